@@ -1,0 +1,13 @@
+// Puts the whole Win32 stand-in back to its start state.
+#include "platform/win32/control.h"
+
+namespace win32 {
+
+void reset_all() {
+    registry_reset();
+    clock_reset();
+    processor_reset();
+    ports_release_all();
+    debug_clear();
+}
+}  // namespace win32

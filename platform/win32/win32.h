@@ -1,0 +1,9 @@
+// The Win32 platform as the system's code sees it. Each area has its own header; this one
+// includes them all.
+#pragma once
+
+#include "platform/win32/win32_types.h"
+#include "platform/win32/debug_output.h"
+#include "platform/win32/processor.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/timing.h"

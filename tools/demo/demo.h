@@ -1,0 +1,8 @@
+// One function for each path of the demonstration; each returns 0 when its path ran as expected.
+#pragma once
+
+int demo_codec();
+int demo_driver();
+int demo_opengl();
+int demo_vxd();
+int demo_chipset();
