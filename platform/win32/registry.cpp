@@ -93,7 +93,10 @@ Key* key_of(HKEY key) {
 
 HKEY open_handle(std::uintptr_t root, const std::vector<std::string>& parts) {
     auto* h = new HKEY__{root, {}};
-    for (const std::string& p : parts) h->path += (h->path.empty() ? "" : "\\") + lower(p);
+    for (const std::string& p : parts) {
+        if (!h->path.empty()) h->path.push_back('\\');
+        h->path.append(lower(p));
+    }
     state().open.insert(h);
     return h;
 }
