@@ -7,3 +7,6 @@
 #include "platform/win32/processor.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/timing.h"
+#include "platform/win32/window.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/process_exit.h"

@@ -1,0 +1,436 @@
+// The recording Ferrox device: every call is logged with its arguments, objects are counted
+// against budgets, and misuse (unpaired scenes, drawing while the display is left) is noted.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/ferrox/control.h"
+
+namespace {
+
+struct Texture {
+    int width = 0;
+    int height = 0;
+    int levels = 0;
+    std::uint32_t placement = 0;
+    std::uint32_t bytes = 0;
+};
+
+struct FailRule {
+    int remaining = 0;  // < 0: for good
+    int code = 0;
+};
+
+struct FerroxState {
+    std::uint32_t device_id = ferrox::kDeviceTwoUnitW;
+    std::uint32_t video_memory = 0x800000;
+    std::uint32_t video_budget = 4u << 20;
+    std::uint32_t second_budget = 8u << 20;
+    int open_error = 0;
+    bool open = false;
+    bool in_scene = false;
+    bool display_left = false;
+    int last_error = 0;
+    int flips = 0;
+    std::uint32_t buffers_flags = 0;
+    std::uint32_t video_used = 0;
+    std::uint32_t second_used = 0;
+    std::map<FrxHandle, Texture> textures;
+    std::map<FrxHandle, int> palettes;  // handle -> entry count
+    FrxHandle next_texture = 1;
+    FrxHandle next_palette = 1;
+    std::map<std::uint32_t, std::uint32_t> states;
+    FailRule fail[ferrox::kSlotCount];
+    std::vector<ferrox::Call> calls;
+    std::vector<std::string> violations;
+    std::vector<std::uint8_t> last_vertices;
+};
+
+FerroxState& st() {
+    static FerroxState s;
+    return s;
+}
+
+FrxDevice the_device{nullptr};
+constexpr std::size_t kVertexBytes = 32;
+
+const char* slot_name(int slot) {
+    switch (slot) {
+        case ferrox::kRelease: return "FrxRelease";
+        case ferrox::kGetLastError: return "FrxGetLastError";
+        case ferrox::kSetWindowed: return "FrxSetWindowed";
+        case ferrox::kSetDisplayState: return "FrxSetDisplayState";
+        case ferrox::kSetFullscreenMode: return "FrxSetFullscreenMode";
+        case ferrox::kCreateBuffers: return "FrxCreateBuffers";
+        case ferrox::kActivateBuffers: return "FrxActivateBuffers";
+        case ferrox::kFlip: return "FrxFlip";
+        case ferrox::kClear: return "FrxClear";
+        case ferrox::kRestoreDisplay: return "FrxRestoreDisplay";
+        case ferrox::kCreatePalette: return "FrxCreatePalette";
+        case ferrox::kSetPaletteEntries: return "FrxSetPaletteEntries";
+        case ferrox::kFreePalette: return "FrxFreePalette";
+        case ferrox::kCreateTexture: return "FrxCreateTexture";
+        case ferrox::kLoadTextureRect: return "FrxLoadTextureRect";
+        case ferrox::kCopyTexture: return "FrxCopyTexture";
+        case ferrox::kFreeTexture: return "FrxFreeTexture";
+        case ferrox::kBeginScene: return "FrxBeginScene";
+        case ferrox::kEndScene: return "FrxEndScene";
+        case ferrox::kDrawPrimitive: return "FrxDrawPrimitive";
+        case ferrox::kDrawIndexedPrimitive: return "FrxDrawIndexedPrimitive";
+        case ferrox::kSetState: return "FrxSetState";
+        case ferrox::kGetInfo: return "FrxGetInfo";
+        default: return "FrxUnknown";
+    }
+}
+
+void violation(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    st().violations.push_back(text);
+}
+
+// Records the call; `hex_mask` marks the arguments shown in hexadecimal.
+void record(int slot, std::vector<std::uint32_t> args, unsigned hex_mask = 0) {
+    std::string text = slot_name(slot);
+    text += '(';
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        char word[16];
+        if (hex_mask & (1u << i))
+            std::snprintf(word, sizeof word, "0x%X", args[i]);
+        else
+            std::snprintf(word, sizeof word, "%d", static_cast<int>(args[i]));
+        if (i) text += ", ";
+        text += word;
+    }
+    text += ')';
+    if (!st().open) violation("%s on a device that is not open", slot_name(slot));
+    st().calls.push_back({slot, std::move(args), std::move(text)});
+}
+
+std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint32_t word(int v) { return static_cast<std::uint32_t>(v); }
+
+// An injected failure for this slot: sets the last error and answers true.
+bool injected(int slot) {
+    FailRule& rule = st().fail[slot];
+    if (rule.remaining == 0) return false;
+    if (rule.remaining > 0) --rule.remaining;
+    st().last_error = rule.code;
+    return true;
+}
+
+int fail_with(int code) {
+    st().last_error = code;
+    return 0;
+}
+
+constexpr int kErrorNoMemory = 3;
+constexpr int kErrorBadHandle = 4;
+constexpr int kErrorBadRange = 5;
+
+std::uint32_t texture_bytes(int pitch, int height, int levels) {
+    std::uint32_t total = 0;
+    for (int level = 0; level < levels; ++level)
+        total += static_cast<std::uint32_t>(std::max(pitch >> level, 1)) *
+                 static_cast<std::uint32_t>(std::max(height >> level, 1));
+    return total;
+}
+
+void check_draw(const char* what) {
+    if (st().display_left) violation("%s while the display is left", what);
+    if (!st().in_scene) violation("%s outside a scene", what);
+}
+
+int Release(FrxDevice*) {
+    record(ferrox::kRelease, {});
+    if (st().in_scene) violation("released inside a scene");
+    st().open = false;
+    return 1;
+}
+
+int GetLastError(FrxDevice*) {
+    record(ferrox::kGetLastError, {});
+    return st().last_error;
+}
+
+int SetWindowed(FrxDevice*, HWND window, int x, int y, int width, int height) {
+    record(ferrox::kSetWindowed, {word(window), word(x), word(y), word(width), word(height)}, 1);
+    return injected(ferrox::kSetWindowed) ? 0 : 1;
+}
+
+int SetDisplayState(FrxDevice*, int width, int height, int state) {
+    record(ferrox::kSetDisplayState, {word(width), word(height), word(state)});
+    if (injected(ferrox::kSetDisplayState)) return 0;
+    if (state == 1) {
+        if (st().in_scene) violation("display left inside a scene");
+        st().display_left = true;
+    } else if (state == 2) {
+        st().display_left = false;
+    }
+    return 1;
+}
+
+int SetFullscreenMode(FrxDevice*, HWND window, int mode) {
+    record(ferrox::kSetFullscreenMode, {word(window), word(mode)}, 1 | 2);
+    return injected(ferrox::kSetFullscreenMode) ? 0 : 1;
+}
+
+int CreateBuffers(FrxDevice*, std::uint32_t flags) {
+    record(ferrox::kCreateBuffers, {flags}, 1);
+    if (injected(ferrox::kCreateBuffers)) return 0;
+    st().buffers_flags = flags;
+    return 1;
+}
+
+int ActivateBuffers(FrxDevice*, int which) {
+    record(ferrox::kActivateBuffers, {word(which)});
+    return injected(ferrox::kActivateBuffers) ? 0 : 1;
+}
+
+int Flip(FrxDevice*) {
+    record(ferrox::kFlip, {});
+    if (injected(ferrox::kFlip)) return 0;
+    if (st().in_scene) violation("flip inside a scene");
+    if (st().display_left) violation("flip while the display is left");
+    ++st().flips;
+    return 1;
+}
+
+int Clear(FrxDevice*, std::uint32_t flags) {
+    record(ferrox::kClear, {flags}, 1);
+    if (injected(ferrox::kClear)) return 0;
+    if (st().display_left) violation("clear while the display is left");
+    return 1;
+}
+
+int RestoreDisplay(FrxDevice*) {
+    record(ferrox::kRestoreDisplay, {});
+    return injected(ferrox::kRestoreDisplay) ? 0 : 1;
+}
+
+int CreatePalette(FrxDevice*, int kind, int count, FrxHandle* handle) {
+    record(ferrox::kCreatePalette, {word(kind), word(count)});
+    if (handle) *handle = 0;
+    if (injected(ferrox::kCreatePalette)) return 0;
+    if (!handle || count <= 0 || count > 256) return fail_with(kErrorBadRange);
+    *handle = st().next_palette++;
+    st().palettes[*handle] = count;
+    return 1;
+}
+
+int SetPaletteEntries(FrxDevice*, FrxHandle palette, int first, int count, const std::uint32_t* entries) {
+    record(ferrox::kSetPaletteEntries, {palette, word(first), word(count)});
+    if (injected(ferrox::kSetPaletteEntries)) return 0;
+    auto it = st().palettes.find(palette);
+    if (it == st().palettes.end()) return fail_with(kErrorBadHandle);
+    if (first < 0 || count < 0 || first + count > it->second || (count && !entries)) {
+        violation("palette entries %d..%d outside palette %u", first, first + count - 1, palette);
+        return fail_with(kErrorBadRange);
+    }
+    return 1;
+}
+
+int FreePalette(FrxDevice*, FrxHandle palette) {
+    record(ferrox::kFreePalette, {palette});
+    if (injected(ferrox::kFreePalette)) return 0;
+    if (!st().palettes.erase(palette)) {
+        violation("free of unknown palette %u", palette);
+        return fail_with(kErrorBadHandle);
+    }
+    return 1;
+}
+
+int CreateTexture(FrxDevice*, std::uint32_t flags_format, int width, int pitch, int height, int levels,
+                  std::uint32_t pixel_flags, const void* data, FrxHandle* handle) {
+    record(ferrox::kCreateTexture,
+           {flags_format, word(width), word(pitch), word(height), word(levels), pixel_flags, data ? 1u : 0u},
+           1 | 32);
+    if (handle) *handle = 0;
+    if (injected(ferrox::kCreateTexture)) return 0;
+    if (!handle || width <= 0 || height <= 0 || pitch <= 0 || levels <= 0 || levels > 12)
+        return fail_with(kErrorBadRange);
+    Texture t;
+    t.width = width;
+    t.height = height;
+    t.levels = levels;
+    t.placement = flags_format & ferrox::kPlacementMask;
+    t.bytes = texture_bytes(pitch, height, levels);
+    if (t.placement == 0) {
+        if (st().video_used + t.bytes > st().video_budget) return fail_with(kErrorNoMemory);
+        st().video_used += t.bytes;
+    } else if (t.placement == ferrox::kPlacementSecond) {
+        if (st().second_used + t.bytes > st().second_budget) return fail_with(kErrorNoMemory);
+        st().second_used += t.bytes;
+    }
+    *handle = st().next_texture++;
+    st().textures[*handle] = t;
+    return 1;
+}
+
+int LoadTextureRect(FrxDevice*, FrxHandle texture, std::uint32_t pixel_flags, int x, int y, int width, int pitch,
+                    int height, int level, int count, const void* pixels) {
+    record(ferrox::kLoadTextureRect,
+           {texture, pixel_flags, word(x), word(y), word(width), word(pitch), word(height), word(level), word(count)},
+           2);
+    if (injected(ferrox::kLoadTextureRect)) return 0;
+    auto it = st().textures.find(texture);
+    if (it == st().textures.end()) return fail_with(kErrorBadHandle);
+    const Texture& t = it->second;
+    bool levels_ok = level >= 0 && count >= 1 && level + count <= t.levels;
+    int level_width = levels_ok ? std::max(t.width >> level, 1) : 0;
+    int level_height = levels_ok ? std::max(t.height >> level, 1) : 0;
+    if (!levels_ok || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > level_width ||
+        y + height > level_height || !pixels || pitch <= 0) {
+        violation("rectangle (%d, %d, %d x %d) level %d outside texture %u", x, y, width, height, level, texture);
+        return fail_with(kErrorBadRange);
+    }
+    return 1;
+}
+
+int CopyTexture(FrxDevice*, FrxHandle destination, FrxHandle source) {
+    record(ferrox::kCopyTexture, {destination, source});
+    if (injected(ferrox::kCopyTexture)) return 0;
+    if (!st().textures.count(destination) || !st().textures.count(source)) return fail_with(kErrorBadHandle);
+    return 1;
+}
+
+int FreeTexture(FrxDevice*, FrxHandle texture) {
+    record(ferrox::kFreeTexture, {texture});
+    if (injected(ferrox::kFreeTexture)) return 0;
+    auto it = st().textures.find(texture);
+    if (it == st().textures.end()) {
+        violation("free of unknown texture %u", texture);
+        return fail_with(kErrorBadHandle);
+    }
+    if (it->second.placement == 0) st().video_used -= it->second.bytes;
+    if (it->second.placement == ferrox::kPlacementSecond) st().second_used -= it->second.bytes;
+    st().textures.erase(it);
+    return 1;
+}
+
+int BeginScene(FrxDevice*) {
+    record(ferrox::kBeginScene, {});
+    if (injected(ferrox::kBeginScene)) return 0;
+    if (st().in_scene) violation("begin scene inside a scene");
+    if (st().display_left) violation("begin scene while the display is left");
+    st().in_scene = true;
+    return 1;
+}
+
+int EndScene(FrxDevice*) {
+    record(ferrox::kEndScene, {});
+    if (injected(ferrox::kEndScene)) return 0;
+    if (!st().in_scene) violation("end scene outside a scene");
+    st().in_scene = false;
+    return 1;
+}
+
+int DrawPrimitive(FrxDevice*, std::uint32_t code, int count, const void* vertices) {
+    record(ferrox::kDrawPrimitive, {code, word(count)}, 1);
+    if (injected(ferrox::kDrawPrimitive)) return 0;
+    check_draw("draw");
+    if (count < 0 || (count && !vertices)) return fail_with(kErrorBadRange);
+    const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+    st().last_vertices.assign(bytes, bytes + count * kVertexBytes);
+    return 1;
+}
+
+int DrawIndexedPrimitive(FrxDevice*, std::uint32_t code, int index_count, const std::uint16_t* indices,
+                         const void* vertices) {
+    record(ferrox::kDrawIndexedPrimitive, {code, word(index_count)}, 1);
+    if (injected(ferrox::kDrawIndexedPrimitive)) return 0;
+    check_draw("indexed draw");
+    if (index_count < 0 || (index_count && (!indices || !vertices))) return fail_with(kErrorBadRange);
+    int highest = -1;
+    for (int i = 0; i < index_count; ++i) highest = std::max(highest, static_cast<int>(indices[i]));
+    const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+    st().last_vertices.assign(bytes, bytes + (highest + 1) * kVertexBytes);
+    return 1;
+}
+
+int SetState(FrxDevice*, std::uint32_t id, std::uint32_t value) {
+    record(ferrox::kSetState, {id, value}, 1);
+    if (injected(ferrox::kSetState)) return 0;
+    if (id == 0x0C && value != 0 && !st().textures.count(value)) return fail_with(kErrorBadHandle);
+    st().states[id] = value;
+    return 1;
+}
+
+int GetInfo(FrxDevice*, std::uint32_t id, std::uint32_t* value) {
+    record(ferrox::kGetInfo, {id}, 1);
+    if (injected(ferrox::kGetInfo)) return 0;
+    if (!value) return fail_with(kErrorBadRange);
+    if (id == 0x10A) *value = st().device_id;
+    else if (id == 0x10B) *value = st().video_memory;
+    else *value = 0;
+    return 1;
+}
+
+const FrxDeviceFunctions kFunctions = {
+    Release, GetLastError, SetWindowed, nullptr, SetDisplayState, SetFullscreenMode, nullptr,
+    CreateBuffers, ActivateBuffers, Flip, nullptr, Clear, RestoreDisplay, nullptr, nullptr, nullptr,
+    nullptr, CreatePalette, nullptr, SetPaletteEntries, FreePalette, CreateTexture, nullptr,
+    LoadTextureRect, CopyTexture, nullptr, FreeTexture, BeginScene, EndScene, DrawPrimitive,
+    DrawIndexedPrimitive, nullptr, nullptr, SetState, nullptr, GetInfo,
+};
+
+}  // namespace
+
+int frxOpen(int adapter, FrxDevice** device) {
+    if (st().open_error) return st().open_error;
+    if (!device || adapter != 0) return 1;
+    if (st().open) violation("frxOpen while a device is open");
+    st().open = true;
+    st().in_scene = false;
+    st().display_left = false;
+    the_device.functions = &kFunctions;
+    *device = &the_device;
+    return 0;
+}
+
+namespace ferrox {
+
+void reset() { st() = FerroxState{}; }
+void set_device_id(std::uint32_t id) { st().device_id = id; }
+void set_video_memory(std::uint32_t bytes) { st().video_memory = bytes; }
+void set_texture_budgets(std::uint32_t video_bytes, std::uint32_t second_bytes) {
+    st().video_budget = video_bytes;
+    st().second_budget = second_bytes;
+}
+void set_open_error(int code) { st().open_error = code; }
+void fail_slot(int slot, int times, int error_code) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    st().fail[slot] = FailRule{times, error_code};
+}
+
+const std::vector<Call>& calls() { return st().calls; }
+std::vector<std::string> call_texts() {
+    std::vector<std::string> texts;
+    for (const Call& c : st().calls) texts.push_back(c.text);
+    return texts;
+}
+void clear_calls() { st().calls.clear(); }
+const std::vector<std::string>& violations() { return st().violations; }
+
+bool device_open() { return st().open; }
+bool in_scene() { return st().in_scene; }
+bool display_left() { return st().display_left; }
+int live_textures() { return static_cast<int>(st().textures.size()); }
+int live_palettes() { return static_cast<int>(st().palettes.size()); }
+std::uint32_t video_bytes_used() { return st().video_used; }
+std::uint32_t second_bytes_used() { return st().second_used; }
+std::uint32_t state_value(std::uint32_t id) {
+    auto it = st().states.find(id);
+    return it == st().states.end() ? 0 : it->second;
+}
+bool state_was_set(std::uint32_t id) { return st().states.count(id) != 0; }
+int flips() { return st().flips; }
+std::uint32_t buffers_flags() { return st().buffers_flags; }
+const std::vector<std::uint8_t>& last_draw_vertices() { return st().last_vertices; }
+
+}  // namespace ferrox
