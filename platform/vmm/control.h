@@ -1,0 +1,111 @@
+// The control side of the VMM stand-in: tests and the demonstration load devices, create VMs,
+// script the video BIOS and the VMs' interrupt handlers, and read what the devices did.
+// The system's code never includes this header.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vmm/configmg.h"
+#include "platform/vmm/ddb.h"
+#include "platform/vmm/dioc.h"
+#include "platform/vmm/vdd.h"
+#include "platform/vmm/vmm.h"
+
+namespace vmm {
+
+// Back to the start state: Windows 98 (4.10), the system VM current, no hooks, no events, the
+// VDD with 64 slots, legacy memory A0000h-BFFFFh mapped, no video ROM, empty SYSTEM.INI.
+void reset();
+
+// ---- Devices and control messages --------------------------------------------------------------
+// Sends a control message to a device's control procedure (EAX = message, EBX = vm).
+VxdRegs send_control(const VxD_Desc_Block* ddb, std::uint32_t message, VMHANDLE vm, VxdRegs regs = {});
+// Loads a device the way boot does: Sys_Critical_Init, then Device_Init; true when accepted.
+bool boot_device(const VxD_Desc_Block* ddb);
+// Dynamic load: Sys_Dynamic_Device_Init; true when accepted.
+bool load_dynamic_device(const VxD_Desc_Block* ddb);
+bool unload_dynamic_device(const VxD_Desc_Block* ddb);  // Sys_Dynamic_Device_Exit; true when accepted
+std::string device_name(const VxD_Desc_Block* ddb);     // the 8-character name, blanks kept
+
+// A Win32 program's DeviceIoControl: builds DIOCParams and sends W32_DeviceIoControl.
+struct DiocResult {
+    bool carry;
+    std::uint32_t eax;
+    DIOCParams params;  // as the device left it
+};
+DiocResult device_io_control(const VxD_Desc_Block* ddb, std::uint32_t code, const void* in, std::uint32_t in_size,
+                             void* out, std::uint32_t out_size, std::uint32_t* bytes_returned);
+
+// ---- Virtual machines -----------------------------------------------------------------------------
+void set_version(std::uint32_t major_minor);  // e.g. 0x0400, 0x040A
+VMHANDLE create_vm();                         // a DOS VM (not current)
+void destroy_vm(VMHANDLE vm);
+void set_current_vm(VMHANDLE vm);
+void set_vm_info(VMHANDLE vm, std::uint32_t shell_flags);  // SHELL_GetVMInfo result
+Client_Reg_Struc& client_regs(VMHANDLE vm);
+std::uint8_t* control_block_bytes(VMHANDLE vm);
+void fail_cb_area(bool fail);                 // _Allocate_Device_CB_Area fails
+
+// SYSTEM.INI values.
+void set_profile(const std::string& section, const std::string& key, const std::string& value);
+
+// ---- Interrupts run in a VM (nested execution) ----------------------------------------------------
+struct ExecutedInt {
+    VMHANDLE vm;
+    std::uint8_t number;
+    Client_Reg_Struc regs;  // at entry
+    bool nested;            // inside Begin_Nest_Exec/End_Nest_Exec
+};
+const std::vector<ExecutedInt>& executed_ints();
+// The VM's handler of software interrupts (default: returns with registers unchanged).
+void set_int_responder(std::function<void(VMHANDLE, std::uint8_t, Client_Reg_Struc&)> responder);
+int nest_depth();
+
+// ---- Events ---------------------------------------------------------------------------------------
+std::size_t pending_events();
+// Runs every pending event in order, each with its VM current; returns how many ran.
+std::size_t run_events();
+
+// ---- Hooks ----------------------------------------------------------------------------------------
+std::size_t io_handler_count();
+bool io_handler_installed(std::uint16_t port);
+bool io_trapping_enabled(std::uint16_t port);
+void fail_install_io(std::uint16_t port);  // Install_IO_Handler fails for this port
+std::size_t v86_hook_count(std::uint8_t number);
+void fail_v86_hook(bool fail);
+std::size_t broadcast_hook_count();
+// Sends a system broadcast to every hook; returns the AND of their answers (1 = granted).
+std::uint32_t send_broadcast(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
+
+// ---- Memory ---------------------------------------------------------------------------------------
+// Backs physical [physical, physical + bytes) with zeroed memory that _MapPhysToLinear can map.
+std::uint8_t* add_physical_region(std::uint32_t physical, std::uint32_t bytes);
+// The video ROM at C0000h: the image, padded with FFh to at least 32 KB, followed by a page that
+// faults when touched.
+void set_video_rom(const std::vector<std::uint8_t>& image);
+void remove_video_rom();
+void fail_map_phys(std::uint32_t physical);  // a mapping starting here fails
+std::size_t allocated_pages();               // pages allocated and not freed
+std::size_t gdt_selectors();                 // selectors allocated and not freed
+
+// ---- The VDD --------------------------------------------------------------------------------------
+DISPLAYINFO& display_info();  // the record VDD_Get_DISPLAYINFO copies from
+void set_slot_count(std::uint32_t slots);
+std::uint32_t slot_count();
+VxdProc slot(std::uint32_t index);        // the handler in a slot (the VDD's default when untouched)
+bool slot_is_default(std::uint32_t index);
+bool slot_guard_intact();                 // nothing written past the table's end
+VxdRegs call_slot(std::uint32_t index, VxdRegs regs);
+VxdProc vga_port_handler(std::uint16_t port);  // the handler the VDD routes a VGA port to
+const std::vector<std::pair<std::uint16_t, std::uint8_t>>& virtual_ports();
+void set_special_vms(VMHANDLE first, VMHANDLE second);
+
+// ---- The configuration manager ---------------------------------------------------------------------
+void devnode_create(DEVNODE devnode);
+void devnode_set_value(DEVNODE devnode, const std::string& name, std::uint32_t type, std::vector<std::uint8_t> data);
+void devnode_set_string(DEVNODE devnode, const std::string& name, const std::string& value);  // with its zero
+
+}  // namespace vmm

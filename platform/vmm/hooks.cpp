@@ -1,0 +1,83 @@
+// Port trap handlers, V86 interrupt chain hooks and system-broadcast hooks.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/vmm/control.h"
+#include "platform/vmm/vmm_internal.h"
+
+namespace {
+
+struct HookState {
+    std::map<std::uint16_t, VxdProc> io;
+    std::set<std::uint16_t> trapping_disabled;
+    std::set<std::uint16_t> io_failures;
+    std::map<std::uint8_t, std::vector<VxdProc>> v86;
+    bool v86_fail = false;
+    std::map<std::uint32_t, std::pair<SystemBroadcastProc, std::uint32_t>> broadcast;
+    std::uint32_t next_broadcast = 0x100;
+};
+
+HookState& st() {
+    static HookState s;
+    return s;
+}
+
+}  // namespace
+
+namespace vmm {
+
+void reset_hooks() { st() = HookState{}; }
+
+std::size_t io_handler_count() { return st().io.size(); }
+bool io_handler_installed(std::uint16_t port) { return st().io.count(port) != 0; }
+bool io_trapping_enabled(std::uint16_t port) { return st().trapping_disabled.count(port) == 0; }
+void fail_install_io(std::uint16_t port) { st().io_failures.insert(port); }
+std::size_t v86_hook_count(std::uint8_t number) {
+    auto it = st().v86.find(number);
+    return it == st().v86.end() ? 0 : it->second.size();
+}
+void fail_v86_hook(bool fail) { st().v86_fail = fail; }
+std::size_t broadcast_hook_count() { return st().broadcast.size(); }
+
+std::uint32_t send_broadcast(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
+    std::uint32_t answer = 1;
+    const auto hooks = st().broadcast;  // a hook may unhook itself
+    for (const auto& [handle, hook] : hooks) answer &= hook.first(message, wparam, lparam, hook.second);
+    return answer;
+}
+
+}  // namespace vmm
+
+bool Install_IO_Handler(std::uint16_t port, VxdProc handler) {
+    if (!handler || st().io.count(port) || st().io_failures.count(port)) return false;
+    st().io[port] = handler;
+    return true;
+}
+bool Remove_IO_Handler(std::uint16_t port) {
+    st().trapping_disabled.erase(port);
+    return st().io.erase(port) != 0;
+}
+void Enable_Global_Trapping(std::uint16_t port) { st().trapping_disabled.erase(port); }
+void Disable_Global_Trapping(std::uint16_t port) { st().trapping_disabled.insert(port); }
+
+bool Hook_V86_Int_Chain(std::uint8_t number, VxdProc hook) {
+    if (!hook || st().v86_fail) return false;
+    st().v86[number].push_back(hook);
+    return true;
+}
+bool Unhook_V86_Int_Chain(std::uint8_t number, VxdProc hook) {
+    auto& chain = st().v86[number];
+    auto it = std::find(chain.begin(), chain.end(), hook);
+    if (it == chain.end()) return false;
+    chain.erase(it);
+    return true;
+}
+
+std::uint32_t _SHELL_HookSystemBroadcast(SystemBroadcastProc hook, std::uint32_t reference, std::uint32_t) {
+    if (!hook) return 0;
+    const std::uint32_t handle = st().next_broadcast++;
+    st().broadcast[handle] = {hook, reference};
+    return handle;
+}
+void _SHELL_UnhookSystemBroadcast(std::uint32_t handle) { st().broadcast.erase(handle); }

@@ -1,0 +1,15 @@
+// Puts the whole VMM stand-in back to its start state.
+#include "platform/vmm/control.h"
+#include "platform/vmm/vmm_internal.h"
+
+namespace vmm {
+
+void reset() {
+    reset_vms();
+    reset_hooks();
+    reset_memory();
+    reset_vdd();
+    reset_configmg();
+}
+
+}  // namespace vmm

@@ -1,0 +1,111 @@
+// The system's virtual display device: display information, the mini-dispatch table (N slots
+// followed by a guard), VGA port takeover, special VM ids and virtual engine ports.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/vmm/control.h"
+#include "platform/vmm/vmm_internal.h"
+
+namespace {
+
+// The VDD's own behaviour for a slot no mini-VDD filled: not handled by the mini-VDD.
+void vdd_default_slot(VxdRegs& r) { set_carry(r); }
+// Marks the end of the table; never called.
+void vdd_table_guard(VxdRegs&) {
+    std::fprintf(stderr, "VDD stand-in: the mini-dispatch table's guard was called\n");
+    std::abort();
+}
+// The VDD's own virtualisation of a VGA port.
+void vdd_default_port(VxdRegs& r) { clear_carry(r); }
+
+struct VddState {
+    DISPLAYINFO info{};
+    std::vector<VxdProc> table;  // slots, then the guard
+    std::map<std::uint16_t, VxdProc> vga_ports;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> virtual_ports;
+    VMHANDLE special1 = 0, special2 = 0;
+};
+
+VddState& st() {
+    static VddState s;
+    return s;
+}
+
+}  // namespace
+
+namespace vmm {
+
+void reset_vdd() {
+    st() = VddState{};
+    DISPLAYINFO& d = st().info;
+    d.diHdrSize = sizeof(DISPLAYINFO);
+    d.diDevNodeHandle = 0x00001000;
+    d.diXRes = 1024;
+    d.diBpp = 16;
+    d.diRefreshRateMax = 85;
+    d.diMonitorDevNodeHandle = 0x00002000;
+    set_slot_count(64);
+}
+
+DISPLAYINFO& display_info() { return st().info; }
+
+void set_slot_count(std::uint32_t slots) {
+    st().table.assign(slots, vdd_default_slot);
+    st().table.push_back(vdd_table_guard);
+}
+std::uint32_t slot_count() { return static_cast<std::uint32_t>(st().table.size() - 1); }
+VxdProc slot(std::uint32_t index) { return index < slot_count() ? st().table[index] : nullptr; }
+bool slot_is_default(std::uint32_t index) { return slot(index) == vdd_default_slot; }
+bool slot_guard_intact() { return st().table.back() == vdd_table_guard; }
+VxdRegs call_slot(std::uint32_t index, VxdRegs regs) {
+    if (index >= slot_count()) {
+        set_carry(regs);
+        return regs;
+    }
+    st().table[index](regs);
+    return regs;
+}
+VxdProc vga_port_handler(std::uint16_t port) {
+    auto it = st().vga_ports.find(port);
+    return it == st().vga_ports.end() ? vdd_default_port : it->second;
+}
+const std::vector<std::pair<std::uint16_t, std::uint8_t>>& virtual_ports() { return st().virtual_ports; }
+void set_special_vms(VMHANDLE first, VMHANDLE second) {
+    st().special1 = first;
+    st().special2 = second;
+}
+
+}  // namespace vmm
+
+void VDD_Get_DISPLAYINFO(void* buffer, std::uint32_t size) {
+    if (!buffer) return;
+    if (size > sizeof(DISPLAYINFO)) size = sizeof(DISPLAYINFO);
+    DISPLAYINFO copy = st().info;
+    copy.diHdrSize = static_cast<std::uint16_t>(size);
+    std::memcpy(buffer, &copy, size);
+}
+
+bool VDD_Get_Mini_Dispatch_Table(VxdProc** table, std::uint32_t* slots) {
+    *table = st().table.data();
+    *slots = vmm::slot_count();
+    return true;
+}
+
+bool VDD_Takeover_VGA_Port(std::uint16_t port, VxdProc handler, VxdProc* old) {
+    if (port < 0x3B0 || port > 0x3DF || !handler) return false;
+    if (old) *old = vmm::vga_port_handler(port);
+    st().vga_ports[port] = handler;
+    return true;
+}
+
+void VDD_Get_Special_VM_IDs(VMHANDLE* first, VMHANDLE* second) {
+    *first = st().special1;
+    *second = st().special2;
+}
+
+bool VDD_Register_Virtual_Port(std::uint16_t port, std::uint8_t cl) {
+    st().virtual_ports.emplace_back(port, cl);
+    return true;
+}

@@ -1,0 +1,213 @@
+// Virtual machines: control blocks with per-device areas, the system and current VM, the VMM
+// version, SYSTEM.INI values, restricted events and nested execution of interrupts.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/vmm/control.h"
+#include "platform/vmm/vmm_internal.h"
+
+namespace {
+
+constexpr std::uint32_t kControlBlockBytes = 4096;
+constexpr std::uint32_t kFirstDeviceArea = 0x100;
+
+struct Vm {
+    std::unique_ptr<std::uint8_t[]> block;
+    Client_Reg_Struc client{};
+    std::uint32_t shell_flags = 0;
+};
+
+struct Event {
+    VMHANDLE vm;
+    std::uint32_t reference;
+    VxdProc callback;
+};
+
+struct VmState {
+    std::map<VMHANDLE, Vm> vms;
+    VMHANDLE system_vm = 0;
+    VMHANDLE current_vm = 0;
+    std::uint32_t next_id = 1;
+    std::uint32_t version = 0x040A;
+    std::uint32_t next_area = kFirstDeviceArea;
+    bool fail_cb_area = false;
+    std::map<std::string, std::string> profile;  // "section\nkey" (lower case) -> value
+    std::vector<Event> events;
+    std::uint32_t next_event = 1;
+    int nest = 0;
+    std::vector<vmm::ExecutedInt> ints;
+    std::function<void(VMHANDLE, std::uint8_t, Client_Reg_Struc&)> responder;
+};
+
+VmState& st() {
+    static VmState s;
+    return s;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Vm& vm_of(VMHANDLE handle) {
+    auto it = st().vms.find(handle);
+    if (it == st().vms.end()) {
+        std::fprintf(stderr, "VMM stand-in: unknown VM handle %08X\n", handle);
+        std::abort();
+    }
+    return it->second;
+}
+
+VMHANDLE new_vm() {
+    Vm vm;
+    vm.block = std::make_unique<std::uint8_t[]>(kControlBlockBytes);
+    std::memset(vm.block.get(), 0, kControlBlockBytes);
+    const VMHANDLE handle = linear_of(vm.block.get());
+    auto& inserted = st().vms[handle] = std::move(vm);
+    VmControlBlock cb{};
+    cb.CB_Client_Pointer = &inserted.client;
+    cb.CB_VMID = st().next_id++;
+    std::memcpy(inserted.block.get(), &cb, sizeof cb);
+    return handle;
+}
+
+}  // namespace
+
+namespace vmm {
+
+void reset_vms() {
+    st() = VmState{};
+    st().system_vm = new_vm();
+    st().current_vm = st().system_vm;
+}
+
+void set_version(std::uint32_t major_minor) { st().version = major_minor; }
+VMHANDLE create_vm() { return new_vm(); }
+void destroy_vm(VMHANDLE vm) {
+    if (vm == st().system_vm) return;
+    if (st().current_vm == vm) st().current_vm = st().system_vm;
+    st().vms.erase(vm);
+}
+void set_current_vm(VMHANDLE vm) {
+    vm_of(vm);
+    st().current_vm = vm;
+}
+void set_vm_info(VMHANDLE vm, std::uint32_t shell_flags) { vm_of(vm).shell_flags = shell_flags; }
+Client_Reg_Struc& client_regs(VMHANDLE vm) { return vm_of(vm).client; }
+std::uint8_t* control_block_bytes(VMHANDLE vm) { return vm_of(vm).block.get(); }
+void fail_cb_area(bool fail) { st().fail_cb_area = fail; }
+
+void set_profile(const std::string& section, const std::string& key, const std::string& value) {
+    st().profile[lower(section) + "\n" + lower(key)] = value;
+}
+
+const std::vector<ExecutedInt>& executed_ints() { return st().ints; }
+void set_int_responder(std::function<void(VMHANDLE, std::uint8_t, Client_Reg_Struc&)> responder) {
+    st().responder = std::move(responder);
+}
+int nest_depth() { return st().nest; }
+
+std::size_t pending_events() { return st().events.size(); }
+std::size_t run_events() {
+    std::size_t ran = 0;
+    while (!st().events.empty()) {
+        Event e = st().events.front();
+        st().events.erase(st().events.begin());
+        const VMHANDLE was = st().current_vm;
+        st().current_vm = e.vm;
+        VxdRegs r;
+        r.EBX = e.vm;
+        r.EDX = e.reference;
+        e.callback(r);
+        if (st().vms.count(was)) st().current_vm = was;
+        ++ran;
+    }
+    return ran;
+}
+
+VxdRegs send_control(const VxD_Desc_Block* ddb, std::uint32_t message, VMHANDLE vm, VxdRegs regs) {
+    regs.EAX = message;
+    regs.EBX = vm;
+    regs.EFLAGS &= ~CF_MASK;
+    ddb->DDB_Control_Proc(regs);
+    return regs;
+}
+
+bool boot_device(const VxD_Desc_Block* ddb) {
+    if (carry(send_control(ddb, Sys_Critical_Init, Get_Sys_VM_Handle()))) return false;
+    return !carry(send_control(ddb, Device_Init, Get_Sys_VM_Handle()));
+}
+
+bool load_dynamic_device(const VxD_Desc_Block* ddb) {
+    return !carry(send_control(ddb, Sys_Dynamic_Device_Init, Get_Sys_VM_Handle()));
+}
+bool unload_dynamic_device(const VxD_Desc_Block* ddb) {
+    return !carry(send_control(ddb, Sys_Dynamic_Device_Exit, Get_Sys_VM_Handle()));
+}
+std::string device_name(const VxD_Desc_Block* ddb) { return std::string(ddb->DDB_Name, 8); }
+
+DiocResult device_io_control(const VxD_Desc_Block* ddb, std::uint32_t code, const void* in, std::uint32_t in_size,
+                             void* out, std::uint32_t out_size, std::uint32_t* bytes_returned) {
+    DiocResult result{};
+    result.params.dwIoControlCode = code;
+    result.params.lpvInBuffer = linear_of(in);
+    result.params.cbInBuffer = in_size;
+    result.params.lpvOutBuffer = linear_of(out);
+    result.params.cbOutBuffer = out_size;
+    result.params.lpcbBytesReturned = linear_of(bytes_returned);
+    VxdRegs r;
+    r.ESI = linear_of(&result.params);
+    r = send_control(ddb, W32_DeviceIoControl, st().current_vm, r);
+    result.carry = carry(r);
+    result.eax = r.EAX;
+    return result;
+}
+
+}  // namespace vmm
+
+VMHANDLE Get_Sys_VM_Handle() { return st().system_vm; }
+VMHANDLE Get_Cur_VM_Handle() { return st().current_vm; }
+std::uint32_t Get_VMM_Version() { return st().version; }
+
+std::uint32_t _Allocate_Device_CB_Area(std::uint32_t bytes, std::uint32_t) {
+    VmState& s = st();
+    if (s.fail_cb_area || bytes == 0 || s.next_area + bytes > kControlBlockBytes) return 0;
+    const std::uint32_t offset = s.next_area;
+    s.next_area += (bytes + 3) & ~3u;
+    return offset;
+}
+
+std::int32_t Get_Profile_Decimal_Int(const char* section, const char* key, std::int32_t default_value) {
+    auto it = st().profile.find(lower(section) + "\n" + lower(key));
+    if (it == st().profile.end()) return default_value;
+    char* end = nullptr;
+    const long v = std::strtol(it->second.c_str(), &end, 10);
+    if (end == it->second.c_str()) return default_value;
+    return static_cast<std::int32_t>(v);
+}
+
+std::uint32_t SHELL_GetVMInfo(VMHANDLE vm) { return vm_of(vm).shell_flags; }
+
+std::uint32_t Call_Restricted_Event(std::uint32_t, VMHANDLE vm, std::uint32_t, std::uint32_t reference,
+                                    VxdProc callback, std::uint32_t) {
+    st().events.push_back(Event{vm, reference, callback});
+    return st().next_event++;
+}
+
+Client_Reg_Struc* Get_Cur_Client_Regs() { return &vm_of(st().current_vm).client; }
+void Save_Client_State(Client_State_Buffer* buffer) { buffer->regs = *Get_Cur_Client_Regs(); }
+void Restore_Client_State(const Client_State_Buffer* buffer) { *Get_Cur_Client_Regs() = buffer->regs; }
+void Begin_Nest_Exec() { ++st().nest; }
+void End_Nest_Exec() {
+    if (st().nest > 0) --st().nest;
+}
+void Exec_Int(std::uint8_t number) {
+    VmState& s = st();
+    Client_Reg_Struc& regs = *Get_Cur_Client_Regs();
+    s.ints.push_back(vmm::ExecutedInt{s.current_vm, number, regs, s.nest > 0});
+    if (s.responder) s.responder(s.current_vm, number, regs);
+}

@@ -1,0 +1,113 @@
+// The Windows 9x virtual machine manager as a virtual device sees it: control messages, VM
+// handles and their control blocks, the services the system's devices call. Declared from what
+// the devices need; the test side is control.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vmm/vxd_regs.h"
+#include "platform/win32/registry.h"
+
+// ---- Control messages (EAX of a control procedure) ----------------------------------------------
+constexpr std::uint32_t Sys_Critical_Init = 0x00;
+constexpr std::uint32_t Device_Init = 0x01;
+constexpr std::uint32_t System_Exit = 0x05;
+constexpr std::uint32_t Create_VM = 0x07;
+constexpr std::uint32_t VM_Init = 0x09;
+constexpr std::uint32_t Destroy_VM = 0x0C;
+constexpr std::uint32_t Sys_Dynamic_Device_Init = 0x1B;
+constexpr std::uint32_t Sys_Dynamic_Device_Exit = 0x1C;
+constexpr std::uint32_t W32_DeviceIoControl = 0x23;
+
+// ---- Virtual machines ---------------------------------------------------------------------------
+// A VM handle is the address of its control block.
+typedef std::uint32_t VMHANDLE;
+
+// The registers of a VM's client (its real-mode or protected-mode program).
+struct Client_Reg_Struc {
+    std::uint32_t Client_EDI, Client_ESI, Client_EBP, Client_ESP;
+    std::uint32_t Client_EBX, Client_EDX, Client_ECX, Client_EAX;
+    std::uint32_t Client_EIP, Client_EFlags;
+    std::uint16_t Client_CS, Client_SS, Client_DS, Client_ES, Client_FS, Client_GS;
+};
+
+// A saved copy of a client's registers (Save_Client_State / Restore_Client_State).
+struct Client_State_Buffer {
+    Client_Reg_Struc regs;
+};
+
+struct VmControlBlock {
+    std::uint32_t CB_VM_Status;
+    Client_Reg_Struc* CB_Client_Pointer;
+    std::uint32_t CB_VMID;
+    // Per-device areas follow; _Allocate_Device_CB_Area hands out offsets from the block's start.
+};
+
+VMHANDLE Get_Sys_VM_Handle();
+VMHANDLE Get_Cur_VM_Handle();
+// Version as major << 8 | minor (4.00 for Windows 95, 4.10 for Windows 98).
+std::uint32_t Get_VMM_Version();
+// Offset of the new area in every VM's control block; 0 on failure.
+std::uint32_t _Allocate_Device_CB_Area(std::uint32_t bytes, std::uint32_t flags);
+
+// SYSTEM.INI: the value of `key` in [section] as a decimal number, or `default_value`.
+std::int32_t Get_Profile_Decimal_Int(const char* section, const char* key, std::int32_t default_value);
+
+// VM information of the shell: bit 2 = the VM runs in a window.
+constexpr std::uint32_t SVMI_WINDOWED = 0x0004;
+std::uint32_t SHELL_GetVMInfo(VMHANDLE vm);
+
+// A broadcast hook receives every system broadcast; its result is the answer (1 = grant).
+typedef std::uint32_t (*SystemBroadcastProc)(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
+                                             std::uint32_t reference);
+// Handle of the hook, 0 on failure.
+std::uint32_t _SHELL_HookSystemBroadcast(SystemBroadcastProc hook, std::uint32_t reference, std::uint32_t flags);
+void _SHELL_UnhookSystemBroadcast(std::uint32_t handle);
+
+// ---- Events and nested execution ----------------------------------------------------------------
+// Schedules `callback` in `vm` (EBX = vm, EDX = reference when it runs). Returns the event handle.
+std::uint32_t Call_Restricted_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,
+                                    std::uint32_t reference, VxdProc callback, std::uint32_t timeout);
+// Nested execution in the current VM.
+void Save_Client_State(Client_State_Buffer* buffer);
+void Restore_Client_State(const Client_State_Buffer* buffer);
+void Begin_Nest_Exec();
+void End_Nest_Exec();
+// Runs the VM's handler of software interrupt `number` with the current client registers.
+void Exec_Int(std::uint8_t number);
+// The current VM's client registers.
+Client_Reg_Struc* Get_Cur_Client_Regs();
+
+// ---- Port and interrupt hooks -------------------------------------------------------------------
+// An I/O trap handler gets EBX = VM, ECX = access type, EDX = port, EAX = data.
+bool Install_IO_Handler(std::uint16_t port, VxdProc handler);  // false: the port is taken
+bool Remove_IO_Handler(std::uint16_t port);
+void Enable_Global_Trapping(std::uint16_t port);
+void Disable_Global_Trapping(std::uint16_t port);
+// V86 interrupt chain hook: the hook gets EAX = interrupt, EBX = VM; carry set = not consumed.
+bool Hook_V86_Int_Chain(std::uint8_t number, VxdProc hook);  // false: not hooked
+bool Unhook_V86_Int_Chain(std::uint8_t number, VxdProc hook);
+
+// ---- Memory -------------------------------------------------------------------------------------
+// Linear address of a physical range; 0xFFFFFFFF when it cannot be mapped.
+std::uint32_t _MapPhysToLinear(std::uint32_t physical, std::uint32_t bytes, std::uint32_t flags);
+constexpr std::uint32_t PG_SYS = 1;  // page type: system pages (this stand-in's numbering)
+// Allocates pages; returns the linear address (0 on failure) and stores the first physical
+// address in *physical when asked for contiguous pages.
+std::uint32_t _PageAllocate(std::uint32_t pages, std::uint32_t type, VMHANDLE vm, std::uint32_t align_mask,
+                            std::uint32_t min_phys, std::uint32_t max_phys, std::uint32_t* physical,
+                            std::uint32_t flags);
+bool _PageFree(std::uint32_t linear, std::uint32_t flags);
+// Copies `count` page-table entries starting at linear page `page`; false when they cannot be read.
+bool _CopyPageTable(std::uint32_t page, std::uint32_t count, std::uint32_t* entries, std::uint32_t flags);
+// Descriptor words for a selector (base, limit, access byte, granularity byte).
+void _BuildDescriptorDWORDs(std::uint32_t base, std::uint32_t limit, std::uint8_t access, std::uint8_t granularity,
+                            std::uint32_t flags, std::uint32_t* low, std::uint32_t* high);
+// A GDT selector in the low word (0 on failure).
+std::uint32_t _Allocate_GDT_Selector(std::uint32_t low, std::uint32_t high, std::uint32_t flags);
+bool _Free_GDT_Selector(std::uint16_t selector, std::uint32_t flags);
+
+// ---- Registry (the Win32 registry, reached from ring 0) ------------------------------------------
+LONG _RegOpenKey(HKEY key, const char* sub_key, PHKEY result);
+LONG _RegCloseKey(HKEY key);
+LONG _RegQueryValueEx(HKEY key, const char* name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
