@@ -1,0 +1,43 @@
+// Control side of the heap, global memory, 16:16 address, system information and process
+// stand-ins. Tests and the demonstration use it; the system's code never includes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win32/win32.h"
+
+namespace win32 {
+
+// Puts heaps, global memory, selectors, system information and the process back to their start.
+// (Live heaps and blocks are freed.)
+void memory_reset();
+
+// ---- Heaps ---------------------------------------------------------------------------------
+struct HeapCounters {
+    std::uint32_t created = 0;    // HeapCreate calls that succeeded
+    std::uint32_t destroyed = 0;  // HeapDestroy calls that succeeded
+    std::uint32_t live = 0;       // heaps alive now
+};
+HeapCounters heap_counters();
+bool heap_is_live(HANDLE heap);
+DWORD heap_options(HANDLE heap);        // the options HeapCreate received (0 when unknown)
+std::size_t heap_block_count(HANDLE heap);
+// Allocation failures on purpose: after `successes` more successful HeapAlloc/GlobalAlloc calls,
+// every further one fails; a negative value means never.
+void memory_set_alloc_budget(std::int64_t successes);
+std::size_t global_block_count();
+
+// ---- 16:16 addresses -----------------------------------------------------------------------
+// Gives flat memory a selector (as the 16-bit side would) and answers its 16:16 address
+// (offset 0). MapSL maps offsets up to `limit`.
+DWORD selector_publish(void* base, DWORD limit);
+
+// ---- System information and the process ----------------------------------------------------
+void system_set_total_phys(DWORD bytes);             // default 128 MB
+void process_set(DWORD id, const std::string& path);  // default 0x1000, "C:\\GAMES\\DEMO.EXE"
+// Makes GetModuleFileNameA fail (answer 0).
+void process_set_module_name_fails(bool fails);
+std::uint32_t disable_thread_library_calls_count();
+
+}  // namespace win32
