@@ -1,0 +1,230 @@
+// Interpolated alpha quantiser: up to five candidate fits (eight levels, six levels, and six
+// levels with alpha 0 and/or full alpha on the fixed codes 6 and 7); the least error wins among
+// those that honour the keep-alpha requests.
+#include "codec/alpha_quantizer.h"
+
+#include "codec/numeric.h"
+
+namespace {
+
+constexpr int kMaxValues = 16;
+
+// Static working state of one fit.
+struct AlphaFitWork {
+    double c[kMaxValues];      // centred values
+    int level[kMaxValues];
+    int count[MAX_ALPHA_LEVELS];
+    int used;
+};
+AlphaFitWork F;
+
+// Constrained least-squares ends from the fit's sums, and the fit's error (squared distances of
+// the values to their levels' positions, less the constant sum of c_i^2).
+struct AlphaLine {
+    double s, kbar, d;
+    double e0, e1, err;
+};
+
+void FinishAlphaLine(AlphaLine* f, int n, int levelCount, double lower, double upper, const int* level) {
+    double e0u = -f->kbar * f->s / f->d;
+    double e1u = (levelCount - f->kbar) * f->s / f->d;
+    LevelTerms h;
+    for (int i = 0; i < n; ++i) h.add(level[i], levelCount);
+    ClampLineEnds(e0u, e1u, lower, upper, h, &f->e0, &f->e1);
+    double total = 0, constant = 0;
+    for (int i = 0; i < n; ++i) {
+        double u = static_cast<double>(level[i]) / levelCount;
+        double diff = f->e0 + u * (f->e1 - f->e0) - F.c[i];
+        total += diff * diff;
+        constant += F.c[i] * F.c[i];
+    }
+    f->err = total - constant;
+}
+
+}  // namespace
+
+double FitAlphaLevels(int levelCount, int count, const double* values, int* alpha0, int* alpha1,
+                      int* codes) {
+    if (count <= 0) return 0;
+    int n = count < kMaxValues ? count : kMaxValues;
+    int M = levelCount < 2 ? 2 : (levelCount > MAX_ALPHA_LEVELS ? MAX_ALPHA_LEVELS : levelCount);
+    int L = M - 1;
+
+    double sum = 0, vmin = values[0], vmax = values[0];
+    for (int i = 0; i < n; ++i) {
+        sum += values[i];
+        if (values[i] < vmin) vmin = values[i];
+        if (values[i] > vmax) vmax = values[i];
+    }
+    double mean = sum / n;
+    for (int i = 0; i < n; ++i) {
+        F.c[i] = values[i] - mean;
+        F.level[i] = 0;
+    }
+    double lower = -mean, upper = 1 - mean;
+    double e0 = vmin - mean, e1 = vmax - mean;
+    bool first = true;
+    int counter = 64;
+    for (;;) {
+        bool changed = first;
+        first = false;
+        for (int k = 0; k < MAX_ALPHA_LEVELS; ++k) F.count[k] = 0;
+        for (int i = 0; i < n; ++i) {
+            int lev = L;
+            for (int k = 0; k < L; ++k) {
+                if (F.c[i] < e0 + (k + 0.5) * (e1 - e0) / L) {
+                    lev = k;
+                    break;
+                }
+            }
+            if (lev != F.level[i]) changed = true;
+            F.level[i] = lev;
+            ++F.count[lev];
+        }
+        F.used = 0;
+        for (int k = 0; k <= L; ++k) F.used += F.count[k] != 0;
+        if (F.used == 1) break;
+
+        AlphaLine fit;
+        int ksum = 0, k2sum = 0;
+        fit.s = 0;
+        for (int i = 0; i < n; ++i) {
+            fit.s += F.level[i] * F.c[i];
+            ksum += F.level[i];
+            k2sum += F.level[i] * F.level[i];
+        }
+        fit.kbar = static_cast<double>(ksum) / n;
+        fit.d = k2sum - n * fit.kbar * fit.kbar;
+        if (!(fit.d > 0)) break;
+        FinishAlphaLine(&fit, n, L, lower, upper, F.level);
+        e0 = fit.e0;
+        e1 = fit.e1;
+
+        if (counter == 0) break;
+        --counter;
+        if (changed) continue;
+
+        // Unchanged classification: try moving one value to a neighbouring level.
+        bool taken = false;
+        for (int pass = 0; pass < 2 && !taken; ++pass) {
+            int delta = pass == 0 ? +1 : -1;
+            for (int k = pass == 0 ? 0 : 1; k <= (pass == 0 ? L - 1 : L) && !taken; ++k) {
+                if (F.count[k] == 0 || (F.count[k] == 1 && F.used < 3)) continue;
+                int j = -1;
+                for (int i = 0; i < n; ++i) {
+                    if (F.level[i] != k) continue;
+                    if (j < 0 || (delta > 0 ? F.c[i] > F.c[j] : F.c[i] < F.c[j])) j = i;
+                }
+                AlphaLine cand;
+                cand.s = fit.s + delta * F.c[j];
+                cand.kbar = fit.kbar + static_cast<double>(delta) / n;
+                cand.d = fit.d + 2.0 * delta * (k - fit.kbar) + 1 - 1.0 / n;
+                if (!(cand.d > 0)) continue;
+                int moved[kMaxValues];
+                for (int i = 0; i < n; ++i) moved[i] = F.level[i];
+                moved[j] = k + delta;
+                FinishAlphaLine(&cand, n, L, lower, upper, moved);
+                if (cand.err < fit.err) {
+                    e0 = cand.e0;
+                    e1 = cand.e1;
+                    F.level[j] = k + delta;
+                    taken = true;
+                }
+            }
+        }
+        if (!taken) break;
+    }
+
+    // Final rounding: endpoints to 8 bits, the rounded palette, each value's nearest entry.
+    int a0 = FloorClamped((mean + e0) * 255 + 0.5, 0, 255);
+    int a1 = FloorClamped((mean + e1) * 255 + 0.5, 0, 255);
+    int palette[MAX_ALPHA_LEVELS] = {a0, a1};
+    for (int k = 2; k < M; ++k) palette[k] = ((M - k) * a0 + (k - 1) * a1 + (M - 2) / 2) / (M - 1);
+    double err = 0;
+    for (int i = 0; i < n; ++i) {
+        double target = 255 * values[i];
+        int best = 0;
+        double bestDiff = 0;
+        for (int k = 0; k < M; ++k) {
+            double diff = palette[k] - target;
+            double dist = diff < 0 ? -diff : diff;
+            if (k == 0 || dist < bestDiff) {
+                best = k;
+                bestDiff = dist;
+            }
+        }
+        codes[i] = best;
+        err += bestDiff * bestDiff;
+    }
+    *alpha0 = a0;
+    *alpha1 = a1;
+    return err;
+}
+
+namespace {
+
+struct AlphaCandidate {
+    int levels;
+    bool zeroSpecial;  // value 0.0 is coded 6 and left out of the fit
+    bool oneSpecial;   // value 1.0 is coded 7 and left out of the fit
+    bool tried;
+    int count;
+    double values[kMaxValues];
+    int a0, a1;
+    int codes[kMaxValues];
+    double err;
+};
+AlphaCandidate C[5];
+
+}  // namespace
+
+void QuantizeAlphaBlock(AlphaBlock* block) {
+    int n = block->n < 0 ? 0 : (block->n > kMaxValues ? kMaxValues : block->n);
+    bool hasZero = false, hasOne = false;
+    for (int i = 0; i < n; ++i) {
+        hasZero |= block->alpha[i] == 0.0f;
+        hasOne |= block->alpha[i] == 1.0f;
+    }
+    static const struct { int levels; bool zero, one; } kShape[5] = {
+        {8, false, false}, {6, false, false}, {6, true, false}, {6, false, true}, {6, true, true}};
+    for (int k = 0; k < 5; ++k) {
+        AlphaCandidate& cand = C[k];
+        cand.levels = kShape[k].levels;
+        cand.zeroSpecial = kShape[k].zero;
+        cand.oneSpecial = kShape[k].one;
+        cand.tried = k < 2 || (k == 2 && hasZero) || (k == 3 && hasOne) || (k == 4 && (hasZero || hasOne));
+        cand.count = 0;
+        for (int i = 0; i < n; ++i) {
+            float a = block->alpha[i];
+            if ((cand.zeroSpecial && a == 0.0f) || (cand.oneSpecial && a == 1.0f)) continue;
+            cand.values[cand.count++] = a;
+        }
+    }
+    bool keepZero = block->keepZero != 0 && hasZero;
+    bool keepOne = block->keepOne != 0 && hasOne;
+    int winner = -1;
+    for (int k = 0; k < 5; ++k) {
+        AlphaCandidate& cand = C[k];
+        if (!cand.tried) continue;
+        // A candidate with nothing left to fit holds all its values on the fixed codes; its
+        // endpoints are 0 and 0, which the encoder writes as a valid six-level block.
+        cand.a0 = cand.a1 = 0;
+        cand.err = FitAlphaLevels(cand.levels, cand.count, cand.values, &cand.a0, &cand.a1, cand.codes);
+        bool eligible = true;
+        if (keepZero && !cand.zeroSpecial && cand.a0 != 0 && cand.a1 != 0) eligible = false;
+        if (keepOne && !cand.oneSpecial && cand.a0 != 255 && cand.a1 != 255) eligible = false;
+        if (eligible && (winner < 0 || cand.err < C[winner].err)) winner = k;
+    }
+    if (winner < 0) winner = 0;  // not reached: a request in force always leaves candidate 4
+    const AlphaCandidate& win = C[winner];
+    block->levels = win.levels;
+    block->alpha0 = win.a0;
+    block->alpha1 = win.a1;
+    int next = 0;
+    for (int i = 0; i < n; ++i) {
+        float a = block->alpha[i];
+        if (win.zeroSpecial && a == 0.0f) block->code[i] = 6;
+        else if (win.oneSpecial && a == 1.0f) block->code[i] = 7;
+        else block->code[i] = win.codes[next++];
+    }
+}
