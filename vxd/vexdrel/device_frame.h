@@ -23,3 +23,8 @@ bool DeviceHooksLive();
 void NotifySystemVm(std::uint32_t ax);
 // Event callback: runs interrupt 2Fh in the current VM with AX from EDX.
 void ExecInt2fInSystemVm(VxdRegs& r);
+
+// Forgets the initialisation's hooks (part of DisplayMiniResetState).
+void ResetInitHooks();
+// Puts every global of the device back to its value in a freshly loaded image.
+void DisplayMiniResetState();

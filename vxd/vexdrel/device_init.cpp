@@ -167,6 +167,9 @@ bool initialise(VMHANDLE system_vm) {
 
 bool DeviceHooksLive() { return Hooks.live; }
 
+// Forgets the hooks (the image is loaded afresh).
+void ResetInitHooks() { Hooks = InitHooks{}; }
+
 void DisplayMiniDeviceInit(VxdRegs& r) {
     if (!Hooks.live) {
         Hooks.count = 0;

@@ -1,0 +1,95 @@
+// VM messages: interrupt 2Fh notifications to the system VM, the VM count of the memory-clock
+// workaround, and System_Exit's release of the command buffer.
+#include "tests/vxd/vexdrel/vexdrel_fixture.h"
+#include "vxd/vexdrel/command_buffers.h"
+#include "vxd/vexdrel/mode_state.h"
+
+namespace {
+
+std::vector<std::uint16_t> int2f_ax_in(VMHANDLE vm) {
+    std::vector<std::uint16_t> ax;
+    for (const vmm::ExecutedInt& i : vmm::executed_ints()) {
+        EXPECT_TRUE(i.nested);
+        if (i.number == 0x2F && i.vm == vm) ax.push_back(static_cast<std::uint16_t>(i.regs.Client_EAX));
+    }
+    return ax;
+}
+
+TEST_F(VexdrelTest, CreateVmNotifiesAtOnceFromTheSystemVm) {
+    ASSERT_TRUE(boot());
+    const VMHANDLE sys = Get_Sys_VM_Handle();
+    vmm::client_regs(sys).Client_EAX = 0x12345678;
+    const VMHANDLE dos = vmm::create_vm();
+    EXPECT_FALSE(carry(vmm::send_control(&ZqMINI_DDB, Create_VM, dos)));
+    EXPECT_EQ(int2f_ax_in(sys), std::vector<std::uint16_t>{0x4022});
+    EXPECT_EQ(vmm::client_regs(sys).Client_EAX, 0x12345678u);  // client state restored
+    EXPECT_EQ(vmm::nest_depth(), 0);
+    EXPECT_EQ(ModeState.PendingIntRestore, 1);
+    EXPECT_EQ(Device.VmNotifyCount, 1);
+}
+
+TEST_F(VexdrelTest, NotificationsFromAnotherVmWaitForTheSystemVm) {
+    ASSERT_TRUE(boot());
+    const VMHANDLE sys = Get_Sys_VM_Handle();
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::set_current_vm(dos);
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    vmm::send_control(&ZqMINI_DDB, VM_Init, dos);  // full screen
+    EXPECT_TRUE(vmm::executed_ints().empty());
+    EXPECT_EQ(vmm::pending_events(), 2u);
+    EXPECT_EQ(vmm::run_events(), 2u);
+    EXPECT_EQ(int2f_ax_in(sys), (std::vector<std::uint16_t>{0x4022, 0x4021}));
+    EXPECT_EQ(Device.VmNotifyCount, 0);
+}
+
+TEST_F(VexdrelTest, WindowedVmAndChipsWithoutNotificationsStayQuiet) {
+    ASSERT_TRUE(boot());
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::set_vm_info(dos, SVMI_WINDOWED);
+    vmm::send_control(&ZqMINI_DDB, VM_Init, dos);
+    EXPECT_TRUE(vmm::executed_ints().empty());
+
+    vmm::reset();
+    DisplayMiniResetState();
+    use_chip({0xE1, 0x88, 0xB0, 0x00});  // no VM notifications on this chip
+    ASSERT_TRUE(boot());
+    const VMHANDLE other = vmm::create_vm();
+    vmm::send_control(&ZqMINI_DDB, Create_VM, other);
+    vmm::send_control(&ZqMINI_DDB, VM_Init, other);
+    EXPECT_TRUE(vmm::executed_ints().empty());
+    EXPECT_EQ(vmm::pending_events(), 0u);
+}
+
+TEST_F(VexdrelTest, MemoryClockVmCountDoesNotWrap) {
+    use_chip({0xE1, 0x89, 0x01, 0x00});
+    set_crtc(0x6F, 0x01);
+    set_crtc(0x36, 0x04);
+    ASSERT_TRUE(boot());
+    ASSERT_EQ(Device.MemoryClockWorkaround, 1);
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::send_control(&ZqMINI_DDB, Destroy_VM, dos);  // a VM the device never saw created
+    EXPECT_EQ(Device.VmCount, 0);
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    ModeState.MemoryClockLowered = 1;
+    ModeState.ClockSaved = 1;
+    vmm::send_control(&ZqMINI_DDB, Destroy_VM, dos);
+    EXPECT_EQ(Device.VmCount, 0);
+    EXPECT_EQ(ModeState.MemoryClockLowered, 0);
+    EXPECT_EQ(ModeState.ClockSaved, 0);
+}
+
+TEST_F(VexdrelTest, SystemExitFreesTheCommandBufferOnly) {
+    ASSERT_TRUE(boot());
+    std::uint32_t physical = 0;
+    CmdBuffers.CommandBufferLinear = _PageAllocate(16, PG_SYS, 0, 0, 0, 0, &physical, 0);
+    CmdBuffers.CommandBufferSelector = _Allocate_GDT_Selector(0, 0, 0);
+    CmdBuffers.DmaBufferLinear = _PageAllocate(4, PG_SYS, 0, 0, 0, 0, &physical, 0);
+    ASSERT_EQ(vmm::allocated_pages(), 20u);
+    EXPECT_FALSE(carry(vmm::send_control(&ZqMINI_DDB, System_Exit, Get_Sys_VM_Handle())));
+    EXPECT_EQ(CmdBuffers.CommandBufferLinear, 0u);
+    EXPECT_EQ(CmdBuffers.CommandBufferSelector, 0u);
+    EXPECT_EQ(vmm::allocated_pages(), 4u);  // the DMA buffer stays
+    EXPECT_EQ(vmm::gdt_selectors(), 0u);
+}
+
+}  // namespace
