@@ -1,0 +1,209 @@
+// Context creation and deletion, the window hook, swaps, and the exact Ferrox calls they make.
+#include "tests/opengl/glovan/glovan_fixture.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+WNDPROC CurrentProc(HWND window) {
+    return reinterpret_cast<WNDPROC>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(
+        GetWindowLongA(window, GWL_WNDPROC))));
+}
+
+TEST_F(GlovanTest, CreateDeleteAndCreateAgain) {
+    FullScreen();
+    ASSERT_TRUE(Create());
+    EXPECT_TRUE(Logged("Starting Zqvarn Driver"));
+    EXPECT_EQ(CurrentProc(window), GLWindowProc);
+    EXPECT_EQ(wglCreateContext(dc), nullptr);  // one context per process
+
+    EXPECT_EQ(wglDeleteContext(nullptr), TRUE);
+    EXPECT_EQ(CurrentProc(window), win32::window_original_proc(window));
+    EXPECT_FALSE(ferrox::device_open());
+    EXPECT_EQ(wglDeleteContext(nullptr), FALSE);
+
+    ASSERT_TRUE(Create());
+    EXPECT_TRUE(ferrox::device_open());
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(GlovanTest, FerroxCallsForCreateFocusSwapAndDelete) {
+    FullScreen();
+    ASSERT_TRUE(Create());
+    EXPECT_EQ(ferrox::call_texts(), (Calls{
+                                        "FrxGetInfo(0x10A)",
+                                        "FrxGetInfo(0x10B)",
+                                        "FrxSetFullscreenMode(" + WindowText() + ", 0x3)",
+                                        "FrxCreateBuffers(0x17)",
+                                        "FrxActivateBuffers(1)",
+                                        "FrxClear(0x12)",
+                                        "FrxFlip()",
+                                        "FrxClear(0x12)",
+                                        "FrxFlip()",
+                                        "FrxClear(0x12)",
+                                        "FrxSetState(0x109, 987)",
+                                        "FrxSetState(0x28, 16)",
+                                        "FrxSetState(0x1C, 0)",
+                                        "FrxSetState(0x31, 1)",
+                                        "FrxSetState(0x4F, 0)",
+                                        "FrxBeginScene()",
+                                    }));
+
+    ferrox::clear_calls();
+    win32::window_send(window, WM_KILLFOCUS);
+    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxEndScene()", "FrxSetDisplayState(640, 480, 1)"}));
+    EXPECT_TRUE(g_context.focus_lost);
+
+    ferrox::clear_calls();
+    EXPECT_EQ(wglSwapBuffers(dc), TRUE);  // nothing while the focus is away
+    EXPECT_TRUE(ferrox::call_texts().empty());
+
+    win32::window_send(window, WM_SETFOCUS);
+    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxSetDisplayState(640, 480, 2)", "FrxBeginScene()"}));
+
+    ferrox::clear_calls();
+    EXPECT_EQ(wglSwapBuffers(dc), TRUE);
+    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxEndScene()", "FrxFlip()", "FrxBeginScene()"}));
+
+    ferrox::clear_calls();
+    EXPECT_EQ(wglDeleteContext(nullptr), TRUE);
+    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxEndScene()", "FrxRestoreDisplay()", "FrxRelease()"}));
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(GlovanTest, OneUnitDeviceSkipsWBufferStates) {
+    ferrox::set_device_id(ferrox::kDeviceOneUnitZ);
+    FullScreen();
+    ASSERT_TRUE(Create());
+    EXPECT_FALSE(g_context.w_layout);
+    EXPECT_FALSE(g_context.two_texture_units);
+    EXPECT_FALSE(ferrox::state_was_set(0x109));
+    EXPECT_FALSE(ferrox::state_was_set(0x28));
+}
+
+TEST_F(GlovanTest, DeleteWhileFocusLostReentersTheDisplay) {
+    FullScreen();
+    ASSERT_TRUE(Create());
+    win32::window_send(window, WM_KILLFOCUS);
+    ferrox::clear_calls();
+    EXPECT_EQ(wglDeleteContext(nullptr), TRUE);
+    EXPECT_EQ(ferrox::call_texts(),
+              (Calls{"FrxSetDisplayState(640, 480, 2)", "FrxRestoreDisplay()", "FrxRelease()"}));
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(GlovanTest, EveryRegainAfterALossThatEndedASceneBeginsOne) {
+    FullScreen();
+    ASSERT_TRUE(Create());
+    for (int round = 0; round < 3; ++round) {
+        win32::window_send(window, WM_KILLFOCUS);
+        EXPECT_FALSE(ferrox::in_scene());
+        EXPECT_TRUE(ferrox::display_left());
+        win32::window_send(window, WM_SETFOCUS);
+        EXPECT_TRUE(ferrox::in_scene());
+        EXPECT_FALSE(ferrox::display_left());
+    }
+    // A repeated focus message changes nothing.
+    ferrox::clear_calls();
+    win32::window_send(window, WM_SETFOCUS);
+    EXPECT_TRUE(ferrox::call_texts().empty());
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(GlovanTest, MessagesReachTheApplicationsProcedure) {
+    FullScreen();
+    ASSERT_TRUE(Create());
+    win32::window_send(window, WM_KILLFOCUS, 7, 9);
+    win32::window_send(window, 0x0400, 1, 2);
+    const auto& got = win32::window_original_messages(window);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].message, WM_KILLFOCUS);
+    EXPECT_EQ(got[0].wparam, 7u);
+    EXPECT_EQ(got[0].lparam, 9);
+    EXPECT_EQ(got[1].message, 0x0400u);
+}
+
+TEST_F(GlovanTest, WindowAlreadyHookedKeepsTheEarlierSavedProcedure) {
+    FullScreen();
+    ASSERT_TRUE(Create());
+    ASSERT_EQ(wglDeleteContext(nullptr), TRUE);
+    // The application puts Glovan's procedure back on the window itself.
+    SetWindowLongA(window, GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<std::uintptr_t>(GLWindowProc)));
+    ASSERT_TRUE(Create());
+    win32::window_send(window, 0x0400);
+    EXPECT_EQ(win32::window_original_messages(window).size(), 1u);
+    EXPECT_TRUE(win32::default_proc_messages().empty());
+    wglDeleteContext(nullptr);
+    EXPECT_EQ(CurrentProc(window), win32::window_original_proc(window));
+}
+
+TEST_F(GlovanTest, WithoutASavedProcedureMessagesGoToTheDefault) {
+    FullScreen();
+    SetWindowLongA(window, GWL_WNDPROC, 0);
+    ASSERT_TRUE(Create());
+    win32::window_send(window, 0x0400, 3, 4);
+    ASSERT_EQ(win32::default_proc_messages().size(), 1u);
+    EXPECT_EQ(win32::default_proc_messages()[0].wparam, 3u);
+}
+
+TEST_F(GlovanTest, FocusMessagesForAnotherWindowAreOnlyPassedOn) {
+    FullScreen();
+    ASSERT_TRUE(Create());
+    HWND other = win32::window_create(RECT{0, 0, 10, 10}, 10, 10);
+    ferrox::clear_calls();
+    EXPECT_EQ(GLWindowProc(other, WM_KILLFOCUS, 0, 0), 0);
+    EXPECT_TRUE(ferrox::call_texts().empty());
+    EXPECT_FALSE(g_context.focus_lost);
+}
+
+TEST_F(GlovanTest, UnsupportedProcessorShowsAMessageAndTouchesNothing) {
+    struct Case {
+        const char* name;
+        win32::FakeProcessor cpu;
+    };
+    win32::FakeProcessor cyrix = win32::processor_pentium();
+    cyrix.leaves[0] = {1, 0x69727943, 0x736e4978, 0x64616574};  // "CyrixInstead"
+    const Case cases[] = {{"486", win32::processor_486()}, {"other vendor", cyrix}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        FullScreen();
+        win32::processor_set(c.cpu);
+        EXPECT_FALSE(Create());
+        ASSERT_EQ(win32::message_boxes().size(), 1u);
+        EXPECT_EQ(win32::message_boxes()[0].text, "Processor type not supported");
+        EXPECT_EQ(win32::message_boxes()[0].caption, "Hollin error");
+        EXPECT_EQ(win32::message_boxes()[0].type, MB_ICONHAND);
+        EXPECT_EQ(CurrentProc(window), win32::window_original_proc(window));
+        EXPECT_FALSE(win32::registry_key_exists(HKEY_LOCAL_MACHINE, "Software\\Zq\\ZqGL"));
+        EXPECT_TRUE(ferrox::calls().empty());
+    }
+}
+
+TEST_F(GlovanTest, FailedDeviceSetUpGivesTheWindowBack) {
+    FullScreen();
+    ferrox::fail_slot(ferrox::kSetFullscreenMode, 1, 13);
+    EXPECT_FALSE(Create());
+    EXPECT_EQ(CurrentProc(window), win32::window_original_proc(window));
+    EXPECT_TRUE(Logged("Mode rejected; display setup failed"));
+    EXPECT_TRUE(Logged("Ferrox Error: error 13"));
+    EXPECT_FALSE(ferrox::device_open());
+    EXPECT_FALSE(g_context.context_exists);
+    EXPECT_TRUE(Create());  // and a later attempt works
+}
+
+TEST_F(GlovanTest, SwapAndDeleteWithoutAContextDoNothing) {
+    FullScreen();
+    EXPECT_EQ(wglSwapBuffers(dc), TRUE);
+    EXPECT_EQ(wglDeleteContext(nullptr), FALSE);
+    EXPECT_TRUE(ferrox::calls().empty());
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(GlovanTest, DeviceContextWithoutAWindowIsRefused) {
+    FullScreen();
+    EXPECT_EQ(wglCreateContext(reinterpret_cast<HDC>(0x1234)), nullptr);
+    EXPECT_TRUE(ferrox::calls().empty());
+}
+
+}  // namespace
