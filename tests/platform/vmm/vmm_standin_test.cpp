@@ -1,0 +1,114 @@
+// The VMM stand-in's own behaviour that the devices' tests rely on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/vmm/control.h"
+
+namespace {
+
+class VmmStandIn : public testing::Test {
+protected:
+    void SetUp() override { vmm::reset(); }
+};
+
+TEST_F(VmmStandIn, PhysicalMappingsStayInsideTheirRegions) {
+    EXPECT_NE(_MapPhysToLinear(0xA0000, 0x10000, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(_MapPhysToLinear(0xB8000, 0x8000, 0), _MapPhysToLinear(0xA0000, 1, 0) + 0x18000);
+    EXPECT_EQ(_MapPhysToLinear(0xB8000, 0x8001, 0), 0xFFFFFFFFu);  // past C0000h
+    EXPECT_EQ(_MapPhysToLinear(0xC0000, 0x8000, 0), 0xFFFFFFFFu);  // no ROM yet
+    vmm::set_video_rom({0x55, 0xAA});
+    const std::uint32_t rom = _MapPhysToLinear(0xC0000, 0x8000, 0);
+    ASSERT_NE(rom, 0xFFFFFFFFu);
+    const auto* bytes = pointer_of<const std::uint8_t>(rom);
+    EXPECT_EQ(bytes[1], 0xAA);
+    EXPECT_EQ(bytes[0x7FFF], 0xFF);  // padded; the next byte is a guard page
+    vmm::fail_map_phys(0xA0000);
+    EXPECT_EQ(_MapPhysToLinear(0xA0000, 16, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(VmmStandIn, ControlBlockAreasAndVms) {
+    const std::uint32_t a = _Allocate_Device_CB_Area(20, 0);
+    const std::uint32_t b = _Allocate_Device_CB_Area(8, 0);
+    EXPECT_GE(a, sizeof(VmControlBlock));
+    EXPECT_GE(b, a + 20);
+    const VMHANDLE vm = vmm::create_vm();
+    EXPECT_EQ(vmm::control_block_bytes(vm), pointer_of<std::uint8_t>(vm));  // a handle is its address
+    EXPECT_NE(vm, Get_Sys_VM_Handle());
+    EXPECT_EQ(Get_Cur_VM_Handle(), Get_Sys_VM_Handle());
+    vmm::fail_cb_area(true);
+    EXPECT_EQ(_Allocate_Device_CB_Area(4, 0), 0u);
+}
+
+void record_event(VxdRegs& r) {
+    Get_Cur_Client_Regs()->Client_EBX = r.EDX;
+    EXPECT_EQ(Get_Cur_VM_Handle(), r.EBX);
+}
+
+TEST_F(VmmStandIn, RestrictedEventsRunInTheirVm) {
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::set_current_vm(dos);
+    Call_Restricted_Event(0, Get_Sys_VM_Handle(), 0, 0x4021, record_event, 0);
+    EXPECT_EQ(vmm::pending_events(), 1u);
+    EXPECT_EQ(vmm::run_events(), 1u);
+    EXPECT_EQ(vmm::client_regs(Get_Sys_VM_Handle()).Client_EBX, 0x4021u);
+    EXPECT_EQ(Get_Cur_VM_Handle(), dos);
+}
+
+TEST_F(VmmStandIn, NestedInterruptsAreLoggedAndAnswered) {
+    vmm::set_int_responder([](VMHANDLE, std::uint8_t n, Client_Reg_Struc& regs) {
+        if (n == 0x10) regs.Client_EAX = 0x004F;
+    });
+    Get_Cur_Client_Regs()->Client_EAX = 0x4F15;
+    Begin_Nest_Exec();
+    Exec_Int(0x10);
+    End_Nest_Exec();
+    ASSERT_EQ(vmm::executed_ints().size(), 1u);
+    EXPECT_TRUE(vmm::executed_ints()[0].nested);
+    EXPECT_EQ(vmm::executed_ints()[0].regs.Client_EAX, 0x4F15u);
+    EXPECT_EQ(Get_Cur_Client_Regs()->Client_EAX, 0x004Fu);
+}
+
+TEST_F(VmmStandIn, ConfigurationManagerValues) {
+    vmm::devnode_set_string(7, "Driver", "DISPLAY\\0000");
+    char buffer[32];
+    std::uint32_t length = sizeof buffer;
+    EXPECT_EQ(_CONFIGMG_Read_Registry_Value(7, nullptr, "driver", REG_SZ, buffer, &length, 0), CR_SUCCESS);
+    EXPECT_EQ(length, 13u);
+    EXPECT_STREQ(buffer, "DISPLAY\\0000");
+    length = 4;
+    EXPECT_EQ(_CONFIGMG_Read_Registry_Value(7, nullptr, "Driver", REG_SZ, buffer, &length, 0), CR_BUFFER_SMALL);
+    EXPECT_EQ(_CONFIGMG_Read_Registry_Value(7, nullptr, "Driver", REG_BINARY, buffer, &length, 0), CR_WRONG_TYPE);
+    EXPECT_EQ(_CONFIGMG_Read_Registry_Value(7, nullptr, "Mfg", REG_SZ, buffer, &length, 0), CR_NO_SUCH_VALUE);
+    EXPECT_EQ(_CONFIGMG_Read_Registry_Value(8, nullptr, "Mfg", REG_SZ, buffer, &length, 0), CR_INVALID_DEVNODE);
+}
+
+TEST_F(VmmStandIn, MiniDispatchTableHasAGuard) {
+    vmm::set_slot_count(49);
+    VxdProc* table = nullptr;
+    std::uint32_t slots = 0;
+    ASSERT_TRUE(VDD_Get_Mini_Dispatch_Table(&table, &slots));
+    EXPECT_EQ(slots, 49u);
+    EXPECT_TRUE(vmm::slot_is_default(48));
+    table[49] = table[0];  // a write past the table
+    EXPECT_FALSE(vmm::slot_guard_intact());
+}
+
+TEST_F(VmmStandIn, PagesAndSelectors) {
+    std::uint32_t physical = 0;
+    const std::uint32_t linear = _PageAllocate(3, PG_SYS, 0, 0x0F, 0, 0x10000, &physical, 0);
+    ASSERT_NE(linear, 0u);
+    EXPECT_EQ(physical % 0x10000, 0u);
+    std::uint32_t entries[3];
+    ASSERT_TRUE(_CopyPageTable(linear / 4096, 3, entries, 0));
+    EXPECT_EQ(entries[2] & 0xFFFFF000u, physical + 0x2000);
+    EXPECT_FALSE(_CopyPageTable(0x10, 1, entries, 0));
+    EXPECT_EQ(_PageAllocate(0x270, PG_SYS, 0, 0, 0, 0x10, &physical, 0), 0u);  // no room below the limit
+    const std::uint32_t sel = _Allocate_GDT_Selector(0, 0, 0);
+    EXPECT_EQ(vmm::gdt_selectors(), 1u);
+    EXPECT_TRUE(_Free_GDT_Selector(static_cast<std::uint16_t>(sel), 0));
+    EXPECT_TRUE(_PageFree(linear, 0));
+    EXPECT_EQ(vmm::allocated_pages(), 0u);
+}
+
+}  // namespace
