@@ -1,0 +1,125 @@
+// DriverInit: binds the library to the display driver's SharedDriverData and fills it.
+#include <cstring>
+
+#include "driver/core/cmdbuf_state.h"
+#include "driver/core/dll_entry.h"
+#include "driver/core/driver_globals.h"
+#include "driver/core/driver_options.h"
+#include "driver/core/frame_pacing.h"
+#include "driver/core/hal_callbacks.h"
+#include "driver/core/register_access.h"
+
+namespace {
+
+constexpr DDKERNELCAPS kKernelCapsTemplate = {12, 0x13F, 5};
+constexpr std::uint32_t kKernelCapsWithdrawn = 0x104;
+
+template <typename F>
+std::uint32_t address_of(F* fn) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(fn));
+}
+
+// The command buffer must exist and hold at least two chunks: every writer goes through it.
+bool command_buffer_usable(SharedDriverData* sd) {
+    CmdBufState* cb = sdd::CmdBuf.get(sd);
+    if (!cb || !cbs::LockByte.get(cb)) return false;
+    return cbs::BufferBase.get(cb) != 0 && cbs::BufferSize.get(cb) >= 2 * kChunkBytes;
+}
+
+void fill_callback_block(SharedDriverData* sd) {
+    const std::uint32_t slots[kHalSlots] = {
+        address_of(Blt),          address_of(Flip),           address_of(Lock),
+        address_of(Unlock),       address_of(GetBltStatus),   address_of(GetFlipStatus),
+        address_of(SetColorKey),  address_of(UpdateOverlay),  address_of(SetOverlayPosition),
+        address_of(DestroySurface), address_of(AddAttachedSurface), address_of(WaitForVerticalBlank),
+        address_of(CanCreateSurface), address_of(CreateSurface), address_of(GetScanLine),
+        address_of(CreatePalette), address_of(SetPalette),    address_of(DestroyPalette),
+        address_of(SetEntries),   address_of(SetExclusiveMode),
+    };
+    std::memcpy(sd->bytes + sdd::HalCallbackBlock, slots, sizeof slots);
+    sdd::GetDriverInfoEntry.put(sd, address_of(GetDriverInfo));
+    sdd::HalInfoFlags.set_bits(sd, DDHALINFO_GETDRIVERINFOSET);
+}
+
+// The first FIFO level: from the status shadow after two tags, or from the status register.
+void read_first_fifo_level(SharedDriverData* sd) {
+    if (StatusShadowMode(sd)) {
+        const std::uint16_t tag = sdd::NextEventTag.get(sd);
+        WriteCommandPort(CmdEventTag(tag));
+        WriteCommandPort(CmdEventTag(tag));
+        sdd::NextEventTag.put(sd, static_cast<std::uint16_t>(tag + 1));
+        sdd::FifoLevel.put(sd, ReadStatusShadow(sd, 0) & 0x1FFFFF);
+    } else {
+        sdd::FifoLevel.put(sd, ReadMmio(sd, regblock::EngineStatus) & 0x1FFFFF);
+    }
+}
+
+bool processor_has_mmx() {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    if (si.dwProcessorType != PROCESSOR_INTEL_PENTIUM) return false;
+    int regs[4];
+    __cpuid(regs, 1);
+    return (static_cast<std::uint32_t>(regs[3]) & (1u << 23)) != 0;
+}
+
+}  // namespace
+
+extern "C" DWORD WINAPI DriverInit(DWORD segmented) {
+    auto* sd = static_cast<SharedDriverData*>(MapSL(segmented));
+    FramePacingClearHistory();
+    // A record that cannot be used leaves the record of the processes already bound in place.
+    if (!sd || !command_buffer_usable(sd)) return 0;
+    GlobalDriverData = sd;
+
+    sdd::RecordSize.put(sd, sizeof(SharedDriverData));
+    sdd::CurrentOverlay.put(sd, 0);
+    sdd::DisplayStartOffset.put(sd, 0);
+    sdd::OverlayCount.put(sd, 0);
+    sdd::MeasureRefreshRequest.put(sd, 1);
+    cbs::DriverFlags.clear_bits(sdd::CmdBuf.get(sd), 0x2E);
+    sdd::HardwareFlags.clear_bits(sd, hwflag::Direct3DActive);
+    sdd::OverlayBrightness.put(sd, 750);
+    sdd::OverlayContrast.put(sd, 10000);
+    sdd::OverlayHue.put(sd, 0);
+    sdd::OverlaySaturation.put(sd, 10000);
+
+    ReadDriverOptions(sd);
+
+    fill_callback_block(sd);
+    BuildD3DDriverData(sd->bytes + sdd::D3DGlobalDriverData.offset, sd->bytes + sdd::D3DCallbacks.offset, sd);
+
+    DDKERNELCAPS caps = kKernelCapsTemplate;
+    caps.dwCaps &= ~kKernelCapsWithdrawn;
+    std::memcpy(sd->bytes + sdd::KernelCaps, &caps, sizeof caps);
+
+    InitVideoPortCaps(sd);
+
+    sdd::ContextListHead.put(sd, 0);
+    std::memset(FlipTagQueue, 0, sizeof FlipTagQueue);
+
+    CommandPort = (sdd::DriverOptions.get(sd) & opt::ND) ? sdd::VideoMemoryBase.get(sd) : sdd::CommandPort.get(sd);
+    FifoThreshold = (sdd::FifoSize1.get(sd) >> 1) + (sdd::FifoSize2.get(sd) >> 1);
+    read_first_fifo_level(sd);
+
+    for (std::size_t off = sdd::AntiAliasActive.offset; off <= sdd::DepthAllocation.offset; off += 4)
+        rec::put<std::uint32_t>(sd, off, 0);
+    sdd::OversampleFactor.put(sd, 2);
+
+    sdd::HardwareFlags.clear_bits(sd, hwflag::HasMmx);
+    if (processor_has_mmx()) sdd::HardwareFlags.set_bits(sd, hwflag::HasMmx);
+
+    MEMORYSTATUS ms;
+    GlobalMemoryStatus(&ms);
+    sdd::TotalPhysicalMemory.put(sd, ms.dwTotalPhys);
+
+    Pacing.pacing_record = sd;
+    LoadAppSettings(sd);
+    return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(sd));
+}
+
+SharedDriverData* GetDriverData(DDRAWI_DIRECTDRAW_GBL* dd) {
+    if (dd && dd->dwDriverRecord)
+        return reinterpret_cast<SharedDriverData*>(static_cast<std::uintptr_t>(dd->dwDriverRecord));
+    return GlobalDriverData;
+}

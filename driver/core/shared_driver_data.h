@@ -1,0 +1,132 @@
+// SharedDriverData: the 1172-byte record of the 16-bit display driver that the library reaches
+// through DriverInit's pointer. It is packed (fields at odd offsets), so it is kept as bytes and
+// every field is read and written at its offset.
+#pragma once
+
+#include <cstdint>
+
+#include "common/record.h"
+
+struct SharedDriverData {
+    std::uint8_t bytes[0x494];
+};
+static_assert(sizeof(SharedDriverData) == 1172);
+
+struct CmdBufState;     // the display driver's command-buffer record (cmdbuf_state.h)
+struct D3DContext;      // the Direct3D context record
+
+namespace sdd {
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+
+constexpr rec::Field<u32, 0x000> RecordSize{};
+constexpr rec::Field<u32, 0x004> Avct{};
+constexpr rec::Field<u32, 0x008> DriverOptions{};
+constexpr rec::Field<u32, 0x00C> HardwareFlags{};
+constexpr rec::Field<u32, 0x010> FifoLevel{};
+constexpr rec::Field<u32, 0x014> RegisterBlock{};
+constexpr rec::Field<u32, 0x018> PacingWord{};
+constexpr rec::Field<u32, 0x01C> StatusShadow{};
+constexpr rec::Field<u32, 0x020> FlipQueueDepth{};
+constexpr rec::Field<double, 0x024> RefreshPeriodTsc{};
+constexpr rec::Field<float, 0x02C> Rr{};
+constexpr rec::Field<u32, 0x030> Frct{};
+constexpr rec::Field<u16, 0x034> NextEventTag{};
+constexpr rec::PtrField<CmdBufState, 0x036> CmdBuf{};
+constexpr rec::Field<u32, 0x03A> AppCompatFlags{};
+constexpr rec::Field<u32, 0x03E> AppCompatFlags2{};
+constexpr rec::Field<u32, 0x042> CommandPort{};
+constexpr rec::Field<u32, 0x04A> PatternArea{};
+constexpr rec::Field<u32, 0x04E> LocalHeapCount{};
+constexpr rec::Field<float, 0x052> Db{};
+constexpr rec::Field<u32, 0x056> Tm{};
+constexpr rec::Field<u32, 0x05A> Tc{};
+constexpr rec::Field<u32, 0x05E> LastLockWindow{};
+constexpr rec::Field<u32, 0x066> DetileApertureStride{};
+constexpr rec::Field<u32, 0x06A> AntiAliasActive{};
+constexpr rec::Field<u32, 0x06E> AntiAliasBuffer{};
+constexpr rec::Field<u32, 0x072> AntiAliasAllocation{};
+constexpr rec::Field<u32, 0x076> AntiAliasHeap{};
+constexpr rec::Field<u32, 0x07A> DepthSurface{};
+constexpr rec::Field<u32, 0x07E> DepthAllocation{};
+constexpr rec::Field<float, 0x082> AntiAliasScaleX{};
+constexpr rec::Field<float, 0x086> AntiAliasScaleY{};
+constexpr rec::Field<u32, 0x08A> OversampleFactor{};
+constexpr rec::Field<u32, 0x08E> SurfacesTiled{};
+constexpr rec::Field<u32, 0x096> FifoSize1{};
+constexpr rec::Field<u32, 0x09A> FifoSize2{};
+constexpr rec::Field<u32, 0x0DE> VideoMemoryBase{};
+constexpr rec::Field<u32, 0x0E2> ModeWidth{};
+constexpr rec::Field<u32, 0x0E6> ModeHeight{};
+constexpr rec::Field<u32, 0x0EA> ModePitch{};
+constexpr rec::Field<u32, 0x0F6> YuvColorAdjust{};
+constexpr rec::Field<u32, 0x0FA> CurrentOverlay{};
+constexpr std::size_t PrimaryPixelFormat = 0x0FE;  // DDPIXELFORMAT, 32 bytes
+constexpr rec::Field<u32, 0x186> CoreCaps2{};
+constexpr rec::Field<u32, 0x2C2> ModeStamp{};
+constexpr rec::Field<u32, 0x2D2> HalInfoFlags{};
+constexpr rec::Field<u32, 0x2DE> D3DGlobalDriverData{};
+constexpr rec::Field<u32, 0x2E2> D3DCallbacks{};
+constexpr std::size_t HalCallbackBlock = 0x2EA;  // 20 x u32, slot order in hal_callback_block.h
+constexpr rec::Field<u32, 0x33A> ParseUnknownCommand{};
+constexpr rec::Field<u32, 0x33E> CurrentContext{};
+constexpr rec::Field<u32, 0x342> ContextSwitched{};
+constexpr rec::Field<u32, 0x346> MeasureRefreshRequest{};
+constexpr rec::Field<u32, 0x34A> ChipId{};
+constexpr rec::Field<u32, 0x362> Palette8{};
+constexpr rec::Field<u32, 0x366> BitsPerPixel{};
+constexpr rec::Field<u32, 0x36A> ContextListHead{};
+constexpr rec::Field<u32, 0x36E> GetDriverInfoEntry{};
+constexpr std::size_t KernelCaps = 0x372;  // DDKERNELCAPS, 12 bytes
+constexpr rec::Field<u32, 0x3A2> DisplayStartOffset{};
+constexpr rec::Field<u16, 0x44C> OverlayCount{};
+constexpr rec::Field<u32, 0x450> IcdShare{};
+constexpr rec::Field<u32, 0x454> ForceReloadWord{};
+constexpr rec::Field<u32, 0x458> TotalPhysicalMemory{};
+constexpr rec::Field<u32, 0x45C> Tfm{};
+constexpr rec::Field<u32, 0x460> Ps{};
+constexpr rec::Field<u32, 0x46C> McTimeout3D{};
+constexpr rec::Field<u32, 0x470> McTimeoutMau{};
+constexpr rec::Field<u32, 0x484> OverlayBrightness{};
+constexpr rec::Field<u32, 0x488> OverlayContrast{};
+constexpr rec::Field<u32, 0x48C> OverlayHue{};
+constexpr rec::Field<u32, 0x490> OverlaySaturation{};
+constexpr std::size_t VideoPortKind = 0x3E4, VideoPortSubKind = 0x3E3;  // u8 each
+constexpr rec::Field<u32, 0x3F6> VideoPortFf30{};
+
+static_assert(OverlaySaturation.end == sizeof(SharedDriverData));
+
+}  // namespace sdd
+
+// HardwareFlags bits (SharedDriverData +0x00C).
+namespace hwflag {
+constexpr std::uint32_t SplitTiledFills = 1u << 1;
+constexpr std::uint32_t StreamsByDisplayDriver = 1u << 2;
+constexpr std::uint32_t StatusShadowMode = 1u << 4;
+constexpr std::uint32_t SecondHeapDisplayBuffers = 1u << 5;
+constexpr std::uint32_t Direct3DActive = 1u << 7;
+constexpr std::uint32_t NonLocalVideoMemory = 1u << 9;
+constexpr std::uint32_t HasMmx = 1u << 15;
+constexpr std::uint32_t FlipSyncOwed = 1u << 16;
+constexpr std::uint32_t NoVsyncFlipPhase = 1u << 17;
+constexpr std::uint32_t ClearedByContextDestroy = 1u << 20;
+constexpr std::uint32_t RunAheadLimiter = 1u << 21;
+constexpr std::uint32_t BusmasterCapture = 1u << 23;
+constexpr std::uint32_t PanelExpansionOverlay = 1u << 26;
+}  // namespace hwflag
+
+// AppCompatFlags bits (SharedDriverData +0x03A) that the core reads.
+namespace appcompat {
+constexpr std::uint32_t SceneSinceFlip = 0x00000040;
+constexpr std::uint32_t NoPacing = 0x10000000;
+}  // namespace appcompat
+
+// IcdShareRecord: three u32 words shared with an OpenGL driver outside the system.
+struct IcdShareRecord {
+    std::uint32_t busy;          // bit 0: Blt owns the engine
+    std::uint32_t reload;        // set to -1 to make the other driver reload its state
+    std::uint32_t context_count; // Direct3D contexts
+};
+static_assert(sizeof(IcdShareRecord) == 12);

@@ -1,0 +1,101 @@
+// Control side of the chip's memory-mapped side, the command stream decoder and the engine.
+// Tests, the display driver stand-in and the demonstration use it; the system's code never does.
+//
+// Model:
+// - Windows (flat addresses, valid after chip::reset()): the register block (kRegisterBlockSize
+//   bytes), the command port, the status shadow (two u32 words) and video memory.
+// - Register block: 0x83B0-0x83DF mirror the VGA ports 3B0h-3DFh (through vga_port_read/write,
+//   so there is one register file and the VGA side logs them); 0x48C60 engine status (FIFO level
+//   in bits 0-20, idle bits 22, 23, 26, 27); 0x48C64 last event tag reached; 0x48C08 scan line;
+//   every other offset is storage. Other accesses are logged as MmioRead/MmioWrite.
+// - The command port is the command window at register-block offset 0x10000 (32 KB): every u32
+//   written anywhere in it (or, as the alias for the option that sends commands
+//   through video memory, to the first word of video memory) is logged, recorded with the value
+//   the watched lock byte held at that moment, and decoded. A `CmdDmaFetch` fetches from the
+//   payload address sent just before it, translated through the command buffer set with
+//   set_command_buffer, and the fetched words are decoded in turn.
+// - The engine: event tags and chunk marks enter a queue as they are decoded; the engine reaches
+//   them as the status is polled (shadow words, status or tag register). By default it reaches
+//   everything at the first poll. hold_at_tag stops it before a tag; delay_engine keeps it still
+//   for a number of polls. Every poll counts against the Win32 stand-in's poll budget.
+// - Chunk marks: the display driver stand-in prepares header word 0 of each command-buffer chunk
+//   as kChunkMark + chunk number; reaching it the engine shows the number in the high half of
+//   status-shadow word 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace chip {
+
+constexpr std::uint32_t kRegisterBlockSize = 0x80000;
+constexpr std::uint32_t kChunkMark = 0x9C000000;  // + chunk number: "the engine now works on chunk n"
+
+std::uint32_t register_block();
+std::uint32_t command_port();
+std::uint32_t status_shadow();
+std::uint32_t video_memory();
+std::uint32_t video_memory_size();
+
+// Register block storage, raw (not logged, no side effects).
+std::uint32_t reg32(std::uint32_t offset);
+void set_reg32(std::uint32_t offset, std::uint32_t value);
+
+// The command buffer the engine fetches chunks from: its linear address, the address the engine
+// sees for it, and its size.
+void set_command_buffer(std::uint32_t linear, std::uint32_t device, std::uint32_t size);
+// The lock byte whose value is recorded with every command-port word (null: none).
+void watch_lock_byte(const std::uint8_t* lock);
+
+// ---- Engine ----------------------------------------------------------------------------------
+void hold_at_tag(std::uint16_t tag);  // the engine does not reach this tag until release()
+void release();
+void delay_engine(std::uint32_t polls);  // the engine stays still for the next `polls` polls
+// FIFO level shown by the status (raw: shadow word 0 bits 4-20, register bits 0-20); each poll
+// lowers it by `drain` (0: it stays until changed).
+void set_fifo_level(std::uint32_t level, std::uint32_t drain);
+std::uint32_t fifo_level();
+std::uint16_t engine_tag();    // last tag reached
+std::uint16_t engine_chunk();  // chunk the engine works on
+void set_engine_position(std::uint16_t tag, std::uint16_t chunk);
+bool engine_idle();
+std::uint64_t status_polls();  // status reads since reset
+
+// ---- Decoded command stream ------------------------------------------------------------------
+enum class CmdKind : std::uint8_t {
+    SetRegisters,  // args: the values; first register in `reg`
+    EventTag,      // `reg` = tag
+    Wait,          // `reg` = unit mask (bits 16-23); 0 is the padding word
+    WaitLine,      // `reg` = line
+    Fetch,         // args: device address, linear address, qwords; the chunk's words follow as entries
+    FlipSync,
+    Draw,          // args: the vertex words
+    TwoD,          // args: the operand words
+    ChunkMark,     // `reg` = chunk number
+    Unknown,
+};
+struct Command {
+    CmdKind kind;
+    bool from_buffer;       // decoded from a fetched chunk (else sent to the port)
+    std::uint16_t chunk;    // for words from a chunk: its number
+    std::uint8_t lock;      // port words: the lock byte's value when the command word arrived
+    std::uint32_t word;     // the command word itself
+    std::uint32_t reg;      // see CmdKind
+    std::vector<std::uint32_t> args;
+};
+const std::vector<Command>& commands();
+void clear_commands();
+std::string describe(const Command& c);  // one readable line
+
+// Every word sent to the command port, with the lock byte's value at that moment.
+struct PortWord {
+    std::uint32_t value;
+    std::uint8_t lock;
+};
+const std::vector<PortWord>& port_words();
+
+// Engine registers as written by CmdSetRegisters (0 when never written).
+std::uint32_t engine_reg(std::uint16_t index);
+
+}  // namespace chip

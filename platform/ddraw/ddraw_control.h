@@ -1,0 +1,31 @@
+// Control side of the DirectDraw runtime stand-in: it loads the driver (calls DriverInit with the
+// display driver's 16:16 pointer), keeps what DriverInit handed back, and runs the video-memory
+// heaps. Tests and the demonstration use it; the system's code never does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/ddraw/ddrawi.h"
+
+namespace ddraw {
+
+void reset();  // forgets the driver and empties the heaps
+
+// A heap of the video-memory allocator: [base, base + size) in flat addresses.
+void heap_setup(int index, FLATPTR base, DWORD size, DWORD pitch);
+struct Freed {
+    int heap;
+    FLATPTR memory;
+};
+const std::vector<Freed>& freed_blocks();  // every DDHAL32_VidMemFree call, in order
+
+// Loads the driver: calls DriverInit(segmented) and keeps the result.
+typedef DWORD(WINAPI* DriverInitProc)(DWORD);
+DWORD load_driver(DriverInitProc driver_init, DWORD segmented);
+DWORD driver_record();  // the flat record pointer DriverInit returned (0 on failure)
+
+// The runtime's global object for the driver; +0x430 holds `record` (0: none).
+DDRAWI_DIRECTDRAW_GBL* direct_draw(DWORD record);
+
+}  // namespace ddraw

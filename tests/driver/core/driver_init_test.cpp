@@ -1,0 +1,182 @@
+#include <cstring>
+
+#include "driver/core/driver_options.h"
+#include "driver/core/hal_callbacks.h"
+#include "driver/core/surface_node.h"
+#include "tests/driver/core/driver_fixture.h"
+
+namespace {
+std::uint32_t fn(const void* f) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(f)); }
+}  // namespace
+
+TEST_F(DriverFixture, DriverInitFillsTheRecordWithAnEmptyRegistry) {
+    const DWORD r = Start();
+    ASSERT_EQ(r, fn(sd));
+    EXPECT_EQ(GlobalDriverData, sd);
+    EXPECT_EQ(sdd::RecordSize.get(sd), 1172u);
+    EXPECT_EQ(sdd::DriverOptions.get(sd), 0x01815421u);
+    EXPECT_EQ(sdd::Tm.get(sd), 64u);
+    EXPECT_EQ(sdd::Tc.get(sd), 64u);
+    EXPECT_EQ(sdd::Rr.get(sd), 1.0f);
+    EXPECT_EQ(sdd::Frct.get(sd), 900u);
+    EXPECT_EQ(sdd::Avct.get(sd), 5u);
+    EXPECT_EQ(Pacing.queue_depth_qf, 200u);
+    EXPECT_EQ(sdd::FlipQueueDepth.get(sd), 4u);
+    EXPECT_EQ(sdd::Ps.get(sd), 2u);
+    EXPECT_EQ(sdd::Db.get(sd), 0.0f);
+    EXPECT_EQ(sdd::OversampleFactor.get(sd), 2u);
+    EXPECT_EQ(sdd::MeasureRefreshRequest.get(sd), 1u);
+    EXPECT_EQ(sdd::OverlayBrightness.get(sd), 750u);
+    EXPECT_EQ(sdd::OverlayContrast.get(sd), 10000u);
+    EXPECT_EQ(sdd::OverlayHue.get(sd), 0u);
+    EXPECT_EQ(sdd::OverlaySaturation.get(sd), 10000u);
+    EXPECT_EQ(sdd::TotalPhysicalMemory.get(sd), 128u << 20);
+    EXPECT_TRUE(sdd::HardwareFlags.get(sd) & hwflag::HasMmx);  // Pentium II
+    EXPECT_EQ(sdd::HalInfoFlags.get(sd) & DDHALINFO_GETDRIVERINFOSET, DDHALINFO_GETDRIVERINFOSET);
+    EXPECT_EQ(sdd::GetDriverInfoEntry.get(sd), fn(reinterpret_cast<const void*>(GetDriverInfo)));
+
+    DDKERNELCAPS caps;
+    std::memcpy(&caps, sd->bytes + sdd::KernelCaps, sizeof caps);
+    EXPECT_EQ(caps.dwSize, 12u);
+    EXPECT_EQ(caps.dwCaps, 0x3Bu);
+    EXPECT_EQ(caps.dwIRQCaps, 5u);
+
+    const void* expected[kHalSlots] = {
+        reinterpret_cast<const void*>(Blt), reinterpret_cast<const void*>(Flip),
+        reinterpret_cast<const void*>(Lock), reinterpret_cast<const void*>(Unlock),
+        reinterpret_cast<const void*>(GetBltStatus), reinterpret_cast<const void*>(GetFlipStatus),
+        reinterpret_cast<const void*>(SetColorKey), reinterpret_cast<const void*>(UpdateOverlay),
+        reinterpret_cast<const void*>(SetOverlayPosition), reinterpret_cast<const void*>(DestroySurface),
+        reinterpret_cast<const void*>(AddAttachedSurface), reinterpret_cast<const void*>(WaitForVerticalBlank),
+        reinterpret_cast<const void*>(CanCreateSurface), reinterpret_cast<const void*>(CreateSurface),
+        reinterpret_cast<const void*>(GetScanLine), reinterpret_cast<const void*>(CreatePalette),
+        reinterpret_cast<const void*>(SetPalette), reinterpret_cast<const void*>(DestroyPalette),
+        reinterpret_cast<const void*>(SetEntries), reinterpret_cast<const void*>(SetExclusiveMode)};
+    for (int slot = 0; slot < kHalSlots; ++slot)
+        EXPECT_EQ(rec::get<std::uint32_t>(sd, sdd::HalCallbackBlock + 4 * slot), fn(expected[slot])) << "slot " << slot;
+
+    // Status-shadow mode: the first tag goes to the command port twice, then the tag moves on.
+    EXPECT_EQ(CommandPort, chip::command_port());
+    EXPECT_EQ(FifoThreshold, 0x2000u);
+    const auto tags = commands_of(chip::CmdKind::EventTag);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].word, 0x98000000u);
+    EXPECT_EQ(tags[1].word, 0x98000000u);
+    EXPECT_EQ(sdd::NextEventTag.get(sd), 1u);
+}
+
+TEST_F(DriverFixture, RegisterModeReadsTheFirstFifoLevelFromTheStatusRegister) {
+    setup.status_shadow_mode = false;
+    display16::start(setup);
+    chip::set_fifo_level(0x123, 0);
+    DllEntry(nullptr, DLL_PROCESS_ATTACH, nullptr);
+    attached = true;
+    ASSERT_NE(DriverInit(display16::record_16_16()), 0u);
+    sd = display16::record();
+    EXPECT_TRUE(chip::port_words().empty());
+    EXPECT_EQ(sdd::FifoLevel.get(sd), 0x123u);
+    EXPECT_EQ(sdd::NextEventTag.get(sd), 0u);
+}
+
+TEST_F(DriverFixture, OptionNdSendsCommandsThroughVideoMemory) {
+    win32::registry_set_string(HKEY_CURRENT_CONFIG, "Display\\Settings", "ND", "on");
+    ASSERT_NE(Start(), 0u);
+    EXPECT_EQ(CommandPort, chip::video_memory());
+    EXPECT_EQ(commands_of(chip::CmdKind::EventTag).size(), 2u);
+}
+
+TEST_F(DriverFixture, FailingDriverInitKeepsTheBoundRecord) {
+    ASSERT_NE(Start(), 0u);
+    SharedDriverData* bound = GlobalDriverData;
+    EXPECT_EQ(DriverInit(0x7FF70000), 0u);  // no such selector: MapSL gives 0
+    EXPECT_EQ(GlobalDriverData, bound);
+}
+
+TEST_F(DriverFixture, DriverInitRefusesARecordWithoutAUsableCommandBuffer) {
+    for (std::uint32_t bytes : {0u, 8192u}) {
+        setup.command_buffer_bytes = bytes;
+        EXPECT_EQ(Start(), 0u) << bytes;
+        EXPECT_EQ(sdd::RecordSize.get(sd), 0u);  // nothing written
+        EXPECT_EQ(GlobalDriverData, nullptr);
+    }
+}
+
+TEST_F(DriverFixture, ASecondDriverInitResetsTheLibraryPartsAndKeepsTheDisplayDriversFields) {
+    ASSERT_NE(Start(), 0u);
+    FlipTagQueue[7] = 99;
+    sdd::ContextListHead.put(sd, 0x1234);
+    sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
+    win32::process_set(0x2000, "C:\\OTHER.EXE");  // another process
+    EXPECT_EQ(DriverInit(display16::record_16_16()), fn(sd));
+    EXPECT_EQ(FlipTagQueue[7], 0u);
+    EXPECT_EQ(sdd::ContextListHead.get(sd), 0u);
+    EXPECT_FALSE(sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
+    EXPECT_EQ(sdd::ModeWidth.get(sd), 640u);
+    EXPECT_EQ(sdd::RegisterBlock.get(sd), chip::register_block());
+    EXPECT_EQ(sdd::NextEventTag.get(sd), 2u);
+}
+
+TEST_F(DriverFixture, MmxFlagFollowsTheProcessor) {
+    const struct {
+        win32::FakeProcessor cpu;
+        bool mmx;
+    } cases[] = {{win32::processor_pentium2(), true}, {win32::processor_k6_2(), true},
+                 {win32::processor_pentium(), false}, {win32::processor_486(), false}};
+    for (const auto& c : cases) {
+        win32::processor_set(c.cpu);
+        ASSERT_NE(Start(), 0u);
+        EXPECT_EQ((sdd::HardwareFlags.get(sd) & hwflag::HasMmx) != 0, c.mmx);
+    }
+}
+
+TEST_F(DriverFixture, HeapsLiveFromTheFirstAttachToTheLastDetach) {
+    DllEntry(nullptr, DLL_PROCESS_ATTACH, nullptr);
+    HANDLE surface_heap = SurfaceHeap;
+    DllEntry(nullptr, DLL_PROCESS_ATTACH, nullptr);  // a second process
+    EXPECT_EQ(SurfaceHeap, surface_heap);
+    EXPECT_EQ(win32::heap_counters().created, 2u);  // SurfaceHeap and D3DHeap, once
+    EXPECT_EQ(win32::heap_options(SurfaceHeap), HEAP_SHARED);
+    EXPECT_EQ(win32::heap_options(D3DHeap), HEAP_SHARED);
+    EXPECT_EQ(DllAttachCount(), 2);
+    DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
+    EXPECT_TRUE(win32::heap_is_live(surface_heap));
+    DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
+    EXPECT_FALSE(win32::heap_is_live(surface_heap));
+    EXPECT_EQ(SurfaceHeap, nullptr);
+    EXPECT_EQ(win32::heap_counters().live, 0u);
+    EXPECT_EQ(win32::disable_thread_library_calls_count(), 2u);
+    // An unbalanced detach leaves the count usable.
+    DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
+    EXPECT_EQ(DllAttachCount(), 0);
+}
+
+TEST_F(DriverFixture, GetDriverDataPrefersTheObjectsOwnRecord) {
+    ASSERT_NE(Start(), 0u);
+    EXPECT_EQ(GetDriverData(ddraw::direct_draw(0)), sd);
+    SharedDriverData other{};
+    EXPECT_EQ(GetDriverData(ddraw::direct_draw(fn(&other))), &other);
+}
+
+TEST_F(DriverFixture, SurfaceNodesAreReusedAfterFree) {
+    DllEntry(nullptr, DLL_PROCESS_ATTACH, nullptr);
+    attached = true;
+    SurfaceNode* a = AllocSurfaceNode();
+    SurfaceNode* b = AllocSurfaceNode();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(SurfaceNodeList, b);
+    a->reuse_cleared = 7;
+    a->texture_state = 5;
+    FreeSurfaceNode(a);
+    EXPECT_EQ(AllocSurfaceNode(), a);
+    EXPECT_EQ(a->in_use, 1u);
+    EXPECT_EQ(a->reuse_cleared, 0u);
+    EXPECT_EQ(a->texture_state, 5u);
+    win32::memory_set_alloc_budget(0);
+    EXPECT_EQ(AllocSurfaceNode(), nullptr);
+}
+
+TEST_F(DriverFixture, PaletteLookupMasksTheIndexAndTheColour) {
+    ASSERT_NE(Start(), 0u);
+    display16::palette()[0xFF] = 0x12FFFFFF;
+    EXPECT_EQ(LookupPaletteColor(sd, 0x1FF), 0xFCFCFCu);
+}
