@@ -7,6 +7,7 @@
 #include "driver/core/dll_entry.h"
 #include "driver/core/driver_globals.h"
 #include "driver/core/frame_pacing.h"
+#include "platform/chip/access_log.h"
 #include "platform/chip/chip_control.h"
 #include "platform/ddraw/ddraw_control.h"
 #include "platform/display16/display16.h"

@@ -1,0 +1,228 @@
+#include "driver/core/driver_options.h"
+#include "tests/driver/core/driver_fixture.h"
+
+namespace {
+
+class CommandBuffer : public DriverFixture {
+protected:
+    void Begin() {
+        ASSERT_NE(Start(), 0u);
+        chip::clear_commands();
+    }
+    void WriteWords(std::uint32_t n, std::uint32_t first = 0x96010010) {
+        for (std::uint32_t i = 0; i < n; ++i) CmdBufWrite(sd, i == 0 ? first : 0x11110000u + i);
+    }
+    std::uint32_t pending() { return (cbs::WritePos.get(cb()) - cbs::PendingStart.get(cb())) / 4; }
+};
+
+}  // namespace
+
+TEST_F(CommandBuffer, KickWithNothingPendingDoesNothing) {
+    Begin();
+    const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
+    EXPECT_EQ(CmdBufKick(sd), 0u);
+    EXPECT_TRUE(chip::port_words().empty());
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk);
+    EXPECT_EQ(*display16::lock_byte(), 0);
+}
+
+TEST_F(CommandBuffer, KickPadsToWholeQwordBlocksAndSendsTheHeaderUnderTheLock) {
+    const struct {
+        std::uint32_t words, padded, fetch;
+    } cases[] = {{3, 8, 0xA8000003}, {8, 8, 0xA8000003}, {9, 16, 0xA8000007}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        Begin();
+        *display16::lock_byte() = 0x5A;  // a writer's own value survives the kick
+        const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
+        WriteWords(c.words, CmdSetRegisters(0x10, c.words - 1));
+        EXPECT_EQ(CmdBufKick(sd), c.padded);
+        EXPECT_EQ(*display16::lock_byte(), 0x5A);
+        const auto* header = reinterpret_cast<const std::uint32_t*>(static_cast<std::uintptr_t>(chunk));
+        const auto& port = chip::port_words();
+        ASSERT_EQ(port.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(port[i].value, header[i]) << "header word " << i << " in order";
+            EXPECT_EQ(port[i].lock, 0xFF) << "lock byte held at header word " << i;
+        }
+        EXPECT_EQ(header[3], c.fetch);
+        EXPECT_EQ(header[2], header[5] + 0x20);
+        for (std::uint32_t i = c.words; i < c.padded; ++i)
+            EXPECT_EQ(header[8 + i], CmdPadding) << "padding word " << i;
+        // The engine sees the chunk, the set-registers packet and the padding.
+        const auto fetches = commands_of(chip::CmdKind::Fetch);
+        ASSERT_EQ(fetches.size(), 1u);
+        EXPECT_EQ(fetches[0].args[2], c.padded / 2);
+        EXPECT_EQ(commands_of(chip::CmdKind::SetRegisters).size(), 1u);
+        std::size_t padding = 0;
+        for (const chip::Command& w : commands_of(chip::CmdKind::Wait)) padding += w.from_buffer ? 1 : 0;
+        EXPECT_EQ(padding, c.padded - c.words);
+        EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + kChunkBytes);
+        EXPECT_EQ(cbs::WritePos.get(cb()), chunk + kChunkBytes + 32);
+    }
+}
+
+TEST_F(CommandBuffer, ReserveKicksWhenTheChunkWouldOverflowAndRefusesOversizedRequests) {
+    Begin();
+    const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
+    WriteWords(2035);
+    EXPECT_TRUE(CmdBufReserve(sd, 4));
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk);
+    EXPECT_TRUE(CmdBufReserve(sd, 10));
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + kChunkBytes);
+    EXPECT_EQ(pending(), 0u);
+    EXPECT_EQ(commands_of(chip::CmdKind::Fetch).size(), 1u);
+    // A reservation no chunk can hold is refused and moves nothing.
+    EXPECT_FALSE(CmdBufReserve(sd, kChunkPayloadWords));
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + kChunkBytes);
+    EXPECT_TRUE(CmdBufReserveTwin(sd, 1));
+}
+
+TEST_F(CommandBuffer, ResetWrapsWhenTheNextChunkDoesNotFitWhole) {
+    const struct {
+        std::uint32_t bytes, last_chunk;
+    } cases[] = {{1u << 20, 127}, {2 * kChunkBytes + 4096, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        setup.command_buffer_bytes = c.bytes;
+        Begin();
+        cbs::CurrentChunk.put(cb(), chunk_address(c.last_chunk));
+        chip::set_engine_position(0, static_cast<std::uint16_t>(c.last_chunk));  // the engine is not in chunk 0
+        CmdBufReset(sd);
+        EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(0));
+        EXPECT_EQ(cbs::PendingStart.get(cb()), chunk_address(0) + 32);
+        EXPECT_EQ(cbs::WritePos.get(cb()), chunk_address(0) + 32);
+        EXPECT_EQ(cbs::PayloadLimit.get(cb()), 2040u);
+        EXPECT_EQ(cbs::PayloadBytes.get(cb()), 8160u);
+    }
+}
+
+TEST_F(CommandBuffer, ResetWaitsUntilTheEngineLeavesTheChunkItIsAboutToReuse) {
+    setup.command_buffer_bytes = 2 * kChunkBytes;
+    Begin();
+    WriteWords(8);
+    CmdBufKick(sd);  // chunk 0 handed over; now writing chunk 1
+    (void)ReadStatusShadow(sd, 1);
+    ASSERT_EQ(chip::engine_chunk(), 0);
+    chip::delay_engine(25);  // the engine stays in chunk 0 for a while
+    WriteWords(8);
+    const std::uint64_t polls = chip::status_polls();
+    CmdBufKick(sd);  // wraps to chunk 0, which the engine still reads
+    EXPECT_GE(chip::status_polls() - polls, 25u);
+    EXPECT_EQ(chip::engine_chunk(), 1);
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(0));
+}
+
+TEST_F(CommandBuffer, WithoutAStatusShadowResetWaitsForAnIdleEngine) {
+    setup.status_shadow_mode = false;
+    setup.has_status_shadow = false;
+    Begin();
+    chip::set_fifo_level(0x40, 0x10);
+    WriteWords(8);
+    CmdBufKick(sd);
+    EXPECT_EQ(chip::fifo_level(), 0u);
+}
+
+TEST_F(CommandBuffer, FlowControlInStatusShadowMode) {
+    Begin();
+    chip::set_fifo_level(0x3000, 0x400);  // above the threshold 0x2000
+    const std::uint16_t tag = sdd::NextEventTag.get(sd);
+    FlowControlWait(sd, 4);
+    EXPECT_LT(chip::fifo_level(), 0x2000u);
+    const auto tags = commands_of(chip::CmdKind::EventTag);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].reg, tag);
+    EXPECT_EQ(sdd::NextEventTag.get(sd), static_cast<std::uint16_t>(tag + 1));
+}
+
+TEST_F(CommandBuffer, FlowControlInRegisterMode) {
+    setup.status_shadow_mode = false;
+    Begin();
+    chip::set_fifo_level(0x1FFE, 1);
+    sdd::FifoLevel.put(sd, 0x1FFE);
+    // With WF off nothing is read.
+    sdd::DriverOptions.clear_bits(sd, opt::WF);
+    chip::clear_access_log();
+    FlowControlWait(sd, 4);
+    EXPECT_TRUE(chip::access_log().empty());
+    // With WF on the status is read until level + n is below the threshold.
+    sdd::DriverOptions.set_bits(sd, opt::WF);
+    FlowControlWait(sd, 4);
+    EXPECT_LT(sdd::FifoLevel.get(sd) + 4, 0x2000u);
+    EXPECT_EQ(sdd::FifoLevel.get(sd), chip::fifo_level());
+    EXPECT_TRUE(chip::port_words().empty());
+}
+
+TEST_F(CommandBuffer, MotionCompensationFifoWaitAndTagFollowTheirOwnSwitch) {
+    Begin();
+    chip::set_engine_position(0x1234, 0);
+    EXPECT_EQ(GetEventTag(), 0x1234);  // shadow word 1
+    sdd::DriverOptions.set_bits(sd, opt::MCZqUSEMMIO);
+    EXPECT_EQ(GetEventTag(), 0x1234);  // tag register
+    chip::set_fifo_level(0x2000, 0x100);
+    WaitForFifoSpace(16);
+    EXPECT_LT(chip::fifo_level() + 16 + 30, 0x2000u);
+}
+
+TEST_F(CommandBuffer, EventTagPendingWithWrapAround) {
+    Begin();
+    const struct {
+        std::uint16_t now, tag;
+        bool pending;
+    } cases[] = {{10, 0xFFFF, false}, {10, 12, true},    {10, 8, false}, {65530, 5, true},
+                 {5, 65530, false},  {10, 10, false},   {10, 10 + 8194, true}, {10, 10 + 8195, false},
+                 {0xE000, 2, true},  {0xDFFE, 2, false}};
+    for (const auto& c : cases) {
+        chip::set_engine_position(c.now, 0);
+        EXPECT_EQ(EventTagPending(c.tag, nullptr), c.pending) << "now " << c.now << " tag " << c.tag;
+    }
+    sdd::PacingWord.put(sd, 1);  // the pacing mode treats every tag as reached
+    chip::set_engine_position(10, 0);
+    EXPECT_FALSE(EventTagPending(12, nullptr));
+}
+
+TEST_F(CommandBuffer, EventTagsWithoutAStatusShadowComeFromTheTagRegister) {
+    setup.status_shadow_mode = false;
+    setup.has_status_shadow = false;
+    Begin();
+    chip::set_engine_position(10, 0);
+    EXPECT_TRUE(EventTagPending(12, nullptr));
+    EXPECT_FALSE(EventTagPending(8, nullptr));
+}
+
+TEST_F(CommandBuffer, IsEngineBusyTagsTheStreamAndReadsTheIdleBits) {
+    Begin();
+    EXPECT_EQ(IsEngineBusy(sd), 0u);
+    const auto tags = commands_of(chip::CmdKind::EventTag);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].word, tags[1].word);
+    EXPECT_EQ(chip::engine_tag(), static_cast<std::uint16_t>(sdd::NextEventTag.get(sd) - 1));
+    chip::set_fifo_level(0x100, 0);
+    EXPECT_EQ(IsEngineBusy(sd), 1u);
+    chip::set_fifo_level(0, 0);
+    // Pacing flag bit 1 kicks pending commands first.
+    Pacing.flags = 3;
+    CmdBufWrite(sd, CmdFlipSync);
+    EXPECT_EQ(IsEngineBusy(sd), 0u);
+    EXPECT_EQ(commands_of(chip::CmdKind::FlipSync).size(), 1u);
+}
+
+TEST_F(CommandBuffer, IsEngineBusyInRegisterMode) {
+    setup.status_shadow_mode = false;
+    Begin();
+    for (std::uint32_t flags : {0u, 1u}) {
+        Pacing.flags = flags;
+        chip::set_fifo_level(0, 0);
+        EXPECT_EQ(IsEngineBusy(sd), 0u);
+        chip::set_fifo_level(0x20, 0);
+        EXPECT_EQ(IsEngineBusy(sd), 1u);
+    }
+    EXPECT_TRUE(chip::port_words().empty());
+}
+
+TEST_F(CommandBuffer, AHungEngineFailsInsteadOfHanging) {
+    Begin();
+    win32::poll_set_budget(2000);
+    chip::hold_at_tag(sdd::NextEventTag.get(sd));
+    EXPECT_DEATH(IsEngineBusy(sd), "poll budget");
+}

@@ -1,0 +1,172 @@
+#include <cmath>
+
+#include "driver/core/driver_options.h"
+#include "driver/d3d/d3d_context.h"
+#include "tests/driver/core/driver_fixture.h"
+
+namespace {
+
+class Pacer : public DriverFixture {
+protected:
+    D3DContext context{};
+    void SetUp() override {
+        DriverFixture::SetUp();
+        ASSERT_NE(Start(), 0u);
+        context.owner = sd;
+    }
+    void BeginDirect3D() {
+        sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
+        FramePacingInit(&context, 15);
+    }
+    void Frame() {
+        FramePacingFrameStart();
+        FramePacingFlip();
+    }
+    bool on() { return sdd::PacingWord.get(sd) != 0; }
+};
+
+}  // namespace
+
+TEST_F(Pacer, WithoutDirect3DFlipsDoNothing) {
+    FramePacingInit(&context, 15);
+    for (int i = 0; i < 200; ++i) Frame();
+    EXPECT_FALSE(on());
+    EXPECT_EQ(Pacing.frame_count, 0u);
+}
+
+TEST_F(Pacer, SwitchesOnAtFrame151AndOffAtTheFlipThatFinds152) {
+    BeginDirect3D();
+    for (int i = 0; i < 150; ++i) Frame();
+    EXPECT_FALSE(on());
+    Frame();  // the count reaches 151
+    EXPECT_TRUE(on());
+    EXPECT_EQ(context.pacing_flags, 1u);
+    EXPECT_EQ(context.pacing_lod_bias, 1.0f);
+    EXPECT_TRUE(sdd::DriverOptions.get(sd) & opt::AA);
+    // The refresh period: one 16667 us frame of the display at the 300 MHz time-stamp counter.
+    EXPECT_NEAR(sdd::RefreshPeriodTsc.get(sd), 16667.0 * 300.0, 16667.0 * 3.0);
+    Frame();  // 151 -> 152: stays on
+    EXPECT_TRUE(on());
+    Frame();  // finds 152: off
+    EXPECT_FALSE(on());
+    EXPECT_EQ(context.pacing_flags, 0u);
+    EXPECT_EQ(context.pacing_lod_bias, 1.0f);
+    EXPECT_FALSE(sdd::DriverOptions.get(sd) & opt::AA);
+    EXPECT_EQ(sdd::FlipQueueDepth.get(sd), 4u);
+    Frame();
+    EXPECT_FALSE(on());
+}
+
+TEST_F(Pacer, BrokenAlternationKeepsTheModeOff) {
+    BeginDirect3D();
+    for (int i = 0; i < 400; ++i) {
+        FramePacingFrameStart();
+        if (i % 100 == 50) FramePacingFrameStart();  // a second Blt before the flip
+        FramePacingFlip();
+        if (i % 100 == 70) FramePacingFlip();         // a second flip without a Blt
+    }
+    EXPECT_FALSE(on());
+    EXPECT_LT(Pacing.frame_count, 151u);
+}
+
+TEST_F(Pacer, NoPacingApplicationsMeasureButStayOff) {
+    BeginDirect3D();
+    sdd::AppCompatFlags.set_bits(sd, appcompat::NoPacing);
+    for (int i = 0; i < 151; ++i) Frame();
+    EXPECT_FALSE(on());
+    EXPECT_GT(sdd::RefreshPeriodTsc.get(sd), 0.0);
+    EXPECT_TRUE(sdd::DriverOptions.get(sd) & opt::AA);
+    EXPECT_EQ(context.pacing_flags, 1u);
+}
+
+TEST_F(Pacer, TheHiddenSwitchSkipsIdleWaitsWhilePacing) {
+    const struct {
+        const char* value;
+        bool shortcut;
+    } cases[] = {{"wm5jrk2d", true}, {"WM5JRK2D", true}, {"WM5JRK2", false}, {"WM5JRK2DX", false}};
+    for (const auto& c : cases) {
+        win32::registry_set_string(HKEY_CURRENT_CONFIG, "Display\\Settings", "FOURCCZQTC", c.value);
+        BeginDirect3D();
+        EXPECT_EQ(Pacing.shortcut, c.shortcut ? 1u : 0u) << c.value;
+    }
+    sdd::PacingWord.put(sd, 1);
+    chip::clear_commands();
+    WaitForEngineIdle();  // the last switch value was not the fixed one: waits
+    EXPECT_FALSE(chip::port_words().empty());
+    Pacing.shortcut = 1;
+    chip::clear_commands();
+    WaitForEngineIdle();
+    EXPECT_TRUE(chip::port_words().empty());
+    FramePacingReset();
+    EXPECT_FALSE(on());
+    EXPECT_EQ(Pacing.shortcut, 0u);
+}
+
+TEST_F(Pacer, PacedFlipsAreSpacedAndTheQueueDeepensWithTheSwitch) {
+    BeginDirect3D();
+    Pacing.shortcut = 1;
+    Pacing.queue_depth_qf = 50;
+    sdd::RefreshPeriodTsc.put(sd, 300000.0);  // 1 ms
+    sdd::PacingWord.put(sd, 1);
+    Pacing.history = 1;
+    Pacing.ring_index = 150;
+    for (int i = 0; i < 32; ++i) Pacing.ring[i] = __rdtsc();
+    const std::uint64_t before = win32::clock_now_us();
+    FramePacingFlip();
+    // AVCT (5) periods since five flips ago: about 5 ms of virtual time.
+    EXPECT_GE(win32::clock_now_us() - before, 4900u);
+    EXPECT_EQ(sdd::FlipQueueDepth.get(sd), 50u);
+    EXPECT_EQ(Pacing.ring_index, 151u);
+}
+
+TEST_F(Pacer, TscElapsedAcrossTheHighWord) {
+    const struct {
+        std::uint64_t a, b;
+        double elapsed;
+    } cases[] = {{100, 250, 150.0},
+                 {0x00000000FFFFFF00ull, 0x0000000100000010ull, 272.0},
+                 {0x0000000100000010ull, 0x00000003FFFFFF00ull, 3.0 * 4294967296.0 - 272.0},
+                 {0x0000000200000000ull, 0x0000000400000005ull, 2.0 * 4294967296.0 + 5.0}};
+    for (const auto& c : cases) EXPECT_EQ(TscElapsed(&c.a, &c.b), c.elapsed);
+}
+
+TEST_F(Pacer, EarlyLocksOfTheDisplaysRenderTargetWaitForIdle) {
+    DDRAWI_DDRAWSURFACE_GBL gbl{};
+    DDRAWI_DDRAWSURFACE_LCL lcl{};
+    lcl.lpGbl = &gbl;
+    lcl.ddsCaps.dwCaps = DDSCAPS_3DDEVICE;
+    gbl.dwGlobalFlags = 4;
+    const struct {
+        std::uint32_t frame;
+        bool waits;
+    } cases[] = {{47, false}, {48, true}, {427, true}, {428, false}};
+    for (const auto& c : cases) {
+        D3DFrameCounter = c.frame;
+        chip::clear_commands();
+        WaitIdleOnEarlyLock(&lcl, sd);
+        EXPECT_EQ(!chip::port_words().empty(), c.waits) << c.frame;
+    }
+}
+
+TEST_F(Pacer, RunAheadLimiterWaitsAtMostOnePeriod) {
+    // A buffer of 2048 chunks (16 MB) lets the writer run more than 1024 chunks ahead.
+    setup.command_buffer_bytes = 2048 * kChunkBytes;
+    ASSERT_NE(Start(), 0u);
+    context.owner = sd;
+    BeginDirect3D();
+    sdd::HardwareFlags.set_bits(sd, hwflag::RunAheadLimiter);
+    sdd::RefreshPeriodTsc.put(sd, 300000.0);  // 1 ms
+    sdd::PacingWord.put(sd, 1);
+    Pacing.history = 1;
+    Pacing.ring_index = 10;
+    Pacing.last_distance = 1000;
+    cbs::CurrentChunk.put(cb(), chunk_address(1500));
+    chip::set_engine_position(0, 100);  // 1400 chunks behind
+    const std::uint64_t before = win32::clock_now_us();
+    FramePacingFlip();
+    EXPECT_EQ(Pacing.last_distance, 1400);
+    EXPECT_EQ(Pacing.last_growth, 200);  // (400 + 0) / 2
+    const std::uint64_t waited = win32::clock_now_us() - before;
+    EXPECT_GE(waited, 900u);
+    EXPECT_LT(waited, 5000u);
+}
