@@ -219,7 +219,7 @@ std::string describe(const Command& c) {
             if (c.args.size() > 6) add(" ...");
             break;
         case CmdKind::EventTag: add("  tag %u", c.reg); break;
-        case CmdKind::Wait: add(c.reg ? "  units %02X" : "  (padding)", c.reg); break;
+        case CmdKind::Wait: add(c.reg ? "  units %02X" : "  nothing (padding)", c.reg); break;
         case CmdKind::WaitLine: add("  line %u", c.reg); break;
         case CmdKind::Fetch: add("  chunk %u, %u bytes from %08X", c.chunk, c.args[2] * 8, c.args[0]); break;
         case CmdKind::ChunkMark: add("  chunk %u", c.reg); break;
