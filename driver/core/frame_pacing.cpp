@@ -8,7 +8,7 @@
 #include "driver/core/registry_values.h"
 #include "driver/d3d/d3d_context.h"
 
-FramePacingState Pacing = {0, nullptr, 0, 0, 0, 0, 0, {}, 0, 0, 0, nullptr, 200, 1.0f, 0, 0, 0};
+FramePacingState Pacing;
 
 namespace {
 

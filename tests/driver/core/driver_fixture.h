@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         win32::memory_reset();
         ddraw::reset();
-        Pacing = FramePacingState{0, nullptr, 0, 0, 0, 0, 0, {}, 0, 0, 0, nullptr, 200, 1.0f, 0, 0, 0};
+        Pacing = FramePacingState{};
         GlobalDriverData = nullptr;
         D3DFrameCounter = 0;
     }

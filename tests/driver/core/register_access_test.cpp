@@ -111,3 +111,28 @@ TEST_F(Registers, FindVideoPortTypeMatchesWholeGuids) {
     EXPECT_EQ(VideoPortConnectionType(12), nullptr);
     EXPECT_EQ(VideoPortConnectionType(8)->Data1, 0xFCA326A0u);
 }
+
+TEST_F(Registers, SetMemoryClockSavesOnceAndWritesThePllWordsUnlocked) {
+    GlobalDriverData = sd;  // WaitForEngineIdle's record
+    chip::vga_set_reg(VgaFile::Sequencer, 0x10, 0x11);
+    chip::vga_set_reg(VgaFile::Sequencer, 0x11, 0x22);
+    chip::vga_set_reg(VgaFile::Sequencer, 0x32, 0x33);
+    chip::vga_set_reg(VgaFile::Sequencer, 0x33, 0x44);
+    chip::vga_set_reg(VgaFile::Sequencer, 0x15, 0x01);
+    chip::vga_set_reg(VgaFile::Sequencer, 0x08, 0x00);
+    SetMemoryClock(0xA1B2, 0xC3D4);
+    EXPECT_EQ(Pacing.saved_sr10_11, 0x2211u);
+    EXPECT_EQ(Pacing.saved_sr32_33, 0x4433u);
+    EXPECT_EQ(chip::vga_reg(VgaFile::Sequencer, 0x10), 0xB2);
+    EXPECT_EQ(chip::vga_reg(VgaFile::Sequencer, 0x11), 0xA1);
+    EXPECT_EQ(chip::vga_reg(VgaFile::Sequencer, 0x32), 0xD4);
+    EXPECT_EQ(chip::vga_reg(VgaFile::Sequencer, 0x33), 0xC3);
+    EXPECT_EQ(chip::vga_reg(VgaFile::Sequencer, 0x15), 0x01);  // bit 5 set, then cleared
+    bool pulsed = false;
+    for (const chip::Access& a : chip::access_log())
+        pulsed |= a.kind == chip::AccessKind::PortWrite && a.address == 0x3C5 && a.value == 0x21;
+    EXPECT_TRUE(pulsed);
+    EXPECT_EQ(chip::vga_reg(VgaFile::Sequencer, 0x08), 0x00);  // locked again
+    SetMemoryClock(0, 0);
+    EXPECT_EQ(Pacing.saved_sr10_11, 0x2211u);  // saved on the first call only
+}
