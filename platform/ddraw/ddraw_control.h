@@ -20,10 +20,18 @@ struct Freed {
 };
 const std::vector<Freed>& freed_blocks();  // every DDHAL32_VidMemFree call, in order
 
-// Loads the driver: calls DriverInit(segmented) and keeps the result.
+// Loads the driver: calls DriverInit(segmented) and keeps the result. On success it keeps, as
+// the display driver hands them over, the 20 callback addresses of the record's callback block
+// (+0x2EA), the GetDriverInfo entry (+0x36E) and the DDHALINFO flags (+0x2D2).
 typedef DWORD(WINAPI* DriverInitProc)(DWORD);
 DWORD load_driver(DriverInitProc driver_init, DWORD segmented);
 DWORD driver_record();  // the flat record pointer DriverInit returned (0 on failure)
+struct DriverCallbacks {
+    DWORD slots[20];
+    DWORD get_driver_info;
+    DWORD hal_flags;
+};
+const DriverCallbacks& driver_callbacks();
 
 // The runtime's global object for the driver; +0x430 holds `record` (0: none).
 DDRAWI_DIRECTDRAW_GBL* direct_draw(DWORD record);

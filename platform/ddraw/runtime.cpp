@@ -18,6 +18,7 @@ struct Runtime {
     std::map<int, Heap> heaps;
     std::vector<ddraw::Freed> freed;
     DWORD record = 0;
+    ddraw::DriverCallbacks callbacks{};
     std::unique_ptr<DDRAWI_DIRECTDRAW_GBL> dd;
 };
 
@@ -38,8 +39,17 @@ const std::vector<Freed>& freed_blocks() { return rt().freed; }
 
 DWORD load_driver(DriverInitProc driver_init, DWORD segmented) {
     rt().record = driver_init(segmented);
+    rt().callbacks = DriverCallbacks{};
+    if (rt().record) {
+        const auto* record = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(rt().record));
+        std::memcpy(rt().callbacks.slots, record + 0x2EA, sizeof rt().callbacks.slots);
+        std::memcpy(&rt().callbacks.get_driver_info, record + 0x36E, 4);
+        std::memcpy(&rt().callbacks.hal_flags, record + 0x2D2, 4);
+    }
     return rt().record;
 }
+
+const DriverCallbacks& driver_callbacks() { return rt().callbacks; }
 
 DWORD driver_record() { return rt().record; }
 

@@ -65,6 +65,19 @@ TEST_F(DriverFixture, DriverInitFillsTheRecordWithAnEmptyRegistry) {
     EXPECT_EQ(sdd::NextEventTag.get(sd), 1u);
 }
 
+TEST_F(DriverFixture, TheRuntimeReceivesTheCallbacksThroughTheDisplayDriver) {
+    display16::start(setup);
+    DllEntry(nullptr, DLL_PROCESS_ATTACH, nullptr);
+    attached = true;
+    const DWORD r = ddraw::load_driver(DriverInit, display16::record_16_16());
+    ASSERT_EQ(r, fn(display16::record()));
+    const ddraw::DriverCallbacks& cb = ddraw::driver_callbacks();
+    EXPECT_EQ(cb.slots[SlotAddAttachedSurface], fn(reinterpret_cast<const void*>(AddAttachedSurface)));
+    EXPECT_EQ(cb.slots[SlotSetExclusiveMode], fn(reinterpret_cast<const void*>(SetExclusiveMode)));
+    EXPECT_EQ(cb.get_driver_info, fn(reinterpret_cast<const void*>(GetDriverInfo)));
+    EXPECT_TRUE(cb.hal_flags & DDHALINFO_GETDRIVERINFOSET);
+}
+
 TEST_F(DriverFixture, RegisterModeReadsTheFirstFifoLevelFromTheStatusRegister) {
     setup.status_shadow_mode = false;
     display16::start(setup);
