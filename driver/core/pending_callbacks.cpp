@@ -1,6 +1,6 @@
-// Callbacks and set-up steps that other parts of the driver provide. Each is a placeholder until
-// its part is built: the callbacks leave the work to the runtime (not handled), the set-up steps
-// change nothing.
+// Callbacks and set-up steps that the rest of the driver provides. Each is a placeholder until the
+// code it stands for is built: the callbacks leave the work to the runtime (not handled), the
+// set-up steps change nothing.
 #include "driver/core/hal_callbacks.h"
 
 // Placeholder until the blits are built.
