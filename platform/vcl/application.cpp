@@ -38,6 +38,7 @@ TTimer* next_timer() {
 }  // namespace
 
 void TApplication::Run() {
+    if (MainForm && !terminated_) MainForm->Visible = true;
     while (!terminated_) {
         if (TTimer* t = next_timer()) {
             std::uint64_t now = win32::clock_now_us();

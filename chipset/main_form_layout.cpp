@@ -1,0 +1,246 @@
+// The main form's layout: the page control with its six tabs and group boxes, one control (with
+// its label and read-out) for every row of the field table, and the row of command buttons.
+#include <string>
+
+#include "chipset/main_form.h"
+#include "chipset/register_fields.h"
+
+namespace {
+
+constexpr int kRowHeight = 22;
+
+// Places controls top to bottom inside each parent.
+struct Placer {
+    std::map<const TWinControl*, int> next_top;
+    void place(TControl* c, TWinControl* parent, int width, int left = 8) {
+        c->SetParent(parent);
+        int& top = next_top[parent];
+        if (top == 0) top = 16;
+        c->SetBounds(left, top, width, kRowHeight - 2);
+        top += kRowHeight;
+    }
+    void beside(TControl* c, TControl* of, int width) {
+        c->SetParent(of->Parent());
+        c->SetBounds(of->Left + of->Width + 4, of->Top, width, of->Height);
+    }
+};
+
+TLabel* name_label(TForm* form, TControl* control, const char* caption, TAlignment align = taLeftJustify) {
+    auto* l = new TLabel(form);
+    l->Caption = caption;
+    l->Alignment = align;
+    l->FocusControl = control;
+    l->SetParent(control->Parent());
+    l->SetBounds(control->Left - 4, control->Top, 0, control->Height);
+    return l;
+}
+
+}  // namespace
+
+void TForm1::BuildLayout() {
+    Name = "Form1";
+    Caption = "Chipwright Configuration";
+    Width = 634;
+    Height = 472;
+    Position = poScreenCenter;
+    FontName = "MS Sans Serif";
+
+    PageControl1 = new TPageControl(this);
+    PageControl1->Name = "PageControl1";
+    PageControl1->SetParent(this);
+    PageControl1->SetBounds(0, 0, 625, 417);
+    TTabSheet* tabs[6];
+    for (int t = 0; t < 6; ++t) {
+        tabs[t] = new TTabSheet(this);
+        tabs[t]->Name = "TabSheet" + std::to_string(t + 1);
+        tabs[t]->Caption = kFieldTabs[t];
+        tabs[t]->SetPageControl(PageControl1);
+    }
+    PageControl1->ActivePage = tabs[0];
+
+    Placer placer;
+    std::vector<TGroupBox*> boxes(kFieldBoxCount);
+    for (int b = 0; b < kFieldBoxCount; ++b) {
+        const FieldBox& fb = kFieldBoxes[b];
+        boxes[b] = new TGroupBox(this);
+        boxes[b]->Name = fb.name;
+        boxes[b]->Caption = fb.caption;
+        TWinControl* parent = fb.parent < 0 ? static_cast<TWinControl*>(tabs[fb.tab]) : boxes[fb.parent];
+        placer.place(boxes[b], parent, 300);
+    }
+
+    TNotifyEvent changed = [this](TObject* s) { FieldChanged(s); };
+    controls_.assign(kRegisterFieldCount, nullptr);
+    readouts_.assign(kRegisterFieldCount, nullptr);
+    updowns_.assign(kRegisterFieldCount, nullptr);
+    bool row_header = false;
+    for (int i = 0; i < kRegisterFieldCount; ++i) {
+        const RegisterField& f = kRegisterFields[i];
+        TGroupBox* box = boxes[f.box];
+        TControl* control = nullptr;
+        switch (f.kind) {
+            case FieldKind::Check:
+            case FieldKind::RateCheck:
+            case FieldKind::FixedCheck: {
+                if (f.kind == FieldKind::Check && !row_header && f.low.reg == 0x53) {
+                    auto* header = new TLabel(this);
+                    header->Caption = "W/o ECC ";
+                    placer.place(header, box, 60);
+                    row_header = true;
+                }
+                auto* cb = new TCheckBox(this);
+                cb->Caption = f.caption;
+                placer.place(cb, box, 200);
+                if (f.kind == FieldKind::FixedCheck) {
+                    cb->AllowGrayed = f.fixed == 2;
+                    cb->SetState(f.fixed == 2 ? cbGrayed : f.fixed ? cbChecked : cbUnchecked);
+                    cb->Enabled = false;
+                } else {
+                    cb->OnClick = changed;
+                }
+                if (f.low.reg >= 0xCA && f.low.reg <= 0xCC) {  // 100 MHz buffers: named by their signal row
+                    cb->Caption.clear();
+                    name_label(this, cb, f.caption);
+                }
+                control = cb;
+                break;
+            }
+            case FieldKind::RateRadio: {
+                auto* rb = new TRadioButton(this);
+                rb->Caption = f.caption;
+                placer.place(rb, box, 200);
+                rb->OnClick = changed;
+                control = rb;
+                break;
+            }
+            case FieldKind::List: {
+                auto* list = new TComboBox(this);
+                list->Style = csDropDownList;
+                for (int k = 0; k < f.item_count; ++k) list->Items.push_back(f.items[k]);
+                placer.place(list, box, 160, 140);
+                name_label(this, list, f.caption);
+                list->OnChange = changed;
+                control = list;
+                break;
+            }
+            case FieldKind::Spin:
+            case FieldKind::FixedSpin: {
+                auto* spin = new TSpinEdit(this);
+                placer.place(spin, box, 40, 200);
+                name_label(this, spin, f.caption);
+                if (f.kind == FieldKind::FixedSpin) {
+                    spin->MinValue = spin->MaxValue = f.fixed;
+                    spin->SetValue(f.fixed);
+                    spin->Enabled = false;
+                } else {
+                    spin->MinValue = f.min;
+                    spin->MaxValue = f.max;
+                    spin->Increment = f.step;
+                    spin->OnChange = changed;
+                }
+                control = spin;
+                break;
+            }
+            case FieldKind::Track: {
+                auto* bar = new TTrackBar(this);
+                bar->Min = f.min;
+                bar->Max = f.max;
+                placer.place(bar, box, 150, 140);
+                name_label(this, bar, f.caption);
+                bar->OnChange = changed;
+                control = bar;
+                break;
+            }
+            case FieldKind::RowUpDown: {
+                auto* edit = new TEdit(this);
+                edit->Name = std::string("ED_") + (f.name + 3);
+                edit->ReadOnly = true;
+                placer.place(edit, box, 50, 80);
+                auto* ud = new TUpDown(this);
+                ud->Min = f.min;
+                ud->Max = f.max;
+                ud->Increment = f.step;
+                placer.beside(ud, edit, 16);
+                ud->Associate = edit;
+                name_label(this, edit, f.caption);
+                auto* unit = new TLabel(this);
+                unit->Caption = "MBytes";
+                placer.beside(unit, ud, 40);
+                ud->OnChangingEx = [this](TObject* s, bool& allow, short v, TUpDownDirection d) {
+                    RowBoundaryChangingEx(s, allow, v, d);
+                };
+                updowns_[i] = ud;
+                control = ud;
+                break;
+            }
+            case FieldKind::EditUpDown: {
+                auto* edit = new TEdit(this);
+                placer.place(edit, box, 50, 140);
+                auto* ud = new TUpDown(this);
+                ud->Name = std::string("UP_") + (f.name + 3);
+                ud->Min = f.min;
+                ud->Max = f.max;
+                placer.beside(ud, edit, 16);
+                ud->Associate = edit;
+                name_label(this, edit, f.caption);
+                edit->OnChange = changed;
+                updowns_[i] = ud;
+                control = edit;
+                break;
+            }
+            case FieldKind::ReadOut: {
+                auto* st = new TStaticText(this);
+                st->BorderStyle = sbsSunken;
+                placer.place(st, box, 160, 140);
+                name_label(this, st, f.caption, taRightJustify);
+                readouts_[i] = st;
+                control = st;
+                break;
+            }
+        }
+        control->Name = f.name;
+        controls_[i] = control;
+        field_of_[control] = i;
+        if (f.readout_name) {
+            auto* st = new TStaticText(this);
+            st->Name = f.readout_name;
+            TControl* anchor = updowns_[i] && f.kind == FieldKind::EditUpDown ? static_cast<TControl*>(updowns_[i]) : control;
+            placer.beside(st, anchor, 90);
+            readouts_[i] = st;
+        }
+    }
+    // Two bevels frame the signal columns.
+    for (int b = 0; b < 2; ++b) {
+        auto* bevel = new TBevel(this);
+        bevel->Name = "Bevel" + std::to_string(b + 1);
+        bevel->SetParent(boxes[kFieldBoxCount - 3]);
+    }
+
+    struct ButtonDef {
+        TButton** slot;
+        const char* name;
+        const char* caption;
+        void (TForm1::*click)(TObject*);
+    };
+    const ButtonDef buttons[] = {
+        {&Restore_Button, "Restore_Button", "Restore Original", &TForm1::Restore_ButtonClick},
+        {&Apply_Button, "Apply_Button", "Apply", &TForm1::Apply_ButtonClick},
+        {&Close_Button, "Close_Button", "Close", &TForm1::Close_ButtonClick},
+        {&About_Button, "About_Button", "About", &TForm1::About_ButtonClick},
+        {&Save_Button, "Save_Button", "Save to Disk", &TForm1::Save_ButtonClick},
+        {&Button1, "Button1", "Restore from Disk", &TForm1::Button1Click},
+    };
+    int left = 8;
+    for (const ButtonDef& d : buttons) {
+        auto* button = new TButton(this);
+        button->Name = d.name;
+        button->Caption = d.caption;
+        button->SetParent(this);
+        button->SetBounds(left, 422, 97, 25);
+        left += 103;
+        auto click = d.click;
+        button->OnClick = [this, click](TObject* s) { (this->*click)(s); };
+        *d.slot = button;
+    }
+    Apply_Button->Enabled = false;
+}
