@@ -1,0 +1,223 @@
+// Exact blocks the encoder writes for small images.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/codec/codec_test_image.h"
+
+namespace {
+
+using namespace codec_test;
+
+std::vector<std::uint8_t> ColorBytes(std::uint16_t c0, std::uint16_t c1, std::uint32_t indices) {
+    DxtColorBlock block{c0, c1, indices};
+    std::vector<std::uint8_t> bytes(8);
+    std::memcpy(bytes.data(), &block, 8);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+constexpr std::uint32_t kWhite = Argb(255, 255, 255, 255);
+
+struct BlockCase {
+    const char* name;
+    std::function<Encoded()> encode;
+    std::vector<std::uint8_t> expected;
+};
+
+Encoded EncodeFilled(DWORD w, DWORD h, std::uint32_t fill, EncodeType type,
+                     const std::function<void(Image&)>& edit = nullptr) {
+    Image image(w, h, fill);
+    if (edit) edit(image);
+    return Encode(image, type);
+}
+
+// A 2x2 palettised image: entry 0 (1, 2, 3) is the colour key, entry 1 white.
+Encoded EncodePalettisedKeyed() {
+    PALETTEENTRY palette[256] = {};
+    palette[0] = {1, 2, 3, 0};
+    palette[1] = {255, 255, 255, 0};
+    std::uint8_t texels[4] = {0, 1, 1, 1};
+    DDSURFACEDESC src{};
+    src.dwWidth = 2;
+    src.dwHeight = 2;
+    src.lPitch = 2;
+    src.lpSurface = texels;
+    src.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    src.ddpfPixelFormat.dwRGBBitCount = 8;
+    src.ddckCKSrcBlt = {0x030201, 0x030201};
+    Encoded e;
+    e.bytes.assign(GetEncodedSize(&src, 1), 0xCD);
+    EncodeImage(&src, palette, &e.desc, e.bytes.data(), 1, kGlovanWeights[0], kGlovanWeights[1],
+                kGlovanWeights[2]);
+    return e;
+}
+
+const BlockCase kCases[] = {
+    {"one texel: texels 1-15 on index 3",
+     [] { return EncodeFilled(1, 1, Argb(255, 255, 0, 0), 0); },
+     ColorBytes(0xF800, 0xF801, 0xFFFFFFFC)},
+    {"5x3: a 4x3 block and a 1x3 block",
+     [] { return EncodeFilled(5, 3, Argb(255, 0, 255, 0), 0); },
+     Concat(ColorBytes(0x07E0, 0x07E1, 0xFF000000), ColorBytes(0x07E0, 0x07E1, 0xFFFCFCFC))},
+    {"all texels colour-keyed",
+     [] {
+         return EncodeFilled(4, 4, Argb(255, 0x12, 0x34, 0x56), 1, [](Image& im) {
+             im.desc.ddckCKSrcBlt = {0x123456, 0x123456};
+         });
+     },
+     ColorBytes(0x0000, 0x0001, 0xFFFFFFFF)},
+    {"uniform white: color1 wraps, endpoints swap, index 1",
+     [] { return EncodeFilled(4, 4, kWhite, 0); },
+     ColorBytes(0x0000, 0xFFFF, 0x55555555)},
+    {"uniform black",
+     [] { return EncodeFilled(4, 4, Argb(255, 0, 0, 0), 0); },
+     ColorBytes(0x0000, 0x0001, 0x00000000)},
+    {"alpha compare, reference 170: alpha 170 transparent, 171 opaque",
+     [] {
+         SetAlphaReference(170);
+         return EncodeFilled(4, 4, Argb(171, 255, 255, 255), 2,
+                             [](Image& im) { im.at(0, 0) = Argb(170, 255, 255, 255); });
+     },
+     ColorBytes(0x0000, 0xFFFF, 0x55555557)},
+    {"alpha compare, reference 0: only alpha 0 transparent",
+     [] {
+         SetAlphaReference(0);
+         return EncodeFilled(4, 4, Argb(1, 255, 255, 255), 2,
+                             [](Image& im) { im.at(1, 0) = Argb(0, 255, 255, 255); });
+     },
+     ColorBytes(0x0000, 0xFFFF, 0x5555555D)},
+    {"explicit alpha: 8/255 gives nibble 0, 9/255 nibble 1",
+     [] {
+         return EncodeFilled(4, 4, kWhite, 0x100, [](Image& im) {
+             im.at(0, 0) = Argb(8, 255, 255, 255);
+             im.at(1, 0) = Argb(9, 255, 255, 255);
+         });
+     },
+     Concat({0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ColorBytes(0x0000, 0xFFFF, 0x55555555))},
+    {"interpolated alpha all 255: one level, six-level block",
+     [] { return EncodeFilled(4, 4, kWhite, 0x200); },
+     Concat({0xFF, 0xFF, 0, 0, 0, 0, 0, 0}, ColorBytes(0x0000, 0xFFFF, 0x55555555))},
+    {"palettised, colour key on the palette entry",
+     [] { return EncodePalettisedKeyed(); },
+     ColorBytes(0x0000, 0xFFFF, 0xFFFFF5F7)},
+    {"undefined alpha-block mode: 16-byte blocks with an opaque alpha half",
+     [] { return EncodeFilled(4, 4, kWhite, 0x300); },
+     Concat({0xFF, 0xFF, 0, 0, 0, 0, 0, 0}, ColorBytes(0x0000, 0xFFFF, 0x55555555))},
+    {"undefined transparency mode encodes as opaque",
+     [] { return EncodeFilled(4, 4, Argb(0, 0, 0, 0), 7); },
+     ColorBytes(0x0000, 0x0001, 0x00000000)},
+};
+
+TEST(EncoderBlocks, ExactBlocks) {
+    for (const BlockCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Encoded e = c.encode();
+        EXPECT_EQ(e.bytes, c.expected);
+    }
+}
+
+TEST(EncoderBlocks, OutputDescriptor) {
+    Image image(6, 5, kWhite);
+    DDSURFACEDESC out;
+    std::memset(&out, 0xAB, sizeof out);
+    std::vector<std::uint8_t> buf(GetEncodedSize(image.source(), 0x30202));
+    ASSERT_EQ(buf.size(), 2u * 2u * 16u);
+    EncodeImage(image.source(), nullptr, &out, buf.data(), 0x30202, 0.3f, 0.6f, 0.1f);
+    EXPECT_EQ(out.dwFlags, 0x1806u);
+    EXPECT_EQ(out.dwWidth, 6u);
+    EXPECT_EQ(out.dwHeight, 5u);
+    EXPECT_EQ(out.lpSurface, buf.data());
+    EXPECT_EQ(out.ddpfPixelFormat.dwSize, 32u);
+    EXPECT_EQ(out.ddpfPixelFormat.dwFlags, 4u);
+    EXPECT_EQ(out.ddpfPixelFormat.dwFourCC, 0x12345678u);
+    EXPECT_EQ(out.ddpfPixelFormat.dwRGBBitCount, 0x30202u);
+    // Fields the encoder does not own stay as the caller left them.
+    EXPECT_EQ(out.dwSize, 0xABABABABu);
+    EXPECT_EQ(out.lPitch, static_cast<LONG>(0xABABABAB));
+    EXPECT_EQ(out.dwMipMapCount, 0xABABABABu);
+    EXPECT_EQ(out.ddpfPixelFormat.dwRBitMask, 0xABABABABu);
+}
+
+TEST(EncoderBlocks, EncodedSizes) {
+    struct SizeCase {
+        DWORD w, h, type, size;
+    };
+    const SizeCase cases[] = {
+        {0, 7, 0, 0},          {1, 1, 0, 8},          {5, 3, 0, 16},         {5, 5, 0x100, 64},
+        {8, 8, 0x200, 64},     {4, 4, 0x300, 16},     {4, 4, 0x00FF0002, 8}, {1024, 1024, 0, 524288},
+        // Sizes beyond 32 bits are refused.
+        {0x10000, 0x10000, 0x200, 0}, {0xFFFFFFFF, 4, 0, 0}, {0x10000, 0x8000, 0x100, 0x80000000u},
+    };
+    for (const SizeCase& c : cases) {
+        DDSURFACEDESC d{};
+        d.dwWidth = c.w;
+        d.dwHeight = c.h;
+        EXPECT_EQ(GetEncodedSize(&d, c.type), c.size) << c.w << "x" << c.h << " type " << std::hex << c.type;
+    }
+}
+
+TEST(EncoderBlocks, ZeroWideImageWritesDescriptorOnly) {
+    Image image(0, 4);
+    DDSURFACEDESC out{};
+    std::uint8_t guard[8];
+    std::memset(guard, 0x5A, sizeof guard);
+    EncodeImage(image.source(), nullptr, &out, guard, 0, 0.3f, 0.6f, 0.1f);
+    EXPECT_EQ(out.dwFlags, 0x1806u);
+    EXPECT_EQ(out.lpSurface, guard);
+    for (std::uint8_t b : guard) EXPECT_EQ(b, 0x5A);
+}
+
+TEST(EncoderBlocks, OversizedImageIsRefused) {
+    DDSURFACEDESC src{};
+    src.dwWidth = 0x10000;
+    src.dwHeight = 0x10000;
+    src.ddpfPixelFormat.dwRGBBitCount = 32;
+    src.ddpfPixelFormat.dwRBitMask = 0xFF;
+    src.ddpfPixelFormat.dwGBitMask = 0xFF00;
+    src.ddpfPixelFormat.dwBBitMask = 0xFF0000;
+    DDSURFACEDESC out{};
+    std::uint8_t buf[16] = {};
+    EncodeImage(&src, nullptr, &out, buf, 0x100, 0.3f, 0.6f, 0.1f);
+    EXPECT_EQ(out.dwFlags, 0u);
+    for (std::uint8_t b : buf) EXPECT_EQ(b, 0);
+}
+
+TEST(EncoderBlocks, PallixWritesColourHalfFirst) {
+    Image image(4, 4, kWhite);
+    image.at(0, 0) = Argb(0, 255, 255, 255);
+    Encoded glovan = Encode(image, 0x100);
+    Encoded pallix = Encode(image, 0x100, nullptr, CodecBuild::Pallix);
+    ASSERT_EQ(glovan.bytes.size(), 16u);
+    ASSERT_EQ(pallix.bytes.size(), 16u);
+    EXPECT_TRUE(std::equal(glovan.bytes.begin(), glovan.bytes.begin() + 8, pallix.bytes.begin() + 8));
+    EXPECT_TRUE(std::equal(glovan.bytes.begin() + 8, glovan.bytes.end(), pallix.bytes.begin()));
+    // Pallix's build has no interpolated alpha encoder: its alpha half is a defined opaque block.
+    Encoded pallixInterp = Encode(image, 0x200, nullptr, CodecBuild::Pallix);
+    const std::vector<std::uint8_t> opaque = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(opaque.begin(), opaque.end(), pallixInterp.bytes.begin() + 8));
+}
+
+TEST(EncoderBlocks, EncodeWritesExactlyTheEncodedSize) {
+    const DWORD sizes[][2] = {{1, 1}, {3, 5}, {5, 3}, {7, 9}, {13, 2}};
+    for (const auto& s : sizes) {
+        for (EncodeType type : {0u, 0x100u, 0x200u}) {
+            Image image(s[0], s[1]);
+            for (DWORD i = 0; i < image.texels.size(); ++i) image.texels[i] = 0x9E3779B9u * (i + 1);
+            DWORD size = GetEncodedSize(image.source(), type);
+            std::vector<std::uint8_t> buf(size + 32, 0xA5);
+            DDSURFACEDESC out{};
+            EncodeImage(image.source(), nullptr, &out, buf.data() + 16, type, 0.3f, 0.6f, 0.1f);
+            for (int i = 0; i < 16; ++i) {
+                EXPECT_EQ(buf[i], 0xA5) << "before, " << s[0] << "x" << s[1];
+                EXPECT_EQ(buf[size + 16 + i], 0xA5) << "after, " << s[0] << "x" << s[1];
+            }
+        }
+    }
+}
+
+}  // namespace
