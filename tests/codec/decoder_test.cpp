@@ -1,0 +1,173 @@
+// The decoder on hand-made blocks, its output descriptor and its bounds; the texel checksum.
+#include <gtest/gtest.h>
+
+#include "tests/codec/codec_test_image.h"
+
+namespace {
+
+using namespace codec_test;
+
+// An encoded descriptor over hand-made block bytes.
+Encoded Blocks(DWORD w, DWORD h, EncodeType type, std::vector<std::uint8_t> bytes) {
+    Encoded e;
+    e.desc.dwWidth = w;
+    e.desc.dwHeight = h;
+    e.desc.ddpfPixelFormat.dwRGBBitCount = type;
+    e.bytes = std::move(bytes);
+    return e;
+}
+
+std::vector<std::uint8_t> ColorBytes(std::uint16_t c0, std::uint16_t c1, std::uint32_t indices) {
+    std::vector<std::uint8_t> bytes(8);
+    DxtColorBlock block{c0, c1, indices};
+    std::memcpy(bytes.data(), &block, 8);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(Decoder, ColourEntries) {
+    // Texels 0-3 on indices 0-3 of a four-colour block (red, blue), then of a three-colour block.
+    Encoded four = Blocks(4, 1, 0, ColorBytes(0xF800, 0x001F, 0xE4));
+    EXPECT_EQ(Decode(four), (std::vector<std::uint32_t>{0xFFFF0000, 0xFF0000FF, 0xFFAA0055, 0xFF5500AA}));
+    Encoded three = Blocks(4, 1, 0, ColorBytes(0x001F, 0xF800, 0xE4));
+    EXPECT_EQ(Decode(three), (std::vector<std::uint32_t>{0xFF0000FF, 0xFFFF0000, 0xFF7F007F, 0x00FF00FF}));
+    // Pallix's transparent entry is the word 0.
+    EXPECT_EQ(Decode(three, CodecBuild::Pallix), (std::vector<std::uint32_t>{0xFF0000FF, 0xFFFF0000, 0xFF7F007F, 0}));
+}
+
+TEST(Decoder, AlphaHalves) {
+    const std::vector<std::uint8_t> grey3 = ColorBytes(0x8410, 0x8410, 0xC0);  // texel 3 transparent
+    struct Case {
+        const char* name;
+        EncodeType type;
+        std::vector<std::uint8_t> alpha;
+        std::uint32_t glovan[4];
+        std::uint32_t pallix[4];
+    };
+    // Grey 0x8410 expands to 0x84, 0x82, 0x84.
+    const Case cases[] = {
+        {"explicit: alpha 17 x nibble", 0x100, {0x10, 0xF5, 0, 0, 0, 0, 0, 0},
+         {0x00848284, 0x11848284, 0x55848284, 0xFFFF00FF}, {0x00848284, 0x11848284, 0x55848284, 0}},
+        // Six levels (alpha0 <= alpha1): codes 6 and 7 are alpha 0 and 255.
+        {"six-level codes 0, 1, 6, 7", 0x200, {100, 200, 0x88, 0x0F, 0, 0, 0, 0},
+         {0x64848284, 0xC8848284, 0x00848284, 0xFFFF00FF}, {0x64848284, 0xC8848284, 0, 0}},
+        // Eight levels: code 2 = (6 x 210 + 1 x 0 + 3) / 7 = 180, code 7 = (1 x 210 + 6 x 0 + 3) / 7 = 30.
+        {"eight-level codes 0, 1, 2, 7", 0x200, {210, 0, 0x88, 0x0E, 0, 0, 0, 0},
+         {0xD2848284, 0x00848284, 0xB4848284, 0x1EFF00FF}, {0xD2848284, 0, 0xB4848284, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Encoded glovan = Blocks(4, 1, c.type, Concat(c.alpha, grey3));
+        EXPECT_EQ(Decode(glovan), std::vector<std::uint32_t>(c.glovan, c.glovan + 4));
+        Encoded pallix = Blocks(4, 1, c.type, Concat(grey3, c.alpha));
+        EXPECT_EQ(Decode(pallix, CodecBuild::Pallix), std::vector<std::uint32_t>(c.pallix, c.pallix + 4));
+    }
+}
+
+TEST(Decoder, UndefinedAlphaModeSkipsTheAlphaHalf) {
+    Encoded e = Blocks(2, 1, 0x700, Concat({1, 2, 3, 4, 5, 6, 7, 8}, ColorBytes(0x001F, 0xF800, 0x0C)));
+    EXPECT_EQ(Decode(e), (std::vector<std::uint32_t>{0xFF0000FF, 0x00FF00FF}));
+}
+
+TEST(Decoder, OutputDescriptor) {
+    Encoded e = Blocks(3, 2, 0, ColorBytes(0, 1, 0));
+    e.desc.lpSurface = e.bytes.data();
+    std::vector<std::uint32_t> out(6);
+    DDSURFACEDESC d;
+    std::memset(&d, 0xAB, sizeof d);
+    DecodeImage(&e.desc, &d, out.data());
+    EXPECT_EQ(d.dwFlags, 0x180Eu);
+    EXPECT_EQ(d.dwWidth, 3u);
+    EXPECT_EQ(d.dwHeight, 2u);
+    EXPECT_EQ(d.lPitch, 12);
+    EXPECT_EQ(d.lpSurface, out.data());
+    EXPECT_EQ(d.ddpfPixelFormat.dwSize, 32u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwFlags, 0x41u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, 32u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRBitMask, 0xFF0000u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwGBitMask, 0xFF00u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwBBitMask, 0xFFu);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBAlphaBitMask, 0xFF000000u);
+    EXPECT_EQ(d.dwSize, 0xABABABABu);
+}
+
+TEST(Decoder, OddSizesTouchNothingOutsideTheImage) {
+    const DWORD sizes[][2] = {{1, 1}, {5, 5}, {7, 3}, {3, 7}, {2, 9}};
+    for (const auto& s : sizes) {
+        for (EncodeType type : {0u, 0x100u, 0x200u}) {
+            for (CodecBuild build : {CodecBuild::Glovan, CodecBuild::Pallix}) {
+                Image image(s[0], s[1]);
+                for (DWORD i = 0; i < image.texels.size(); ++i) image.texels[i] = 0x2545F491u * (i + 7);
+                Encoded e = Encode(image, type, nullptr, build);
+                e.desc.lpSurface = e.bytes.data();
+                DWORD size = GetDecodedSize(&e.desc);
+                ASSERT_EQ(size, s[0] * s[1] * 4);
+                const std::uint32_t guard = 0xC0FFEE11, fill = 0x5A5A5A5A;
+                std::vector<std::uint32_t> buf(size / 4 + 8, guard);
+                std::fill(buf.begin() + 4, buf.end() - 4, fill);
+                DDSURFACEDESC d{};
+                DecodeImage(&e.desc, &d, buf.data() + 4, build);
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_EQ(buf[i], guard);
+                    EXPECT_EQ(buf[buf.size() - 1 - i], guard);
+                }
+                for (std::size_t i = 4; i < buf.size() - 4; ++i) EXPECT_NE(buf[i], fill) << "texel " << i - 4 << " not written";
+            }
+        }
+    }
+}
+
+TEST(Decoder, OversizedImageIsRefused) {
+    DDSURFACEDESC e{};
+    e.dwWidth = 0x10000;
+    e.dwHeight = 0x4000;
+    EXPECT_EQ(GetDecodedSize(&e), 0u);
+    DDSURFACEDESC d{};
+    std::uint32_t out[4] = {};
+    DecodeImage(&e, &d, out);
+    EXPECT_EQ(d.dwFlags, 0u);
+    // Decoded size fits, encoded size (16-byte blocks) does not: refused as well.
+    e.dwWidth = 1;
+    e.dwHeight = 0x3FFFFFFF;
+    e.ddpfPixelFormat.dwRGBBitCount = 0x100;
+    EXPECT_EQ(GetDecodedSize(&e), 0xFFFFFFFCu);
+    DecodeImage(&e, &d, out);
+    EXPECT_EQ(d.dwFlags, 0u);
+    for (std::uint32_t v : out) EXPECT_EQ(v, 0u);
+}
+
+TEST(TextureChecksum, Words) {
+    struct Case {
+        std::vector<DWORD> words;
+        DWORD sum;
+    };
+    const DWORD seed = 0xF4523412;
+    const Case cases[] = {
+        {{}, 0},
+        {{0}, 0},
+        {{1}, 17},
+        {{1, 1}, 3},
+        {{seed}, (seed ^ (seed << 4)) + 1},
+        {{2, 3}, 21},                    // (2 ^ 32) = 34; (34 + 3) ^ 48 = 21
+        {{0xFFFFFFFF, 0xFFFFFFFF}, 0xFFFFFFFF},  // 0xF; (0xF + 0xFFFFFFFF) ^ 0xFFFFFFF0 + 1, modulo 2^32
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextureChecksum(c.words.data(), static_cast<DWORD>(c.words.size())), c.sum);
+    }
+}
+
+TEST(TextureChecksum, PallixEntryCoversHalfTheTexelCount) {
+    // A 3 x 3 texture of 16-bit texels: (3 x 3) >> 1 = 4 words.
+    const DWORD words[5] = {5, 6, 6, 9, 1234};
+    DWORD result = 0xDEAD;
+    TextureChecksum(static_cast<const void*>(words), 3, 3, &result);
+    EXPECT_EQ(result, TextureChecksum(words, 4));
+    TextureChecksum(static_cast<const void*>(words), 0, 7, &result);
+    EXPECT_EQ(result, 0u);
+}
+
+}  // namespace
