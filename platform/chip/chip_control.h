@@ -16,8 +16,8 @@
 //   set_command_buffer, and the fetched words are decoded in turn.
 // - The engine: event tags and chunk marks enter a queue as they are decoded; the engine reaches
 //   them as the status is polled (shadow words, status or tag register). By default it reaches
-//   everything at the first poll. hold_at_tag stops it before a tag; delay_engine keeps it still
-//   for a number of polls. Every poll counts against the Win32 stand-in's poll budget.
+//   everything at the first poll. hold_at_tag stops it before a tag, hold_in_chunk keeps it in a
+//   chunk; delay_engine keeps it still for a number of polls. Every poll counts against the Win32 stand-in's poll budget.
 // - Chunk marks: the display driver stand-in prepares header word 0 of each command-buffer chunk
 //   as kChunkMark + chunk number; reaching it the engine shows the number in the high half of
 //   status-shadow word 1.
@@ -49,7 +49,8 @@ void set_command_buffer(std::uint32_t linear, std::uint32_t device, std::uint32_
 void watch_lock_byte(const std::uint8_t* lock);
 
 // ---- Engine ----------------------------------------------------------------------------------
-void hold_at_tag(std::uint16_t tag);  // the engine does not reach this tag until release()
+void hold_at_tag(std::uint16_t tag);      // the engine does not reach this tag until release()
+void hold_in_chunk(std::uint16_t chunk);  // once in this chunk, the engine does not leave it until release()
 void release();
 void delay_engine(std::uint32_t polls);  // the engine stays still for the next `polls` polls
 // FIFO level shown by the status (raw: shadow word 0 bits 4-20, register bits 0-20); each poll

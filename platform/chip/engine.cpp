@@ -21,6 +21,8 @@ struct Engine {
     std::uint16_t chunk = 0;
     bool holding = false;
     std::uint16_t hold_tag = 0;
+    bool holding_chunk = false;
+    std::uint16_t hold_chunk = 0;
     std::uint32_t delay = 0;
     std::uint32_t fifo = 0;
     std::uint32_t drain = 0;
@@ -45,6 +47,7 @@ void poll() {
     while (!e.queue.empty()) {
         const QueueItem item = e.queue.front();
         if (item.is_tag && e.holding && item.value == e.hold_tag) break;
+        if (!item.is_tag && e.holding_chunk && e.chunk == e.hold_chunk) break;
         e.queue.pop_front();
         if (item.is_tag) e.tag = item.value;
         else e.chunk = item.value;
@@ -94,7 +97,14 @@ void hold_at_tag(std::uint16_t tag) {
     eng().holding = true;
     eng().hold_tag = tag;
 }
-void release() { eng().holding = false; }
+void hold_in_chunk(std::uint16_t chunk) {
+    eng().holding_chunk = true;
+    eng().hold_chunk = chunk;
+}
+void release() {
+    eng().holding = false;
+    eng().holding_chunk = false;
+}
 void delay_engine(std::uint32_t polls) { eng().delay = polls; }
 void set_fifo_level(std::uint32_t level, std::uint32_t drain) {
     eng().fifo = level;

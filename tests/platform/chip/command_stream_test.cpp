@@ -114,6 +114,15 @@ TEST_F(ChipMmio, EngineReachesTagsAsItIsPolledAndCanBeHeld) {
     EXPECT_EQ(words[1], 3u);
 }
 
+TEST_F(ChipMmio, EngineCanBeHeldInAChunk) {
+    port({chip::kChunkMark + 4, 0x98000009, chip::kChunkMark + 5, 0x9800000A});
+    chip::hold_in_chunk(4);
+    EXPECT_EQ(chip::mmio_read32(chip::status_shadow() + 4), (4u << 16) | 9u);
+    EXPECT_EQ(chip::mmio_read32(chip::status_shadow() + 4), (4u << 16) | 9u);
+    chip::release();
+    EXPECT_EQ(chip::mmio_read32(chip::status_shadow() + 4), (5u << 16) | 10u);
+}
+
 TEST_F(ChipMmio, FifoLevelDrainsAsPolled) {
     chip::set_fifo_level(0x300, 0x100);
     EXPECT_EQ(chip::mmio_read32(chip::status_shadow()), 0x200u);  // shadow: bits 4-20, not idle
