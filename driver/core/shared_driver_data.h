@@ -57,6 +57,19 @@ constexpr rec::Field<u32, 0x08A> OversampleFactor{};
 constexpr rec::Field<u32, 0x08E> SurfacesTiled{};
 constexpr rec::Field<u32, 0x096> FifoSize1{};
 constexpr rec::Field<u32, 0x09A> FifoSize2{};
+// Addresses of the display driver's own copies and records.
+constexpr rec::Field<u32, 0x09E> OverlayWindowStartCopy{};
+constexpr rec::Field<u32, 0x0A2> OverlayWindowSizeCopy{};
+constexpr rec::Field<u32, 0x0A6> OverlayOffsetCopy{};
+constexpr rec::Field<u32, 0x0B2> PanelVisibleLimit{};
+constexpr rec::Field<u32, 0x0BA> PanelOrigin{};
+constexpr rec::Field<u32, 0x0BE> PrimaryFlipPanelAdd{};
+constexpr rec::Field<u32, 0x0C2> PrimaryFlipPanelOffset{};
+constexpr rec::Field<u32, 0x0C6> OverlayFlipPanelAdd{};
+constexpr rec::Field<u32, 0x0CA> OverlayBlendCopy{};
+constexpr rec::Field<u32, 0x0D2> PanelRecord{};
+constexpr rec::Field<u32, 0x0D6> StreamsFormatWord{};
+constexpr rec::Field<u32, 0x0DA> ColorAdjustShadow{};
 constexpr rec::Field<u32, 0x0DE> VideoMemoryBase{};
 constexpr rec::Field<u32, 0x0E2> ModeWidth{};
 constexpr rec::Field<u32, 0x0E6> ModeHeight{};
@@ -65,6 +78,8 @@ constexpr rec::Field<u32, 0x0F6> YuvColorAdjust{};
 constexpr rec::Field<u32, 0x0FA> CurrentOverlay{};
 constexpr std::size_t PrimaryPixelFormat = 0x0FE;  // DDPIXELFORMAT, 32 bytes
 constexpr rec::Field<u32, 0x186> CoreCaps2{};
+constexpr rec::Field<u32, 0x2AE> MaxVideoPorts{};
+constexpr rec::Field<u32, 0x2B2> CurrentVideoPorts{};
 constexpr rec::Field<u32, 0x2C2> ModeStamp{};
 constexpr rec::Field<u32, 0x2D2> HalInfoFlags{};
 constexpr rec::Field<u32, 0x2DE> D3DGlobalDriverData{};
@@ -75,20 +90,49 @@ constexpr rec::Field<u32, 0x33E> CurrentContext{};
 constexpr rec::Field<u32, 0x342> ContextSwitched{};
 constexpr rec::Field<u32, 0x346> MeasureRefreshRequest{};
 constexpr rec::Field<u32, 0x34A> ChipId{};
+constexpr rec::Field<u32, 0x352> SavedCrtHorizontalEnd{};
+constexpr rec::Field<u32, 0x356> SavedPanelHorizontal{};
+constexpr rec::Field<u32, 0x35A> SavedCr90{};
 constexpr rec::Field<u32, 0x362> Palette8{};
 constexpr rec::Field<u32, 0x366> BitsPerPixel{};
 constexpr rec::Field<u32, 0x36A> ContextListHead{};
 constexpr rec::Field<u32, 0x36E> GetDriverInfoEntry{};
 constexpr std::size_t KernelCaps = 0x372;  // DDKERNELCAPS, 12 bytes
+constexpr rec::Field<u32, 0x37E> ShownBeforeLastFlip{};
+constexpr rec::Field<std::uint64_t, 0x382> LastFlipTime{};
+constexpr rec::Field<u32, 0x38A> RefreshPeriodQpc{};
+constexpr rec::Field<std::uint64_t, 0x392> ClearedByFlip{};
+constexpr rec::Field<u32, 0x39A> FlipPending{};
 constexpr rec::Field<u32, 0x3A2> DisplayStartOffset{};
+constexpr rec::Field<u32, 0x3A6> McInterfaceRecord{};
+constexpr rec::Field<u32, 0x3AA> McSurfaceCount{};
+constexpr rec::Field<u32, 0x3AE> DisplayDriverCounter{};
+constexpr rec::Field<u32, 0x3BA> McShownSize{};
+constexpr rec::Field<u32, 0x3BE> McSurfaceSize{};
+constexpr rec::Field<u32, 0x3C2> OverlayFlags{};
+constexpr rec::Field<u8, 0x3E2> VideoPortByte3E2{};
+constexpr rec::Field<u32, 0x3E6> VideoOriginOffset{};
+constexpr rec::Field<u32, 0x3EA> LineDropTableA{};
+constexpr rec::Field<u32, 0x3EE> LineDropTableB{};
+constexpr rec::Field<u16, 0x3F2> VideoPortWord3F2{};
+constexpr rec::Field<u16, 0x3F4> VideoPortWord3F4{};
+constexpr rec::Field<u32, 0x3FA> LastVideoPortFlip{};
+constexpr std::size_t VideoPortCaps = 0x3FE;  // DDVIDEOPORTCAPS, 72 bytes
+constexpr rec::Field<u32, 0x446> VideoPortSwitches{};
 constexpr rec::Field<u16, 0x44C> OverlayCount{};
 constexpr rec::Field<u32, 0x450> IcdShare{};
 constexpr rec::Field<u32, 0x454> ForceReloadWord{};
 constexpr rec::Field<u32, 0x458> TotalPhysicalMemory{};
 constexpr rec::Field<u32, 0x45C> Tfm{};
 constexpr rec::Field<u32, 0x460> Ps{};
+constexpr rec::Field<u32, 0x464> SavedCr65{};
+constexpr rec::Field<u32, 0x468> SavedSr5d{};
 constexpr rec::Field<u32, 0x46C> McTimeout3D{};
 constexpr rec::Field<u32, 0x470> McTimeoutMau{};
+constexpr rec::Field<u32, 0x474> CaptureThreadId{};
+constexpr rec::Field<u32, 0x478> AgpHeapLinear{};
+constexpr rec::Field<u32, 0x47C> AgpHeapDevice{};
+constexpr rec::Field<u32, 0x480> BusmasterCaptureFlips{};
 constexpr rec::Field<u32, 0x484> OverlayBrightness{};
 constexpr rec::Field<u32, 0x488> OverlayContrast{};
 constexpr rec::Field<u32, 0x48C> OverlayHue{};
@@ -97,6 +141,8 @@ constexpr std::size_t VideoPortKind = 0x3E4, VideoPortSubKind = 0x3E3;  // u8 ea
 constexpr rec::Field<u32, 0x3F6> VideoPortFf30{};
 
 static_assert(OverlaySaturation.end == sizeof(SharedDriverData));
+static_assert(VideoPortCaps + 72 == VideoPortSwitches.offset);
+static_assert(KernelCaps + 12 == ShownBeforeLastFlip.offset);
 
 }  // namespace sdd
 
@@ -117,10 +163,23 @@ constexpr std::uint32_t BusmasterCapture = 1u << 23;
 constexpr std::uint32_t PanelExpansionOverlay = 1u << 26;
 }  // namespace hwflag
 
-// AppCompatFlags bits (SharedDriverData +0x03A) that the core reads.
+// AppCompatFlags bits (SharedDriverData +0x03A): per-application rules and run-time bits.
 namespace appcompat {
+constexpr std::uint32_t OverlayUnlockThroughEngine = 0x00000002;
+constexpr std::uint32_t AntiAliasFlipped = 0x00000004;
+constexpr std::uint32_t AntiAliasTargetTouched = 0x00000020;
 constexpr std::uint32_t SceneSinceFlip = 0x00000040;
+constexpr std::uint32_t NoSceneMark = 0x00000080;
+constexpr std::uint32_t ReloadTextureOnUnlock = 0x00000200;
+constexpr std::uint32_t BltWaitsIdleOnVisible3D = 0x00002000;
+constexpr std::uint32_t FlippedSinceSceneEnd = 0x00080000;
+constexpr std::uint32_t IdleAfterFlip = 0x00400000;
+constexpr std::uint32_t CaptureApplication = 0x01000000;
+constexpr std::uint32_t BusmasterCaptureOverlay = 0x04000000;
+constexpr std::uint32_t ColourFilled3DTarget = 0x08000000;
 constexpr std::uint32_t NoPacing = 0x10000000;
+constexpr std::uint32_t KeptByContextCreate = 0x00000830;
+constexpr std::uint32_t KeptByContextDestroy = 0xED6B7C03;
 }  // namespace appcompat
 
 // IcdShareRecord: three u32 words shared with an OpenGL driver outside the system.

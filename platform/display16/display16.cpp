@@ -107,8 +107,13 @@ void fill_record(SharedDriverData* sd, const Setup& s) {
     sdd::ForceReloadWord.put(sd, scratch_word(0));
     // Addresses of the display driver's own copies (overlay window, panel, streams words).
     std::size_t w = 1;
-    for (std::size_t off : {0x09Eu, 0x0A2u, 0x0A6u, 0x0B2u, 0x0BAu, 0x0BEu, 0x0C2u, 0x0C6u, 0x0CAu, 0x0D2u, 0x0D6u,
-                            0x0DAu, 0x352u, 0x356u, 0x35Au, 0x464u, 0x468u})
+    for (std::size_t off :
+         {sdd::OverlayWindowStartCopy.offset, sdd::OverlayWindowSizeCopy.offset, sdd::OverlayOffsetCopy.offset,
+          sdd::PanelVisibleLimit.offset, sdd::PanelOrigin.offset, sdd::PrimaryFlipPanelAdd.offset,
+          sdd::PrimaryFlipPanelOffset.offset, sdd::OverlayFlipPanelAdd.offset, sdd::OverlayBlendCopy.offset,
+          sdd::PanelRecord.offset, sdd::StreamsFormatWord.offset, sdd::ColorAdjustShadow.offset,
+          sdd::SavedCrtHorizontalEnd.offset, sdd::SavedPanelHorizontal.offset, sdd::SavedCr90.offset,
+          sdd::SavedCr65.offset, sdd::SavedSr5d.offset})
         rec::put<std::uint32_t>(sd, off, scratch_word(w++ * 4));
 }
 
