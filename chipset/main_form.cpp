@@ -53,26 +53,18 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
         Width = 0;
         Height = 0;
         BorderStyle = bsNone;
-        if (!IsSetParameter(ParamStr(1))) {  // nothing would ever end the hidden window
-            MessageDlg(kUsage, mtError, mbOK, 0);
-            Application->Terminate();
+        // Any other first parameter would leave a hidden window that nothing ends.
+        if (!IsSetParameter(ParamStr(1))) {
+            StopWithDialog(kUsage, mtError, mbOK);
             return;
         }
     }
     if (!ReadConfigImages()) {
-        Width = 0;
-        Height = 0;
-        BorderStyle = bsNone;
-        MessageDlg(kCannotRead, mtError, mbOK, 0);
-        Application->Terminate();
+        StopWithDialog(kCannotRead, mtError, mbOK);
         return;
     }
     if (!chipset_supported()) {
-        Width = 0;
-        Height = 0;
-        BorderStyle = bsNone;
-        MessageDlg(kUnsupportedChipset, mtWarning, mbAbort, 0);
-        Application->Terminate();
+        StopWithDialog(kUnsupportedChipset, mtWarning, mbAbort);
         return;
     }
     ConfigWritesAllowed = true;
@@ -85,6 +77,15 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     FillControls();
     Apply_Button->Enabled = false;
     ControlsReady = 1;
+}
+
+// Hides the window, tells the user why and ends the program; no register has been written.
+void TForm1::StopWithDialog(const char* text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    Width = 0;
+    Height = 0;
+    BorderStyle = bsNone;
+    MessageDlg(text, type, buttons, 0);
+    Application->Terminate();
 }
 
 int TForm1::FieldIndex(const char* name) const {

@@ -46,6 +46,7 @@ public:
 
 private:
     void BuildLayout();
+    void StopWithDialog(const char* text, TMsgDlgType type, TMsgDlgButtons buttons);
     void RunFieldHandler(int field, int changed_field, int changed_value);
     void RateClick(int field);
     bool ControlValue(int field, int* value) const;

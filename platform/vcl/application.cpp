@@ -113,7 +113,9 @@ AnsiString ParamStr(int index) {
 namespace vcl {
 
 void reset() {
-    delete Application;
+    TApplication* old = Application;
+    Application = nullptr;  // forms being deleted must not reach the application being deleted
+    delete old;
     Application = new TApplication;
     detail::State& s = state();
     s.command_line = {"brivane.exe"};

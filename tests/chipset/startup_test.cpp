@@ -1,0 +1,200 @@
+// Start-up: reading both bridges, the chipset check, the start-up write-back, and the commands
+// Apply, Restore Original, About and Close.
+#include <cstring>
+
+#include "tests/chipset/brivane_fixture.h"
+
+namespace {
+
+using StartupTest = BrivaneTest;
+
+TEST_F(StartupTest, ReadsBothBridgesThenWritesThemBackWithOneBitChanged) {
+    std::uint8_t host_before[256], bridge_before[256];
+    for (int i = 0; i < 256; ++i) {
+        host_before[i] = pci::sim_byte(0, i);
+        bridge_before[i] = pci::sim_byte(1, i);
+    }
+    Start();
+    auto cycles = pci::config_cycles();
+    ASSERT_EQ(cycles.size(), 256u);
+    for (int k = 0; k < 256; ++k) {
+        const auto& c = cycles[k];
+        bool write = k >= 128;
+        int dword = k % 128;
+        EXPECT_EQ(c.write, write) << k;
+        EXPECT_EQ(c.size, 4) << k;
+        EXPECT_EQ(c.address, 0x80000000u + (dword < 64 ? 0u : 0x800u) + 4u * (dword % 64)) << k;
+    }
+    // The writes carry what was read, but for host register 0xE7 bit 7.
+    for (int d = 0; d < 64; ++d) {
+        std::uint32_t host = 0, bridge = 0;
+        for (int b = 0; b < 4; ++b) {
+            host |= std::uint32_t(host_before[4 * d + b]) << (8 * b);
+            bridge |= std::uint32_t(bridge_before[4 * d + b]) << (8 * b);
+        }
+        if (d == 0xE4 / 4) host &= ~0x80000000u;
+        EXPECT_EQ(cycles[128 + d].value, host) << d;
+        EXPECT_EQ(cycles[192 + d].value, bridge) << d;
+    }
+    EXPECT_EQ(std::memcmp(HostBackup, host_before, 256), 0);
+    EXPECT_EQ(std::memcmp(BridgeBackup, bridge_before, 256), 0);
+    EXPECT_EQ(HostImage[0xE7], host_before[0xE7] & 0x7F);
+    EXPECT_FALSE(Form1->Apply_Button->Enabled);
+    EXPECT_EQ(ControlsReady, 1);
+    EXPECT_TRUE(vcl::dialogs().empty());
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(Form1->Width, 634);
+    EXPECT_EQ(Form1->Caption, "Chipwright Configuration");
+    // The write-1-to-clear status bit that was set is cleared by the write-back.
+    EXPECT_EQ(pci::sim_byte(0, 0x07) & 0x20, 0);
+    EXPECT_EQ(pci::sim_byte(0, 0xE7) & 0x80, 0);
+}
+
+struct ChipsetCase {
+    std::uint16_t host_id;
+    std::uint16_t bridge_id;
+    bool supported;
+};
+
+class ChipsetCheckTest : public BrivaneTest, public testing::WithParamInterface<std::tuple<ChipsetCase, bool>> {};
+
+TEST_P(ChipsetCheckTest, RunsOnlyOnTheSupportedBridges) {
+    auto [c, with_set] = GetParam();
+    pci::sim_set_ids(0, 0x8086, c.host_id);
+    pci::sim_set_ids(1, 0x8086, c.bridge_id);
+    if (with_set) {
+        // A dump file that the command-line mode would apply.
+        std::FILE* f = std::fopen("brivane.dmp", "wb");
+        std::vector<unsigned char> bytes(1024, 0x11);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        Start({"-set"});
+    } else {
+        Start();
+    }
+    if (c.supported) {
+        EXPECT_FALSE(Writes().empty());
+        EXPECT_FALSE(Application->Terminated());
+        return;
+    }
+    EXPECT_TRUE(Writes().empty());
+    ASSERT_EQ(vcl::dialogs().size(), 1u);
+    EXPECT_EQ(vcl::dialogs()[0].kind, "warning");
+    EXPECT_EQ(vcl::dialogs()[0].text, "This program requires\nIntel (r) 440BX/ZX Chipwright");
+    EXPECT_EQ(vcl::dialogs()[0].buttons, std::vector<std::string>{"Abort"});
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(Form1->Width, 0);
+    EXPECT_EQ(Form1->Height, 0);
+    EXPECT_EQ(Form1->BorderStyle, bsNone);
+    EXPECT_FALSE(About_Form->Timer1->Enabled());
+    // Nothing the user could still reach writes either.
+    Form1->Apply_ButtonClick(Form1->Apply_Button);
+    EXPECT_TRUE(Writes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridges, ChipsetCheckTest,
+    testing::Combine(testing::Values(ChipsetCase{0x7190, 0x7191, true}, ChipsetCase{0x7192, 0x7191, true},
+                                     ChipsetCase{0x7190, 0x7193, false}, ChipsetCase{0x7192, 0x7190, false},
+                                     ChipsetCase{0x7180, 0x7181, false}, ChipsetCase{0x7191, 0x7190, false}),
+                     testing::Bool()));
+
+TEST_F(StartupTest, AbsentBridgeReadsAllOnesAndStopsAtTheWarning) {
+    pci::sim_device(1).present = false;
+    Start();
+    EXPECT_EQ(BridgeImage[0xFF], 0xFF);
+    EXPECT_TRUE(Writes().empty());
+    ASSERT_EQ(vcl::dialogs().size(), 1u);
+    EXPECT_EQ(vcl::dialogs()[0].kind, "warning");
+}
+
+TEST_F(StartupTest, RegisterFFBelongsToItsOwnDevicesImage) {
+    pci::sim_set_byte(0, 0xFF, 0xA5);
+    pci::sim_set_byte(1, 0xFF, 0x5A);
+    Start();
+    EXPECT_EQ(HostImage[0xFF], 0xA5);
+    EXPECT_EQ(BridgeImage[0xFF], 0x5A);
+    EXPECT_EQ(Writes()[63].value >> 24, 0xA5u);
+    EXPECT_EQ(Writes()[127].value >> 24, 0x5Au);
+}
+
+TEST_F(StartupTest, UnreadableConfigurationSpaceWritesNothing) {
+    pci::sysfs_install(dir_ + "/no-such-devices");
+    Start();
+    ASSERT_EQ(vcl::dialogs().size(), 1u);
+    EXPECT_EQ(vcl::dialogs()[0].kind, "error");
+    EXPECT_TRUE(Application->Terminated());
+    Form1->Apply_ButtonClick(Form1->Apply_Button);
+    for (const auto& a : pci::port_log()) EXPECT_FALSE(a.write && a.port >= 0xCFC) << "data written";
+}
+
+TEST_F(StartupTest, UnknownFirstParameterEndsWithUsageBeforeAnyAccess) {
+    for (const char* p : {"set", "--set", "-sett", "/s"}) {
+        vcl::reset();
+        pci::sim_install();
+        Start({p});
+        EXPECT_TRUE(pci::port_log().empty()) << p;
+        EXPECT_TRUE(Application->Terminated()) << p;
+        ASSERT_EQ(vcl::dialogs().size(), 1u) << p;
+        EXPECT_NE(vcl::dialogs()[0].text.find("Usage"), std::string::npos);
+    }
+}
+
+TEST_F(StartupTest, ApplyWritesTheImagesAndShowsThemAgain) {
+    Start();
+    pci::clear_log();
+    EXPECT_TRUE(vcl::user_click(Control<TCheckBox>("CB_NBXCFG11")));
+    EXPECT_TRUE(Form1->Apply_Button->Enabled);
+    EXPECT_TRUE(pci::config_cycles().empty()) << "handlers change the images only";
+    EXPECT_TRUE(vcl::user_click(Form1->Apply_Button));
+    auto writes = Writes();
+    ASSERT_EQ(writes.size(), 128u);
+    EXPECT_EQ(pci::config_cycles().size(), 128u) << "Apply reads nothing";
+    EXPECT_EQ((writes[0x50 / 4].value >> 11) & 1, 1u);
+    EXPECT_FALSE(Form1->Apply_Button->Enabled);
+    EXPECT_TRUE(Control<TCheckBox>("CB_NBXCFG11")->Checked());
+    EXPECT_EQ(ControlsReady, 1);
+    EXPECT_EQ(AgpRateGuard, 1);
+}
+
+TEST_F(StartupTest, RestoreOriginalBringsBackTheStartupValuesWithoutWriting) {
+    Start();
+    pci::clear_log();
+    vcl::user_click(Control<TCheckBox>("CB_NBXCFG11"));
+    vcl::user_select(Control<TComboBox>("CB_DRAMC4"), 0);
+    vcl::user_click(Form1->Apply_Button);
+    pci::clear_log();
+    vcl::user_click(Form1->Restore_Button);
+    EXPECT_EQ(std::memcmp(HostImage, HostBackup, 256), 0);
+    EXPECT_EQ(HostImage[0xE7] & 0x80, 0x80) << "0xE7 bit 7 as it was read";
+    EXPECT_EQ(Control<TComboBox>("CB_DRAMC4")->ItemIndex(), 1);
+    EXPECT_FALSE(Control<TCheckBox>("CB_NBXCFG11")->Checked());
+    EXPECT_TRUE(Form1->Apply_Button->Enabled);
+    EXPECT_TRUE(pci::port_log().empty());
+}
+
+TEST_F(StartupTest, AboutShowsTheAboutFormAndOkHidesIt) {
+    Start();
+    EXPECT_FALSE(About_Form->Visible);
+    vcl::user_click(Form1->About_Button);
+    EXPECT_TRUE(About_Form->Visible);
+    EXPECT_EQ(About_Form->FormStyle, fsStayOnTop);
+    EXPECT_TRUE(About_Form->BitBtn1->Visible);
+    EXPECT_FALSE(About_Form->Label_CL->Visible);
+    vcl::user_click(About_Form->BitBtn1);
+    EXPECT_FALSE(About_Form->Visible);
+    EXPECT_FALSE(About_Form->Timer1->Enabled());
+    vcl::user_click(Form1->Close_Button);
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(StartupTest, StartingAndClosingWithoutEditsWritesOnce) {
+    Start();
+    std::istringstream input("close\n");
+    vcl::set_input(&input);
+    Application->Run();
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(Writes().size(), 128u);
+}
+
+}  // namespace
