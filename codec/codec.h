@@ -29,6 +29,9 @@ DWORD GetDecodedSize(const DDSURFACEDESC* desc);
 void DecodeImage(const DDSURFACEDESC* encoded, DDSURFACEDESC* output, void* out,
                  CodecBuild build = CodecBuild::Glovan);
 
+// The decoder's output texel format: 32-bit A8R8G8B8 (RGB with alpha).
+void SetArgb32PixelFormat(DDPIXELFORMAT* pf);
+
 // Checksum of count consecutive 32-bit words (the texels of a texture's first level).
 DWORD TextureChecksum(const DWORD* words, DWORD count);
 

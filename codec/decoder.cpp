@@ -69,6 +69,16 @@ std::uint64_t DecodedSize64(const DDSURFACEDESC* desc) {
 
 }  // namespace
 
+void SetArgb32PixelFormat(DDPIXELFORMAT* pf) {
+    pf->dwSize = sizeof(DDPIXELFORMAT);
+    pf->dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    pf->dwRGBBitCount = 32;
+    pf->dwRBitMask = 0xFF0000;
+    pf->dwGBitMask = 0xFF00;
+    pf->dwBBitMask = 0xFF;
+    pf->dwRGBAlphaBitMask = 0xFF000000;
+}
+
 DWORD GetDecodedSize(const DDSURFACEDESC* desc) {
     std::uint64_t size = DecodedSize64(desc);
     return size > 0xFFFFFFFFu ? 0 : static_cast<DWORD>(size);
@@ -85,14 +95,7 @@ void DecodeImage(const DDSURFACEDESC* encoded, DDSURFACEDESC* output, void* out,
     output->dwWidth = width;
     output->lPitch = static_cast<LONG>(width * 4);
     output->lpSurface = out;
-    DDPIXELFORMAT& pf = output->ddpfPixelFormat;
-    pf.dwSize = sizeof(DDPIXELFORMAT);
-    pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
-    pf.dwRGBBitCount = 32;
-    pf.dwRBitMask = 0xFF0000;
-    pf.dwGBitMask = 0xFF00;
-    pf.dwBBitMask = 0xFF;
-    pf.dwRGBAlphaBitMask = 0xFF000000;
+    SetArgb32PixelFormat(&output->ddpfPixelFormat);
 
     AlphaHalf kind = AlphaHalfOf(type);
     DWORD blockBytes = BlockBytesOf(type);

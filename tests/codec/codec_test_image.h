@@ -25,13 +25,7 @@ struct Image {
         desc.dwWidth = w;
         desc.dwHeight = h;
         desc.lPitch = static_cast<LONG>(w * 4);
-        desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-        desc.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
-        desc.ddpfPixelFormat.dwRGBBitCount = 32;
-        desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-        desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
-        desc.ddpfPixelFormat.dwBBitMask = 0xFF;
-        desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+        SetArgb32PixelFormat(&desc.ddpfPixelFormat);
     }
     std::uint32_t& at(DWORD x, DWORD y) { return texels[y * width + x]; }
     const DDSURFACEDESC* source() {

@@ -41,13 +41,7 @@ DDSURFACEDESC Describe(std::vector<std::uint32_t>& texels, DWORD size) {
     d.lPitch = static_cast<LONG>(size * 4);
     d.lpSurface = texels.data();
     d.ddckCKSrcBlt = {0x1040C0, 0x1040C0};
-    d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-    d.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
-    d.ddpfPixelFormat.dwRGBBitCount = 32;
-    d.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    d.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    d.ddpfPixelFormat.dwBBitMask = 0xFF;
-    d.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+    SetArgb32PixelFormat(&d.ddpfPixelFormat);
     return d;
 }
 
@@ -60,33 +54,44 @@ void SetLabel(benchmark::State& state, Kind kind, EncodeType type) {
                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The image, descriptor and encode type a benchmark run works on (its arguments: kind, size, type).
+struct Input {
+    Kind kind;
+    DWORD size;
+    EncodeType type;
+    std::vector<std::uint32_t> texels;
+    DDSURFACEDESC src;
+
+    explicit Input(const benchmark::State& state)
+        : kind(static_cast<Kind>(state.range(0))),
+          size(static_cast<DWORD>(state.range(1))),
+          type(kTypes[state.range(2)]),
+          texels(MakeImage(kind, size)),
+          src(Describe(texels, size)) {
+        SetAlphaReference(170);
+    }
+    void encode(DDSURFACEDESC* enc, std::vector<std::uint8_t>& out) {
+        EncodeImage(&src, nullptr, enc, out.data(), type, 0.3086f, 0.6094f, 0.0820f);
+    }
+};
+
 void BM_Encode(benchmark::State& state) {
-    Kind kind = static_cast<Kind>(state.range(0));
-    DWORD size = static_cast<DWORD>(state.range(1));
-    EncodeType type = kTypes[state.range(2)];
-    std::vector<std::uint32_t> texels = MakeImage(kind, size);
-    DDSURFACEDESC src = Describe(texels, size);
-    std::vector<std::uint8_t> out(GetEncodedSize(&src, type));
-    SetAlphaReference(170);
+    Input in(state);
+    std::vector<std::uint8_t> out(GetEncodedSize(&in.src, in.type));
     for (auto _ : state) {
         DDSURFACEDESC enc{};
-        EncodeImage(&src, nullptr, &enc, out.data(), type, 0.3086f, 0.6094f, 0.0820f);
+        in.encode(&enc, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    SetLabel(state, kind, type);
+    SetLabel(state, in.kind, in.type);
 }
 
 void BM_Decode(benchmark::State& state) {
-    Kind kind = static_cast<Kind>(state.range(0));
-    DWORD size = static_cast<DWORD>(state.range(1));
-    EncodeType type = kTypes[state.range(2)];
-    std::vector<std::uint32_t> texels = MakeImage(kind, size);
-    DDSURFACEDESC src = Describe(texels, size);
-    std::vector<std::uint8_t> encoded(GetEncodedSize(&src, type));
+    Input in(state);
+    std::vector<std::uint8_t> encoded(GetEncodedSize(&in.src, in.type));
     DDSURFACEDESC enc{};
-    SetAlphaReference(170);
-    EncodeImage(&src, nullptr, &enc, encoded.data(), type, 0.3086f, 0.6094f, 0.0820f);
+    in.encode(&enc, encoded);
     std::vector<std::uint32_t> out(GetDecodedSize(&enc) / 4);
     for (auto _ : state) {
         DDSURFACEDESC dec{};
@@ -94,7 +99,7 @@ void BM_Decode(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    SetLabel(state, kind, type);
+    SetLabel(state, in.kind, in.type);
 }
 
 void Arguments(benchmark::internal::Benchmark* b) {

@@ -53,13 +53,7 @@ int demo_codec() {
     src.lPitch = kWidth * 4;
     src.lpSurface = texels.data();
     src.ddckCKSrcBlt = {0x000000, 0x0F0F0F};
-    src.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-    src.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
-    src.ddpfPixelFormat.dwRGBBitCount = 32;
-    src.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    src.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    src.ddpfPixelFormat.dwBBitMask = 0xFF;
-    src.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+    SetArgb32PixelFormat(&src.ddpfPixelFormat);
 
     DWORD checksum = TextureChecksum(texels.data(), kWidth * kHeight);
     std::printf("test image %lux%lu A8R8G8B8, %lu bytes, texel checksum 0x%08lX\n", (unsigned long)kWidth,
