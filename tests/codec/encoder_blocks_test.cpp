@@ -121,6 +121,27 @@ TEST(EncoderBlocks, ExactBlocks) {
     }
 }
 
+TEST(EncoderBlocks, ZeroMasksGiveDefinedResults) {
+    // No red bits: red reads as 0. No alpha bits: texels are opaque in an alpha block, and the
+    // alpha-compare threshold 0 leaves every texel transparent.
+    Image noRed(4, 4, kWhite);
+    noRed.desc.ddpfPixelFormat.dwRBitMask = 0;
+    Encoded e = Encode(noRed, 0);
+    EXPECT_EQ(Decode(e), std::vector<std::uint32_t>(16, Argb(255, 0, 255, 255)));
+
+    for (EncodeType type : {0x100u, 0x200u}) {
+        Image noAlpha(4, 4, Argb(0, 255, 255, 255));
+        noAlpha.desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0;
+        Encoded a = Encode(noAlpha, type);
+        EXPECT_EQ(Decode(a), std::vector<std::uint32_t>(16, kWhite)) << std::hex << type;
+    }
+
+    SetAlphaReference(170);
+    Image compare(4, 4, kWhite);
+    compare.desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0;
+    EXPECT_EQ(Encode(compare, 2).bytes, ColorBytes(0x0000, 0x0001, 0xFFFFFFFF));
+}
+
 TEST(EncoderBlocks, OutputDescriptor) {
     Image image(6, 5, kWhite);
     DDSURFACEDESC out;
