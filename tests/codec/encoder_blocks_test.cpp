@@ -57,7 +57,36 @@ Encoded EncodePalettisedKeyed() {
     return e;
 }
 
+// A 4x4 direct-colour source of raw texel bytes (bytesPerTexel each, rows packed).
+Encoded EncodeRaw(std::vector<std::uint8_t> texels, DWORD bitCount, DWORD r, DWORD g, DWORD b) {
+    DDSURFACEDESC src{};
+    src.dwWidth = 4;
+    src.dwHeight = 4;
+    src.lPitch = static_cast<LONG>(4 * ((bitCount + 7) / 8));
+    src.lpSurface = texels.data();
+    src.ddpfPixelFormat.dwRGBBitCount = bitCount;
+    src.ddpfPixelFormat.dwRBitMask = r;
+    src.ddpfPixelFormat.dwGBitMask = g;
+    src.ddpfPixelFormat.dwBBitMask = b;
+    Encoded e;
+    e.bytes.assign(GetEncodedSize(&src, 0), 0xCD);
+    EncodeImage(&src, nullptr, &e.desc, e.bytes.data(), 0, kGlovanWeights[0], kGlovanWeights[1], kGlovanWeights[2]);
+    return e;
+}
+
+std::vector<std::uint8_t> Repeat(std::vector<std::uint8_t> texel, int count) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < count; ++i) bytes.insert(bytes.end(), texel.begin(), texel.end());
+    return bytes;
+}
+
 const BlockCase kCases[] = {
+    {"16-bit 5:6:5 source",
+     [] { return EncodeRaw(Repeat({0xE0, 0x07}, 16), 16, 0xF800, 0x07E0, 0x001F); },
+     ColorBytes(0x07E0, 0x07E1, 0x00000000)},
+    {"24-bit source, blue in the low byte",
+     [] { return EncodeRaw(Repeat({0xFF, 0x00, 0x00}, 16), 24, 0xFF0000, 0xFF00, 0xFF); },
+     ColorBytes(0x001F, 0x0020, 0x00000000)},
     {"one texel: texels 1-15 on index 3",
      [] { return EncodeFilled(1, 1, Argb(255, 255, 0, 0), 0); },
      ColorBytes(0xF800, 0xF801, 0xFFFFFFFC)},

@@ -101,7 +101,10 @@ int demo_codec() {
         std::printf("0x%05lX  %-42s %7lu %5.1f:1  %-22s %-22s 0x%08lX\n", (unsigned long)row.type, row.what,
                     (unsigned long)size, double(texels.size() * 4) / size, mean, maxe,
                     (unsigned long)TextureChecksum(decoded.data(), (DWORD)decoded.size()));
-        if (transparent > 0) std::printf("         %d texels decoded transparent\n", transparent);
+        std::printf("         first block:");
+        for (DWORD i = 0; i < size && i < ((row.type & 0xFF00) ? 16u : 8u); ++i) std::printf(" %02X", encoded[i]);
+        if (transparent > 0) std::printf("; %d texels decoded transparent", transparent);
+        std::printf("\n");
     }
     return failures;
 }
