@@ -4,6 +4,11 @@
 #include "opengl/log.h"
 #include "tests/opengl/glovan/glovan_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Let a failed allocation return null, as the C library does, instead of stopping the test.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace {
 
 TEST_F(GlovanTest, LogPrintfWritesOneLineWithANewline) {
@@ -25,10 +30,15 @@ TEST_F(GlovanTest, SafeMallocReturnsUsableMemory) {
     std::free(block);
 }
 
-TEST(GlovanDeathTest, ProcessExitCodeReachesTheParent) {
+TEST(GlovanDeathTest, FailedAllocationEndsTheProcessWithCodeOne) {
     // Forked, not re-executed: the tests may run under a user-mode emulator.
     testing::FLAGS_gtest_death_test_style = "fast";
-    EXPECT_EXIT(ExitProcess(1), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            win32::debug_echo(true);
+            SafeMalloc(0xFFFFFF00u);
+        },
+        testing::ExitedWithCode(1), "Malloc failed!");
 }
 
 }  // namespace
