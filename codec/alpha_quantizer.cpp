@@ -68,11 +68,13 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
     for (;;) {
         bool changed = first;
         first = false;
+        double thr[MAX_ALPHA_LEVELS];
+        for (int k = 0; k < L; ++k) thr[k] = e0 + (k + 0.5) * (e1 - e0) / L;
         for (int k = 0; k < MAX_ALPHA_LEVELS; ++k) F.count[k] = 0;
         for (int i = 0; i < n; ++i) {
             int lev = L;
             for (int k = 0; k < L; ++k) {
-                if (F.c[i] < e0 + (k + 0.5) * (e1 - e0) / L) {
+                if (F.c[i] < thr[k]) {
                     lev = k;
                     break;
                 }

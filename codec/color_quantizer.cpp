@@ -142,11 +142,13 @@ int FitLevels(int levelCount, bool clamped) {
     int counter = 20;
     for (;;) {
         bool changed = false;
+        double thr[MAX_RGB_LEVELS];
+        for (int k = 0; k < L; ++k) thr[k] = tmin + (k + 0.5) * (tmax - tmin) / L;
         for (int k = 0; k < MAX_RGB_LEVELS; ++k) W.count[k] = 0;
         for (int i = 0; i < W.n; ++i) {
             int lev = L;
             for (int k = 0; k < L; ++k) {
-                if (W.t[i] < tmin + (k + 0.5) * (tmax - tmin) / L) {
+                if (W.t[i] < thr[k]) {
                     lev = k;
                     break;
                 }
