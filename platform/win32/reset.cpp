@@ -1,5 +1,6 @@
 // Puts the whole Win32 stand-in back to its start state.
 #include "platform/win32/control.h"
+#include "platform/win32/control_memory.h"
 
 namespace win32 {
 
@@ -9,5 +10,6 @@ void reset_all() {
     processor_reset();
     ports_release_all();
     debug_clear();
+    memory_reset();
 }
 }  // namespace win32
