@@ -1,6 +1,7 @@
-// Register block reads for Vexdrel.
+// Register block reads for Vexdrel, through the chip's accessor layer.
 #include "vxd/vexdrel/register_block.h"
 
-// Placeholder until the chip's register-block accessor exists: reads as 0. Only reached once the
-// display driver has registered a register block.
-std::uint32_t ReadRegisterBlock(std::uint32_t) { return 0; }
+#include "platform/chip/mmio.h"
+#include "vxd/vexdrel/device_state.h"
+
+std::uint32_t ReadRegisterBlock(std::uint32_t offset) { return chip::mmio_read32(Driver.MmioBase + offset); }

@@ -1,4 +1,4 @@
-// The chip's memory-mapped register block at MmioBase.
+// The chip's memory-mapped register block at MmioBase (known once the display driver registered).
 #pragma once
 
 #include <cstdint>

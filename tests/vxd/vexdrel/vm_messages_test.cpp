@@ -2,6 +2,7 @@
 // workaround, and System_Exit's release of the command buffer.
 #include "tests/vxd/vexdrel/vexdrel_fixture.h"
 #include "vxd/vexdrel/command_buffers.h"
+#include "platform/chip/chip_control.h"
 #include "vxd/vexdrel/mode_state.h"
 
 namespace {
@@ -90,6 +91,38 @@ TEST_F(VexdrelTest, SystemExitFreesTheCommandBufferOnly) {
     EXPECT_EQ(CmdBuffers.CommandBufferSelector, 0u);
     EXPECT_EQ(vmm::allocated_pages(), 4u);  // the DMA buffer stays
     EXPECT_EQ(vmm::gdt_selectors(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VexdrelTest, CreateVmSavesTheStreamsFifoOnceTheDriverRegistered) {
+    ASSERT_TRUE(boot());  // 0x8A2200: FIFO register at 0x8200
+    std::uint8_t display_state[0x100] = {};
+    struct Case {
+        const char* what;
+        bool registered;
+        std::uint8_t state_d8;
+        std::uint32_t fifo;
+        std::uint32_t saved;
+    };
+    const Case cases[] = {
+        {"before registration", false, 0x00, 0x00001235, 0},
+        {"registered", true, 0x00, 0x00001235, 0x00001235},
+        {"driver owns the hardware state", true, 0x20, 0x00001235, 0},
+        {"FIFO low bits all 0", true, 0x00, 0x00001230, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModeState.SavedStreamsFifo = 0;
+        Driver.DisplayStateRecord = c.registered ? display_state : nullptr;
+        Driver.MmioBase = c.registered ? chip::register_block() : 0;
+        display_state[0xD8] = c.state_d8;
+        chip::set_reg32(0x8200, c.fifo);
+        vmm::send_control(&ZqMINI_DDB, Create_VM, vmm::create_vm());
+        EXPECT_EQ(ModeState.SavedStreamsFifo, c.saved);
+    }
 }
 
 }  // namespace
