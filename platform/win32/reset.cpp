@@ -1,6 +1,7 @@
 // Puts the whole Win32 stand-in back to its start state.
 #include "platform/win32/control.h"
 #include "platform/win32/control_memory.h"
+#include "platform/win32/control_window.h"
 
 namespace win32 {
 
@@ -11,5 +12,6 @@ void reset_all() {
     ports_release_all();
     debug_clear();
     memory_reset();
+    window_reset();
 }
 }  // namespace win32
