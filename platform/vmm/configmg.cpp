@@ -14,11 +14,6 @@ struct Value {
     std::vector<std::uint8_t> data;
 };
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::map<DEVNODE, std::map<std::string, Value>>& nodes() {
     static std::map<DEVNODE, std::map<std::string, Value>> n;
     return n;
@@ -31,7 +26,7 @@ namespace vmm {
 void reset_configmg() { nodes().clear(); }
 void devnode_create(DEVNODE devnode) { nodes()[devnode]; }
 void devnode_set_value(DEVNODE devnode, const std::string& name, std::uint32_t type, std::vector<std::uint8_t> data) {
-    nodes()[devnode][lower(name)] = Value{type, std::move(data)};
+    nodes()[devnode][vmm::lower_case(name)] = Value{type, std::move(data)};
 }
 void devnode_set_string(DEVNODE devnode, const std::string& name, const std::string& value) {
     std::vector<std::uint8_t> bytes(value.begin(), value.end());
@@ -47,7 +42,7 @@ CONFIGRET _CONFIGMG_Read_Registry_Value(DEVNODE devnode, const char* sub_key, co
     auto node = nodes().find(devnode);
     if (node == nodes().end()) return CR_INVALID_DEVNODE;
     if (sub_key && *sub_key) return CR_NO_SUCH_VALUE;  // no subkeys are modelled
-    auto it = node->second.find(lower(name));
+    auto it = node->second.find(vmm::lower_case(name));
     if (it == node->second.end()) return CR_NO_SUCH_VALUE;
     const Value& v = it->second;
     if (v.type != type) return CR_WRONG_TYPE;

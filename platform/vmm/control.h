@@ -66,7 +66,8 @@ int nest_depth();
 
 // ---- Events ---------------------------------------------------------------------------------------
 std::size_t pending_events();
-// Runs every pending event in order, each with its VM current; returns how many ran.
+// Runs every pending event (restricted and priority) in order, each with its VM current;
+// returns how many ran.
 std::size_t run_events();
 
 // ---- Hooks ----------------------------------------------------------------------------------------

@@ -48,11 +48,6 @@ VmState& st() {
     return s;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 Vm& vm_of(VMHANDLE handle) {
     auto it = st().vms.find(handle);
     if (it == st().vms.end()) {
@@ -79,6 +74,11 @@ VMHANDLE new_vm() {
 
 namespace vmm {
 
+std::string lower_case(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 void reset_vms() {
     st() = VmState{};
     st().system_vm = new_vm();
@@ -102,7 +102,7 @@ std::uint8_t* control_block_bytes(VMHANDLE vm) { return vm_of(vm).block.get(); }
 void fail_cb_area(bool fail) { st().fail_cb_area = fail; }
 
 void set_profile(const std::string& section, const std::string& key, const std::string& value) {
-    st().profile[lower(section) + "\n" + lower(key)] = value;
+    st().profile[vmm::lower_case(section) + "\n" + vmm::lower_case(key)] = value;
 }
 
 const std::vector<ExecutedInt>& executed_ints() { return st().ints; }
@@ -182,7 +182,7 @@ std::uint32_t _Allocate_Device_CB_Area(std::uint32_t bytes, std::uint32_t) {
 }
 
 std::int32_t Get_Profile_Decimal_Int(const char* section, const char* key, std::int32_t default_value) {
-    auto it = st().profile.find(lower(section) + "\n" + lower(key));
+    auto it = st().profile.find(vmm::lower_case(section) + "\n" + vmm::lower_case(key));
     if (it == st().profile.end()) return default_value;
     char* end = nullptr;
     const long v = std::strtol(it->second.c_str(), &end, 10);
@@ -196,6 +196,11 @@ std::uint32_t Call_Restricted_Event(std::uint32_t, VMHANDLE vm, std::uint32_t, s
                                     VxdProc callback, std::uint32_t) {
     st().events.push_back(Event{vm, reference, callback});
     return st().next_event++;
+}
+
+std::uint32_t Call_Priority_VM_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,
+                                     std::uint32_t reference, VxdProc callback, std::uint32_t timeout) {
+    return Call_Restricted_Event(priority_boost, vm, flags, reference, callback, timeout);
 }
 
 Client_Reg_Struc* Get_Cur_Client_Regs() { return &vm_of(st().current_vm).client; }

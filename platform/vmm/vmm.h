@@ -68,6 +68,8 @@ void _SHELL_UnhookSystemBroadcast(std::uint32_t handle);
 // Schedules `callback` in `vm` (EBX = vm, EDX = reference when it runs). Returns the event handle.
 std::uint32_t Call_Restricted_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,
                                     std::uint32_t reference, VxdProc callback, std::uint32_t timeout);
+std::uint32_t Call_Priority_VM_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,
+                                     std::uint32_t reference, VxdProc callback, std::uint32_t timeout);
 // Nested execution in the current VM.
 void Save_Client_State(Client_State_Buffer* buffer);
 void Restore_Client_State(const Client_State_Buffer* buffer);
