@@ -104,6 +104,17 @@ TEST_F(VexdrelTest, CriticalInitUnlocksAndKeepsTheIndex) {
     EXPECT_EQ(_inp(0x3D4), 0x13);
 }
 
+TEST_F(VexdrelTest, DeviceInitLeavesTheIndexRegistersAsFound) {
+    chip::vga_set_reg(chip::VgaFile::Sequencer, 0x04, 0x06);
+    use_chip({0xE1, 0x89, 0x04, 0x00});  // 0x890400 also reads the sequencer
+    set_crtc(0x6C, 0x01);
+    _outp(0x3D4, 0x13);
+    _outp(0x3C4, 0x02);
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(_inp(0x3D4), 0x13);
+    EXPECT_EQ(_inp(0x3C4), 0x02);
+}
+
 TEST_F(VexdrelTest, UnlistedMessagesReturnCarryClear) {
     for (std::uint32_t message : {0x02u, 0x06u, 0x24u, 0x40u}) {
         VxdRegs in;
