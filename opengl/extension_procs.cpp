@@ -73,3 +73,14 @@ extern "C" PROC wglGetProcAddress(LPCSTR name) {
     LogPrintf("Not found");
     return nullptr;
 }
+
+int GetGammaRampIdentity(GLubyte* red, GLubyte* green, GLubyte* blue) {
+    for (int i = 0; i < 256; ++i) {
+        if (red) red[i] = static_cast<GLubyte>(i);
+        if (green) green[i] = static_cast<GLubyte>(i);
+        if (blue) blue[i] = static_cast<GLubyte>(i);
+    }
+    return 256;
+}
+
+int SetGammaRampIgnored(const GLubyte*, const GLubyte*, const GLubyte*) { return 0; }

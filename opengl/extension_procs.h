@@ -27,3 +27,8 @@ void glActiveTextureARB(GLenum target);
 void glClientActiveTextureARB(GLenum target);
 void glPointParameterfEXT(GLenum pname, GLfloat value);
 void glPointParameterfvEXT(GLenum pname, const GLfloat* values);
+
+// The gamma-control procedures. No table hands them out, so no application can reach them.
+// GetGammaRampIdentity fills three 256-entry ramps with the identity and answers 256.
+int GetGammaRampIdentity(GLubyte* red, GLubyte* green, GLubyte* blue);
+int SetGammaRampIgnored(const GLubyte* red, const GLubyte* green, const GLubyte* blue);

@@ -177,3 +177,14 @@ TEST_F(GlovanTest, RegistryOptions) {
 }
 
 }  // namespace
+
+TEST(GammaRamps, IdentityFillsAllThreeRampsAndTheSetterDoesNothing) {
+    GLubyte r[256] = {}, g[256] = {}, b[256] = {};
+    EXPECT_EQ(GetGammaRampIdentity(r, g, b), 256);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(r[i], i);
+        ASSERT_EQ(g[i], i);
+        ASSERT_EQ(b[i], i);
+    }
+    EXPECT_EQ(SetGammaRampIgnored(r, g, b), 0);
+}
