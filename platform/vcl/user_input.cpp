@@ -85,6 +85,7 @@ bool user_command(const std::string& line, std::string* error) {
     }
     TComponent* c = find(name);
     if (!c) return fail("no control of that name");
+    if (detail::state().echo) std::printf("  [user] %s\n", line.c_str());
     int n = 0;
     bool done = false;
     if (verb == "click") {
@@ -105,7 +106,6 @@ bool user_command(const std::string& line, std::string* error) {
         return fail("unknown command");
     }
     if (!done) return fail("the control does not take that (hidden, disabled, wrong kind or value)");
-    if (detail::state().echo) std::printf("  [user] %s\n", line.c_str());
     return true;
 }
 
