@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-constexpr char kConfigDumpFileName[] = "brivane.dmp";
+constexpr char ConfigDumpFile[] = "brivane.dmp";
 constexpr int kConfigDumpRecords = 256;
 constexpr int kConfigDumpDataBytes = 4 * kConfigDumpRecords;
 
@@ -18,10 +18,10 @@ std::vector<std::uint8_t> DecodeDumpText(const std::vector<std::uint8_t>& file, 
 
 // Writes the four images to the dump file. The old file is replaced only once the new one is
 // completely written; false when it could not be created or written.
-bool SaveConfigDump(const char* path = kConfigDumpFileName);
+bool SaveConfigDump(const char* path = ConfigDumpFile);
 // Reads the dump file into all four images. False, with no image changed, when the file cannot be
 // opened or holds fewer than 1024 data bytes.
-bool LoadConfigDump(const char* path = kConfigDumpFileName);
+bool LoadConfigDump(const char* path = ConfigDumpFile);
 // Reads bytes 0 and 1 of every record into `host` and `bridge` (bytes 2 and 3 are dropped); the
 // same rule as LoadConfigDump: both are left unchanged unless all 1024 data bytes are there.
-bool LoadConfigDumpWorking(std::uint8_t* host, std::uint8_t* bridge, const char* path = kConfigDumpFileName);
+bool LoadConfigDumpWorking(std::uint8_t* host, std::uint8_t* bridge, const char* path = ConfigDumpFile);
