@@ -82,25 +82,23 @@ void TForm1::BuildLayout() {
             case FieldKind::Check:
             case FieldKind::RateCheck:
             case FieldKind::FixedCheck: {
-                if (f.kind == FieldKind::Check && !row_header && f.low.reg == 0x53) {
-                    auto* header = new TLabel(this);
-                    header->Caption = "W/o ECC ";
-                    placer.place(header, box, 60);
-                    row_header = true;
-                }
                 auto* cb = new TCheckBox(this);
                 cb->Caption = f.caption;
-                placer.place(cb, box, 200);
+                if (f.low.reg >= 0xCA && f.low.reg <= 0xCC) {
+                    // 100 MHz buffers: beside the strength of the same signal row, no caption.
+                    cb->Caption.clear();
+                    placer.beside(cb, controls_[i - 1], 20);
+                } else if (f.low.reg == 0x53) {  // "W/o ECC " column of the DRAM row
+                    placer.beside(cb, controls_[i - 1], 30);
+                } else {
+                    placer.place(cb, box, 200);
+                }
                 if (f.kind == FieldKind::FixedCheck) {
                     cb->AllowGrayed = f.fixed == 2;
                     cb->SetState(f.fixed == 2 ? cbGrayed : f.fixed ? cbChecked : cbUnchecked);
                     cb->Enabled = false;
                 } else {
                     cb->OnClick = changed;
-                }
-                if (f.low.reg >= 0xCA && f.low.reg <= 0xCC) {  // 100 MHz buffers: named by their signal row
-                    cb->Caption.clear();
-                    name_label(this, cb, f.caption);
                 }
                 control = cb;
                 break;
@@ -117,7 +115,11 @@ void TForm1::BuildLayout() {
                 auto* list = new TComboBox(this);
                 list->Style = csDropDownList;
                 for (int k = 0; k < f.item_count; ++k) list->Items.push_back(f.items[k]);
-                placer.place(list, box, 160, 140);
+                if (f.low.reg == 0x74 || f.low.reg == 0x75) {  // page size of the DRAM row
+                    placer.beside(list, controls_[i - 1], 70);
+                } else {
+                    placer.place(list, box, 160, 140);
+                }
                 name_label(this, list, f.caption);
                 list->OnChange = changed;
                 control = list;
@@ -125,6 +127,12 @@ void TForm1::BuildLayout() {
             }
             case FieldKind::Spin:
             case FieldKind::FixedSpin: {
+                if (f.low.reg == 0x79 && !row_header) {
+                    auto* header = new TLabel(this);
+                    header->Caption = "W/o ECC ";
+                    placer.place(header, box, 60, 300);
+                    row_header = true;
+                }
                 auto* spin = new TSpinEdit(this);
                 placer.place(spin, box, 40, 200);
                 name_label(this, spin, f.caption);

@@ -296,7 +296,7 @@ const RegisterField kRegisterFields[] = {
     RowBoundary("UD_RBR7", "Row 0-7", 7),
 #define ZQ_ROW(N, CHECK, BOX)                                                                                        \
     Spin("CB_PGPOL" #N, "Row " #CHECK " Banks", kRowConfig, "CB_PGPOL8Change", H(0x79, N - 8), 2, 4, kBanks, 2), \
-    List("RPS" #CHECK, "Row " #CHECK " Page Size", kRowConfig, "RPS0Change",                                     \
+    List("RPS" #CHECK, "Page Size", kRowConfig, "RPS0Change",                                     \
          H(0x74 + (N - 8) / 4, ((N - 8) % 4) * 2, 2), kPageSize),                                                \
     Check("CheckBox" #BOX, #CHECK, kRowConfig, "CheckBox1Click", H(0x53, N - 8))
     ZQ_ROW(8, 0, 1), ZQ_ROW(9, 1, 2), ZQ_ROW(10, 2, 3), ZQ_ROW(11, 3, 4), ZQ_ROW(12, 4, 5), ZQ_ROW(13, 5, 6),

@@ -20,11 +20,21 @@ struct Printer {
     bool all_pages;
     std::string out;
 
+    const TControl* last = nullptr;  // the control that ended the last line
+
+    // A control placed beside the previous one (same parent, same top) continues its line.
     void line(int depth, const std::string& text, const TControl* c) {
-        out.append(std::size_t(depth) * 2, ' ');
+        if (c && last && c->Parent() == last->Parent() && c->Top == last->Top && c->Left > last->Left &&
+            !out.empty() && out.back() == '\n') {
+            out.pop_back();
+            out += "  ";
+        } else {
+            out.append(std::size_t(depth) * 2, ' ');
+        }
         out += text;
         if (c && !c->Enabled) out += "  (disabled)";
         out += '\n';
+        last = c;
     }
 
     // The label that names `c`, or nullptr.
@@ -103,7 +113,7 @@ struct Printer {
 }  // namespace
 
 std::string form_text(const TForm* form, bool all_pages) {
-    Printer p{all_pages, {}};
+    Printer p{all_pages, {}, nullptr};
     std::string head = "form " + form->Name + " \"" + form->Caption + "\" " + std::to_string(form->Width) + "x" +
                        std::to_string(form->Height) + ", border " + border_name(form->BorderStyle) +
                        (form->FormStyle == fsStayOnTop ? ", on top" : "") + (form->Visible ? "" : ", hidden");
