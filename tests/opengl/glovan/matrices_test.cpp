@@ -47,6 +47,12 @@ Mat RotateX(double degrees) {
     m[5] = c, m[6] = s, m[9] = -s, m[10] = c;
     return m;
 }
+Mat RotateY(double degrees) {
+    double r = degrees * 3.141592653589 / 180, c = std::cos(r), s = std::sin(r);
+    Mat m = Identity();
+    m[0] = c, m[2] = -s, m[8] = s, m[10] = c;
+    return m;
+}
 Mat Frustum(double l, double r, double b, double t, double n, double f) {
     Mat m{};
     m[0] = 2 * n / (r - l), m[5] = 2 * n / (t - b), m[8] = (r + l) / (r - l), m[9] = (t + b) / (t - b);
@@ -104,6 +110,44 @@ TEST_F(Matrices, SequenceMatchesDoublePrecisionReference) {
     EXPECT_EQ(std::memcmp(read, g_matrices.projection, sizeof read), 0);
     glGetFloatv(0x1234, read);
     EXPECT_TRUE(Logged("glGetFloatv: Unknown param 1234"));
+}
+
+TEST_F(Matrices, OffCentreFrustumAndRotationAboutY) {
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-0.5, 1.5, -2, 0.25, 0.5, 200);
+    ExpectNear(g_matrices.projection, Frustum(-0.5, 1.5, -2, 0.25, 0.5, 200));
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(-60, 0, 1, 0);
+    glRotatef(20, 0, 1, 0.5f);  // y is 1.0: about y only
+    ExpectNear(g_matrices.modelview, Mul(RotateY(-60), RotateY(20)));
+}
+
+TEST_F(Matrices, EveryChangeMarksTheCombinedMatrixStale) {
+    struct Case {
+        const char* name;
+        GLenum mode;
+        void (*change)();
+    };
+    const Case cases[] = {
+        {"load identity", GL_MODELVIEW, [] { glLoadIdentity(); }},
+        {"load matrix", GL_PROJECTION, [] {
+             const GLfloat m[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+             glLoadMatrixf(m);
+         }},
+        {"translate", GL_MODELVIEW, [] { glTranslatef(1, 0, 0); }},
+        {"scale", GL_PROJECTION, [] { glScalef(1, 2, 1); }},
+        {"rotate", GL_MODELVIEW, [] { glRotatef(10, 1, 0, 0); }},
+        {"frustum", GL_PROJECTION, [] { glFrustum(-1, 1, -1, 1, 1, 10); }},
+        {"ortho", GL_MODELVIEW, [] { glOrtho(-1, 1, -1, 1, -1, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glMatrixMode(c.mode);
+        UpdateCombinedMatrix();
+        ASSERT_FALSE(g_matrices.combined_stale);
+        c.change();
+        EXPECT_TRUE(g_matrices.combined_stale);
+    }
 }
 
 TEST_F(Matrices, OrthoAndLoadMatrix) {

@@ -97,6 +97,8 @@ TEST_F(GlovanTest, VertexPathsPerProcessorAndDevice) {
         {"CMOV Z", win32::processor_pentium2(), Z, Vertex3fvZ, Vertex3fZ, TexCoord2fZ, Color4fCmov, 0,
          InterpolateVertexZ},
         {"x87 Z", win32::processor_pentium(), Z, Vertex3fvZ, Vertex3fZ, TexCoord2fZ, Color4fC, 0, InterpolateVertexZ},
+        {"x87 W", win32::processor_pentium(), W, Vertex3fvW, Vertex3fW, TexCoord2fW, Color4fC, 0,
+         InterpolateVertexWTwoUnits},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +152,34 @@ TEST_F(GlovanTest, ProcAddressPerDevice) {
     EXPECT_EQ(wglGetProcAddress("XXX"), nullptr);
     EXPECT_EQ(wglGetProcAddress("glcolortableext"), nullptr);  // names compare with case
     EXPECT_EQ(wglGetProcAddress(nullptr), nullptr);
+}
+
+TEST_F(GlovanTest, ProcAddressOfAnEnabledEntryWithoutAProcedure) {
+    ExtensionProc& last = g_extension_procs[kExtensionProcCount - 1];
+    ASSERT_STREQ(last.name, "XXX");
+    last.enabled = true;
+    EXPECT_EQ(wglGetProcAddress("XXX"), nullptr);
+    last.enabled = false;
+    EXPECT_EQ(Log(), std::vector<std::string>{"Internal error: search found a null procedure\n"});
+}
+
+TEST_F(GlovanTest, EveryRegistryValueSetsItsOwnOption) {
+    const std::string key = "Software\\Zq\\ZqGL";
+    struct Case {
+        const char* name;
+        std::uint32_t GlovanOptions::*field;
+    };
+    const Case cases[] = {
+        {"UpscaleLighting", &GlovanOptions::upscale_lighting}, {"No Bilinear", &GlovanOptions::no_bilinear},
+        {"Mipmapping", &GlovanOptions::mipmapping},            {"TextureCache", &GlovanOptions::texture_cache},
+        {"AutoZQTC", &GlovanOptions::auto_zqtc},               {"ZQTCDiskCache", &GlovanOptions::zqtc_disk_cache},
+        {"32Bit", &GlovanOptions::force_32bit},
+    };
+    DWORD value = 100;
+    for (const Case& c : cases) win32::registry_set_dword(HKEY_LOCAL_MACHINE, key, c.name, value++);
+    ReadRegistryOptions();
+    value = 100;
+    for (const Case& c : cases) EXPECT_EQ(g_options.*c.field, value++) << c.name;
 }
 
 TEST_F(GlovanTest, RegistryOptions) {
