@@ -1,11 +1,22 @@
 // Placeholders for the routines of handlers.h that the device frame plugs in before they are
-// built. A placeholder slot or trap handler declines the call (carry set) so the VDD does its own
-// work; the other placeholders do nothing harmful.
+// built. A placeholder slot or trap handler declines the call (carry clear: not taken) so the VDD
+// does its own work; a placeholder interrupt hook passes the interrupt on (carry set); the bus
+// handlers and services answer "not implemented"; the other placeholders do nothing harmful.
 #include "vxd/vexdrel/handlers.h"
 
-// Declines a call: the VDD (or the caller) handles it itself.
+namespace {
+constexpr std::uint32_t kStatusNotImplemented = 0xC0000002u;
+}
+
+// Declines a slot call or port trap: carry clear tells the VDD that the mini-VDD did not take it.
 #define DECLINE(name) \
-    void name(VxdRegs& r) { set_carry(r); }
+    void name(VxdRegs& r) { clear_carry(r); }
+// Declines a bus or service call with the kernel-style status code in EAX.
+#define NOT_IMPLEMENTED(name)           \
+    void name(VxdRegs& r) {             \
+        r.EAX = kStatusNotImplemented;  \
+        clear_carry(r);                 \
+    }
 
 DECLINE(RegisterDisplayDriverHandler)
 DECLINE(GetVddBank)
@@ -52,13 +63,15 @@ DECLINE(GetAdapterPowerCaps)
 DECLINE(SetMonitorPowerState)
 DECLINE(GetMonitorPowerCaps)
 DECLINE(PreModeChangeRefresh)
-DECLINE(VbeDdcHook)
-DECLINE(I2cOpenHandler)
-DECLINE(I2cAccessHandler)
-DECLINE(InterfaceOpenHandler)
-DECLINE(InterfaceAccessHandler)
-DECLINE(ServiceInterfaceOpen)
-DECLINE(ServiceInterfaceAccess)
+NOT_IMPLEMENTED(I2cOpenHandler)
+NOT_IMPLEMENTED(I2cAccessHandler)
+NOT_IMPLEMENTED(InterfaceOpenHandler)
+NOT_IMPLEMENTED(InterfaceAccessHandler)
+NOT_IMPLEMENTED(ServiceInterfaceOpen)
+NOT_IMPLEMENTED(ServiceInterfaceAccess)
+
+// Placeholder until the video BIOS hook is built: every interrupt 10h goes on down the chain.
+void VbeDdcHook(VxdRegs& r) { set_carry(r); }
 
 // Placeholder until the device I/O controls are built: every code is unsupported.
 void DisplayMiniIoctl(VxdRegs& r) {

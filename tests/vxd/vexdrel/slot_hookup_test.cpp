@@ -72,9 +72,11 @@ TEST_F(VexdrelTest, FilledSlotsByVersionAdapterChipAndSlotCount) {
 
 TEST_F(VexdrelTest, PlaceholderHandlersDecline) {
     ASSERT_TRUE(boot());
+    // Carry set would tell the VDD that the mini-VDD took the request.
     for (std::uint32_t slot : {0u, 1u, 46u, 49u, 52u}) {
         VxdRegs r;
-        EXPECT_TRUE(carry(vmm::call_slot(slot, r))) << slot;
+        r.EFLAGS = CF_MASK;
+        EXPECT_FALSE(carry(vmm::call_slot(slot, r))) << slot;
     }
     // Slot 46 is entered with the direction flag cleared.
     VxdRegs r;
