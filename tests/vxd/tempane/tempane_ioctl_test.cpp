@@ -108,6 +108,22 @@ TEST_F(Tempane, DisplayInfoIsTheWindows95Record) {
     EXPECT_EQ(r.eax, kNotSupported);
 }
 
+TEST(TempaneDescriptor, Fields) {
+    const VxD_Desc_Block& d = TEMPANE_DDB;
+    EXPECT_EQ(d.DDB_Next, 0u);
+    EXPECT_EQ(d.DDB_SDK_Version, 0x0400);
+    EXPECT_EQ(d.DDB_Req_Device_Number, 0);
+    EXPECT_EQ(d.DDB_Dev_Major_Version, 1);
+    EXPECT_EQ(d.DDB_Dev_Minor_Version, 0);
+    EXPECT_EQ(d.DDB_Flags, 0);
+    EXPECT_EQ(d.DDB_Init_Order, 0x80000000u);
+    EXPECT_EQ(d.DDB_Control_Proc, RefreshControl);
+    EXPECT_EQ(d.DDB_V86_API_Proc | d.DDB_PM_API_Proc | d.DDB_V86_API_CSIP | d.DDB_PM_API_CSIP, 0u);
+    EXPECT_EQ(d.DDB_Service_Table_Ptr, nullptr);
+    EXPECT_EQ(d.DDB_Service_Table_Size, 0u);
+    EXPECT_EQ(d.DDB_Win32_Service_Table, 0u);
+}
+
 TEST_F(Tempane, LoadsAndUnloadsDynamically) {
     EXPECT_EQ(vmm::device_name(&TEMPANE_DDB), "TEMPANE ");
     EXPECT_TRUE(vmm::load_dynamic_device(&TEMPANE_DDB));
