@@ -66,6 +66,15 @@ int nest_depth();
 
 // ---- Events ---------------------------------------------------------------------------------------
 std::size_t pending_events();
+// What the scheduling call asked for, of every pending event in order.
+struct ScheduledEvent {
+    VMHANDLE vm;
+    std::uint32_t priority_boost;
+    std::uint32_t flags;
+    std::uint32_t reference;
+    std::uint32_t timeout;
+};
+std::vector<ScheduledEvent> scheduled_events();
 // Runs every pending event (restricted and priority) in order, each with its VM current;
 // returns how many ran.
 std::size_t run_events();

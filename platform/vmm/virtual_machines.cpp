@@ -22,8 +22,7 @@ struct Vm {
 };
 
 struct Event {
-    VMHANDLE vm;
-    std::uint32_t reference;
+    vmm::ScheduledEvent scheduled;
     VxdProc callback;
 };
 
@@ -112,16 +111,21 @@ void set_int_responder(std::function<void(VMHANDLE, std::uint8_t, Client_Reg_Str
 int nest_depth() { return st().nest; }
 
 std::size_t pending_events() { return st().events.size(); }
+std::vector<ScheduledEvent> scheduled_events() {
+    std::vector<ScheduledEvent> list;
+    for (const Event& e : st().events) list.push_back(e.scheduled);
+    return list;
+}
 std::size_t run_events() {
     std::size_t ran = 0;
     while (!st().events.empty()) {
         Event e = st().events.front();
         st().events.erase(st().events.begin());
         const VMHANDLE was = st().current_vm;
-        st().current_vm = e.vm;
+        st().current_vm = e.scheduled.vm;
         VxdRegs r;
-        r.EBX = e.vm;
-        r.EDX = e.reference;
+        r.EBX = e.scheduled.vm;
+        r.EDX = e.scheduled.reference;
         e.callback(r);
         if (st().vms.count(was)) st().current_vm = was;
         ++ran;
@@ -192,9 +196,9 @@ std::int32_t Get_Profile_Decimal_Int(const char* section, const char* key, std::
 
 std::uint32_t SHELL_GetVMInfo(VMHANDLE vm) { return vm_of(vm).shell_flags; }
 
-std::uint32_t Call_Restricted_Event(std::uint32_t, VMHANDLE vm, std::uint32_t, std::uint32_t reference,
-                                    VxdProc callback, std::uint32_t) {
-    st().events.push_back(Event{vm, reference, callback});
+std::uint32_t Call_Restricted_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,
+                                    std::uint32_t reference, VxdProc callback, std::uint32_t timeout) {
+    st().events.push_back(Event{{vm, priority_boost, flags, reference, timeout}, callback});
     return st().next_event++;
 }
 

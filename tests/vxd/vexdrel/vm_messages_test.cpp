@@ -37,7 +37,15 @@ TEST_F(VexdrelTest, NotificationsFromAnotherVmWaitForTheSystemVm) {
     vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
     vmm::send_control(&ZqMINI_DDB, VM_Init, dos);  // full screen
     EXPECT_TRUE(vmm::executed_ints().empty());
-    EXPECT_EQ(vmm::pending_events(), 2u);
+    const std::vector<vmm::ScheduledEvent> events = vmm::scheduled_events();
+    ASSERT_EQ(events.size(), 2u);
+    const std::uint32_t ax[] = {0x4022, 0x4021};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(events[i].vm, sys);
+        EXPECT_EQ(events[i].priority_boost, 0x400000u);
+        EXPECT_EQ(events[i].flags, 0u);
+        EXPECT_EQ(events[i].reference, ax[i]);
+    }
     EXPECT_EQ(vmm::run_events(), 2u);
     EXPECT_EQ(int2f_ax_in(sys), (std::vector<std::uint16_t>{0x4022, 0x4021}));
     EXPECT_EQ(Device.VmNotifyCount, 0);
