@@ -62,6 +62,8 @@ double ParseDecimal(const char* s) {
             exponent += eneg ? -ev : ev;
         }
     }
+    // Zero stays zero whatever the exponent (a huge one would make 0 x infinity).
+    if (mantissa == 0) return negative ? -0.0 : 0.0;
     const long double value = mantissa * std::pow(10.0L, exponent);
     return static_cast<double>(negative ? -value : value);
 }

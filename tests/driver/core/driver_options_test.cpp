@@ -63,6 +63,11 @@ TEST_F(DriverFixture, RegistryOptionsFollowTheirRulesAndQuirks) {
              EXPECT_EQ(sdd::Tm.get(s), 0u);
              EXPECT_EQ(sdd::Ps.get(s), 2u);
          }},
+        {"zero with a huge exponent is zero", [] { text("DB", "0e9999999"), text("RR", "0.0e99999"); },
+         [](SharedDriverData* s) {
+             EXPECT_EQ(sdd::Db.get(s), 0.0f);
+             EXPECT_EQ(sdd::Rr.get(s), 0.0f);
+         }},
         {"ONON is not ON; ten characters count as missing", [] { text("VO", "ONON"), text("WF", "OFFOFFOFF0"); },
          [](SharedDriverData* s) { EXPECT_EQ(sdd::DriverOptions.get(s), kDefault); }},
         {"nine characters still read", [] { text("RR", "123456789"); },
