@@ -44,6 +44,17 @@ constexpr std::uint32_t Cmd2DCopyBackwards = 0x48CC0D40u;
 constexpr std::uint32_t Cmd2DCopyKeyed = 0x4BCC8F40u;
 constexpr std::uint32_t Cmd2DCopyKeyedBackwards = 0x48CC8F40u;
 
+// Operands of a Cmd2D word. An offset is the surface's address minus the video-memory base
+// (SharedDriverData +0x0DE); a position is x + (y << 16) and a size width + (height << 16).
+constexpr std::uint32_t Cmd2DPair(std::uint32_t low, std::uint32_t high) { return (low & 0xFFFF) | (high << 16); }
+// A surface descriptor: stride in pixels, bits per pixel, the tile code (1 for 8, 2 for 16, 3 for
+// 32 bits) of a tiled surface that is no overlay, and bit 28.
+constexpr std::uint32_t Cmd2DDescriptor(std::uint32_t stride_bytes, std::uint32_t bits_per_pixel, bool tiled) {
+    const std::uint32_t stride_pixels = bits_per_pixel ? stride_bytes * 8 / bits_per_pixel : 0;
+    const std::uint32_t tile_code = tiled ? ((bits_per_pixel >> 4) + 1) & 0xF : 0;
+    return (stride_pixels & 0xFFFF) | ((bits_per_pixel & 0xFF) << 16) | (tile_code << 24) | (1u << 28);
+}
+
 // The command port and the FIFO threshold chosen by DriverInit.
 extern std::uint32_t CommandPort;
 extern std::uint32_t FifoThreshold;

@@ -36,7 +36,10 @@ void CmdBufWrite(SharedDriverData* sd, std::uint32_t word) {
 bool CmdBufReserve(SharedDriverData* sd, std::uint32_t n) {
     CmdBufState* cb = state(sd);
     if (n >= kChunkPayloadWords) return false;
-    if (pending_words(cb) + n >= cbs::PayloadLimit.get(cb)) {
+    // Whatever limit the record holds before the first reset, a chunk's payload never overflows.
+    std::uint32_t limit = cbs::PayloadLimit.get(cb);
+    if (limit > kChunkPayloadWords) limit = kChunkPayloadWords;
+    if (pending_words(cb) + n >= limit) {
         if (CmdBufKick(sd) == 0) CmdBufReset(sd);
     }
     return true;

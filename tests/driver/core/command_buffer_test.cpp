@@ -78,6 +78,16 @@ TEST_F(CommandBuffer, ReserveKicksWhenTheChunkWouldOverflowAndRefusesOversizedRe
     EXPECT_TRUE(CmdBufReserveTwin(sd, 1));
 }
 
+TEST_F(CommandBuffer, ReserveKeepsWithinTheChunkWhateverLimitTheRecordHolds) {
+    Begin();
+    cbs::PayloadLimit.put(cb(), 0xFFFFFFFF);  // the display driver's value before the first reset
+    const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
+    WriteWords(2035);
+    EXPECT_TRUE(CmdBufReserve(sd, 10));
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + kChunkBytes);
+    EXPECT_EQ(cbs::PayloadLimit.get(cb()), 2040u);
+}
+
 TEST_F(CommandBuffer, ResetWrapsWhenTheNextChunkDoesNotFitWhole) {
     const struct {
         std::uint32_t bytes, last_chunk;
@@ -225,4 +235,17 @@ TEST_F(CommandBuffer, AHungEngineFailsInsteadOfHanging) {
     win32::poll_set_budget(2000);
     chip::hold_at_tag(sdd::NextEventTag.get(sd));
     EXPECT_DEATH(IsEngineBusy(sd), "poll budget");
+}
+
+TEST(Cmd2DOperands, DescriptorsAndPairs) {
+    const struct {
+        std::uint32_t stride, bpp;
+        bool tiled;
+        std::uint32_t descriptor;
+    } cases[] = {{1280, 16, false, 0x10100280}, {1280, 16, true, 0x12100280}, {640, 8, true, 0x11080280},
+                 {2560, 32, true, 0x13200280}, {2560, 32, false, 0x10200280}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Cmd2DDescriptor(c.stride, c.bpp, c.tiled), c.descriptor) << c.stride << " " << c.bpp << " " << c.tiled;
+    EXPECT_EQ(Cmd2DPair(60, 40), 0x0028003Cu);
+    EXPECT_EQ(Cmd2DPair(0x12345, 2), 0x00022345u);  // each half 16 bits
 }
