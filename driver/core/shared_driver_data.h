@@ -77,6 +77,10 @@ constexpr rec::Field<u32, 0x0EA> ModePitch{};
 constexpr rec::Field<u32, 0x0F6> YuvColorAdjust{};
 constexpr rec::Field<u32, 0x0FA> CurrentOverlay{};
 constexpr std::size_t PrimaryPixelFormat = 0x0FE;  // DDPIXELFORMAT, 32 bytes
+constexpr rec::Field<u32, 0x10A> PrimaryBitCount{};   // its dwRGBBitCount
+constexpr rec::Field<u32, 0x10E> PrimaryRedMask{};
+constexpr rec::Field<u32, 0x112> PrimaryGreenMask{};
+constexpr rec::Field<u32, 0x116> PrimaryBlueMask{};
 constexpr rec::Field<u32, 0x186> CoreCaps2{};
 constexpr rec::Field<u32, 0x2AE> MaxVideoPorts{};
 constexpr rec::Field<u32, 0x2B2> CurrentVideoPorts{};
@@ -141,6 +145,8 @@ constexpr std::size_t VideoPortKind = 0x3E4, VideoPortSubKind = 0x3E3;  // u8 ea
 constexpr rec::Field<u32, 0x3F6> VideoPortFf30{};
 
 static_assert(OverlaySaturation.end == sizeof(SharedDriverData));
+static_assert(PrimaryPixelFormat + 0x0C == PrimaryBitCount.offset);
+static_assert(PrimaryBlueMask.end <= PrimaryPixelFormat + 32);
 static_assert(VideoPortCaps + 72 == VideoPortSwitches.offset);
 static_assert(KernelCaps + 12 == ShownBeforeLastFlip.offset);
 

@@ -7,6 +7,25 @@
 
 namespace {
 std::uint32_t fn(const void* f) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(f)); }
+// The values DriverInit writes whatever the record held: the measure request, the oversampling
+// factor and the colour-control defaults.
+void ExpectDriverInitValues(SharedDriverData* sd) {
+    EXPECT_EQ(sdd::MeasureRefreshRequest.get(sd), 1u);
+    EXPECT_EQ(sdd::OversampleFactor.get(sd), 2u);
+    EXPECT_EQ(sdd::OverlayBrightness.get(sd), 750u);
+    EXPECT_EQ(sdd::OverlayContrast.get(sd), 10000u);
+    EXPECT_EQ(sdd::OverlayHue.get(sd), 0u);
+    EXPECT_EQ(sdd::OverlaySaturation.get(sd), 10000u);
+}
+
+// The DDKERNELCAPS that GetDriverInfo answers: size 12, caps 0x13F less 0x104, IRQ caps 5.
+void ExpectKernelCaps(SharedDriverData* sd) {
+    DDKERNELCAPS caps;
+    std::memcpy(&caps, sd->bytes + sdd::KernelCaps, sizeof caps);
+    EXPECT_EQ(caps.dwSize, 12u);
+    EXPECT_EQ(caps.dwCaps, 0x3Bu);
+    EXPECT_EQ(caps.dwIRQCaps, 5u);
+}
 }  // namespace
 
 TEST_F(DriverFixture, DriverInitFillsTheRecordWithAnEmptyRegistry) {
@@ -24,22 +43,13 @@ TEST_F(DriverFixture, DriverInitFillsTheRecordWithAnEmptyRegistry) {
     EXPECT_EQ(sdd::FlipQueueDepth.get(sd), 4u);
     EXPECT_EQ(sdd::Ps.get(sd), 2u);
     EXPECT_EQ(sdd::Db.get(sd), 0.0f);
-    EXPECT_EQ(sdd::OversampleFactor.get(sd), 2u);
-    EXPECT_EQ(sdd::MeasureRefreshRequest.get(sd), 1u);
-    EXPECT_EQ(sdd::OverlayBrightness.get(sd), 750u);
-    EXPECT_EQ(sdd::OverlayContrast.get(sd), 10000u);
-    EXPECT_EQ(sdd::OverlayHue.get(sd), 0u);
-    EXPECT_EQ(sdd::OverlaySaturation.get(sd), 10000u);
+    ExpectDriverInitValues(sd);
     EXPECT_EQ(sdd::TotalPhysicalMemory.get(sd), 128u << 20);
     EXPECT_TRUE(sdd::HardwareFlags.get(sd) & hwflag::HasMmx);  // Pentium II
     EXPECT_EQ(sdd::HalInfoFlags.get(sd) & DDHALINFO_GETDRIVERINFOSET, DDHALINFO_GETDRIVERINFOSET);
     EXPECT_EQ(sdd::GetDriverInfoEntry.get(sd), fn(reinterpret_cast<const void*>(GetDriverInfo)));
 
-    DDKERNELCAPS caps;
-    std::memcpy(&caps, sd->bytes + sdd::KernelCaps, sizeof caps);
-    EXPECT_EQ(caps.dwSize, 12u);
-    EXPECT_EQ(caps.dwCaps, 0x3Bu);
-    EXPECT_EQ(caps.dwIRQCaps, 5u);
+    ExpectKernelCaps(sd);
 
     const void* expected[kHalSlots] = {
         reinterpret_cast<const void*>(Blt), reinterpret_cast<const void*>(Flip),
@@ -127,6 +137,33 @@ TEST_F(DriverFixture, ASecondDriverInitResetsTheLibraryPartsAndKeepsTheDisplayDr
     EXPECT_EQ(sdd::ModeWidth.get(sd), 640u);
     EXPECT_EQ(sdd::RegisterBlock.get(sd), chip::register_block());
     EXPECT_EQ(sdd::NextEventTag.get(sd), 2u);
+}
+
+TEST_F(DriverFixture, DriverInitResetsTheLibrarysRunTimeFields) {
+    ASSERT_NE(Start(), 0u);
+    const std::size_t cleared[] = {sdd::CurrentOverlay.offset,  sdd::DisplayStartOffset.offset,
+                                   sdd::AntiAliasActive.offset, sdd::AntiAliasBuffer.offset,
+                                   sdd::AntiAliasAllocation.offset, sdd::AntiAliasHeap.offset,
+                                   sdd::DepthSurface.offset,    sdd::DepthAllocation.offset,
+                                   sdd::ContextListHead.offset, sdd::OverlayHue.offset};
+    for (std::size_t off : cleared) rec::put<std::uint32_t>(sd, off, 0xDEADBEEF);
+    sdd::OverlayCount.put(sd, 3);
+    sdd::MeasureRefreshRequest.put(sd, 0);
+    sdd::OversampleFactor.put(sd, 4);
+    sdd::OverlayBrightness.put(sd, 1);
+    sdd::OverlayContrast.put(sd, 1);
+    sdd::OverlaySaturation.put(sd, 1);
+    cbs::DriverFlags.put(cb(), 0xFFFFFFFF);
+    std::memset(sd->bytes + sdd::KernelCaps, 0xFF, 12);
+    ASSERT_EQ(DriverInit(display16::record_16_16()), fn(sd));
+    for (std::size_t off : cleared) EXPECT_EQ(rec::get<std::uint32_t>(sd, off), 0u) << std::hex << off;
+    EXPECT_EQ(sdd::OverlayCount.get(sd), 0u);
+    ExpectDriverInitValues(sd);
+    EXPECT_EQ(cbs::DriverFlags.get(cb()), 0xFFFFFFD1u);  // bits 0x2E cleared, the rest kept
+    ExpectKernelCaps(sd);
+    // The display driver's fields between them are left alone.
+    EXPECT_EQ(sdd::DetileApertureStride.get(sd), 8192u);
+    EXPECT_EQ(sdd::SurfacesTiled.get(sd), 1u);
 }
 
 TEST_F(DriverFixture, MmxFlagFollowsTheProcessor) {
