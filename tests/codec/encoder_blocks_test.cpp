@@ -37,7 +37,7 @@ Encoded EncodeFilled(DWORD w, DWORD h, std::uint32_t fill, EncodeType type,
 }
 
 // A 2x2 palettised image: entry 0 (1, 2, 3) is the colour key, entry 1 white.
-Encoded EncodePalettisedKeyed() {
+Encoded EncodePalettised(EncodeType type) {
     PALETTEENTRY palette[256] = {};
     palette[0] = {1, 2, 3, 0};
     palette[1] = {255, 255, 255, 0};
@@ -51,14 +51,15 @@ Encoded EncodePalettisedKeyed() {
     src.ddpfPixelFormat.dwRGBBitCount = 8;
     src.ddckCKSrcBlt = {0x030201, 0x030201};
     Encoded e;
-    e.bytes.assign(GetEncodedSize(&src, 1), 0xCD);
-    EncodeImage(&src, palette, &e.desc, e.bytes.data(), 1, kGlovanWeights[0], kGlovanWeights[1],
+    e.bytes.assign(GetEncodedSize(&src, type), 0xCD);
+    EncodeImage(&src, palette, &e.desc, e.bytes.data(), type, kGlovanWeights[0], kGlovanWeights[1],
                 kGlovanWeights[2]);
     return e;
 }
 
 // A 4x4 direct-colour source of raw texel bytes (bytesPerTexel each, rows packed).
-Encoded EncodeRaw(std::vector<std::uint8_t> texels, DWORD bitCount, DWORD r, DWORD g, DWORD b) {
+Encoded EncodeRaw(std::vector<std::uint8_t> texels, DWORD bitCount, DWORD r, DWORD g, DWORD b, DWORD a = 0,
+                  EncodeType type = 0) {
     DDSURFACEDESC src{};
     src.dwWidth = 4;
     src.dwHeight = 4;
@@ -68,9 +69,11 @@ Encoded EncodeRaw(std::vector<std::uint8_t> texels, DWORD bitCount, DWORD r, DWO
     src.ddpfPixelFormat.dwRBitMask = r;
     src.ddpfPixelFormat.dwGBitMask = g;
     src.ddpfPixelFormat.dwBBitMask = b;
+    src.ddpfPixelFormat.dwRGBAlphaBitMask = a;
     Encoded e;
-    e.bytes.assign(GetEncodedSize(&src, 0), 0xCD);
-    EncodeImage(&src, nullptr, &e.desc, e.bytes.data(), 0, kGlovanWeights[0], kGlovanWeights[1], kGlovanWeights[2]);
+    e.bytes.assign(GetEncodedSize(&src, type), 0xCD);
+    EncodeImage(&src, nullptr, &e.desc, e.bytes.data(), type, kGlovanWeights[0], kGlovanWeights[1],
+                kGlovanWeights[2]);
     return e;
 }
 
@@ -120,6 +123,15 @@ const BlockCase kCases[] = {
                              [](Image& im) { im.at(1, 0) = Argb(0, 255, 255, 255); });
      },
      ColorBytes(0x0000, 0xFFFF, 0x5555555D)},
+    // 4-bit alpha in bits 12-15: the threshold is (15 x 170) / 255 = 10 at the alpha's position.
+    {"alpha compare on a 4:4:4:4 source: alpha 10 of 15 transparent, 11 opaque",
+     [] {
+         SetAlphaReference(170);
+         std::vector<std::uint8_t> texels = Repeat({0xFF, 0xBF}, 16);
+         texels[1] = 0xAF;
+         return EncodeRaw(texels, 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 2);
+     },
+     ColorBytes(0x0000, 0xFFFF, 0x55555557)},
     {"explicit alpha: 8/255 gives nibble 0, 9/255 nibble 1",
      [] {
          return EncodeFilled(4, 4, kWhite, 0x100, [](Image& im) {
@@ -132,7 +144,7 @@ const BlockCase kCases[] = {
      [] { return EncodeFilled(4, 4, kWhite, 0x200); },
      Concat({0xFF, 0xFF, 0, 0, 0, 0, 0, 0}, ColorBytes(0x0000, 0xFFFF, 0x55555555))},
     {"palettised, colour key on the palette entry",
-     [] { return EncodePalettisedKeyed(); },
+     [] { return EncodePalettised(1); },
      ColorBytes(0x0000, 0xFFFF, 0xFFFFF5F7)},
     {"undefined alpha-block mode: 16-byte blocks with an opaque alpha half",
      [] { return EncodeFilled(4, 4, kWhite, 0x300); },
@@ -148,6 +160,16 @@ TEST(EncoderBlocks, ExactBlocks) {
         Encoded e = c.encode();
         EXPECT_EQ(e.bytes, c.expected);
     }
+}
+
+TEST(EncoderBlocks, PalettisedSourceWithoutColourKeyIsOpaque) {
+    // A palettised source has no alpha: alpha compare, like a mode above 2, encodes every texel.
+    SetAlphaReference(170);
+    Encoded opaque = EncodePalettised(0);
+    DxtColorBlock block = ColorBlockAt(opaque, 0);
+    for (int t : {0, 1, 4, 5}) EXPECT_FALSE(block.color0 <= block.color1 && IndexOf(block, t) == 3) << t;
+    EXPECT_EQ(EncodePalettised(2).bytes, opaque.bytes);
+    EXPECT_EQ(EncodePalettised(9).bytes, opaque.bytes);
 }
 
 TEST(EncoderBlocks, ZeroMasksGiveDefinedResults) {

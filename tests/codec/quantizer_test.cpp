@@ -57,6 +57,29 @@ TEST(ColorQuantizer, UniformBlocks) {
     ExpectUniformAnswer(one, 3, 16, 0, 31, 1);
 }
 
+TEST(ColorQuantizer, UniformMeansWithinOnePart2048OfTexelZero) {
+    // Grey 100 with every other texel raised in one channel. Within 1/2048 the block is uniform:
+    // 100 is matched by an interpolated colour, so no texel sits on endpoint 0. One 8-bit step
+    // (1/255) is not uniform: the fit's ends round to one 5:6:5 colour and every texel takes
+    // endpoint 0.
+    for (int channel = 0; channel < 3; ++channel) {
+        for (double step : {1 / 4096.0, 1 / 255.0}) {
+            SCOPED_TRACE(testing::Message() << "channel " << channel << " step " << step);
+            double rgb[16][3];
+            for (int i = 0; i < 16; ++i)
+                for (int c = 0; c < 3; ++c) rgb[i][c] = 100 / 255.0 + (c == channel && i % 2 == 1 ? step : 0);
+            ColorBlock b = MakeBlock(16, rgb, 4);
+            QuantizeColorBlock(&b);
+            for (int i = 1; i < 16; ++i) EXPECT_EQ(b.index[i], b.index[0]);
+            if (step < 1 / 2048.0) {
+                EXPECT_GE(b.index[0], 1);
+            } else {
+                EXPECT_EQ(b.index[0], 0);
+            }
+        }
+    }
+}
+
 TEST(ColorQuantizer, UniformMidColourIsMatchedByAPaletteColour) {
     // 8-bit 100 is no code's expansion; one mode (the 3-colour mean or colour 3 of four) serves
     // all three channels and brings each within one step.
