@@ -149,8 +149,9 @@ void check_draw(const char* what) {
 int Release(FrxDevice*) {
     record(ferrox::kRelease, {});
     if (st().in_scene) violation("released inside a scene");
+    // The device is let go even when the call reports a failure: the caller cannot retry it.
     st().open = false;
-    return 1;
+    return injected(ferrox::kRelease) ? 0 : 1;
 }
 
 int GetLastError(FrxDevice*) {

@@ -102,6 +102,10 @@ TEST_F(FerroxDevice, InjectedFailuresSetTheLastError) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(fn->CreatePalette(device, 1, 256, &p), 0);
     EXPECT_EQ(p, 0u);
     EXPECT_EQ(ferrox::live_palettes(), 0);
+    ferrox::fail_slot(ferrox::kRelease, 1, 44);
+    EXPECT_EQ(fn->Release(device), 0);
+    EXPECT_EQ(fn->GetLastError(device), 44);
+    EXPECT_FALSE(ferrox::device_open());
 }
 
 TEST_F(FerroxDevice, PalettesCountedAndCheckedOnFree) {
