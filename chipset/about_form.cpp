@@ -70,8 +70,12 @@ void TAbout_Form::RunCommandLineMode() {
         Application->Terminate();
         return;
     }
-    if (!WriteConfigImages(HostSetImage, BridgeSetImage))
+    if (!WriteConfigImages(HostSetImage, BridgeSetImage)) {
+        // Not every register took the file's value: no confirmation, the program ends.
         MessageDlg("Can't write the chipset's configuration registers", mtError, mbOK, 0);
+        Application->Terminate();
+        return;
+    }
     BitBtn1->Visible = false;
     Label_CL->Visible = true;
     Caption = "BRIVANE";

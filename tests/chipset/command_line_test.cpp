@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "chipset/config_dump.h"
+#include "platform/pci/port_pair.h"
 #include "platform/win32/control.h"
 #include "tests/chipset/brivane_fixture.h"
 
@@ -90,6 +91,27 @@ TEST_F(CommandLineTest, ShortFileIsTreatedAsMissing) {
     EXPECT_EQ(Writes().size(), 128u);
     ASSERT_EQ(vcl::dialogs().size(), 1u);
     EXPECT_EQ(vcl::dialogs()[0].text, "Can't open file BRIVANE.DMP");
+}
+
+TEST_F(CommandLineTest, FailedWriteEndsWithTheErrorInsteadOfTheConfirmation) {
+    WriteDump();
+    // Bridges whose configuration space takes the start-up write-back and refuses every later write.
+    int writes = 0;
+    pci::detail::install_port_pair(pci::detail::Backend{
+        [](int device, int offset, int size, std::uint32_t* value) {
+            *value = 0;
+            for (int i = 0; i < size; ++i) *value |= std::uint32_t(pci::sim_byte(device, offset + i)) << (8 * i);
+            return true;
+        },
+        [&writes](int, int, int, std::uint32_t) { return ++writes <= 128; }});
+    Start({"-set"});
+    EXPECT_EQ(writes, 256);
+    ASSERT_EQ(vcl::dialogs().size(), 1u);
+    EXPECT_EQ(vcl::dialogs()[0].kind, "error");
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(About_Form->Label_CL->Visible);
+    EXPECT_FALSE(About_Form->Visible);
+    EXPECT_FALSE(About_Form->Timer1->Enabled());
 }
 
 TEST_F(CommandLineTest, WithoutParametersTheTimerNeverRuns) {
