@@ -110,10 +110,12 @@ TEST_F(ConfigFilesTest, ReportsFailureWhenTheWholeSpaceCannotBeRead) {
     EXPECT_TRUE(PciTakeAccessFailure()) << "a write that cannot be made";
 }
 
-TEST(PciBackendChoice, EnvironmentSelectsTheConfigurationFiles) {
+TEST_F(ConfigFilesTest, EnvironmentSelectsTheConfigurationFiles) {
+    // A root of our own folder that holds no devices.
+    std::string none = root_ + "/none";
     setenv("ZQ_PCI", "sysfs", 1);
-    setenv("ZQ_PCI_ROOT", "/nonexistent", 1);
-    EXPECT_EQ(pci::install_from_environment(), "configuration files under /nonexistent");
+    setenv("ZQ_PCI_ROOT", none.c_str(), 1);
+    EXPECT_EQ(pci::install_from_environment(), "configuration files under " + none);
     ReadConfig(0x80000000);
     EXPECT_TRUE(PciTakeAccessFailure());
     unsetenv("ZQ_PCI");
