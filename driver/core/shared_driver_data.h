@@ -88,7 +88,7 @@ constexpr rec::Field<u32, 0x2C2> ModeStamp{};
 constexpr rec::Field<u32, 0x2D2> HalInfoFlags{};
 constexpr rec::Field<u32, 0x2DE> D3DGlobalDriverData{};
 constexpr rec::Field<u32, 0x2E2> D3DCallbacks{};
-constexpr std::size_t HalCallbackBlock = 0x2EA;  // 20 x u32, slot order in hal_callback_block.h
+constexpr std::size_t HalCallbackBlock = 0x2EA;  // 20 x u32, slot order in hal_callbacks.h
 constexpr rec::Field<u32, 0x33A> ParseUnknownCommand{};
 constexpr rec::Field<u32, 0x33E> CurrentContext{};
 constexpr rec::Field<u32, 0x342> ContextSwitched{};
