@@ -1,5 +1,6 @@
 // The main form's layout: the page control with its six tabs and group boxes, one control (with
 // its label and read-out) for every row of the field table, and the row of command buttons.
+#include <cstring>
 #include <string>
 
 #include "chipset/main_form.h"
@@ -25,9 +26,15 @@ struct Placer {
     }
 };
 
+// A caption's first line names the control; a second line is a label of its own below the row.
+std::string first_line(const char* caption) {
+    const char* end = std::strchr(caption, '\n');
+    return end ? std::string(caption, end) : std::string(caption);
+}
+
 TLabel* name_label(TForm* form, TControl* control, const char* caption, TAlignment align = taLeftJustify) {
     auto* l = new TLabel(form);
-    l->Caption = caption;
+    l->Caption = first_line(caption);
     l->Alignment = align;
     l->FocusControl = control;
     l->SetParent(control->Parent());
@@ -88,6 +95,11 @@ void TForm1::BuildLayout() {
                     // 100 MHz buffers: beside the strength of the same signal row, no caption.
                     cb->Caption.clear();
                     placer.beside(cb, controls_[i - 1], 20);
+                    if (const char* more = std::strchr(f.caption, '\n')) {
+                        auto* below = new TLabel(this);
+                        below->Caption = more + 1;
+                        placer.place(below, box, 200);
+                    }
                 } else if (f.low.reg == 0x53) {  // "W/o ECC " column of the DRAM row
                     placer.beside(cb, controls_[i - 1], 30);
                 } else {

@@ -304,8 +304,8 @@ const RegisterField kRegisterFields[] = {
 #undef ZQ_ROW
     // ---- DRAM Signals: buffer strength and 100 MHz buffer, row by row ----
     Strength("CB_MBSC39", "MAA[13:0], WEA#, SRASA#, SCASA#", 39), Buffer100("CB_MBFS22", "MAA[13:0], WEA#, SRASA#, SCASA#", 22),
-    Strength("CB_MBSC37", "MAB[12:11,9:0]#, MAB[13,10], WEB#, SRASB#, SCASB#", 37),
-    Buffer100("CB_MBFS21", "MAB[12:11,9:0]#, MAB[13,10], WEB#, SRASB#, SCASB#", 21),
+    Strength("CB_MBSC37", "MAB[12:11,9:0]#, MAB[13,10],\nWEB#, SRASB#, SCASB#", 37),
+    Buffer100("CB_MBFS21", "MAB[12:11,9:0]#, MAB[13,10],\nWEB#, SRASB#, SCASB#", 21),
     Strength("CB_MBSC33", "MD[63:0] Buffer Strength Control 1", 33), Buffer100("CB_MBFS19", "MD[63:0] Buffer Strength Control 1", 19),
     Strength("CB_MBSC35", "MD[63:0] Buffer Strength Control 2", 35), Buffer100("CB_MBFS20", "MD[63:0] Buffer Strength Control 2", 20),
     Strength("CB_MBSC29", "MECC[7:0] Buffer Strength Control 1", 29), Buffer100("CB_MBFS17", "MECC[7:0] Buffer Strength Control 1", 17),

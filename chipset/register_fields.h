@@ -37,6 +37,7 @@ using ReadOutText = std::string (*)(const RegisterField& field);
 struct RegisterField {
     const char* name;       // the control's name
     const char* caption;    // check box caption, or the text of the label that names the control
+                            // (a second line, after "\n", is a label below the control's row)
     FieldKind kind;
     std::uint8_t box;       // the group box (kFieldBoxes) that holds the control
     const char* handler;    // the event handler; fields with the same handler are written together
