@@ -25,6 +25,15 @@ TEST_F(StartupTest, ReadsBothBridgesThenWritesThemBackWithOneBitChanged) {
         EXPECT_EQ(c.size, 4) << k;
         EXPECT_EQ(c.address, 0x80000000u + (dword < 64 ? 0u : 0x800u) + 4u * (dword % 64)) << k;
     }
+    // Each dword is one address write to 0xCF8 and one dword access of 0xCFC, nothing else: the
+    // address port is neither read back nor restored.
+    const auto& log = pci::port_log();
+    ASSERT_EQ(log.size(), 512u);
+    for (std::size_t k = 0; k < log.size(); k += 2) {
+        EXPECT_TRUE(log[k].write && log[k].port == 0xCF8 && log[k].size == 4) << k;
+        EXPECT_EQ(log[k].value, cycles[k / 2].address) << k;
+        EXPECT_TRUE(log[k + 1].port == 0xCFC && log[k + 1].size == 4) << k;
+    }
     // The writes carry what was read, but for host register 0xE7 bit 7.
     for (int d = 0; d < 64; ++d) {
         std::uint32_t host = 0, bridge = 0;
