@@ -72,8 +72,8 @@ void TForm1::BuildLayout() {
         boxes[b] = new TGroupBox(this);
         boxes[b]->Name = fb.name;
         boxes[b]->Caption = fb.caption;
-        TWinControl* parent = fb.parent < 0 ? static_cast<TWinControl*>(tabs[fb.tab]) : boxes[fb.parent];
-        placer.place(boxes[b], parent, 300);
+        // A box inside another box takes its place among that box's controls (below).
+        if (fb.parent < 0) placer.place(boxes[b], tabs[fb.tab], 300);
     }
 
     TNotifyEvent changed = [this](TObject* s) { FieldChanged(s); };
@@ -84,6 +84,7 @@ void TForm1::BuildLayout() {
     for (int i = 0; i < kRegisterFieldCount; ++i) {
         const RegisterField& f = kRegisterFields[i];
         TGroupBox* box = boxes[f.box];
+        if (!box->Parent()) placer.place(box, boxes[kFieldBoxes[f.box].parent], 300);
         TControl* control = nullptr;
         switch (f.kind) {
             case FieldKind::Check:
