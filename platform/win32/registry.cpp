@@ -125,6 +125,23 @@ LONG copy_name(const std::string& name, LPSTR out, DWORD* size) {
     return ERROR_SUCCESS;
 }
 
+// Hands a value to the caller with the Win32 size rules: the size needed comes back in *size;
+// a buffer too small gets ERROR_MORE_DATA and is left untouched; no buffer asks for the size only.
+LONG copy_value(const win32::RegValue& v, LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (type) *type = v.type;
+    DWORD need = static_cast<DWORD>(v.data.size());
+    if (data) {
+        if (!size) return ERROR_INVALID_PARAMETER;
+        if (*size < need) {
+            *size = need;
+            return ERROR_MORE_DATA;
+        }
+        if (need) std::memcpy(data, v.data.data(), need);
+    }
+    if (size) *size = need;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 LONG WINAPI RegOpenKeyA(HKEY key, LPCSTR sub_key, PHKEY result) {
@@ -146,19 +163,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYT
     if (!k) return ERROR_INVALID_HANDLE;
     auto it = k->values.find(lower(name ? name : ""));
     if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
-    const win32::RegValue& v = it->second.second;
-    if (type) *type = v.type;
-    DWORD need = static_cast<DWORD>(v.data.size());
-    if (data) {
-        if (!size) return ERROR_INVALID_PARAMETER;
-        if (*size < need) {
-            *size = need;
-            return ERROR_MORE_DATA;
-        }
-        if (need) std::memcpy(data, v.data.data(), need);
-    }
-    if (size) *size = need;
-    return ERROR_SUCCESS;
+    return copy_value(it->second.second, type, data, size);
 }
 
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
@@ -221,19 +226,7 @@ LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, 
     std::advance(it, index);
     LONG r = copy_name(it->second.first, name, name_size);
     if (r != ERROR_SUCCESS) return r;
-    const win32::RegValue& v = it->second.second;
-    if (type) *type = v.type;
-    DWORD need = static_cast<DWORD>(v.data.size());
-    if (data) {
-        if (!data_size) return ERROR_INVALID_PARAMETER;
-        if (*data_size < need) {
-            *data_size = need;
-            return ERROR_MORE_DATA;
-        }
-        if (need) std::memcpy(data, v.data.data(), need);
-    }
-    if (data_size) *data_size = need;
-    return ERROR_SUCCESS;
+    return copy_value(it->second.second, type, data, data_size);
 }
 
 LONG WINAPI RegCloseKey(HKEY key) {
