@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "opengl/gl_entry_points.h"
 #include "opengl/log.h"
 
 namespace {
@@ -60,7 +61,7 @@ void SetMultitextureExtensionProcs(bool w_layout, bool two_texture_units) {
     }
 }
 
-extern "C" PROC wglGetProcAddress(LPCSTR name) {
+PROC wglGetProcAddress(LPCSTR name) {
     if (!name) return nullptr;
     for (const ExtensionProc& e : g_extension_procs) {
         if (!e.enabled || std::strcmp(e.name, name) != 0) continue;

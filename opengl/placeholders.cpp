@@ -1,19 +1,36 @@
 // Placeholders until the state front end, primitive assembly, transform, clipping, points and
 // the texture manager are built: each answers a harmless result so the context can be created,
-// focused, swapped and deleted. Delete an entry here when its real body is written.
+// focused, swapped and deleted. Delete an entry here when its real body is written; an exported
+// entry point's placeholder goes away when its row in the list of exports becomes GL_IMPLEMENTED.
 #include "opengl/extension_procs.h"
 #include "opengl/fast_paths.h"
+#include "opengl/gl_entry_points.h"
 #include "opengl/gl_state.h"
 #include "opengl/texture_manager.h"
 #include "opengl/transform.h"
 
-#define GL_PENDING(name, params) \
-    extern "C" void name params {}
-#define GL_PENDING_RESULT(type, name, params, result) \
-    extern "C" type name params { return result; }
-#include "opengl/pending_entry_points.inc"
-#undef GL_PENDING
-#undef GL_PENDING_RESULT
+namespace {
+
+// What a placeholder answers: nothing, 0, or an empty string for a string query.
+template <typename T>
+T PlaceholderResult() {
+    return static_cast<T>(0);
+}
+template <>
+const GLubyte* PlaceholderResult<const GLubyte*>() {
+    return reinterpret_cast<const GLubyte*>("");
+}
+
+}  // namespace
+
+// The placeholders ignore their arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define GL_ENTRY(type, name, params)
+#define GL_PLACEHOLDER(type, name, params) \
+    type name params { return PlaceholderResult<type>(); }
+#include "opengl/entry_points.inc"
+#pragma GCC diagnostic pop
 
 // Texture manager.
 const char* InitTextureManager() { return nullptr; }

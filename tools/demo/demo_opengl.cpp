@@ -6,20 +6,11 @@
 #include <vector>
 
 #include "opengl/context.h"
-#include "opengl/gl_types.h"
+#include "opengl/gl_entry_points.h"
 #include "platform/ferrox/control.h"
 #include "platform/win32/control.h"
 #include "platform/win32/control_window.h"
 #include "tools/demo/demo.h"
-
-extern "C" {
-HGLRC wglCreateContext(HDC dc);
-BOOL wglDeleteContext(HGLRC context);
-BOOL wglSwapBuffers(HDC dc);
-int wglDescribePixelFormat(HDC dc, int format, UINT size, LPPIXELFORMATDESCRIPTOR descriptor);
-PROC wglGetProcAddress(LPCSTR name);
-void glColor4d(GLdouble r, GLdouble g, GLdouble b, GLdouble a);
-}
 
 namespace {
 

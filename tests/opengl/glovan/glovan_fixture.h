@@ -9,15 +9,10 @@
 
 #include "opengl/context.h"
 #include "opengl/frx_device.h"
+#include "opengl/gl_entry_points.h"
 #include "platform/ferrox/control.h"
 #include "platform/win32/control.h"
 #include "platform/win32/control_window.h"
-
-extern "C" {
-HGLRC wglCreateContext(HDC dc);
-BOOL wglDeleteContext(HGLRC context);
-BOOL wglSwapBuffers(HDC dc);
-}
 
 class GlovanTest : public testing::Test {
 protected:

@@ -5,13 +5,6 @@
 #include "opengl/fast_paths.h"
 #include "tests/opengl/glovan/glovan_fixture.h"
 
-extern "C" {
-int wglDescribePixelFormat(HDC dc, int format, UINT size, LPPIXELFORMATDESCRIPTOR descriptor);
-PROC wglGetProcAddress(LPCSTR name);
-HDC wglGetCurrentDC();
-HGLRC wglGetCurrentContext();
-}
-
 namespace {
 
 TEST_F(GlovanTest, PixelFormatPerDesktopDepth) {
