@@ -39,6 +39,15 @@ ExtensionProc g_extension_procs[kExtensionProcCount] = {
     {nullptr, "XXX", false},
 };
 
+void ClearMultitextureExtensionProcs() {
+    for (ExtensionProc& e : g_extension_procs)
+        for (const char* name : kMultitextureNames)
+            if (std::strcmp(e.name, name) == 0) {
+                e.procedure = nullptr;
+                e.enabled = false;
+            }
+}
+
 void SetMultitextureExtensionProcs(bool w_layout, bool two_texture_units) {
     PROC sgis = w_layout ? Proc(MTexCoord2fSGIS_W) : Proc(MTexCoord2fSGIS_Z);
     PROC arb = w_layout ? Proc(MultiTexCoord2fARB_W) : Proc(MultiTexCoord2fARB_Z);

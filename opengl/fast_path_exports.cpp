@@ -4,7 +4,8 @@
 #include "opengl/fast_paths.h"
 #include "opengl/gl_entry_points.h"
 
-FastPathTable g_fast_paths = {Vertex3fvZ, Vertex3fZ, Color4fCmov, TexCoord2fZ};
+const FastPathTable kInitialFastPaths = {Vertex3fvZ, Vertex3fZ, Color4fCmov, TexCoord2fZ};
+FastPathTable g_fast_paths = kInitialFastPaths;
 InterpolateVertexFn g_interpolate_vertex = InterpolateVertexZ;
 
 void glVertex3fv(const GLfloat* v) {

@@ -72,7 +72,7 @@ TEST_F(GlovanTest, FerroxCallsForCreateFocusSwapAndDelete) {
 }
 
 TEST_F(GlovanTest, OneUnitDeviceSkipsWBufferStates) {
-    ferrox::set_device_id(ferrox::kDeviceOneUnitZ);
+    ferrox::set_device_id(0x8A01);  // any device but 0x8A22
     FullScreen();
     ASSERT_TRUE(Create());
     EXPECT_FALSE(g_context.w_layout);

@@ -18,8 +18,7 @@ class GlovanTest : public testing::Test {
 protected:
     void SetUp() override {
         if (g_context.context_exists) wglDeleteContext(nullptr);
-        g_context = GlovanContext{};
-        g_frx_device = nullptr;
+        GlovanReset();
         win32::window_reset();
         ferrox::reset();
         win32::debug_clear();
