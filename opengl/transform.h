@@ -2,6 +2,7 @@
 // viewport mapping, the depth range and the W-buffer scale.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "opengl/vertex_batch.h"
@@ -56,6 +57,8 @@ extern ViewportState g_viewport_state;
 // The code of a clip-space point. A point with w <= 0 (or a NaN) is always outside: it cannot be
 // projected.
 inline ClipCode ComputeClipCode(float x, float y, float z, float w) {
+    // Most vertices lie inside: three magnitude tests settle them.
+    if (__builtin_fabsf(x) <= w && __builtin_fabsf(y) <= w && __builtin_fabsf(z) <= w && w > 0.0f) return 0;
     ClipCode code = (x > w ? kClipRight : 0u) | (x < -w ? kClipLeft : 0u) | (y > w ? kClipTop : 0u) |
                     (y < -w ? kClipBottom : 0u) | (z > w ? kClipFar : 0u) | (z < -w ? kClipNear : 0u);
     if (code == 0 && !(w > 0.0f)) code = kClipAll;
@@ -77,8 +80,13 @@ extern ClipCode g_transform_and;
 extern ClipCode g_transform_or;
 // Copies the combined matrix transposed into the 3DNow! path's copy.
 void TransposeMatrix();
-// The 3DNow! reciprocal: a 14-bit estimate refined by the two Newton-Raphson steps.
-float Reciprocal3DNow(float d);
+// The 3DNow! reciprocal: an estimate good to 14 bits (the quotient's leading bits), then the two
+// refinement steps: the product d x estimate, and estimate x (2 - product).
+inline float Reciprocal3DNow(float d) {
+    const float estimate = std::bit_cast<float>(std::bit_cast<std::uint32_t>(1.0f / d) & ~0x1FFu);
+    const float product = d * estimate;
+    return estimate * (2.0f - product);
+}
 // Projects a clip-space point with w > 0 into its device vertex as the 3DNow! path does.
 void ProjectVertex3DNowZ(HwVertex* vertex, float x, float y, float z, float w);
 void ProjectVertex3DNowW(HwVertex* vertex, float x, float y, float w);

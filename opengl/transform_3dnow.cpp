@@ -1,8 +1,6 @@
-// The 3DNow! path's transform in portable form: packed dot products on the transposed matrix,
-// packed compares for the codes, and the reciprocal estimate with its two refinement steps.
+// The 3DNow! path's transform in portable form: packed dot products on the transposed matrix and
+// the reciprocal estimate with its two refinement steps.
 // Every vertex that can be projected is projected, inside or not.
-#include <bit>
-
 #include "opengl/matrices.h"
 #include "opengl/transform.h"
 
@@ -19,17 +17,23 @@ inline float PackedDot(const float* row, float x, float y, float z, float w) {
     return lane0 + lane1;
 }
 
-// The codes by packed greater-than compares: x > w for 1, -x > w for 2, and so on; a point with
-// w <= 0 is outside like on the x87 path.
-inline ClipCode PackedCode(float x, float y, float z, float w) {
-    ClipCode code = (x > w ? kClipRight : 0u) | (-x > w ? kClipLeft : 0u) | (y > w ? kClipTop : 0u) |
-                    (-y > w ? kClipBottom : 0u) | (z > w ? kClipFar : 0u) | (-z > w ? kClipNear : 0u);
-    if (code == 0 && !(w > 0.0f)) code = kClipAll;
-    return code;
+// Window coordinates from the reciprocal estimate; the viewport record is read in pairs.
+template <bool kWLayout>
+inline void Project3DNow(HwVertex* v, float x, float y, float z, float w, const ViewportRecord& vp) {
+    const float r = Reciprocal3DNow(w);
+    hwv::X::put(v, x * r * vp.scale_x + vp.offset_x);
+    hwv::Y::put(v, y * r * vp.scale_y + vp.offset_y);
+    if (kWLayout) {
+        hwv::WRhw::put(v, r);
+    } else {
+        hwv::ZDepth::put(v, z * r * vp.scale_z + vp.offset_z);
+        hwv::ZRhw::put(v, r);
+    }
 }
 
 template <bool kWLayout>
 void Transform3DNow() {
+    const ViewportRecord vp = g_viewport;
     const float* t = g_matrices.combined_transposed;
     ClipCode all_and = kClipAll;
     ClipCode all_or = 0;
@@ -48,14 +52,10 @@ void Transform3DNow() {
         c.w = PackedDot(t + 12, x, y, z, w);
         c.first_shared_edge = -1;
         c.second_shared_edge = -1;
-        const ClipCode code = PackedCode(c.x, c.y, c.z, c.w);
+        // The packed compares (x > w for 1, -x > w for 2, ...) give the x87 path's codes.
+        const ClipCode code = ComputeClipCode(c.x, c.y, c.z, c.w);
         c.code = code;
-        if (c.w > 0.0f) {
-            if (kWLayout)
-                ProjectVertex3DNowW(v, c.x, c.y, c.w);
-            else
-                ProjectVertex3DNowZ(v, c.x, c.y, c.z, c.w);
-        }
+        if (c.w > 0.0f) Project3DNow<kWLayout>(v, c.x, c.y, c.z, c.w, vp);
         all_or |= code;
         all_and &= code;
     }
@@ -65,30 +65,10 @@ void Transform3DNow() {
 
 }  // namespace
 
-float Reciprocal3DNow(float d) {
-    // The estimate keeps the 14 leading bits of the quotient.
-    const float estimate = std::bit_cast<float>(std::bit_cast<std::uint32_t>(1.0f / d) & ~0x1FFu);
-    // First step: the product d x estimate; second step: estimate (2 - product).
-    const float product = d * estimate;
-    return estimate * (2.0f - product);
-}
-
 void ProjectVertex3DNowZ(HwVertex* v, float x, float y, float z, float w) {
-    const ViewportRecord& vp = g_viewport;
-    const float r = Reciprocal3DNow(w);
-    hwv::X::put(v, x * r * vp.scale_x + vp.offset_x);
-    hwv::Y::put(v, y * r * vp.scale_y + vp.offset_y);
-    hwv::ZDepth::put(v, z * r * vp.scale_z + vp.offset_z);
-    hwv::ZRhw::put(v, r);
+    Project3DNow<false>(v, x, y, z, w, g_viewport);
 }
-
-void ProjectVertex3DNowW(HwVertex* v, float x, float y, float w) {
-    const ViewportRecord& vp = g_viewport;
-    const float r = Reciprocal3DNow(w);
-    hwv::X::put(v, x * r * vp.scale_x + vp.offset_x);
-    hwv::Y::put(v, y * r * vp.scale_y + vp.offset_y);
-    hwv::WRhw::put(v, r);
-}
+void ProjectVertex3DNowW(HwVertex* v, float x, float y, float w) { Project3DNow<true>(v, x, y, 0.0f, w, g_viewport); }
 
 void TransformVertices3DNowZ() { Transform3DNow<false>(); }
 void TransformVertices3DNowW() { Transform3DNow<true>(); }
