@@ -7,18 +7,10 @@ ClipVertex g_clip_vertices[kBatchVertices];
 
 namespace {
 
-// Window coordinates of an inside point: r = 1 / w, then x r scale + offset.
+// Window coordinates of an inside point, with r = 1 / w.
 template <bool kWLayout>
 inline void Project(HwVertex* v, float x, float y, float z, float w, const ViewportRecord& vp) {
-    const float r = 1.0f / w;
-    hwv::X::put(v, x * r * vp.scale_x + vp.offset_x);
-    hwv::Y::put(v, y * r * vp.scale_y + vp.offset_y);
-    if (kWLayout) {
-        hwv::WRhw::put(v, r);
-    } else {
-        hwv::ZDepth::put(v, z * r * vp.scale_z + vp.offset_z);
-        hwv::ZRhw::put(v, r);
-    }
+    ProjectWithReciprocal<kWLayout>(v, x, y, z, 1.0f / w, vp);
 }
 
 // Matrix in column order: element 4j + i multiplies component j into row i.

@@ -65,6 +65,20 @@ inline ClipCode ComputeClipCode(float x, float y, float z, float w) {
     return code;
 }
 
+// Window coordinates of a clip-space point whose reciprocal w is r: x r scale + offset, and on the
+// Z layout the depth and r; on the W layout r where the depth would be.
+template <bool kWLayout>
+inline void ProjectWithReciprocal(HwVertex* v, float x, float y, float z, float r, const ViewportRecord& vp) {
+    hwv::X::put(v, x * r * vp.scale_x + vp.offset_x);
+    hwv::Y::put(v, y * r * vp.scale_y + vp.offset_y);
+    if (kWLayout) {
+        hwv::WRhw::put(v, r);
+    } else {
+        hwv::ZDepth::put(v, z * r * vp.scale_z + vp.offset_z);
+        hwv::ZRhw::put(v, r);
+    }
+}
+
 // x87 path: multiplies the count vertices by the matrix, codes them and projects the inside ones
 // in place. Answers -1 when every vertex lies outside one and the same plane, else the OR of the
 // codes.

@@ -20,15 +20,7 @@ inline float PackedDot(const float* row, float x, float y, float z, float w) {
 // Window coordinates from the reciprocal estimate; the viewport record is read in pairs.
 template <bool kWLayout>
 inline void Project3DNow(HwVertex* v, float x, float y, float z, float w, const ViewportRecord& vp) {
-    const float r = Reciprocal3DNow(w);
-    hwv::X::put(v, x * r * vp.scale_x + vp.offset_x);
-    hwv::Y::put(v, y * r * vp.scale_y + vp.offset_y);
-    if (kWLayout) {
-        hwv::WRhw::put(v, r);
-    } else {
-        hwv::ZDepth::put(v, z * r * vp.scale_z + vp.offset_z);
-        hwv::ZRhw::put(v, r);
-    }
+    ProjectWithReciprocal<kWLayout>(v, x, y, z, Reciprocal3DNow(w), vp);
 }
 
 template <bool kWLayout>
