@@ -7,6 +7,9 @@
 
 namespace {
 
+// Where the display driver's record keeps what it hands to the runtime after DriverInit.
+constexpr std::size_t kCallbackBlock = 0x2EA, kGetDriverInfoEntry = 0x36E, kHalInfoFlags = 0x2D2;
+
 struct Heap {
     FLATPTR base = 0;
     DWORD size = 0;
@@ -42,9 +45,9 @@ DWORD load_driver(DriverInitProc driver_init, DWORD segmented) {
     rt().callbacks = DriverCallbacks{};
     if (rt().record) {
         const auto* record = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(rt().record));
-        std::memcpy(rt().callbacks.slots, record + 0x2EA, sizeof rt().callbacks.slots);
-        std::memcpy(&rt().callbacks.get_driver_info, record + 0x36E, 4);
-        std::memcpy(&rt().callbacks.hal_flags, record + 0x2D2, 4);
+        std::memcpy(&rt().callbacks.slots, record + kCallbackBlock, sizeof rt().callbacks.slots);
+        std::memcpy(&rt().callbacks.get_driver_info, record + kGetDriverInfoEntry, 4);
+        std::memcpy(&rt().callbacks.hal_flags, record + kHalInfoFlags, 4);
     }
     return rt().record;
 }

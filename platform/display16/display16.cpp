@@ -98,7 +98,7 @@ void fill_record(SharedDriverData* sd, const Setup& s) {
                                  s.bits_per_pixel == 16 ? 0xF800u : 0xFF0000u,
                                  s.bits_per_pixel == 16 ? 0x07E0u : 0x00FF00u,
                                  s.bits_per_pixel == 16 ? 0x001Fu : 0x0000FFu, 0};
-    std::memcpy(sd->bytes + sdd::PrimaryPixelFormat, pf, sizeof pf);
+    std::memcpy(sd->bytes + sdd::PrimaryPixelFormat.offset, pf, sizeof pf);
     sdd::ModeStamp.put(sd, 1);
     sdd::ChipId.put(sd, s.chip_id);
     sdd::Palette8.put(sd, flat(st().palette.get()));

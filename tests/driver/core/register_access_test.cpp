@@ -96,8 +96,8 @@ TEST_F(Registers, VideoPortHelpers) {
         std::uint32_t mode;
     } modes[] = {{0, 8, 9}, {7, 8, 5}, {7, 9, 5}, {7, 11, 5}, {7, 10, 3}};
     for (const auto& m : modes) {
-        sd->bytes[sdd::VideoPortKind] = m.kind;
-        sd->bytes[sdd::VideoPortSubKind] = m.sub;
+        sd->bytes[0x3E4] = m.kind;  // video-port kind
+        sd->bytes[0x3E3] = m.sub;   // its sub-kind
         SetVideoPortMode(sd);
         EXPECT_EQ(chip::reg32(0xFF00), m.mode);
     }
