@@ -9,6 +9,7 @@
 
 #include "opengl/context.h"
 #include "opengl/frx_device.h"
+#include "platform/fault/control.h"
 #include "platform/ferrox/control.h"
 #include "platform/win32/control.h"
 #include "platform/win32/control_window.h"
