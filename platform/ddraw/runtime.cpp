@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/ddraw/ddraw_control.h"
+#include "platform/fault/gate.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ Runtime& rt() {
     static Runtime r;
     return r;
 }
+
+std::size_t video_memory_blocks() {
+    std::size_t n = 0;
+    for (const auto& [index, heap] : rt().heaps) n += heap.blocks.size();
+    return n;
+}
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("video-memory blocks", video_memory_blocks);
 
 }  // namespace
 
@@ -68,6 +76,7 @@ DDRAWI_DIRECTDRAW_GBL* direct_draw(DWORD record) {
 // First fit: a block of height rows of the heap's pitch (or of `width` bytes when the heap has
 // no pitch), 32-byte aligned.
 FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, int heap, DWORD width, DWORD height) {
+    if (fault::fails(fault::Kind::Allocation, "DDHAL32_VidMemAlloc")) return 0;
     auto it = rt().heaps.find(heap);
     if (it == rt().heaps.end() || width == 0 || height == 0) return 0;
     Heap& h = it->second;

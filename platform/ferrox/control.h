@@ -1,5 +1,8 @@
-// The control side of the Ferrox stand-in: tests and the demonstration choose the device, inject
-// failures and read the calls the device received. The system's code never includes this header.
+// The control side of the Ferrox stand-in: tests and the demonstration choose the device and read
+// the calls the device received. The system's code never includes this header. Failures come from
+// the fault gate (platform/fault): frxOpen and every slot but GetLastError pass it, under their
+// names ("frxOpen", "FrxFlip", ...); a failing slot answers 0 and sets the last error to the code
+// the test names, or 7.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +31,13 @@ constexpr std::uint32_t kPlacementMask = 0xC0000000u;
 constexpr std::uint32_t kPlacementSource = 0x80000000u;  // system-memory source texture
 constexpr std::uint32_t kPlacementSecond = 0xC0000000u;  // the second memory
 
-// Back to the start state: device 0x8A22 with 8 MB, no device open, empty log, no failures.
+// Back to the start state: device 0x8A22 with 8 MB, no device open, empty log.
 void reset();
 
 void set_device_id(std::uint32_t id);
 void set_video_memory(std::uint32_t bytes);  // what GetInfo 0x10B reports (0 is allowed)
 // Texture budgets in bytes: video memory and the second memory (source textures are unlimited).
 void set_texture_budgets(std::uint32_t video_bytes, std::uint32_t second_bytes);
-// frxOpen answers this code instead of opening (0 opens).
-void set_open_error(int code);
-// The next `times` calls of the slot fail (return 0, last error set); times < 0 fails for good.
-void fail_slot(int slot, int times = 1, int error_code = 7);
 
 struct Call {
     int slot;

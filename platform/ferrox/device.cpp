@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/fault/gate.h"
 #include "platform/ferrox/control.h"
 
 namespace {
@@ -18,17 +19,11 @@ struct Texture {
     std::uint32_t bytes = 0;
 };
 
-struct FailRule {
-    int remaining = 0;  // < 0: for good
-    int code = 0;
-};
-
 struct FerroxState {
     std::uint32_t device_id = ferrox::kDeviceTwoUnitW;
     std::uint32_t video_memory = 0x800000;
     std::uint32_t video_budget = 4u << 20;
     std::uint32_t second_budget = 8u << 20;
-    int open_error = 0;
     bool open = false;
     bool in_scene = false;
     bool display_left = false;
@@ -42,7 +37,6 @@ struct FerroxState {
     FrxHandle next_texture = 1;
     FrxHandle next_palette = 1;
     std::map<std::uint32_t, std::uint32_t> states;
-    FailRule fail[ferrox::kSlotCount];
     std::vector<ferrox::Call> calls;
     std::vector<std::string> violations;
     std::vector<std::uint8_t> last_vertices;
@@ -52,6 +46,13 @@ FerroxState& st() {
     static FerroxState s;
     return s;
 }
+
+std::size_t open_devices() { return st().open ? 1 : 0; }
+std::size_t texture_count() { return st().textures.size(); }
+std::size_t palette_count() { return st().palettes.size(); }
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("Ferrox devices open", open_devices) &&
+                                       fault::count_outstanding("Ferrox textures", texture_count) &&
+                                       fault::count_outstanding("Ferrox palettes", palette_count);
 
 FrxDevice the_device{nullptr};
 constexpr std::size_t kVertexBytes = 32;
@@ -115,12 +116,14 @@ void record(int slot, std::vector<std::uint32_t> args, unsigned hex_mask = 0) {
 std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 std::uint32_t word(int v) { return static_cast<std::uint32_t>(v); }
 
-// An injected failure for this slot: sets the last error and answers true.
+// The error code of a call the fault gate refuses, unless the test names another.
+constexpr int kErrorRefused = 7;
+
+// A failure the fault gate injects into this slot: sets the last error and answers true.
 bool injected(int slot) {
-    FailRule& rule = st().fail[slot];
-    if (rule.remaining == 0) return false;
-    if (rule.remaining > 0) --rule.remaining;
-    st().last_error = rule.code;
+    int code = kErrorRefused;
+    if (!fault::fails(fault::Kind::FerroxSlot, slot_name(slot), nullptr, &code)) return false;
+    st().last_error = code;
     return true;
 }
 
@@ -383,7 +386,8 @@ const FrxDeviceFunctions kFunctions = {
 }  // namespace
 
 int frxOpen(int adapter, FrxDevice** device) {
-    if (st().open_error) return st().open_error;
+    int code = kErrorRefused;
+    if (fault::fails(fault::Kind::FerroxSlot, "frxOpen", nullptr, &code)) return code;
     if (!device || adapter != 0) return 1;
     if (st().open) violation("frxOpen while a device is open");
     st().open = true;
@@ -402,11 +406,6 @@ void set_video_memory(std::uint32_t bytes) { st().video_memory = bytes; }
 void set_texture_budgets(std::uint32_t video_bytes, std::uint32_t second_bytes) {
     st().video_budget = video_bytes;
     st().second_budget = second_bytes;
-}
-void set_open_error(int code) { st().open_error = code; }
-void fail_slot(int slot, int times, int error_code) {
-    if (slot < 0 || slot >= kSlotCount) return;
-    st().fail[slot] = FailRule{times, error_code};
 }
 
 const std::vector<Call>& calls() { return st().calls; }

@@ -7,6 +7,7 @@
 
 #include "platform/chip/access_log.h"
 #include "platform/chip/vga.h"
+#include "platform/fault/control.h"
 #include "platform/vmm/control.h"
 #include "platform/win32/control.h"
 #include "platform/win32/processor.h"
