@@ -5,12 +5,9 @@
 #include "driver/core/driver_options.h"
 #include "driver/core/core_callbacks.h"
 #include "driver/core/surface_node.h"
-<<<<<<< HEAD
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/video/video_callbacks.h"
-=======
 #include "platform/fault/control.h"
->>>>>>> h9-faults
 #include "tests/driver/core/driver_fixture.h"
 
 namespace {

@@ -9,8 +9,6 @@
 #include "tests/common/fault_loop.h"
 #include "tests/opengl/glovan/glovan_fixture.h"
 
-extern "C" BOOL wglMakeCurrent(HDC dc, HGLRC context);
-
 namespace {
 
 class ContextFaults : public GlovanTest {
