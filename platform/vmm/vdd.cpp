@@ -94,12 +94,15 @@ void set_special_vms(VMHANDLE first, VMHANDLE second) {
 
 }  // namespace vmm
 
-void VDD_Get_DISPLAYINFO(void* buffer, std::uint32_t size) {
-    if (!buffer) return;
+void VDD_Get_DISPLAYINFO(void* record) {
+    if (!record) return;
+    std::uint16_t size = 0;
+    std::memcpy(&size, record, sizeof size);
+    if (size < sizeof size) return;
     if (size > sizeof(DISPLAYINFO)) size = sizeof(DISPLAYINFO);
     DISPLAYINFO copy = st().info;
-    copy.diHdrSize = static_cast<std::uint16_t>(size);
-    std::memcpy(buffer, &copy, size);
+    copy.diHdrSize = size;
+    std::memcpy(record, &copy, size);
 }
 
 bool VDD_Get_Mini_Dispatch_Table(VxdProc** table, std::uint32_t* slots) {

@@ -54,6 +54,12 @@ TEST_F(SimulatedBridgesTest, AnswersBus0Devices0And1AndNothingElse) {
     EXPECT_EQ(ReadConfig(0x80010000), 0xFFFFFFFFu) << "bus 1";
     EXPECT_EQ(ReadConfig(0x80000100), 0xFFFFFFFFu) << "function 1";
     EXPECT_EQ(ReadConfig(0x00000000), 0xFFFFFFFFu) << "enable bit clear";
+    EXPECT_EQ(ReadConfig(0x80008000), 0xFFFFFFFFu) << "device 16";
+    EXPECT_EQ(ReadConfig(0x80800000), 0xFFFFFFFFu) << "bus 128";
+    EXPECT_EQ(ReadConfig(0x80000400), 0xFFFFFFFFu) << "function 4";
+    EXPECT_EQ(ReadConfig(0x80000003), 0x71908086u) << "address bits 1:0 do not count";
+    pci::sim_set_byte(1, 0xFF, 0xA5);
+    EXPECT_EQ(ReadConfig(0x800008FC) >> 24, 0xA5u) << "register FFh of device 1";
     EXPECT_EQ(ReadConfig(0x80000000, 0xCFE, 2), 0x7190u);
     EXPECT_EQ(ReadConfig(0x80000008, 0xCFF, 1), 0x06u);
     _outpd(0xCF8, 0x80000ABC);

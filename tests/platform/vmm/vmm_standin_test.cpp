@@ -105,6 +105,35 @@ TEST_F(VmmStandIn, MiniDispatchTableHasAGuard) {
     EXPECT_FALSE(vmm::slot_guard_intact());
 }
 
+// The display information service fills as much of the caller's record as its size word says,
+// never more than the 74 bytes of the VDD's record, and reports the amount in the size word.
+TEST_F(VmmStandIn, DisplayInfoFillsNoMoreThanTheCallersSizeWord) {
+    std::uint8_t vdd_record[74];
+    for (int i = 0; i < 74; ++i) vdd_record[i] = static_cast<std::uint8_t>(0x80 + i);
+    std::memcpy(&vmm::display_info(), vdd_record, sizeof vdd_record);
+    struct Case {
+        std::uint16_t size_word;
+        std::size_t filled;       // bytes of the VDD's record copied
+        std::uint16_t size_back;  // the size word afterwards
+    };
+    const Case cases[] = {
+        {0, 0, 0},      {1, 0, 1},      {2, 2, 2},    {3, 3, 3},    {49, 49, 49},
+        {50, 50, 50},   {51, 51, 51},   {73, 73, 73}, {74, 74, 74}, {75, 74, 74},
+        {200, 74, 74},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size_word);
+        std::uint8_t record[256];
+        std::memset(record, 0xCC, sizeof record);
+        record[0] = static_cast<std::uint8_t>(c.size_word);
+        record[1] = static_cast<std::uint8_t>(c.size_word >> 8);
+        VDD_Get_DISPLAYINFO(record);
+        EXPECT_EQ(record[0] | record[1] << 8, c.size_back);
+        for (std::size_t i = 2; i < c.filled; ++i) EXPECT_EQ(record[i], vdd_record[i]) << i;
+        for (std::size_t i = c.filled < 2 ? 2 : c.filled; i < sizeof record; ++i) EXPECT_EQ(record[i], 0xCC) << i;
+    }
+}
+
 TEST_F(VmmStandIn, PagesAndSelectors) {
     std::uint32_t physical = 0;
     const std::uint32_t linear = _PageAllocate(3, PG_SYS, 0, 0x0F, 0, 0x10000, &physical, 0);
