@@ -26,8 +26,15 @@ const std::vector<Freed>& freed_blocks();  // every DDHAL32_VidMemFree call, in 
 typedef DWORD(WINAPI* DriverInitProc)(DWORD);
 DWORD load_driver(DriverInitProc driver_init, DWORD segmented);
 DWORD driver_record();  // the flat record pointer DriverInit returned (0 on failure)
+// The callback block slot by slot, in the order the display driver copies it from the record.
+struct CallbackSlots {
+    DWORD Blt, Flip, Lock, Unlock, GetBltStatus, GetFlipStatus, SetColorKey, UpdateOverlay, SetOverlayPosition,
+        DestroySurface, AddAttachedSurface, WaitForVerticalBlank, CanCreateSurface, CreateSurface, GetScanLine,
+        CreatePalette, SetPalette, DestroyPalette, SetEntries, SetExclusiveMode;
+};
+static_assert(sizeof(CallbackSlots) == 80);
 struct DriverCallbacks {
-    DWORD slots[20];
+    CallbackSlots slots;
     DWORD get_driver_info;
     DWORD hal_flags;
 };

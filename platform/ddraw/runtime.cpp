@@ -4,8 +4,12 @@
 #include <memory>
 
 #include "platform/ddraw/ddraw_control.h"
+#include "platform/fault/gate.h"
 
 namespace {
+
+// Where the display driver's record keeps what it hands to the runtime after DriverInit.
+constexpr std::size_t kCallbackBlock = 0x2EA, kGetDriverInfoEntry = 0x36E, kHalInfoFlags = 0x2D2;
 
 struct Heap {
     FLATPTR base = 0;
@@ -27,6 +31,13 @@ Runtime& rt() {
     return r;
 }
 
+std::size_t video_memory_blocks() {
+    std::size_t n = 0;
+    for (const auto& [index, heap] : rt().heaps) n += heap.blocks.size();
+    return n;
+}
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("video-memory blocks", video_memory_blocks);
+
 }  // namespace
 
 namespace ddraw {
@@ -42,9 +53,9 @@ DWORD load_driver(DriverInitProc driver_init, DWORD segmented) {
     rt().callbacks = DriverCallbacks{};
     if (rt().record) {
         const auto* record = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(rt().record));
-        std::memcpy(rt().callbacks.slots, record + 0x2EA, sizeof rt().callbacks.slots);
-        std::memcpy(&rt().callbacks.get_driver_info, record + 0x36E, 4);
-        std::memcpy(&rt().callbacks.hal_flags, record + 0x2D2, 4);
+        std::memcpy(&rt().callbacks.slots, record + kCallbackBlock, sizeof rt().callbacks.slots);
+        std::memcpy(&rt().callbacks.get_driver_info, record + kGetDriverInfoEntry, 4);
+        std::memcpy(&rt().callbacks.hal_flags, record + kHalInfoFlags, 4);
     }
     return rt().record;
 }
@@ -65,6 +76,7 @@ DDRAWI_DIRECTDRAW_GBL* direct_draw(DWORD record) {
 // First fit: a block of height rows of the heap's pitch (or of `width` bytes when the heap has
 // no pitch), 32-byte aligned.
 FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, int heap, DWORD width, DWORD height) {
+    if (fault::fails(fault::Kind::Allocation, "DDHAL32_VidMemAlloc")) return 0;
     auto it = rt().heaps.find(heap);
     if (it == rt().heaps.end() || width == 0 || height == 0) return 0;
     Heap& h = it->second;
