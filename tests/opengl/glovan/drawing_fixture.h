@@ -52,10 +52,10 @@ inline const FrxDeviceFunctions*& Original() {
     static const FrxDeviceFunctions* original;
     return original;
 }
-// Whether draws go on to the Ferrox stand-in (which copies every record up to the highest index
-// of each draw: too slow for thousands of separate quads).
+// Whether draws go on to the Ferrox stand-in, which rasterises them: on for the tests that look
+// at pixels, off elsewhere (thousands of large triangles are slow to draw).
 inline bool& Forward() {
-    static bool forward = true;
+    static bool forward = false;
     return forward;
 }
 
@@ -98,7 +98,7 @@ protected:
         draw_capture::Table().DrawIndexedPrimitive = draw_capture::DrawIndexedPrimitive;
         g_frx_device->functions = &draw_capture::Table();
         draw_capture::Draws().clear();
-        draw_capture::Forward() = true;
+        draw_capture::Forward() = false;
         ferrox::clear_calls();
         win32::debug_clear();
         w_layout = layout == Layout::kW;

@@ -375,7 +375,6 @@ TEST_F(PrimitiveAssembly, ListsFansAndQuadsAcrossFlushesKeepEveryPrimitive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CreateOn(Path::kX87, Layout::kW);
-        draw_capture::Forward() = false;
         glBegin(c.mode);
         Vertices(c.vertices);
         glEnd();
