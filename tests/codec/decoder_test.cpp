@@ -140,6 +140,48 @@ TEST(Decoder, OversizedImageIsRefused) {
     for (std::uint32_t v : out) EXPECT_EQ(v, 0u);
 }
 
+TEST(Decoder, DecodedSizes) {
+    struct Case {
+        DWORD w, h, size;
+    };
+    const Case cases[] = {
+        {3, 2, 24}, {0, 5, 0}, {5, 0, 0}, {0, 0xFFFFFFFF, 0},
+        // 2^30 texels make 2^32 bytes: refused; one texel fewer fits.
+        {0x40000000, 1, 0}, {0x3FFFFFFF, 1, 0xFFFFFFFCu}, {0x10000, 0x4000, 0}, {0x8000, 0x7FFF, 0xFFFE0000u},
+        // 4 x w x h is 2^64 + 4: once wrapped to 4 bytes.
+        {0x524B2245, 0xC717A08D, 0}, {0x80000000, 0x80000000, 0}, {0xFFFFFFFF, 0xFFFFFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        DDSURFACEDESC d{};
+        d.dwWidth = c.w;
+        d.dwHeight = c.h;
+        EXPECT_EQ(GetDecodedSize(&d), c.size) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Decoder, ImageWithAZeroSideIsEmptyWhateverTheOtherSide) {
+    // The other side near 2^32 once made the block-row counter wrap, and the decoder never returned.
+    const DWORD sides[][2] = {{0, 0xFFFFFFFF}, {0, 0xFFFFFFFD}, {0xFFFFFFFF, 0}, {0, 0}};
+    for (const auto& side : sides) {
+        for (EncodeType type : {0u, 0x100u, 0x200u}) {
+            SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " type " << type);
+            std::uint8_t blocks[16] = {};
+            DDSURFACEDESC e{};
+            e.dwWidth = side[0];
+            e.dwHeight = side[1];
+            e.lpSurface = blocks;
+            e.ddpfPixelFormat.dwRGBBitCount = type;
+            std::uint32_t out[4] = {0xC0FFEE11, 0xC0FFEE11, 0xC0FFEE11, 0xC0FFEE11};
+            DDSURFACEDESC d{};
+            DecodeImage(&e, &d, out);
+            EXPECT_EQ(d.dwFlags, 0x180Eu);
+            EXPECT_EQ(d.dwWidth, side[0]);
+            EXPECT_EQ(d.dwHeight, side[1]);
+            for (std::uint32_t v : out) EXPECT_EQ(v, 0xC0FFEE11u);
+        }
+    }
+}
+
 TEST(TextureChecksum, Words) {
     struct Case {
         std::vector<DWORD> words;

@@ -224,6 +224,15 @@ TEST(EncoderBlocks, EncodedSizes) {
         {8, 8, 0x200, 64},     {4, 4, 0x300, 16},     {4, 4, 0x00FF0002, 8}, {1024, 1024, 0, 524288},
         // Sizes beyond 32 bits are refused.
         {0x10000, 0x10000, 0x200, 0}, {0xFFFFFFFF, 4, 0, 0}, {0x10000, 0x8000, 0x100, 0x80000000u},
+        // 2^29 eight-byte blocks make 2^32 bytes: refused; one block row fewer fits.
+        {0x40000, 0x8000, 0, 0}, {0x40000, 0x7FFC, 0, 0xFFF80000u},
+        // 2^28 sixteen-byte blocks make 2^32 bytes: refused; one block row fewer fits.
+        {0x40000, 0x4000, 0x200, 0}, {0x40000, 0x3FFC, 0x100, 0xFFF00000u},
+        // Both sides near 2^32: 2^30 x 2^30 blocks of 16 bytes are 2^64 bytes, refused (not 0 modulo 2^64).
+        {0xFFFFFFFF, 0xFFFFFFFF, 0x100, 0}, {0xFFFFFFFD, 0xFFFFFFFD, 0x200, 0}, {0xFFFFFFFC, 0xFFFFFFFC, 0x200, 0},
+        {0xFFFFFFFF, 0xFFFFFFFF, 0, 0},
+        // A zero side is an empty image whatever the other side.
+        {0, 0xFFFFFFFF, 0x200, 0}, {0xFFFFFFFF, 0, 0, 0}, {0, 0, 0x100, 0},
     };
     for (const SizeCase& c : cases) {
         DDSURFACEDESC d{};
@@ -244,19 +253,51 @@ TEST(EncoderBlocks, ZeroWideImageWritesDescriptorOnly) {
     for (std::uint8_t b : guard) EXPECT_EQ(b, 0x5A);
 }
 
+TEST(EncoderBlocks, ImageWithAZeroSideIsEmptyWhateverTheOtherSide) {
+    // The other side near 2^32 once made the block-row counter wrap, and the encoder never returned.
+    const DWORD sides[][2] = {{0, 0xFFFFFFFF}, {0, 0xFFFFFFFD}, {0xFFFFFFFF, 0}, {0, 0}};
+    for (const auto& side : sides) {
+        for (EncodeType type : {0u, 0x100u, 0x200u}) {
+            SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " type " << type);
+            DDSURFACEDESC src{};
+            src.dwWidth = side[0];
+            src.dwHeight = side[1];
+            SetArgb32PixelFormat(&src.ddpfPixelFormat);
+            DDSURFACEDESC out{};
+            std::uint8_t guard[16];
+            std::memset(guard, 0x5A, sizeof guard);
+            EncodeImage(&src, nullptr, &out, guard, type, 0.3f, 0.6f, 0.1f);
+            EXPECT_EQ(out.dwFlags, 0x1806u);
+            EXPECT_EQ(out.dwWidth, side[0]);
+            EXPECT_EQ(out.dwHeight, side[1]);
+            for (std::uint8_t b : guard) EXPECT_EQ(b, 0x5A);
+        }
+    }
+}
+
 TEST(EncoderBlocks, OversizedImageIsRefused) {
-    DDSURFACEDESC src{};
-    src.dwWidth = 0x10000;
-    src.dwHeight = 0x10000;
-    src.ddpfPixelFormat.dwRGBBitCount = 32;
-    src.ddpfPixelFormat.dwRBitMask = 0xFF;
-    src.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    src.ddpfPixelFormat.dwBBitMask = 0xFF0000;
-    DDSURFACEDESC out{};
-    std::uint8_t buf[16] = {};
-    EncodeImage(&src, nullptr, &out, buf, 0x100, 0.3f, 0.6f, 0.1f);
-    EXPECT_EQ(out.dwFlags, 0u);
-    for (std::uint8_t b : buf) EXPECT_EQ(b, 0);
+    // Both sides near 2^32 with 16-byte blocks: 2^64 bytes, which once wrapped to 0 and passed.
+    const DWORD sides[][2] = {{0x10000, 0x10000}, {0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFD, 0xFFFFFFFD},
+                              {0xFFFFFFFD, 0xFFFFFFFF}, {0x40000, 0x4000}};
+    for (const auto& side : sides) {
+        for (EncodeType type : {0x100u, 0x200u}) {
+            SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " type " << type);
+            DDSURFACEDESC src{};
+            src.dwWidth = side[0];
+            src.dwHeight = side[1];
+            src.ddpfPixelFormat.dwRGBBitCount = 32;
+            src.ddpfPixelFormat.dwRBitMask = 0xFF;
+            src.ddpfPixelFormat.dwGBitMask = 0xFF00;
+            src.ddpfPixelFormat.dwBBitMask = 0xFF0000;
+            src.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+            EXPECT_EQ(GetEncodedSize(&src, type), 0u);
+            DDSURFACEDESC out{};
+            std::uint8_t buf[16] = {};
+            EncodeImage(&src, nullptr, &out, buf, type, 0.3f, 0.6f, 0.1f);
+            EXPECT_EQ(out.dwFlags, 0u);
+            for (std::uint8_t b : buf) EXPECT_EQ(b, 0);
+        }
+    }
 }
 
 TEST(EncoderBlocks, PallixWritesColourHalfFirst) {
