@@ -39,5 +39,7 @@ void process_set(DWORD id, const std::string& path);  // default 0x1000, "C:\\GA
 // Makes GetModuleFileNameA fail (answer 0).
 void process_set_module_name_fails(bool fails);
 std::uint32_t disable_thread_library_calls_count();
+// Loads a module into the process by file name (GetModuleHandleA then finds it).
+void process_load_module(const std::string& name);
 
 }  // namespace win32

@@ -1,11 +1,13 @@
 // Puts the whole Win32 stand-in back to its start state.
 #include "platform/win32/control.h"
 #include "platform/win32/control_memory.h"
+#include "platform/win32/control_thread.h"
 #include "platform/win32/control_window.h"
 
 namespace win32 {
 
 void reset_all() {
+    threads_join_all();
     registry_reset();
     clock_reset();
     processor_reset();
