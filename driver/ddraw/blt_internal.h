@@ -23,5 +23,8 @@ BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source,
 // Non-zero when the source stride is beyond the engine's stretch (the processor stretches).
 std::uint32_t StrideExceedsEngine(DDHAL_BLTDATA* data, std::uint32_t source_flags, std::uint32_t source_bpp,
                                   std::uint32_t source_stride);
+// Who stretches: the processor, or the engine in one pass or in two (left and right halves).
+enum class StretchPath { Processor, OneEnginePass, TwoEnginePasses };
+StretchPath ChooseStretchPath(DDHAL_BLTDATA* data, const BltSurface& src);
 // A stretched or format-changing copy between local surfaces; answers ddRVal.
 HRESULT StretchBlt(DDHAL_BLTDATA* data, SharedDriverData* sd, const BltSurface& src, const BltSurface& dst);

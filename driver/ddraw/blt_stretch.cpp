@@ -136,13 +136,20 @@ std::uint32_t StrideExceedsEngine(DDHAL_BLTDATA* data, std::uint32_t source_flag
     return v & 0xFFFF0000;
 }
 
-HRESULT StretchBlt(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& src, const BltSurface& dst) {
+StretchPath ChooseStretchPath(DDHAL_BLTDATA* d, const BltSurface& src) {
     const Size s = size_of(d->rSrc), dd = size_of(d->rDest);
-    const bool by_processor = dd.w <= 32 || dd.h <= 32 || s.w > 1280 || dd.w > 16 * s.w || dd.h > 16 * s.h ||
-                              StrideExceedsEngine(d, src.pf.dwFlags, src.bpp, src.stride) != 0;
-    if (!by_processor) {
+    if (dd.w <= 32 || dd.h <= 32 || s.w > 1280 || dd.w > 16 * s.w || dd.h > 16 * s.h ||
+        StrideExceedsEngine(d, src.pf.dwFlags, src.bpp, src.stride) != 0)
+        return StretchPath::Processor;
+    return one_engine_pass(s, dd, (src.pf.dwFlags & DDPF_RGB) != 0) ? StretchPath::OneEnginePass
+                                                                     : StretchPath::TwoEnginePasses;
+}
+
+HRESULT StretchBlt(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& src, const BltSurface& dst) {
+    const StretchPath path = ChooseStretchPath(d, src);
+    if (path != StretchPath::Processor) {
         std::uint32_t failed;
-        if (one_engine_pass(s, dd, (src.pf.dwFlags & DDPF_RGB) != 0)) {
+        if (path == StretchPath::OneEnginePass) {
             failed = EngineStretchBlt(d, 0);
         } else {
             failed = EngineStretchBlt(d, 1);

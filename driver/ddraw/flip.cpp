@@ -6,6 +6,7 @@
 #include "driver/core/driver_options.h"
 #include "driver/core/frame_pacing.h"
 #include "driver/ddraw/ddraw_callbacks.h"
+#include "driver/ddraw/flip_status.h"
 #include "driver/ddraw/retrace.h"
 #include "driver/ddraw/surface.h"
 
@@ -22,9 +23,6 @@ constexpr std::uint16_t kFieldSelect = 0xB9, kShownSize = 0xC7;
 constexpr std::uint16_t kCaptureControl = 0x50, kCaptureAddress = 0x51, kCaptureOffset = 0x52;
 constexpr std::uint32_t kEvenField = 0x20002000, kOddField = 0xE000E000;
 constexpr std::uint32_t kPhaseTarget = 0x4000000, kPhaseCurrent = 0x6000000;
-
-// The display-start select of triple-buffered primary flips (library-wide).
-std::uint32_t DisplayStartSelect = 0xD0000000;
 
 std::uint32_t next_select(std::uint32_t select) {
     switch (select) {
@@ -208,6 +206,8 @@ DWORD flip(DDHAL_FLIPDATA* d, SharedDriverData* sd) {
 bool surface_usable(const DDRAWI_DDRAWSURFACE_LCL* s) { return s && s->lpGbl; }
 
 }  // namespace
+
+std::uint32_t DisplayStartSelect = 0xD0000000;
 
 DWORD WINAPI Flip(DDHAL_FLIPDATA* data) {
     if (!data) return DDHAL_DRIVER_NOTHANDLED;

@@ -14,3 +14,7 @@ HRESULT IsFlipPendingAlias(std::uint32_t address, SharedDriverData* sd);
 std::uint32_t ReturnZeroStub();
 // Measures the refresh period over 64 frames in performance-counter ticks.
 void MeasureRefreshPeriod(SharedDriverData* sd);
+
+// The display-start select of triple-buffered primary flips (library-wide): 0xD0000000 at load,
+// then 0x60000000, 0xB0000000, 0xD0000000, ... one step per such flip.
+extern std::uint32_t DisplayStartSelect;

@@ -16,6 +16,10 @@ struct ThreadState {
     std::mutex lock;
     std::vector<Started> threads;
     DWORD next_id = 0x2000;
+    ~ThreadState() {
+        for (Started& t : threads)
+            if (t.thread.joinable()) t.thread.join();
+    }
 };
 
 ThreadState& state() {
