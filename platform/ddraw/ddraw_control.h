@@ -19,7 +19,8 @@ void reset();  // forgets the driver, the surfaces and the heaps
 // and heap n (n = the record's local heap count) is the non-local (AGP) heap; the runtime places
 // surfaces only in local heaps.
 void heap_setup(int index, FLATPTR base, DWORD size, bool non_local = false);
-// Memory the stand-in owns for a non-local heap (a new arena each call); its flat base.
+// Memory the stand-in owns for a non-local heap: one arena, zeroed (and grown) at each call;
+// its flat base.
 FLATPTR agp_arena(DWORD bytes);
 
 struct Block {

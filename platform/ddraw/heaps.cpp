@@ -1,5 +1,6 @@
 // The runtime's video-memory heaps: first-fit blocks, with every free checked against what the
 // heap handed out.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -24,7 +25,7 @@ struct HeapState {
     std::vector<ddraw::BadFreeRecord> bad;
     std::uint32_t alloc_calls = 0;
     std::int64_t budget = -1;
-    std::vector<std::vector<std::uint8_t>> arenas;
+    std::vector<std::uint8_t> arena;
 };
 
 HeapState& hs() {
@@ -62,8 +63,10 @@ void heap_setup(int index, FLATPTR base, DWORD size, bool non_local) {
 }
 
 FLATPTR agp_arena(DWORD bytes) {
-    hs().arenas.emplace_back(bytes + kAlign);
-    const auto raw = static_cast<FLATPTR>(reinterpret_cast<std::uintptr_t>(hs().arenas.back().data()));
+    std::vector<std::uint8_t>& arena = hs().arena;
+    if (arena.size() < bytes + kAlign) arena.assign(bytes + kAlign, 0);
+    else std::fill(arena.begin(), arena.end(), 0);
+    const auto raw = static_cast<FLATPTR>(reinterpret_cast<std::uintptr_t>(arena.data()));
     return (raw + kAlign - 1) & ~(kAlign - 1);
 }
 
