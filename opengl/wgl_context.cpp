@@ -136,8 +136,8 @@ HGLRC wglCreateContext(HDC dc) {
     FrxSetState(kFrxStateCreation1C, 0);
     FrxSetState(kFrxStateCreation31, 1);
     FrxSetState(kFrxStateCreation4F, 0);
-    FrxBeginScene();
-    c.scene_open = true;
+    // The scene is open only when Ferrox began it: a refused begin must not be ended later.
+    c.scene_open = FrxBeginScene() != 0;
     EmptyVertexBatch();
     c.context_exists = true;
     return reinterpret_cast<HGLRC>(1);

@@ -11,6 +11,8 @@ SurfaceNode* AllocSurfaceNode() {
             return n;
         }
     }
+    // The heap may not exist (its creation failed at attach): there is nothing to ask.
+    if (!SurfaceHeap) return nullptr;
     auto* n = static_cast<SurfaceNode*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, sizeof(SurfaceNode)));
     if (!n) return nullptr;
     n->in_use = 1;

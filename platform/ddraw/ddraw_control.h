@@ -45,9 +45,6 @@ struct BadFreeRecord {
 };
 const std::vector<BadFreeRecord>& bad_frees();
 std::uint32_t alloc_calls();               // DDHAL32_VidMemAlloc calls, failed ones included
-// Allocation failures on purpose: after `successes` more successful DDHAL32_VidMemAlloc calls,
-// every further one fails; a negative value means never.
-void set_alloc_budget(std::int64_t successes);
 
 // ---- Loading the driver -----------------------------------------------------------------------
 // Calls DriverInit(segmented) and keeps the result. On success it keeps, as the display driver

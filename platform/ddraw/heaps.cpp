@@ -6,6 +6,7 @@
 
 #include "platform/ddraw/ddraw_control.h"
 #include "platform/ddraw/runtime_internal.h"
+#include "platform/fault/gate.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ struct HeapState {
     std::vector<ddraw::Freed> freed;
     std::vector<ddraw::BadFreeRecord> bad;
     std::uint32_t alloc_calls = 0;
-    std::int64_t budget = -1;
     std::vector<std::uint8_t> arena;
 };
 
@@ -33,12 +33,12 @@ HeapState& hs() {
     return s;
 }
 
-bool take_allocation() {
-    if (hs().budget < 0) return true;
-    if (hs().budget == 0) return false;
-    --hs().budget;
-    return true;
+std::size_t video_memory_blocks() {
+    std::size_t n = 0;
+    for (const auto& [index, heap] : hs().heaps) n += heap.blocks.size();
+    return n;
 }
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("video-memory blocks", video_memory_blocks);
 
 }  // namespace
 
@@ -80,19 +80,18 @@ std::vector<Block> live_blocks() {
 const std::vector<Freed>& freed_blocks() { return hs().freed; }
 const std::vector<BadFreeRecord>& bad_frees() { return hs().bad; }
 std::uint32_t alloc_calls() { return hs().alloc_calls; }
-void set_alloc_budget(std::int64_t successes) { hs().budget = successes; }
 
 }  // namespace ddraw
 
 // First fit of width x height bytes, 32-byte aligned.
 FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, int heap, DWORD width, DWORD height) {
     ++hs().alloc_calls;
+    if (fault::fails(fault::Kind::Allocation, "DDHAL32_VidMemAlloc")) return 0;
     auto it = hs().heaps.find(heap);
     if (it == hs().heaps.end() || width == 0 || height == 0) return 0;
     Heap& h = it->second;
     const std::uint64_t bytes64 = (std::uint64_t(width) * height + kAlign - 1) & ~std::uint64_t(kAlign - 1);
     if (bytes64 > h.size) return 0;
-    if (!take_allocation()) return 0;
     const DWORD bytes = static_cast<DWORD>(bytes64);
     FLATPTR at = h.base;
     for (const auto& [start, len] : h.blocks) {

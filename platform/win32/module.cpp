@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control_memory.h"
 #include "platform/win32/memory_internal.h"
 
@@ -11,7 +12,6 @@ namespace {
 struct ProcessState {
     DWORD id = 0x1000;
     std::string path = "C:\\GAMES\\DEMO.EXE";
-    bool name_fails = false;
     std::uint32_t disable_calls = 0;
     std::vector<std::string> modules;
 };
@@ -30,7 +30,6 @@ void process_set(DWORD id, const std::string& path) {
     state().id = id;
     state().path = path;
 }
-void process_set_module_name_fails(bool fails) { state().name_fails = fails; }
 std::uint32_t disable_thread_library_calls_count() { return state().disable_calls; }
 void process_load_module(const std::string& name) { state().modules.push_back(name); }
 
@@ -51,7 +50,7 @@ BOOL WINAPI DisableThreadLibraryCalls(HMODULE) {
 // Win32 semantics: copies at most size - 1 characters and a terminating zero; answers the
 // number of characters copied.
 DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-    if (state().name_fails || !buffer || size == 0) return 0;
+    if (fault::fails(fault::Kind::Service, "GetModuleFileNameA") || !buffer || size == 0) return 0;
     const std::string& p = state().path;
     const DWORD n = static_cast<DWORD>(p.size() < size - 1 ? p.size() : size - 1);
     std::memcpy(buffer, p.data(), n);

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control_thread.h"
 
 namespace {
@@ -54,7 +55,7 @@ void threads_join_all() {
 }  // namespace win32
 
 HANDLE WINAPI CreateThread(void*, DWORD stack_size, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD, LPDWORD id) {
-    if (!start) return nullptr;
+    if (!start || fault::fails(fault::Kind::Handle, "CreateThread")) return nullptr;
     std::lock_guard<std::mutex> g(state().lock);
     const DWORD tid = state().next_id++;
     Started& s = state().threads.emplace_back();

@@ -55,7 +55,7 @@ TEST_F(CommandBuffer, KickPadsToWholeQwordBlocksAndSendsTheHeaderUnderTheLock) {
         EXPECT_EQ(fetches[0].args[2], c.padded / 2);
         EXPECT_EQ(commands_of(chip::CmdKind::SetRegisters).size(), 1u);
         std::size_t padding = 0;
-        for (const chip::Command& w : commands_of(chip::CmdKind::Wait)) padding += w.from_buffer ? 1 : 0;
+        for (const chip::Command& w : commands_of(chip::CmdKind::Padding)) padding += w.from_buffer ? 1 : 0;
         EXPECT_EQ(padding, c.padded - c.words);
         EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + 8192);
         EXPECT_EQ(cbs::WritePos.get(cb()), chunk + 8192 + 32);

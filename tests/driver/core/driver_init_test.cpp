@@ -7,6 +7,7 @@
 #include "driver/core/surface_node.h"
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/video/video_callbacks.h"
+#include "platform/fault/control.h"
 #include "tests/driver/core/driver_fixture.h"
 
 namespace {
@@ -275,7 +276,7 @@ TEST_F(DriverFixture, SurfaceNodesAreReusedAfterFree) {
     EXPECT_EQ(a->in_use, 1u);
     EXPECT_EQ(a->owned_block, 0u);
     EXPECT_EQ(a->texture_state, 5u);
-    win32::memory_set_alloc_budget(0);
+    fault::fail_nth(0, fault::Kind::Allocation, -1);
     EXPECT_EQ(AllocSurfaceNode(), nullptr);
 }
 

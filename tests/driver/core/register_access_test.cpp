@@ -64,10 +64,10 @@ TEST_F(Registers, GuardedWritesNeedTheMemoryMappedRegistersEnabled) {
     for (const chip::Access& a : chip::access_log())
         if (a.kind == chip::AccessKind::MmioRead || a.kind == chip::AccessKind::MmioWrite) mmio.push_back(a);
     ASSERT_EQ(mmio.size(), 4u);
-    EXPECT_EQ(chip::describe(mmio[0]), "wr  0FF30 <- 00001234");
-    EXPECT_EQ(chip::describe(mmio[1]), "rd  08FFC -> 0000CAFE");
-    EXPECT_EQ(chip::describe(mmio[2]), "wr  08FFC <- 0000CAFE");
-    EXPECT_EQ(chip::describe(mmio[3]), "rd  0FF30 -> 00001234");
+    EXPECT_EQ(chip::describe(mmio[0]), "wr  0FF30 <- 00001234  video-port FF30");
+    EXPECT_EQ(chip::describe(mmio[1]), "rd  08FFC -> 0000CAFE  write-back register");
+    EXPECT_EQ(chip::describe(mmio[2]), "wr  08FFC <- 0000CAFE  write-back register");
+    EXPECT_EQ(chip::describe(mmio[3]), "rd  0FF30 -> 00001234  video-port FF30");
     EXPECT_EQ(ReadMmio(sd, 0xFF31), 0x1234u);
 }
 

@@ -318,7 +318,7 @@ TEST_F(BltTest, RequestsAreCheckedFirst) {
         EXPECT_EQ(d.ddRVal, c.expected);
         if (c.expected != DD_OK) {
             EXPECT_TRUE(chip::commands().empty());
-            EXPECT_EQ(display16::icd_share()->busy, 0u);
+            EXPECT_EQ(display16::icd_share()[0], 0u);
         }
     }
 }
@@ -328,19 +328,19 @@ TEST_F(BltTest, IcdBusyBitRefusesAndIsClearedOnEveryExit) {
     setup.tiled = false;
     Begin();
     ASSERT_NE(sdd::DriverOptions.get(sd) & opt::ICD, 0u) << "on by default";
-    IcdShareRecord* icd = display16::icd_share();
+    std::uint32_t& busy = display16::icd_share()[0];
     DDRAWI_DDRAWSURFACE_LCL* a = Placed(kPlain, 64, 64, 0x100000, 128);
     DDRAWI_DDRAWSURFACE_LCL* b = Placed(kPlain, 64, 64, 0x200000, 128);
     DDRAWI_DDRAWSURFACE_LCL* agp = Placed(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_NONLOCALVIDMEM, 64, 64, 0x300000, 128);
     DDRAWI_DDRAWSURFACE_LCL* tex = Placed(DDSCAPS_TEXTURE | kLocal, 64, 64, 0x300000, 2048);
 
-    icd->busy = 1;
+    busy = 1;
     DDHAL_BLTDATA d = Fill(a, {0, 0, 8, 8}, 0);
     EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
     EXPECT_EQ(d.ddRVal, DDERR_WASSTILLDRAWING);
     EXPECT_TRUE(chip::port_words().empty());
-    EXPECT_EQ(icd->busy, 1u) << "the other driver's bit stays";
-    icd->busy = 0;
+    EXPECT_EQ(busy, 1u) << "the other driver's bit stays";
+    busy = 0;
 
     const struct Case {
         const char* what;
@@ -361,16 +361,16 @@ TEST_F(BltTest, IcdBusyBitRefusesAndIsClearedOnEveryExit) {
         DDHAL_BLTDATA data = c.data;
         EXPECT_EQ(Run(&data), c.handled);
         EXPECT_EQ(data.ddRVal, c.result);
-        EXPECT_EQ(icd->busy, 0u);
+        EXPECT_EQ(busy, 0u);
     }
 
     // Without option ICD the bit is neither tested nor touched.
     SetOptions(0, opt::ICD);
-    icd->busy = 1;
+    busy = 1;
     d = Fill(a, {0, 0, 8, 8}, 0);
     Run(&d);
     EXPECT_EQ(d.ddRVal, DD_OK);
-    EXPECT_EQ(icd->busy, 1u);
+    EXPECT_EQ(busy, 1u);
 }
 
 TEST_F(BltTest, EngineUnavailable) {

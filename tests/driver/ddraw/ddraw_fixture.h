@@ -122,7 +122,7 @@ protected:
     std::vector<chip::Command> BufferCommands() {
         std::vector<chip::Command> out;
         for (const chip::Command& c : chip::commands())
-            if (c.from_buffer && !(c.kind == chip::CmdKind::Wait && c.reg == 0) && c.kind != chip::CmdKind::ChunkMark)
+            if (c.from_buffer && c.kind != chip::CmdKind::Padding && c.kind != chip::CmdKind::ChunkMark)
                 out.push_back(c);
         return out;
     }

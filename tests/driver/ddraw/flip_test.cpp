@@ -54,7 +54,7 @@ protected:
         std::vector<std::uint32_t> out;
         for (const chip::Command& c : chip::commands()) {
             if (c.from_buffer || c.kind == chip::CmdKind::ChunkMark || c.kind == chip::CmdKind::Fetch ||
-                (c.kind == chip::CmdKind::Wait && c.reg == 0))
+                c.kind == chip::CmdKind::Padding)
                 continue;
             out.push_back(c.word);
             out.insert(out.end(), c.args.begin(), c.args.end());

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "tests/common/fault_loop.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
 namespace {
@@ -292,11 +295,42 @@ TEST_F(SurfaceCreation, CaptureBufferFailureIsOutOfMemory) {
     const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2);
     Begin();
     sdd::BusmasterCaptureFlips.put(sd, 1);
-    ddraw::set_alloc_budget(0);
+    fault::fail_call("DDHAL32_VidMemAlloc");
     Answer a;
     DDRAWI_DDRAWSURFACE_LCL* overlay = CreateOne(kOverlay, 320, 240, &yuy2, &a);
     EXPECT_EQ(a.result, E_OUTOFMEMORY);
     EXPECT_EQ(sdd::AppCompatFlags.get(sd) & (appcompat::CaptureApplication | appcompat::BusmasterCaptureOverlay), 0u);
     Destroy(overlay);
     EXPECT_TRUE(ddraw::live_blocks().empty());
+}
+
+// Every failable call of a capture overlay's creation and destruction fails in turn: the program
+// name and the Timer list (not listed then), the worker thread (started at the next creation),
+// the capture buffer (out of memory). Nothing is left behind, no registry key stays open.
+TEST_F(SurfaceCreation, CaptureOverlayFailures) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2);
+    setup.hardware_flags = hwflag::BusmasterCapture;
+    win32::registry_create_key(HKEY_LOCAL_MACHINE, "Software\\Zq\\BusmasterDevices\\Timer\\OTHER.EXE");
+    auto start = [&] {
+        win32::threads_join_all();
+        Begin();
+        sdd::BusmasterCaptureFlips.put(sd, 1);
+        Answer warm;
+        Destroy(CreateOne(kPlain, 8, 8, &px::Rgb565, &warm));
+    };
+    auto scenario = [&] {
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* overlay = CreateOne(kOverlay, 320, 240, &yuy2, &a);
+        const fault::FailedCall* failed = InjectedFault();
+        const bool no_buffer = failed && failed->call == "DDHAL32_VidMemAlloc";
+        EXPECT_EQ(a.result, no_buffer ? E_OUTOFMEMORY : DD_OK);
+        const bool no_thread = failed && failed->call == "CreateThread";
+        EXPECT_EQ(sdd::CaptureThreadId.get(sd) == 0, no_thread);
+        Destroy(overlay);
+    };
+    const auto failed = RunFaultLoop(start, scenario);
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.front(), "GetModuleFileNameA [service]");
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "CreateThread [handle]"), failed.end());
+    EXPECT_EQ(failed.back(), "DDHAL32_VidMemAlloc [allocation]");
 }

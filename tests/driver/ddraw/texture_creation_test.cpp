@@ -1,3 +1,4 @@
+#include "tests/common/fault_loop.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
 namespace {
@@ -254,40 +255,46 @@ TEST_F(TextureCreation, AgpPlacementOrder) {
     }
 }
 
-// Every allocation of a palettised texture fails in turn: texture block, palette block, then the
-// same on the AGP heap. Each failure reaches the caller and leaves no block behind.
+// Each failable call of creating and destroying a palettised texture fails in turn (texture
+// and palette blocks locally, then in the AGP heap, the scratch block): the failure reaches the
+// caller or the placement moves on, and nothing is left behind.
 TEST_F(TextureCreation, PlacementFailuresLeaveNothingBehind) {
     setup.hardware_flags = hwflag::NonLocalVideoMemory;
-    for (std::int64_t n = 0;; ++n) {
-        SCOPED_TRACE(n);
+    auto start = [&] {
         Begin();
         sdd::DriverOptions.put(sd, opt::AP);
-        ddraw::set_alloc_budget(n);
+        Answer warm;  // a node in the pool, so that the scenario reuses it
+        Destroy(CreateOne(kTexture, 8, 8, &px::Rgb888, &warm));
+    };
+    auto scenario = [&] {
         Answer a;
         DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb888, &a);
-        ddraw::set_alloc_budget(-1);
-        const bool placed = a.result == DD_OK;
-        if (!placed) {
-            EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY);
-            EXPECT_TRUE(ddraw::live_blocks().empty());
-        } else {
-            EXPECT_EQ(ddraw::live_blocks().size(), 2u);
-        }
+        const fault::FailedCall* failed = InjectedFault();
+        const bool no_scratch = failed && failed->call == "GlobalAlloc";
+        EXPECT_EQ(a.result, no_scratch ? E_OUTOFMEMORY : DD_OK) << (failed ? failed->call : "");
         Destroy(s);
-        EXPECT_TRUE(ddraw::live_blocks().empty());
-        EXPECT_TRUE(ddraw::bad_frees().empty());
-        EXPECT_EQ(TextureScratchBuffer, nullptr);
-        if (placed) break;
-        ASSERT_LT(n, 8);
-    }
+    };
+    const auto failed = RunFaultLoop(start, scenario);
+    EXPECT_EQ(failed, (std::vector<std::string>{"GlobalAlloc [allocation]", "DDHAL32_VidMemAlloc [allocation]",
+                                                "DDHAL32_VidMemAlloc [allocation]"}));
+    // From the n-th video-memory allocation on, every one fails: no heap holds the texture.
+    auto all_fail = [&] {
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb888, &a);
+        EXPECT_EQ(a.result, InjectedFault() ? DDERR_OUTOFVIDEOMEMORY : DD_OK);
+        Destroy(s);
+    };
+    const auto runs = RunFaultLoopArmedBy(start, all_fail, [](std::uint64_t n) {
+        fault::fail_call("DDHAL32_VidMemAlloc", n, -1);
+    });
+    EXPECT_EQ(runs.size(), 2u) << "from the texture block on, and from the palette block on";
 }
 
 TEST_F(TextureCreation, NoScratchBufferIsOutOfMemory) {
     Begin();
-    win32::memory_set_alloc_budget(1);  // the node, then the scratch block fails
+    fault::fail_call("GlobalAlloc");
     Answer a;
     DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
-    win32::memory_set_alloc_budget(-1);
     EXPECT_EQ(a.result, E_OUTOFMEMORY);
     EXPECT_EQ(TextureSurfaceCount, 0u);
     EXPECT_EQ(TextureScratchBuffer, nullptr);

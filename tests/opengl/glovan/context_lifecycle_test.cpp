@@ -199,7 +199,7 @@ TEST_F(GlovanTest, UnsupportedProcessorShowsAMessageAndTouchesNothing) {
 
 TEST_F(GlovanTest, FailedDeviceSetUpGivesTheWindowBack) {
     FullScreen();
-    ferrox::fail_slot(ferrox::kSetFullscreenMode, 1, 13);
+    fault::fail_call("FrxSetFullscreenMode", 0, 1, 13);
     EXPECT_FALSE(Create());
     EXPECT_EQ(CurrentProc(window), win32::window_original_proc(window));
     EXPECT_TRUE(Logged("Mode rejected; display setup failed"));

@@ -227,13 +227,13 @@ TEST_F(GlovanTest, FullScreenModeNumbers) {
 
 TEST_F(GlovanTest, DeviceFailuresAreLogged) {
     FullScreen();
-    ferrox::set_open_error(5);
+    fault::fail_call("frxOpen", 0, 1, 5);
     EXPECT_FALSE(Create());
     EXPECT_TRUE(Logged("Ferrox Init Error: error 5"));
 
     SetUp();
     FullScreen();
-    ferrox::fail_slot(ferrox::kCreateBuffers, 1, 21);
+    fault::fail_call("FrxCreateBuffers", 0, 1, 21);
     EXPECT_FALSE(Create());
     EXPECT_TRUE(Logged("Ferrox Error: error 21"));
     EXPECT_FALSE(ferrox::device_open());
@@ -241,8 +241,8 @@ TEST_F(GlovanTest, DeviceFailuresAreLogged) {
     // Activation and set-up flips are logged and set-up goes on.
     SetUp();
     FullScreen();
-    ferrox::fail_slot(ferrox::kActivateBuffers, 1, 22);
-    ferrox::fail_slot(ferrox::kFlip, 1, 23);
+    fault::fail_call("FrxActivateBuffers", 0, 1, 22);
+    fault::fail_call("FrxFlip", 0, 1, 23);
     EXPECT_TRUE(Create());
     EXPECT_TRUE(Logged("Ferrox Error: error 22"));
     EXPECT_TRUE(Logged("Ferrox Error: error 23"));
@@ -251,7 +251,7 @@ TEST_F(GlovanTest, DeviceFailuresAreLogged) {
 TEST_F(GlovanTest, FailedSwapFlipIsLoggedAndTheFrameGoesOn) {
     FullScreen();
     ASSERT_TRUE(Create());
-    ferrox::fail_slot(ferrox::kFlip, 1, 31);
+    fault::fail_call("FrxFlip", 0, 1, 31);
     EXPECT_EQ(wglSwapBuffers(dc), TRUE);
     EXPECT_TRUE(Logged("Ferrox Error: error 31"));
     EXPECT_TRUE(ferrox::in_scene());

@@ -10,6 +10,7 @@
 #include "opengl/context.h"
 #include "opengl/frx_device.h"
 #include "opengl/gl_entry_points.h"
+#include "platform/fault/control.h"
 #include "platform/ferrox/control.h"
 #include "platform/win32/control.h"
 #include "platform/win32/control_window.h"
