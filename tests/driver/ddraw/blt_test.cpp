@@ -382,3 +382,102 @@ TEST_F(BltTest, EngineUnavailable) {
     EXPECT_EQ(d.ddRVal, DDERR_WASSTILLDRAWING);
     EXPECT_TRUE(chip::port_words().empty());
 }
+
+namespace {
+
+// Byte offset of texel (x, y) of a tiled 16-bit surface with `tiles` tiles a row: 2048-byte tiles
+// of 64 x 16 texels, made of 4 x 8 sub-blocks (64 bytes each, 16 across, 2 down).
+std::uint32_t Tiled16(std::uint32_t x, std::uint32_t y, std::uint32_t tiles) {
+    return ((y / 16) * tiles + x / 64) * 2048 + ((y / 8) % 2) * 1024 + ((x / 4) % 16) * 64 + (y % 8) * 8 + (x % 4) * 2;
+}
+
+class BltPixels : public BltTest {
+protected:
+    std::uint16_t& At(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y, std::uint32_t tiles) {
+        auto* base = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem));
+        return *reinterpret_cast<std::uint16_t*>(base + Tiled16(x, y, tiles));
+    }
+    static std::uint16_t Pattern(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint16_t>(0x100 * y + x + 1); }
+    void Paint(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t w, std::uint32_t h, std::uint32_t tiles) {
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) At(s, x, y, tiles) = Pattern(x, y);
+    }
+};
+
+}  // namespace
+
+// A 128 x 32 tiled 16-bit surface: engine stride (256 + 127) AND 0xFF80 = 256 bytes, two tiles a
+// row. The engine fills and copies its pixels where the tiled layout keeps them.
+TEST_F(BltPixels, FillAndCopiesLeaveThePixels) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* s = Placed(kPlain, 128, 32, 0x100000, 2048);
+    DDHAL_BLTDATA d = Fill(s, {60, 10, 70, 20}, 0x1234);
+    Run(&d);
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) {
+            const bool inside = x >= 60 && x < 70 && y >= 10 && y < 20;
+            ASSERT_EQ(At(s, x, y, 2), inside ? 0x1234 : 0) << x << "," << y;
+        }
+
+    // Down one line over itself: every destination pixel holds the source pixel above it.
+    Paint(s, 128, 32, 2);
+    d = Copy(s, {60, 4, 76, 20}, s, {60, 5, 76, 21});
+    Run(&d);
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) {
+            const bool inside = x >= 60 && x < 76 && y >= 5 && y < 21;
+            ASSERT_EQ(At(s, x, y, 2), inside ? Pattern(x, y - 1) : Pattern(x, y)) << x << "," << y;
+        }
+
+    // Right by one over itself.
+    Paint(s, 128, 32, 2);
+    d = Copy(s, {60, 4, 76, 20}, s, {61, 4, 77, 20});
+    Run(&d);
+    for (std::uint32_t y = 4; y < 20; ++y)
+        for (std::uint32_t x = 61; x < 77; ++x) ASSERT_EQ(At(s, x, y, 2), Pattern(x - 1, y)) << x << "," << y;
+
+    // Keyed: the source pixels of the key colour leave the destination as it was.
+    Paint(s, 128, 32, 2);
+    const std::uint16_t key = Pattern(3, 2);
+    d = Copy(s, {0, 0, 8, 4}, s, {100, 20, 108, 24});
+    d.dwFlags |= DDBLT_KEYSRCOVERRIDE;
+    d.bltFX.ddckSrcColorkey.dwLowValue = key;
+    Run(&d);
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            const std::uint16_t want = x == 3 && y == 2 ? Pattern(103, 22) : Pattern(x, y);
+            ASSERT_EQ(At(s, 100 + x, 20 + y, 2), want) << x << "," << y;
+        }
+    EXPECT_EQ(chip::video_memory_faults(), 0u);
+}
+
+// Beyond the engine (8 x 8 is at most 32), through the tiling window: for each destination row
+// the window selects the source (its pixels go to a scratch row), then the destination.
+// Words: offset / 32, one tile a row (bit 20), narrow lines (bit 29), 16 bits (2 << 30).
+TEST_F(BltPixels, ProcessorStretchThroughTheTilingWindow) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000, 2048);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x200000, 2048);
+    Paint(src, 64, 64, 1);
+    chip::clear_access_log();
+    const std::uint16_t key = Pattern(3, 4);
+    DDHAL_BLTDATA d = Copy(src, {2, 3, 6, 7}, dst, {10, 20, 18, 28});
+    d.dwFlags |= DDBLT_KEYSRCOVERRIDE;
+    d.bltFX.ddckSrcColorkey.dwLowValue = 0xFFFF0000u | key;  // masked to 16 bits
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const bool inside = x >= 10 && x < 18 && y >= 20 && y < 28;
+            std::uint16_t want = 0;
+            if (inside) want = Pattern(2 + (x - 10) / 2, 3 + (y - 20) / 2);
+            if (want == key) want = 0;
+            ASSERT_EQ(At(dst, x, y, 1), want) << x << "," << y;
+        }
+    std::vector<std::uint32_t> windows;
+    for (const chip::Access& a : chip::access_log())
+        if (a.kind == chip::AccessKind::MmioWrite && a.address == 0x48C50) windows.push_back(a.value);
+    std::vector<std::uint32_t> expected;
+    for (int row = 0; row < 8; ++row) expected.insert(expected.end(), {0xA0108000, 0xA0110000});
+    EXPECT_EQ(windows, expected);
+}
