@@ -13,6 +13,7 @@
 #include "driver/core/driver_options.h"
 #include "driver/core/frame_pacing.h"
 #include "driver/ddraw/ddraw_callbacks.h"
+#include "driver/ddraw/load_state.h"
 #include "platform/chip/mmio.h"
 #include "platform/chip/chip_control.h"
 #include "platform/ddraw/ddraw_control.h"
@@ -195,6 +196,7 @@ int demo_driver() {
     win32::reset_all();
     win32::memory_reset();
     ddraw::reset();
+    ResetDdrawLoadState();
 
     // What an installer or a tweak tool left in the registry.
     const char* settings = "Display\\Settings";

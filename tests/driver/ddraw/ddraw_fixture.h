@@ -8,6 +8,7 @@
 #include "driver/core/driver_options.h"
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/ddraw/flip_status.h"
+#include "driver/ddraw/load_state.h"
 #include "driver/ddraw/surface.h"
 #include "platform/ddraw/ddraw_control.h"
 #include "platform/win32/control_thread.h"
@@ -41,11 +42,7 @@ protected:
 
     void SetUp() override {
         DriverFixture::SetUp();
-        PrimarySurfaceNode = SurfaceNode{};
-        TextureSurfaceCount = 0;
-        TextureScratchBuffer = nullptr;
-        CaptureActive = 0;
-        DisplayStartSelect = 0xD0000000;
+        ResetDdrawLoadState();
         std::memset(FlipTagQueue, 0, sizeof FlipTagQueue);
     }
     void TearDown() override {
