@@ -133,9 +133,11 @@ std::uint32_t TextureStageChanged(D3DContext* c) {
     return palette->dwContentsStamp != palette->dwReserved1 ? 1 : 0;
 }
 
+// The stages are examined when anything is marked, and also when stage 0's palette or the
+// target changed, so that the palette is loaded again.
 void ValidateHwState(D3DContext* c) {
     const ValidationEntry entry{c->DirtyBits, c->StageDirtyMask[0]};
-    if (c->DirtyBits || c->StageDirtyMask[0] || c->StageDirtyMask[1]) {
+    if (c->DirtyBits || c->StageDirtyMask[0] || c->StageDirtyMask[1] || TextureStageChanged(c)) {
         PruneTextureStages(c);
         ValidateStage(c, 0);
         ValidateStage(c, 1);
