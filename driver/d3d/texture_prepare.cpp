@@ -92,6 +92,7 @@ void PrepareTextureObject(HalTexture* t, D3DContext* c) {
     if ((t->format_code == texfmt::Argb1555 || t->format_code == texfmt::Argb8888) && pf.dwRGBAlphaBitMask == 0)
         t->flags |= texflag::NoAlpha;
     // 3. Mip levels the driver builds itself.
+    t->automatic_mips = 0;
     if (automatic_mips_wanted(t, sd)) {
         t->automatic_mips = 1;
         t->level_count = (t->log2_width < t->log2_height ? t->log2_width : t->log2_height) + 1;
