@@ -7,7 +7,7 @@ SurfaceNode* AllocSurfaceNode() {
     for (SurfaceNode* n = SurfaceNodeList; n; n = n->next) {
         if (n->in_use == 0) {
             n->in_use = 1;
-            n->reuse_cleared = 0;
+            n->owned_block = 0;
             return n;
         }
     }

@@ -1,21 +1,21 @@
-// Placeholders for the DirectDraw callbacks not built yet: each leaves the work to the runtime
-// (not handled).
+// Placeholders for what the DirectDraw area still lacks: Lock and Unlock, GetDriverInfo, the
+// engine stretch and raster-operation blits, and the texture load. Each callback leaves the work
+// to the runtime (not handled); the engine stretch fails, so Blt answers E_NOTIMPL; the texture
+// load writes nothing.
 #include "driver/ddraw/ddraw_callbacks.h"
+#include "driver/ddraw/rop_blt.h"
+#include "driver/ddraw/texture_load.h"
 
-// Blits.
-DWORD WINAPI Blt(DDHAL_BLTDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-DWORD WINAPI GetBltStatus(DDHAL_GETBLTSTATUSDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-// Flips, vertical blank and the scan line.
-DWORD WINAPI Flip(DDHAL_FLIPDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-DWORD WINAPI GetFlipStatus(DDHAL_GETFLIPSTATUSDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-DWORD WINAPI WaitForVerticalBlank(DDHAL_WAITFORVERTICALBLANKDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-DWORD WINAPI GetScanLine(DDHAL_GETSCANLINEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 // Lock and Unlock.
 DWORD WINAPI Lock(DDHAL_LOCKDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 DWORD WINAPI Unlock(DDHAL_UNLOCKDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-// Surface creation and destruction.
-DWORD WINAPI CanCreateSurface(DDHAL_CANCREATESURFACEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 // GetDriverInfo and the capability tables.
 DWORD WINAPI GetDriverInfo(DDHAL_GETDRIVERINFODATA*) { return DDHAL_DRIVER_NOTHANDLED; }
+// Engine stretch and raster-operation blits.
+std::uint32_t EngineStretchBlt(DDHAL_BLTDATA*, std::uint32_t) { return 1; }
+DWORD RopBlt(DDHAL_BLTDATA* data) {
+    data->ddRVal = DD_OK;
+    return DDHAL_DRIVER_NOTHANDLED;
+}
+// Texture load from a surface.
+void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL*, DDRAWI_DDRAWSURFACE_LCL*, SharedDriverData*) {}

@@ -39,6 +39,23 @@
 //   chunk; delay_engine keeps it still for a number of polls. Every poll counts against the Win32
 //   stand-in's poll budget.
 // - Engine registers: written by set-registers commands; one table names them.
+// - Video memory and its apertures: surfaces the engine sees as tiled (tile code in the 2D
+//   descriptor, texel size in a window word) keep their texels in 2048-byte tiles of 4-texel by
+//   8-line sub-blocks (8 bits: tiles of 64 x 32 texels; 16 bits: 64 x 16; 32 bits: 32 x 16).
+//   Above video memory lie five apertures through which a tiled surface reads as lines: at
+//   +0x2000000 the display surface (set_display_surface); at +0x3000000, +0x4000000, +0x5000000
+//   and +0x6000000 the surfaces that the window registers 0x48C44 (general window A), 0x48C48
+//   (general window B), 0x48C4C (depth buffer) and 0x48C50 (tiling window) select. A window word:
+//   bits 0-19 the surface's offset / 32, bits 20-25 its tiles per row, bits 26-28 (compressed
+//   blocks) log2 of the 64-texel tiles per row, bit 29 narrow lines, bits 30-31 the texel size
+//   (0 compressed blocks, 1, 2, 3 for 8, 16, 32 bits). The tiling window's lines are 8192 bytes,
+//   at 16 bits 4096 (2048 narrow), at 32 bits 8192 (4096 narrow); the other apertures' lines are
+//   the aperture pitch (set_aperture_pitch). Compressed surfaces read through a window in their
+//   own order. The registers keep the raw words written.
+// - The 2D engine carries out fills, copies and keyed copies of the source-copy operation (0xCC)
+//   on video memory as it decodes them, backwards copies from the bottom-right corners; other
+//   raster operations are decoded and shown but change nothing. Pixels beyond video memory are
+//   neither read nor written and count in video_memory_faults().
 // - Chunk marks: the display driver stand-in prepares header word 0 of each command-buffer chunk
 //   as kChunkMark + chunk number; reaching it the engine shows the number in the high half of
 //   status-shadow word 1.
@@ -68,6 +85,13 @@ void set_reg32(std::uint32_t offset, std::uint32_t value);
 void set_command_buffer(std::uint32_t linear, std::uint32_t device, std::uint32_t size);
 // The lock byte whose value is recorded with every command-port word (null: none).
 void watch_lock_byte(const std::uint8_t* lock);
+
+// The line length of the apertures that do not take it from their window word (default 8192),
+// and the display surface the fixed aperture shows (default 640 texels of 16 bits, tiled).
+void set_aperture_pitch(std::uint32_t bytes);
+void set_display_surface(std::uint32_t width, std::uint32_t bits, bool tiled);
+// Pixel accesses of the engine or an aperture that fell outside video memory.
+std::uint64_t video_memory_faults();
 
 // ---- Engine ----------------------------------------------------------------------------------
 void hold_at_tag(std::uint16_t tag);      // the engine does not reach this tag until release()

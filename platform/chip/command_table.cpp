@@ -70,6 +70,11 @@ void show_draw(const Command& c, std::string& out) {
 void show_2d(const Command& c, std::string& out) {
     add(out, "  rop %02X%s", (c.word >> 16) & 0xFF, (c.word & 0x03000000) ? "" : ", backwards");
 }
+using mm::engine_copy;
+using mm::engine_fill;
+using mm::engine_keyed_copy;
+using mm::show_copy;
+using mm::show_fill;
 
 constexpr CommandRow kCommands[] = {
     {0xFF000000, 0x96000000, CmdKind::SetRegisters, "set-registers", count16_23, low16, set_registers, show_registers, false},
@@ -83,9 +88,10 @@ constexpr CommandRow kCommands[] = {
     // Draw packet header: bit 31 set, bits 27-30, 8-15 and 0-1 clear.
     {0xF800FF03, 0x80000000, CmdKind::Draw, "draw", draw_operands, nullptr, nullptr, show_draw, false},
     // 2D operations: bits 16-23 the raster operation, bits 24-25 the direction, the rest fixed.
-    {0xFC00FFFF, 0x48008C00, CmdKind::TwoD, "2d fill", fixed<5>, nullptr, nullptr, show_2d, false},
-    {0xFC00FFFF, 0x48000D40, CmdKind::TwoD, "2d copy", fixed<7>, nullptr, nullptr, show_2d, false},
-    {0xFC00FFFF, 0x48008F40, CmdKind::TwoD, "2d keyed copy", fixed<8>, nullptr, nullptr, show_2d, false},
+    // Fills and copies with the source-copy operation are carried out on video memory.
+    {0xFC00FFFF, 0x48008C00, CmdKind::TwoD, "2d fill", fixed<5>, nullptr, engine_fill, show_fill, false},
+    {0xFC00FFFF, 0x48000D40, CmdKind::TwoD, "2d copy", fixed<7>, nullptr, engine_copy, show_copy, false},
+    {0xFC00FFFF, 0x48008F40, CmdKind::TwoD, "2d keyed copy", fixed<8>, nullptr, engine_keyed_copy, show_copy, false},
     {0xFC00FFFF, 0x48000C0A, CmdKind::TwoD, "2d pattern", fixed<6>, nullptr, nullptr, show_2d, false},
     {0xFC00FFFF, 0x48000C00, CmdKind::TwoD, "2d dest rop", fixed<4>, nullptr, nullptr, show_2d, false},
 };

@@ -1,6 +1,9 @@
 // The chip's memory-mapped windows (register block, status shadow, video memory) and the accessor
 // layer that dispatches to them.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -15,9 +18,19 @@ namespace {
 constexpr std::uint32_t kVideoMemorySize = 8u << 20;
 constexpr std::uint32_t kCommandWindow = 0x10000;
 
+// Video memory and the address space of the apertures above it are one reservation, so that no
+// other memory of the process lies where an aperture is: only video memory itself is readable.
+constexpr std::uint32_t kApertureSpace = 0x7000000;
+
+std::uint8_t* reserve_video_memory() {
+    void* p = mmap(nullptr, kApertureSpace, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED || mprotect(p, kVideoMemorySize, PROT_READ | PROT_WRITE) != 0) std::abort();
+    return static_cast<std::uint8_t*>(p);
+}
+
 struct Windows {
     std::vector<std::uint8_t> shadow = std::vector<std::uint8_t>(8);
-    std::vector<std::uint8_t> vram = std::vector<std::uint8_t>(kVideoMemorySize);
+    std::uint8_t* vram = reserve_video_memory();
     std::uint32_t cmdbuf_linear = 0, cmdbuf_device = 0, cmdbuf_size = 0;
 };
 
@@ -35,11 +48,12 @@ void reset_windows() {
     Windows& w = win();
     std::fill(mm::block_bytes(), mm::block_bytes() + kRegisterBlockSize, 0);
     std::fill(w.shadow.begin(), w.shadow.end(), 0);
-    std::fill(w.vram.begin(), w.vram.end(), 0);
+    std::fill(w.vram, w.vram + kVideoMemorySize, 0);
     w.cmdbuf_linear = w.cmdbuf_device = w.cmdbuf_size = 0;
     mm::engine_reset();
     mm::decoder_reset();
     mm::engine_registers_reset();
+    mm::apertures_reset();
 }
 
 struct RegisterReset {
@@ -54,6 +68,7 @@ std::uint32_t read(std::uint32_t a, int size) {
     if (inside(a, block(), kRegisterBlockSize - 3)) return mm::block_read(a - block(), size);
     if (inside(a, addr(w.shadow.data()), 8) && size == 4 && (a - addr(w.shadow.data())) % 4 == 0)
         return mm::poll_shadow_word(static_cast<int>((a - addr(w.shadow.data())) / 4));
+    if (mm::is_aperture(a)) return mm::aperture_read(a, size);
     std::uint32_t v = 0;
     std::memcpy(&v, flat(a), static_cast<std::size_t>(size));
     return v;
@@ -62,11 +77,12 @@ std::uint32_t read(std::uint32_t a, int size) {
 void write(std::uint32_t a, int size, std::uint32_t v) {
     Windows& w = win();
     if (inside(a, block(), kRegisterBlockSize - 3)) return mm::block_write(a - block(), size, v);
-    if (a == addr(w.vram.data()) && size == 4) {  // commands sent through video memory
+    if (a == addr(w.vram) && size == 4) {  // commands sent through video memory
         log_access(AccessKind::CommandWord, 0, 4, v);
         mm::port_word(v);
         return;
     }
+    if (mm::is_aperture(a)) return mm::aperture_write(a, size, v);
     std::memcpy(flat(a), &v, static_cast<std::size_t>(size));
 }
 
@@ -82,7 +98,7 @@ void mmio_write32(std::uint32_t a, std::uint32_t v) { write(a, 4, v); }
 std::uint32_t register_block() { return block(); }
 std::uint32_t command_port() { return block() + kCommandWindow; }
 std::uint32_t status_shadow() { return addr(win().shadow.data()); }
-std::uint32_t video_memory() { return addr(win().vram.data()); }
+std::uint32_t video_memory() { return addr(win().vram); }
 std::uint32_t video_memory_size() { return kVideoMemorySize; }
 
 void set_command_buffer(std::uint32_t linear, std::uint32_t device, std::uint32_t size) {

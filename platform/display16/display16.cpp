@@ -147,6 +147,8 @@ void start(const Setup& setup) {
     prepare_command_buffer();
     chip::watch_lock_byte(&s.lock);
     fill_record(setup);
+    chip::set_aperture_pitch(setup.detile_pitch);
+    chip::set_display_surface(setup.width, setup.bits_per_pixel, setup.tiled);
     // The display driver's mode leaves the extended CRTC registers unlocked.
     chip::vga_set_reg(chip::VgaFile::Crtc, 0x38, 0x48);
     chip::vga_set_reg(chip::VgaFile::Crtc, 0x39, 0xA5);

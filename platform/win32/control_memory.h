@@ -39,5 +39,7 @@ bool selector_lookup(DWORD selector, void** base, DWORD* limit);
 void system_set_total_phys(DWORD bytes);             // default 128 MB
 void process_set(DWORD id, const std::string& path);  // default 0x1000, "C:\\GAMES\\DEMO.EXE"
 std::uint32_t disable_thread_library_calls_count();
+// Loads a module into the process by file name (GetModuleHandleA then finds it).
+void process_load_module(const std::string& name);
 
 }  // namespace win32

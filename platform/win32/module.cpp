@@ -1,6 +1,8 @@
 // The running process as the system sees it: its id, its program's file name.
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/fault/gate.h"
 #include "platform/win32/control_memory.h"
@@ -11,6 +13,7 @@ struct ProcessState {
     DWORD id = 0x1000;
     std::string path = "C:\\GAMES\\DEMO.EXE";
     std::uint32_t disable_calls = 0;
+    std::vector<std::string> modules;
 };
 ProcessState& state() {
     static ProcessState s;
@@ -28,6 +31,7 @@ void process_set(DWORD id, const std::string& path) {
     state().path = path;
 }
 std::uint32_t disable_thread_library_calls_count() { return state().disable_calls; }
+void process_load_module(const std::string& name) { state().modules.push_back(name); }
 
 void memory_reset() {
     detail::heaps_reset();
@@ -55,3 +59,17 @@ DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
 }
 
 DWORD WINAPI GetCurrentProcessId() { return state().id; }
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+    if (!name) return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));  // the program
+    const std::vector<std::string>& mods = state().modules;
+    for (std::size_t i = 0; i < mods.size(); ++i) {
+        const std::string& m = mods[i];
+        std::size_t n = 0;
+        while (name[n] && n < m.size() && std::tolower(static_cast<unsigned char>(name[n])) ==
+                                               std::tolower(static_cast<unsigned char>(m[n])))
+            ++n;
+        if (!name[n] && n == m.size()) return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x10000000 + 0x10000 * i));
+    }
+    return nullptr;
+}

@@ -2,12 +2,14 @@
 #include "platform/fault/control.h"
 #include "platform/win32/control.h"
 #include "platform/win32/control_memory.h"
+#include "platform/win32/control_thread.h"
 #include "platform/win32/control_window.h"
 #include "platform/win32/device_provider.h"
 
 namespace win32 {
 
 void reset_all() {
+    threads_join_all();
     fault::reset();
     registry_reset();
     clock_reset();

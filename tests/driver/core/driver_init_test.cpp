@@ -269,12 +269,12 @@ TEST_F(DriverFixture, SurfaceNodesAreReusedAfterFree) {
     SurfaceNode* b = AllocSurfaceNode();
     ASSERT_TRUE(a && b);
     EXPECT_EQ(SurfaceNodeList, b);
-    a->reuse_cleared = 7;
+    a->owned_block = 7;
     a->texture_state = 5;
     FreeSurfaceNode(a);
     EXPECT_EQ(AllocSurfaceNode(), a);
     EXPECT_EQ(a->in_use, 1u);
-    EXPECT_EQ(a->reuse_cleared, 0u);
+    EXPECT_EQ(a->owned_block, 0u);
     EXPECT_EQ(a->texture_state, 5u);
     fault::fail_nth(0, fault::Kind::Allocation, -1);
     EXPECT_EQ(AllocSurfaceNode(), nullptr);

@@ -68,8 +68,12 @@ TEST_F(ChipMmio, DecodesPortCommandsWithTheirOperands) {
               "port set-registers 96020050  capture control = 00000001, capture address = 00000002  [lock FF]");
     EXPECT_EQ(chip::describe(c[1]), "port event-tag     98000007  tag 7  [lock FF]");
     EXPECT_EQ(chip::describe(c[2]), "port wait          C0030000  units 03  [lock FF]");
-    EXPECT_EQ(chip::describe(c[5]), "port 2d fill       4BCC8C00  rop CC  [lock FF]");
-    EXPECT_EQ(chip::describe(c[6]), "port 2d copy       48CC0D40  rop CC, backwards  [lock FF]");
+    EXPECT_EQ(chip::describe(c[5]),
+              "port 2d fill       4BCC8C00  rop CC  dest 00000A (11 px stride, 0 bpp, linear) colour 0000000C at (13,0) "
+              "14x0  [lock FF]");
+    EXPECT_EQ(chip::describe(c[6]),
+              "port 2d copy       48CC0D40  rop CC backwards  src 000001 (2 px stride, 0 bpp, linear) at (5,0) -> dest "
+              "000003 (4 px stride, 0 bpp, linear) at (6,0) 7x0  [lock FF]");
     EXPECT_EQ(chip::describe(c[8]), "port draw          820300F8  strip, 3 vertices of 5 words  [lock FF]");
 }
 
@@ -301,11 +305,11 @@ TEST_F(ChipMmio, RegisterBlockRowsNameTheirRegistersAndKeepTheirBehaviour) {
 TEST_F(ChipMmio, OrdinaryRegistersAreStorageAndLogged) {
     const std::uint32_t r = chip::register_block();
     chip::clear_access_log();
-    chip::mmio_write32(r + 0x48C44, 0xABCD);
-    EXPECT_EQ(chip::mmio_read32(r + 0x48C44), 0xABCDu);
-    EXPECT_EQ(chip::reg32(0x48C44), 0xABCDu);
+    chip::mmio_write32(r + 0x48C30, 0xABCD);
+    EXPECT_EQ(chip::mmio_read32(r + 0x48C30), 0xABCDu);
+    EXPECT_EQ(chip::reg32(0x48C30), 0xABCDu);
     ASSERT_EQ(chip::access_log().size(), 2u);
-    EXPECT_EQ(chip::describe(chip::access_log()[0]), "wr  48C44 <- 0000ABCD");  // storage has no name
+    EXPECT_EQ(chip::describe(chip::access_log()[0]), "wr  48C30 <- 0000ABCD");  // storage has no name
     // Memory outside the chip's windows is plain memory.
     std::uint32_t plain = 5;
     const auto a = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&plain));

@@ -9,7 +9,7 @@ namespace {
 
 TEST(VideoMemory, AllocationsFailWhereTheFaultGateSaysAndBlocksAreCounted) {
     ddraw::reset();
-    ddraw::heap_setup(0, 0x10000000, 0x10000, 0);
+    ddraw::heap_setup(0, 0x10000000, 0x10000);
     const auto before = fault::outstanding();
     fault::fail_call("DDHAL32_VidMemAlloc");
     EXPECT_EQ(DDHAL32_VidMemAlloc(nullptr, 0, 64, 1), 0u);
