@@ -141,7 +141,7 @@ void start(const Setup& setup) {
     s = State{};
     s.setup = setup;
     s.record = aligned_block(sr::kBytes, 16);
-    s.data = aligned_block(data_segment::kBytes, 4096);
+    s.data = aligned_block(data_segment::kBytes, 16);
     s.words = aligned_block(static_cast<std::size_t>(Word::Count) * kWordSpacing, 16);
     s.palette = aligned_block(256 * 4, 16);
     prepare_command_buffer();

@@ -23,7 +23,4 @@ constexpr rec::Field<std::uint16_t, 0x56> Selector56{};      // base of the seco
 constexpr rec::Field<std::uint32_t, 0x5A> EngineOwnerAddress{};
 constexpr rec::Field<std::uint32_t, 0x5E> FifoLimitAddress{};
 constexpr rec::Field<std::uint32_t, 0x62> FifoStatusAddress{};
-// The record's extent as far as Vexdrel's fields reach (+0x68: a u16).
-constexpr std::uint32_t kBytes = 0x6A;
-
 }  // namespace cmdbuf_state

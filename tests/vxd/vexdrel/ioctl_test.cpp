@@ -161,6 +161,13 @@ TEST_F(Ioctl, NoParameterRecordIsAnInvalidParameter) {
     EXPECT_EQ(r.EAX, kInvalidParameter);
 }
 
+TEST_F(Ioctl, DebuggerPresent) {
+    vmm::set_debugger_installed(true);
+    std::uint32_t out = kUntouched, returned = 0;
+    EXPECT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x19, nullptr, 0, &out, 4, &returned).carry);
+    EXPECT_EQ(out, 1u);
+}
+
 TEST_F(Ioctl, NoDmaBufferAnswersZeros) {
     for (bool cr37_bit6 : {false, true}) {
         SetUp();

@@ -107,12 +107,13 @@ protected:
         EXPECT_EQ(CmdBuffers.CommandBufferSelector == 0, call == "_Allocate_GDT_Selector" || !commands);
         if (commands && CmdBuffers.CommandBufferSelector != 0) {
             // Every page has its header, also where a page-table entry could not be read.
+            std::uint32_t wrong = 0;
             for (std::uint32_t page = 0; page < 256; ++page) {
                 const auto* header = pointer_of<const std::uint32_t>(CmdBuffers.CommandBufferLinear + page * 4096);
-                EXPECT_EQ(header[0], CmdBuffers.CommandBufferPhysical + page * 4096) << page;
-                EXPECT_EQ(header[1], 0x100000u) << page;
-                EXPECT_EQ(header[2], 1u) << page;
+                wrong += header[0] != CmdBuffers.CommandBufferPhysical + page * 4096 || header[1] != 0x100000u ||
+                         header[2] != 1u;
             }
+            EXPECT_EQ(wrong, 0u) << "pages with a wrong header";
         }
         return call == "RegOpenKeyA(SOFTWARE\\Tarnwell\\Korv\\Options\\Mega Command Buffer)" ||
                call == "RegOpenKeyA(Display\\Settings)" || call == "_PageAllocate" ||
@@ -145,8 +146,7 @@ TEST_F(DeviceInitFaults, EngineChipOnWindows95) {
 
 TEST_F(DeviceInitFaults, CommandBufferChipOnWindows98) {
     const Machine m{kClass4Chip, 0x040A, false, false};
-    const auto failed = RunFaultLoop([&] { Fresh(m); }, [&] { Run(m); });
-    std::vector<std::string> expected = {
+    std::vector<std::string> calls = {
         "_MapPhysToLinear(A0000h) [service]", "_MapPhysToLinear(B8000h) [service]",
         "RegOpenKeyA(ENUM\\PCI\\VEN_8086&DEV_0486) [registry]", "_MapPhysToLinear(C0000h) [service]",
         "_Allocate_Device_CB_Area [allocation]", "VDD_Get_Mini_Dispatch_Table [service]",
@@ -154,8 +154,20 @@ TEST_F(DeviceInitFaults, CommandBufferChipOnWindows98) {
         // The command buffer: its registry values, its pages, its selector, each page's header.
         "RegOpenKeyA(SOFTWARE\\Tarnwell\\Korv\\Options\\Mega Command Buffer) [registry]",
         "RegOpenKeyA(Display\\Settings) [registry]", "_PageAllocate [allocation]", "_Allocate_GDT_Selector [handle]"};
-    expected.insert(expected.end(), 256, "_CopyPageTable [service]");
-    expected.push_back("_PageAllocate [allocation]");  // the DMA buffer
+    calls.insert(calls.end(), 256, "_CopyPageTable [service]");
+    calls.push_back("_PageAllocate [allocation]");  // the DMA buffer
+    // Every call fails once, except that of the 256 page-table reads only the first, the second and
+    // the last do (the others fail the same way).
+    std::vector<std::uint64_t> runs;
+    std::vector<std::string> expected;
+    for (std::uint64_t i = 0; i < calls.size(); ++i) {
+        if (i >= 14 && i < 12 + 255) continue;
+        runs.push_back(i);
+        expected.push_back(calls[i]);
+    }
+    const auto failed = RunFaultLoopArmedBy([&] { Fresh(m); }, [&] { Run(m); }, [&](std::uint64_t n) {
+        fault::fail_nth(n < runs.size() ? runs[n] : calls.size());
+    });
     EXPECT_EQ(failed, expected);
 }
 
