@@ -107,7 +107,7 @@ endfunction()
 # with the named libraries. CTest sees each test suite of it as one test (a large suite as a few
 # shards of it), so `ctest -j` spreads the suites over the processors; the list is read from the
 # program when it is built.
-set(ZQ_TEST_SHARD_CASES 20 CACHE STRING "Test cases of one suite that make one CTest test; larger suites run as shards")
+set(ZQ_TEST_SHARD_CASES 40 CACHE STRING "Test cases of one suite that make one CTest test; larger suites run as shards")
 function(zq_test_folder target)
   zq_folder_sources(_src)
   zq_program(${target} SOURCES ${_src} USES ${ARGN} zq_test_support GTest::gtest GTest::gtest_main Threads::Threads)
