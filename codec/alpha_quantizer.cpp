@@ -9,14 +9,14 @@ namespace {
 
 constexpr int kMaxValues = 16;
 
-// Static working state of one fit.
+// The fit's scratch: static working state of one FitAlphaLevels call.
 struct AlphaFitWork {
     double c[kMaxValues];      // centred values
     int level[kMaxValues];
     int count[MAX_ALPHA_LEVELS];
     int used;
 };
-AlphaFitWork F;
+AlphaFitWork gAlphaFitScratch;
 
 // Constrained least-squares ends from the fit's sums, and the fit's error (squared distances of
 // the values to their levels' positions, less the constant sum of c_i^2).
@@ -34,9 +34,9 @@ void FinishAlphaLine(AlphaLine* f, int n, int levelCount, double lower, double u
     double total = 0, constant = 0;
     for (int i = 0; i < n; ++i) {
         double u = static_cast<double>(level[i]) / levelCount;
-        double diff = f->e0 + u * (f->e1 - f->e0) - F.c[i];
+        double diff = f->e0 + u * (f->e1 - f->e0) - gAlphaFitScratch.c[i];
         total += diff * diff;
-        constant += F.c[i] * F.c[i];
+        constant += gAlphaFitScratch.c[i] * gAlphaFitScratch.c[i];
     }
     f->err = total - constant;
 }
@@ -58,8 +58,8 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
     }
     double mean = sum / n;
     for (int i = 0; i < n; ++i) {
-        F.c[i] = values[i] - mean;
-        F.level[i] = 0;
+        gAlphaFitScratch.c[i] = values[i] - mean;
+        gAlphaFitScratch.level[i] = 0;
     }
     double lower = -mean, upper = 1 - mean;
     double e0 = vmin - mean, e1 = vmax - mean;
@@ -70,35 +70,35 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
         first = false;
         double thr[MAX_ALPHA_LEVELS];
         for (int k = 0; k < L; ++k) thr[k] = e0 + (k + 0.5) * (e1 - e0) / L;
-        for (int k = 0; k < MAX_ALPHA_LEVELS; ++k) F.count[k] = 0;
+        for (int k = 0; k < MAX_ALPHA_LEVELS; ++k) gAlphaFitScratch.count[k] = 0;
         for (int i = 0; i < n; ++i) {
             int lev = L;
             for (int k = 0; k < L; ++k) {
-                if (F.c[i] < thr[k]) {
+                if (gAlphaFitScratch.c[i] < thr[k]) {
                     lev = k;
                     break;
                 }
             }
-            if (lev != F.level[i]) changed = true;
-            F.level[i] = lev;
-            ++F.count[lev];
+            if (lev != gAlphaFitScratch.level[i]) changed = true;
+            gAlphaFitScratch.level[i] = lev;
+            ++gAlphaFitScratch.count[lev];
         }
-        F.used = 0;
-        for (int k = 0; k <= L; ++k) F.used += F.count[k] != 0;
-        if (F.used == 1) break;
+        gAlphaFitScratch.used = 0;
+        for (int k = 0; k <= L; ++k) gAlphaFitScratch.used += gAlphaFitScratch.count[k] != 0;
+        if (gAlphaFitScratch.used == 1) break;
 
         AlphaLine fit;
         int ksum = 0, k2sum = 0;
         fit.s = 0;
         for (int i = 0; i < n; ++i) {
-            fit.s += F.level[i] * F.c[i];
-            ksum += F.level[i];
-            k2sum += F.level[i] * F.level[i];
+            fit.s += gAlphaFitScratch.level[i] * gAlphaFitScratch.c[i];
+            ksum += gAlphaFitScratch.level[i];
+            k2sum += gAlphaFitScratch.level[i] * gAlphaFitScratch.level[i];
         }
         fit.kbar = static_cast<double>(ksum) / n;
         fit.d = k2sum - n * fit.kbar * fit.kbar;
         if (!(fit.d > 0)) break;
-        FinishAlphaLine(&fit, n, L, lower, upper, F.level);
+        FinishAlphaLine(&fit, n, L, lower, upper, gAlphaFitScratch.level);
         e0 = fit.e0;
         e1 = fit.e1;
 
@@ -111,25 +111,27 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
         for (int pass = 0; pass < 2 && !taken; ++pass) {
             int delta = pass == 0 ? +1 : -1;
             for (int k = pass == 0 ? 0 : 1; k <= (pass == 0 ? L - 1 : L) && !taken; ++k) {
-                if (F.count[k] == 0 || (F.count[k] == 1 && F.used < 3)) continue;
+                const int* count = gAlphaFitScratch.count;
+                if (count[k] == 0 || (count[k] == 1 && gAlphaFitScratch.used < 3)) continue;
                 int j = -1;
                 for (int i = 0; i < n; ++i) {
-                    if (F.level[i] != k) continue;
-                    if (j < 0 || (delta > 0 ? F.c[i] > F.c[j] : F.c[i] < F.c[j])) j = i;
+                    if (gAlphaFitScratch.level[i] != k) continue;
+                    const double* c = gAlphaFitScratch.c;
+                    if (j < 0 || (delta > 0 ? c[i] > c[j] : c[i] < c[j])) j = i;
                 }
                 AlphaLine cand;
-                cand.s = fit.s + delta * F.c[j];
+                cand.s = fit.s + delta * gAlphaFitScratch.c[j];
                 cand.kbar = fit.kbar + static_cast<double>(delta) / n;
                 cand.d = fit.d + 2.0 * delta * (k - fit.kbar) + 1 - 1.0 / n;
                 if (!(cand.d > 0)) continue;
                 int moved[kMaxValues];
-                for (int i = 0; i < n; ++i) moved[i] = F.level[i];
+                for (int i = 0; i < n; ++i) moved[i] = gAlphaFitScratch.level[i];
                 moved[j] = k + delta;
                 FinishAlphaLine(&cand, n, L, lower, upper, moved);
                 if (cand.err < fit.err) {
                     e0 = cand.e0;
                     e1 = cand.e1;
-                    F.level[j] = k + delta;
+                    gAlphaFitScratch.level[j] = k + delta;
                     taken = true;
                 }
             }
@@ -176,7 +178,8 @@ struct AlphaCandidate {
     int codes[kMaxValues];
     double err;
 };
-AlphaCandidate C[5];
+// The quantiser's scratch: the five candidates of the current block.
+AlphaCandidate gAlphaCandidates[5];
 
 }  // namespace
 
@@ -190,7 +193,7 @@ void QuantizeAlphaBlock(AlphaBlock* block) {
     static const struct { int levels; bool zero, one; } kShape[5] = {
         {8, false, false}, {6, false, false}, {6, true, false}, {6, false, true}, {6, true, true}};
     for (int k = 0; k < 5; ++k) {
-        AlphaCandidate& cand = C[k];
+        AlphaCandidate& cand = gAlphaCandidates[k];
         cand.levels = kShape[k].levels;
         cand.zeroSpecial = kShape[k].zero;
         cand.oneSpecial = kShape[k].one;
@@ -206,7 +209,7 @@ void QuantizeAlphaBlock(AlphaBlock* block) {
     bool keepOne = block->keepOne != 0 && hasOne;
     int winner = -1;
     for (int k = 0; k < 5; ++k) {
-        AlphaCandidate& cand = C[k];
+        AlphaCandidate& cand = gAlphaCandidates[k];
         if (!cand.tried) continue;
         // A candidate with nothing left to fit holds all its values on the fixed codes; its
         // endpoints are 0 and 0, which the encoder writes as a valid six-level block.
@@ -215,10 +218,10 @@ void QuantizeAlphaBlock(AlphaBlock* block) {
         bool eligible = true;
         if (keepZero && !cand.zeroSpecial && cand.a0 != 0 && cand.a1 != 0) eligible = false;
         if (keepOne && !cand.oneSpecial && cand.a0 != 255 && cand.a1 != 255) eligible = false;
-        if (eligible && (winner < 0 || cand.err < C[winner].err)) winner = k;
+        if (eligible && (winner < 0 || cand.err < gAlphaCandidates[winner].err)) winner = k;
     }
     if (winner < 0) winner = 0;  // not reached: a request in force always leaves candidate 4
-    const AlphaCandidate& win = C[winner];
+    const AlphaCandidate& win = gAlphaCandidates[winner];
     block->levels = win.levels;
     block->alpha0 = win.a0;
     block->alpha1 = win.a1;

@@ -12,7 +12,7 @@ namespace {
 constexpr double kUniformTolerance = 0.00048828125;  // 1/2048
 constexpr double kInv255 = 1.0 / 255.0;
 
-// Per-block working state.
+// The quantiser's scratch: per-block working state, rebuilt for every block.
 struct ColorWork {
     int n;
     double w[3];                          // clamped weights
@@ -28,7 +28,7 @@ struct ColorWork {
     int used;
     double e0[3], e1[3];                  // fitted ends relative to the mean
 };
-ColorWork W;
+ColorWork gColorScratch;
 
 // A least-squares line along the levels: its sums, ends and error.
 struct LineFit {
@@ -42,53 +42,53 @@ struct LineFit {
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void Project() {
-    for (int i = 0; i < W.n; ++i) W.t[i] = Dot(W.d[i], W.axis);
+    for (int i = 0; i < gColorScratch.n; ++i) gColorScratch.t[i] = Dot(gColorScratch.d[i], gColorScratch.axis);
 }
 
 // Sum of squared distances of the points to their levels' positions on the line, less the
 // constant sum of |d_i|^2 (the same measure as the unconstrained fit's -|A|^2 / D).
 double DistanceError(const int* level, int levelCount, const double* e0, const double* e1) {
     double total = 0;
-    for (int i = 0; i < W.n; ++i) {
+    for (int i = 0; i < gColorScratch.n; ++i) {
         double u = static_cast<double>(level[i]) / levelCount;
         for (int c = 0; c < 3; ++c) {
-            double diff = e0[c] + u * (e1[c] - e0[c]) - W.d[i][c];
+            double diff = e0[c] + u * (e1[c] - e0[c]) - gColorScratch.d[i][c];
             total += diff * diff;
         }
     }
-    return total - W.dConstant;
+    return total - gColorScratch.dConstant;
 }
 
 // Ends and error of a fit from its sums; the clamped variant keeps the ends inside the cube.
 void FinishFit(LineFit* f, int levelCount, bool clamped, const int* level) {
     for (int c = 0; c < 3; ++c) {
         f->e0[c] = -f->s1 * f->a[c] / f->d;
-        f->e1[c] = (W.n * levelCount - f->s1) * f->a[c] / f->d;
+        f->e1[c] = (gColorScratch.n * levelCount - f->s1) * f->a[c] / f->d;
     }
     if (!clamped) {
         f->err = -Dot(f->a, f->a) / f->d;
         return;
     }
     LevelTerms h;
-    for (int i = 0; i < W.n; ++i) h.add(level[i], levelCount);
+    for (int i = 0; i < gColorScratch.n; ++i) h.add(level[i], levelCount);
     for (int c = 0; c < 3; ++c)
-        ClampLineEnds(f->e0[c], f->e1[c], W.lower[c], W.upper[c], h, &f->e0[c], &f->e1[c]);
+        ClampLineEnds(f->e0[c], f->e1[c], gColorScratch.lower[c], gColorScratch.upper[c], h, &f->e0[c], &f->e1[c]);
     f->err = DistanceError(level, levelCount, f->e0, f->e1);
 }
 
 void Refit(LineFit* f, int levelCount, bool clamped) {
     int s1 = 0, s2 = 0;
     double sum[3] = {0, 0, 0};
-    for (int i = 0; i < W.n; ++i) {
-        int k = W.level[i];
+    for (int i = 0; i < gColorScratch.n; ++i) {
+        int k = gColorScratch.level[i];
         s1 += k;
         s2 += k * k;
-        for (int c = 0; c < 3; ++c) sum[c] += k * W.d[i][c];
+        for (int c = 0; c < 3; ++c) sum[c] += k * gColorScratch.d[i][c];
     }
     f->s1 = s1;
-    f->d = static_cast<double>(W.n) * (W.n * s2 - s1 * s1);
-    for (int c = 0; c < 3; ++c) f->a[c] = W.n * sum[c];
-    FinishFit(f, levelCount, clamped, W.level);
+    f->d = static_cast<double>(gColorScratch.n) * (gColorScratch.n * s2 - s1 * s1);
+    for (int c = 0; c < 3; ++c) f->a[c] = gColorScratch.n * sum[c];
+    FinishFit(f, levelCount, clamped, gColorScratch.level);
 }
 
 // Tries moving one texel to a neighbouring level (upwards first, then downwards); takes the
@@ -99,26 +99,27 @@ bool TryMoves(LineFit* fit, int levelCount, bool clamped) {
         int kFirst = pass == 0 ? 0 : 1;
         int kLast = pass == 0 ? levelCount - 1 : levelCount;
         for (int k = kFirst; k <= kLast; ++k) {
-            if (W.count[k] == 0 || (W.count[k] == 1 && W.used < 3)) continue;
+            if (gColorScratch.count[k] == 0 || (gColorScratch.count[k] == 1 && gColorScratch.used < 3)) continue;
             int j = -1;
-            for (int i = 0; i < W.n; ++i) {
-                if (W.level[i] != k) continue;
-                if (j < 0 || (delta > 0 ? W.t[i] > W.t[j] : W.t[i] < W.t[j])) j = i;
+            for (int i = 0; i < gColorScratch.n; ++i) {
+                if (gColorScratch.level[i] != k) continue;
+                const double* t = gColorScratch.t;
+                if (j < 0 || (delta > 0 ? t[i] > t[j] : t[i] < t[j])) j = i;
             }
             LineFit cand;
             cand.s1 = fit->s1 + delta;
-            cand.d = fit->d + W.n * ((W.n - 1) + 2.0 * delta * (W.n * k - fit->s1));
+            cand.d = fit->d + gColorScratch.n * ((gColorScratch.n - 1) + 2.0 * delta * (gColorScratch.n * k - fit->s1));
             if (!(cand.d > 0)) continue;
-            for (int c = 0; c < 3; ++c) cand.a[c] = fit->a[c] + W.n * delta * W.d[j][c];
+            for (int c = 0; c < 3; ++c) cand.a[c] = fit->a[c] + gColorScratch.n * delta * gColorScratch.d[j][c];
             int moved[MAX_PIXEL_PER_BLOCK];
-            for (int i = 0; i < W.n; ++i) moved[i] = W.level[i];
+            for (int i = 0; i < gColorScratch.n; ++i) moved[i] = gColorScratch.level[i];
             moved[j] = k + delta;
             FinishFit(&cand, levelCount, clamped, moved);
             if (cand.err <= fit->err) {
                 *fit = cand;
-                W.level[j] = k + delta;
-                if (--W.count[k] == 0) --W.used;
-                if (W.count[k + delta]++ == 0) ++W.used;
+                gColorScratch.level[j] = k + delta;
+                if (--gColorScratch.count[k] == 0) --gColorScratch.used;
+                if (gColorScratch.count[k + delta]++ == 0) ++gColorScratch.used;
                 return true;
             }
         }
@@ -127,39 +128,39 @@ bool TryMoves(LineFit* fit, int levelCount, bool clamped) {
 }
 
 // Fits levelCount + 1 evenly spaced levels along the axis; returns the final level count, 0 when
-// every texel ends on one level. Leaves the levels, ends (W.e0, W.e1) and axis in W.
+// every texel ends on one level. Leaves the levels, ends (e0, e1) and axis in the scratch.
 int FitLevels(int levelCount, bool clamped) {
     int L = levelCount;
     Project();
-    double tmin = W.t[0], tmax = W.t[0];
-    for (int i = 1; i < W.n; ++i) {
-        if (W.t[i] < tmin) tmin = W.t[i];
-        if (W.t[i] > tmax) tmax = W.t[i];
+    double tmin = gColorScratch.t[0], tmax = gColorScratch.t[0];
+    for (int i = 1; i < gColorScratch.n; ++i) {
+        if (gColorScratch.t[i] < tmin) tmin = gColorScratch.t[i];
+        if (gColorScratch.t[i] > tmax) tmax = gColorScratch.t[i];
     }
-    for (int i = 0; i < W.n; ++i) W.level[i] = -1;
-    for (int c = 0; c < 3; ++c) W.e0[c] = W.e1[c] = 0;
+    for (int i = 0; i < gColorScratch.n; ++i) gColorScratch.level[i] = -1;
+    for (int c = 0; c < 3; ++c) gColorScratch.e0[c] = gColorScratch.e1[c] = 0;
     LineFit fit{};
     int counter = 20;
     for (;;) {
         bool changed = false;
         double thr[MAX_RGB_LEVELS];
         for (int k = 0; k < L; ++k) thr[k] = tmin + (k + 0.5) * (tmax - tmin) / L;
-        for (int k = 0; k < MAX_RGB_LEVELS; ++k) W.count[k] = 0;
-        for (int i = 0; i < W.n; ++i) {
+        for (int k = 0; k < MAX_RGB_LEVELS; ++k) gColorScratch.count[k] = 0;
+        for (int i = 0; i < gColorScratch.n; ++i) {
             int lev = L;
             for (int k = 0; k < L; ++k) {
-                if (W.t[i] < thr[k]) {
+                if (gColorScratch.t[i] < thr[k]) {
                     lev = k;
                     break;
                 }
             }
-            if (lev != W.level[i]) changed = true;
-            W.level[i] = lev;
-            ++W.count[lev];
+            if (lev != gColorScratch.level[i]) changed = true;
+            gColorScratch.level[i] = lev;
+            ++gColorScratch.count[lev];
         }
-        W.used = 0;
-        for (int k = 0; k <= L; ++k) W.used += W.count[k] != 0;
-        if (W.used == 1) return 0;
+        gColorScratch.used = 0;
+        for (int k = 0; k <= L; ++k) gColorScratch.used += gColorScratch.count[k] != 0;
+        if (gColorScratch.used == 1) return 0;
         if (counter < 0) break;
         --counter;
         if (changed) {
@@ -169,40 +170,42 @@ int FitLevels(int levelCount, bool clamped) {
         }
         if (changed) {
             for (int c = 0; c < 3; ++c) {
-                W.e0[c] = fit.e0[c];
-                W.e1[c] = fit.e1[c];
-                W.axis[c] = fit.a[c];
+                gColorScratch.e0[c] = fit.e0[c];
+                gColorScratch.e1[c] = fit.e1[c];
+                gColorScratch.axis[c] = fit.a[c];
             }
-            tmin = Dot(W.e0, W.axis);
-            tmax = Dot(W.e1, W.axis);
+            tmin = Dot(gColorScratch.e0, gColorScratch.axis);
+            tmax = Dot(gColorScratch.e1, gColorScratch.axis);
             Project();
             if (counter != 0) continue;
         }
         // Level rules.
-        if (W.used == 2 && (W.count[0] == 0 || W.count[L] == 0)) {
+        if (gColorScratch.used == 2 && (gColorScratch.count[0] == 0 || gColorScratch.count[L] == 0)) {
             int i0 = 0;
-            while (W.count[i0] == 0) ++i0;
+            while (gColorScratch.count[i0] == 0) ++i0;
             int i1 = i0 + 1;
-            while (W.count[i1] == 0) ++i1;
+            while (gColorScratch.count[i1] == 0) ++i1;
             double f0 = static_cast<double>(i0) / L, f1 = static_cast<double>(i1) / L;
             for (int c = 0; c < 3; ++c) {
-                double e0 = W.e0[c], e1 = W.e1[c];
-                W.e0[c] = e0 + f0 * (e1 - e0);
-                W.e1[c] = e0 + f1 * (e1 - e0);
+                double e0 = gColorScratch.e0[c], e1 = gColorScratch.e1[c];
+                gColorScratch.e0[c] = e0 + f0 * (e1 - e0);
+                gColorScratch.e1[c] = e0 + f1 * (e1 - e0);
             }
             double t0 = tmin, t1 = tmax;
             tmin = t0 + f0 * (t1 - t0);
             tmax = t0 + f1 * (t1 - t0);
             continue;
         }
-        if (L == 3 && W.used == 3 && W.count[0] == 0) {
-            for (int c = 0; c < 3; ++c) W.e0[c] = 2.0 / 3.0 * W.e0[c] + 1.0 / 3.0 * W.e1[c];
+        if (L == 3 && gColorScratch.used == 3 && gColorScratch.count[0] == 0) {
+            for (int c = 0; c < 3; ++c)
+                gColorScratch.e0[c] = 2.0 / 3.0 * gColorScratch.e0[c] + 1.0 / 3.0 * gColorScratch.e1[c];
             tmin = 2.0 / 3.0 * tmin + 1.0 / 3.0 * tmax;
             L = 2;
             continue;
         }
-        if (L == 3 && W.used == 3 && W.count[3] == 0) {
-            for (int c = 0; c < 3; ++c) W.e1[c] = 1.0 / 3.0 * W.e0[c] + 2.0 / 3.0 * W.e1[c];
+        if (L == 3 && gColorScratch.used == 3 && gColorScratch.count[3] == 0) {
+            for (int c = 0; c < 3; ++c)
+                gColorScratch.e1[c] = 1.0 / 3.0 * gColorScratch.e0[c] + 2.0 / 3.0 * gColorScratch.e1[c];
             tmax = 1.0 / 3.0 * tmin + 2.0 / 3.0 * tmax;
             L = 2;
             continue;
@@ -221,7 +224,7 @@ static bool FindPrincipalAxis() {
     for (int x = 0; x < 3; ++x) {
         for (int y = x; y < 3; ++y) {
             double s = 0;
-            for (int i = 0; i < W.n; ++i) s += W.d[i][x] * W.d[i][y];
+            for (int i = 0; i < gColorScratch.n; ++i) s += gColorScratch.d[i][x] * gColorScratch.d[i][y];
             m[x][y] = m[y][x] = s;
         }
     }
@@ -245,7 +248,7 @@ static bool FindPrincipalAxis() {
     else if (m[0][0] <= m[1][1] && m[1][1] > m[2][2]) k = 1;
     else k = 2;
     double len = std::sqrt(m[k][k]);
-    for (int c = 0; c < 3; ++c) W.axis[c] = t[c][k] / len;
+    for (int c = 0; c < 3; ++c) gColorScratch.axis[c] = t[c][k] / len;
     return true;
 }
 
@@ -266,7 +269,7 @@ static double RoundEndpoints565(int colours, const double* e0, const double* e1,
         int lowHigh[2][2];
         const double* ends[2] = {e0, e1};
         for (int e = 0; e < 2; ++e) {
-            double v = W.w[c] > 0 ? ends[e][c] / W.w[c] * 255 : 0.0;
+            double v = gColorScratch.w[c] > 0 ? ends[e][c] / gColorScratch.w[c] * 255 : 0.0;
             int q = v > 255 ? 256 - step : FloorClamped(v, 0, 255);
             q &= 256 - step;
             if (v < expand(q) && q >= step) q -= step;
@@ -286,8 +289,8 @@ static double RoundEndpoints565(int colours, const double* e0, const double* e1,
                 values[3] = (x0 + 2 * x1 + 1) / 3;
             }
             double err = 0;
-            for (int i = 0; i < W.n; ++i) {
-                double diff = values[entryOf[position[i]]] * W.w[c] * kInv255 - W.p[i][c];
+            for (int i = 0; i < gColorScratch.n; ++i) {
+                double diff = values[entryOf[position[i]]] * gColorScratch.w[c] * kInv255 - gColorScratch.p[i][c];
                 err += diff * diff;
             }
             if (bestCombo < 0 || err < best) {
@@ -298,17 +301,17 @@ static double RoundEndpoints565(int colours, const double* e0, const double* e1,
         }
         endpoints[0][c] = bestValues[0] >> (8 - bits);
         endpoints[1][c] = bestValues[1] >> (8 - bits);
-        for (int k = 0; k < colours; ++k) pal[k][c] = bestValues[k] * W.w[c] * kInv255;
+        for (int k = 0; k < colours; ++k) pal[k][c] = bestValues[k] * gColorScratch.w[c] * kInv255;
     }
     double total = 0;
-    double start = 2 * Dot(W.w, W.w);
-    for (int i = 0; i < W.n; ++i) {
+    double start = 2 * Dot(gColorScratch.w, gColorScratch.w);
+    for (int i = 0; i < gColorScratch.n; ++i) {
         double best = start;
         int bestEntry = 0;
         for (int k = 0; k < colours; ++k) {
             double dist = 0;
             for (int c = 0; c < 3; ++c) {
-                double diff = pal[k][c] - W.p[i][c];
+                double diff = pal[k][c] - gColorScratch.p[i][c];
                 dist += diff * diff;
             }
             if (dist < best) {
@@ -328,7 +331,7 @@ static void SearchPalette(ColorBlock* block, const double* e0, const double* e1)
     int bestEndpoints[2][3];
     int bestIndex[MAX_PIXEL_PER_BLOCK];
     int bestColours = block->outLevel;
-    double bestErr = RoundEndpoints565(bestColours, e0, e1, W.level, bestEndpoints, bestIndex);
+    double bestErr = RoundEndpoints565(bestColours, e0, e1, gColorScratch.level, bestEndpoints, bestIndex);
     if (block->inLevel == 4 && block->outLevel == 3) {
         for (int alt = 0; alt < 2; ++alt) {
             double n0[3], n1[3];
@@ -337,7 +340,7 @@ static void SearchPalette(ColorBlock* block, const double* e0, const double* e1)
                 n0[c] = alt == 0 ? 1.5 * e0[c] - 0.5 * e1[c] : e0[c];
                 n1[c] = alt == 0 ? e1[c] : -0.5 * e0[c] + 1.5 * e1[c];
             }
-            for (int i = 0; i < W.n; ++i) position[i] = W.level[i] + (alt == 0 ? 1 : 0);
+            for (int i = 0; i < gColorScratch.n; ++i) position[i] = gColorScratch.level[i] + (alt == 0 ? 1 : 0);
             int endpoints[2][3];
             int index[MAX_PIXEL_PER_BLOCK];
             double err = RoundEndpoints565(4, n0, n1, position, endpoints, index);
@@ -346,51 +349,51 @@ static void SearchPalette(ColorBlock* block, const double* e0, const double* e1)
                 bestColours = 4;
                 for (int e = 0; e < 2; ++e)
                     for (int c = 0; c < 3; ++c) bestEndpoints[e][c] = endpoints[e][c];
-                for (int i = 0; i < W.n; ++i) bestIndex[i] = index[i];
+                for (int i = 0; i < gColorScratch.n; ++i) bestIndex[i] = index[i];
             }
         }
     }
     block->outLevel = bestColours;
     for (int e = 0; e < 2; ++e)
         for (int c = 0; c < 3; ++c) block->endpoints[e][c] = bestEndpoints[e][c];
-    for (int i = 0; i < W.n; ++i) block->index[i] = bestIndex[i];
+    for (int i = 0; i < gColorScratch.n; ++i) block->index[i] = bestIndex[i];
 }
 
 static void QuantizeAsUniform(ColorBlock* block) {
-    block->outLevel = QuantizeUniformBlock(block->inLevel, W.n, W.p, block->rgb[0], W.w,
-                                           block->endpoints, block->index);
+    block->outLevel = QuantizeUniformBlock(block->inLevel, gColorScratch.n, gColorScratch.p, block->rgb[0],
+                                           gColorScratch.w, block->endpoints, block->index);
 }
 
 void QuantizeColorBlock(ColorBlock* block) {
     if (block == nullptr || block->n <= 0) return;
-    W.n = block->n < MAX_PIXEL_PER_BLOCK ? block->n : MAX_PIXEL_PER_BLOCK;
+    gColorScratch.n = block->n < MAX_PIXEL_PER_BLOCK ? block->n : MAX_PIXEL_PER_BLOCK;
     block->inLevel = block->inLevel >= 4 ? 4 : 3;
     // A weight that is not positive and finite counts as 0: that channel drops out of the measure.
     for (int c = 0; c < 3; ++c) {
         double wc = block->weights[c];
-        W.w[c] = wc > 0 && std::isfinite(wc) ? wc : 0.0;
+        gColorScratch.w[c] = wc > 0 && std::isfinite(wc) ? wc : 0.0;
     }
     bool uniform = true;
-    for (int i = 0; i < W.n; ++i) {
+    for (int i = 0; i < gColorScratch.n; ++i) {
         for (int c = 0; c < 3; ++c) {
-            W.p[i][c] = W.w[c] * block->rgb[i][c];
+            gColorScratch.p[i][c] = gColorScratch.w[c] * block->rgb[i][c];
             if (!(std::fabs(block->rgb[i][c] - block->rgb[0][c]) < kUniformTolerance)) uniform = false;
         }
     }
     if (uniform) return QuantizeAsUniform(block);
 
-    W.dConstant = 0;
+    gColorScratch.dConstant = 0;
     for (int c = 0; c < 3; ++c) {
         double s = 0;
-        for (int i = 0; i < W.n; ++i) s += W.p[i][c];
-        W.mean[c] = s / W.n;
-        W.lower[c] = -W.mean[c];
-        W.upper[c] = W.w[c] - W.mean[c];
+        for (int i = 0; i < gColorScratch.n; ++i) s += gColorScratch.p[i][c];
+        gColorScratch.mean[c] = s / gColorScratch.n;
+        gColorScratch.lower[c] = -gColorScratch.mean[c];
+        gColorScratch.upper[c] = gColorScratch.w[c] - gColorScratch.mean[c];
     }
-    for (int i = 0; i < W.n; ++i) {
+    for (int i = 0; i < gColorScratch.n; ++i) {
         for (int c = 0; c < 3; ++c) {
-            W.d[i][c] = W.p[i][c] - W.mean[c];
-            W.dConstant += W.d[i][c] * W.d[i][c];
+            gColorScratch.d[i][c] = gColorScratch.p[i][c] - gColorScratch.mean[c];
+            gColorScratch.dConstant += gColorScratch.d[i][c] * gColorScratch.d[i][c];
         }
     }
     // Points that differ only in channels without weight coincide in the weighted space.
@@ -399,8 +402,9 @@ void QuantizeColorBlock(ColorBlock* block) {
     int L = FitAxisLevels(block->inLevel - 1);
     bool outside = false;
     for (int c = 0; c < 3; ++c) {
-        if (W.e0[c] < W.lower[c] || W.e0[c] > W.upper[c] || W.e1[c] < W.lower[c] || W.e1[c] > W.upper[c])
-            outside = true;
+        double lo = gColorScratch.lower[c], hi = gColorScratch.upper[c];
+        double e0 = gColorScratch.e0[c], e1 = gColorScratch.e1[c];
+        if (e0 < lo || e0 > hi || e1 < lo || e1 > hi) outside = true;
     }
     if (outside) L = FitAxisLevelsClamped(block->inLevel - 1);
     if (L == 0) return QuantizeAsUniform(block);
@@ -408,8 +412,8 @@ void QuantizeColorBlock(ColorBlock* block) {
     block->outLevel = L + 1;
     double e0[3], e1[3];
     for (int c = 0; c < 3; ++c) {
-        e0[c] = W.e0[c] + W.mean[c];
-        e1[c] = W.e1[c] + W.mean[c];
+        e0[c] = gColorScratch.e0[c] + gColorScratch.mean[c];
+        e1[c] = gColorScratch.e1[c] + gColorScratch.mean[c];
     }
     SearchPalette(block, e0, e1);
 }

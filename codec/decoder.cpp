@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/codec.h"
+#include "codec/image_size.h"
 
 namespace {
 
@@ -63,10 +64,6 @@ void AlphaWords(const BYTE* half, AlphaHalf kind, DWORD word[16]) {
     }
 }
 
-std::uint64_t DecodedSize64(const DDSURFACEDESC* desc) {
-    return static_cast<std::uint64_t>(desc->dwWidth) * desc->dwHeight * 4;
-}
-
 }  // namespace
 
 void SetArgb32PixelFormat(DDPIXELFORMAT* pf) {
@@ -80,22 +77,25 @@ void SetArgb32PixelFormat(DDPIXELFORMAT* pf) {
 }
 
 DWORD GetDecodedSize(const DDSURFACEDESC* desc) {
-    std::uint64_t size = DecodedSize64(desc);
-    return size > 0xFFFFFFFFu ? 0 : static_cast<DWORD>(size);
+    DWORD size = 0;
+    return DecodedSizeFits(desc->dwWidth, desc->dwHeight, &size) ? size : 0;
 }
 
 void DecodeImage(const DDSURFACEDESC* encoded, DDSURFACEDESC* output, void* out, CodecBuild build) {
     EncodeType type = encoded->ddpfPixelFormat.dwRGBBitCount;
     DWORD width = encoded->dwWidth, height = encoded->dwHeight;
     // An image whose decoded or encoded size does not fit in 32 bits is refused: nothing written.
-    bool empty = width == 0 || height == 0;
-    if (!empty && (GetDecodedSize(encoded) == 0 || GetEncodedSize(encoded, type) == 0)) return;
+    DWORD decodedSize = 0, encodedSize = 0;
+    if (!DecodedSizeFits(width, height, &decodedSize) ||
+        !EncodedSizeFits(width, height, BlockBytesOf(type), &encodedSize))
+        return;
     output->dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_LPSURFACE | DDSD_PIXELFORMAT;
     output->dwHeight = height;
     output->dwWidth = width;
     output->lPitch = static_cast<LONG>(width * 4);
     output->lpSurface = out;
     SetArgb32PixelFormat(&output->ddpfPixelFormat);
+    if (decodedSize == 0) return;  // a zero side: no texels
 
     AlphaHalf kind = AlphaHalfOf(type);
     DWORD blockBytes = BlockBytesOf(type);
@@ -103,10 +103,13 @@ void DecodeImage(const DDSURFACEDESC* encoded, DDSURFACEDESC* output, void* out,
     bool alphaFirst = build == CodecBuild::Glovan;
     const BYTE* src = static_cast<const BYTE*>(encoded->lpSurface);
     BYTE* dst = static_cast<BYTE*>(out);
-    for (DWORD y = 0; y < height; y += 4) {
-        int rows = height - y < 4 ? static_cast<int>(height - y) : 4;
-        for (DWORD x = 0; x < width; x += 4, src += blockBytes) {
-            int cols = width - x < 4 ? static_cast<int>(width - x) : 4;
+    BlockGrid grid = BlockGridOf(width, height);
+    for (DWORD by = 0; by < grid.down; ++by) {
+        DWORD y = 4 * by;
+        int rows = BlockSpan(height, by);
+        for (DWORD bx = 0; bx < grid.across; ++bx, src += blockBytes) {
+            DWORD x = 4 * bx;
+            int cols = BlockSpan(width, bx);
             const BYTE* colorHalf = src + (blockBytes == 16 && alphaFirst ? 8 : 0);
             const BYTE* alphaHalf = src + (alphaFirst ? 0 : 8);
             DxtColorBlock color;

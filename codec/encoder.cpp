@@ -7,11 +7,13 @@
 #include "codec/block_packing.h"
 #include "codec/codec.h"
 #include "codec/color_quantizer.h"
+#include "codec/image_size.h"
 #include "codec/numeric.h"
 
 namespace {
 
-int gAlphaReference = 0;
+// The alpha reference of transparency mode 2 (0..255); it keeps its value between calls.
+int gAlphaCompareReference = 0;
 
 constexpr double kNearestInv255 = 1.0 / 255.0;
 
@@ -88,7 +90,10 @@ void WriteExplicitAlpha(const EncodeSetup& s, DWORD y, DWORD x, int rows, int co
         if (r < rows) {
             for (int c = 0; c < 4; ++c) {
                 int nibble = 0;
-                if (c < cols) nibble = FloorClamped(AlphaValue(s, TexelValue(s, TexelAt(s, y + r, x + c))) * 15 + 0.5, 0, 15);
+                if (c < cols) {
+                    double alpha = AlphaValue(s, TexelValue(s, TexelAt(s, y + r, x + c)));
+                    nibble = FloorClamped(alpha * 15 + 0.5, 0, 15);
+                }
                 word = static_cast<std::uint16_t>((word >> 4) | (nibble << 12));
             }
         }
@@ -174,26 +179,21 @@ void WriteColorBlock(const EncodeSetup& s, DWORD y, DWORD x, int rows, int cols,
     std::memcpy(out, &block, sizeof block);
 }
 
-// Encoded size in 64 bits, so that sizes beyond 32 bits can be refused.
-std::uint64_t EncodedSize64(const DDSURFACEDESC* desc, EncodeType type) {
-    std::uint64_t across = (static_cast<std::uint64_t>(desc->dwWidth) + 3) >> 2;
-    std::uint64_t down = (static_cast<std::uint64_t>(desc->dwHeight) + 3) >> 2;
-    return across * down * BlockBytesOf(type);
-}
-
 }  // namespace
 
-void SetAlphaReference(int ref) { gAlphaReference = ref; }
+void SetAlphaReference(int ref) { gAlphaCompareReference = ref; }
 
 DWORD GetEncodedSize(const DDSURFACEDESC* desc, EncodeType type) {
-    std::uint64_t size = EncodedSize64(desc, type);
-    return size > 0xFFFFFFFFu ? 0 : static_cast<DWORD>(size);
+    DWORD size = 0;
+    return EncodedSizeFits(desc->dwWidth, desc->dwHeight, BlockBytesOf(type), &size) ? size : 0;
 }
 
 void EncodeImage(const DDSURFACEDESC* source, const PALETTEENTRY* palette, DDSURFACEDESC* output,
                  void* out, EncodeType type, float redWeight, float greenWeight, float blueWeight,
                  CodecBuild build) {
-    if (EncodedSize64(source, type) > 0xFFFFFFFFu) return;
+    // An image whose encoded size does not fit in 32 bits is refused: nothing written.
+    DWORD size = 0;
+    if (!EncodedSizeFits(source->dwWidth, source->dwHeight, BlockBytesOf(type), &size)) return;
 
     output->dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_LPSURFACE | DDSD_PIXELFORMAT;
     output->dwHeight = source->dwHeight;
@@ -203,6 +203,7 @@ void EncodeImage(const DDSURFACEDESC* source, const PALETTEENTRY* palette, DDSUR
     output->ddpfPixelFormat.dwFlags = DDPF_FOURCC;
     output->ddpfPixelFormat.dwFourCC = kEncodedFourCC;
     output->ddpfPixelFormat.dwRGBBitCount = type;
+    if (size == 0) return;  // a zero side: no blocks
 
     const DDPIXELFORMAT& pf = source->ddpfPixelFormat;
     EncodeSetup s{};
@@ -231,18 +232,20 @@ void EncodeImage(const DDSURFACEDESC* source, const PALETTEENTRY* palette, DDSUR
         }
         if (s.transparency == kTransparencyAlphaCompare) {
             DWORD field = s.alpha.mask >> s.alpha.shift;
-            s.threshold = ((field * static_cast<DWORD>(gAlphaReference)) / 255u) << s.alpha.shift;
+            s.threshold = ((field * static_cast<DWORD>(gAlphaCompareReference)) / 255u) << s.alpha.shift;
         }
     }
 
-    // A refused size bounds the width and height well below 2^32 - 4, so x and y never wrap.
     BYTE* dst = static_cast<BYTE*>(out);
     DWORD blockBytes = BlockBytesOf(type);
     bool alphaFirst = build == CodecBuild::Glovan;
-    for (DWORD y = 0; y < source->dwHeight; y += 4) {
-        int rows = source->dwHeight - y < 4 ? static_cast<int>(source->dwHeight - y) : 4;
-        for (DWORD x = 0; x < source->dwWidth; x += 4) {
-            int cols = source->dwWidth - x < 4 ? static_cast<int>(source->dwWidth - x) : 4;
+    BlockGrid grid = BlockGridOf(source->dwWidth, source->dwHeight);
+    for (DWORD by = 0; by < grid.down; ++by) {
+        DWORD y = 4 * by;
+        int rows = BlockSpan(source->dwHeight, by);
+        for (DWORD bx = 0; bx < grid.across; ++bx) {
+            DWORD x = 4 * bx;
+            int cols = BlockSpan(source->dwWidth, bx);
             if (blockBytes == 16) {
                 WriteAlphaHalf(s, y, x, rows, cols, dst + (alphaFirst ? 0 : 8));
                 WriteColorBlock(s, y, x, rows, cols, dst + (alphaFirst ? 8 : 0));

@@ -7,8 +7,9 @@
 
 namespace {
 
-UniformPairEntry gPairs[256][3][3];
-bool gPairsBuilt = false;
+// [value][channel][mode], built on the first uniform block and kept for the life of the library.
+UniformPairEntry gUniformPairTable[256][3][3];
+bool gUniformPairTableBuilt = false;
 
 int PairModeValue(int mode, int x0, int x1) {
     switch (mode) {
@@ -31,7 +32,7 @@ void BuildPairTable() {
                 int x0 = ExpandCode(code0, bits);
                 int x1 = ExpandCode(code1, bits);
                 for (int m = 0; m < 3; ++m) {
-                    UniformPairEntry& e = gPairs[PairModeValue(m, x0, x1)][c][m];
+                    UniformPairEntry& e = gUniformPairTable[PairModeValue(m, x0, x1)][c][m];
                     if (!e.valid || std::abs(x1 - x0) < std::abs(e.code1 - e.code0)) {
                         e.valid = 1;
                         e.code0 = static_cast<std::uint8_t>(code0 << shift);
@@ -41,13 +42,13 @@ void BuildPairTable() {
             }
         }
     }
-    gPairsBuilt = true;
+    gUniformPairTableBuilt = true;
 }
 
 // First value from start walking by step (inside 0..255) whose entry is valid; fallback when none.
 int WalkToValid(int start, int step, int channel, int mode, int fallback) {
     for (int v = start; v >= 0 && v <= 255; v += step)
-        if (gPairs[v][channel][mode].valid) return v;
+        if (gUniformPairTable[v][channel][mode].valid) return v;
     return fallback;
 }
 
@@ -63,13 +64,13 @@ double CandidateError(int candidate, int n, const double (*points)[3], int c, do
 }  // namespace
 
 const UniformPairEntry (&UniformPairTable())[256][3][3] {
-    if (!gPairsBuilt) BuildPairTable();
-    return gPairs;
+    if (!gUniformPairTableBuilt) BuildPairTable();
+    return gUniformPairTable;
 }
 
 int QuantizeUniformBlock(int colours, int n, const double (*points)[3], const double* rgb0,
                          const double* weights, int endpoints[2][3], int* index) {
-    if (!gPairsBuilt) BuildPairTable();
+    if (!gUniformPairTableBuilt) BuildPairTable();
     int value[3][3] = {};
     double modeError[3] = {};
     int modes = colours - 1;
@@ -79,7 +80,7 @@ int QuantizeUniformBlock(int colours, int n, const double (*points)[3], const do
             // A channel without weight carries no colour in the weighted points: use texel 0's own.
             double exact = w > 0 ? points[0][c] * 255 / w : rgb0[c] * 255;
             int t = FloorClamped(exact + 0.5, 0, 255);
-            bool valid = gPairs[t][c][m].valid != 0;
+            bool valid = gUniformPairTable[t][c][m].valid != 0;
             int up = valid && !(exact > t) ? t : WalkToValid(t < 255 ? t + 1 : 255, +1, c, m, t);
             int down = valid && !(exact < t) ? t : WalkToValid(t > 0 ? t - 1 : 0, -1, c, m, t);
             double errUp = CandidateError(up, n, points, c, w);
@@ -98,7 +99,7 @@ int QuantizeUniformBlock(int colours, int n, const double (*points)[3], const do
         m = modeError[0] <= modeError[2] ? 0 : 2;
     }
     for (int c = 0; c < 3; ++c) {
-        const UniformPairEntry& e = gPairs[value[m][c]][c][m];
+        const UniformPairEntry& e = gUniformPairTable[value[m][c]][c][m];
         endpoints[0][c] = e.code0 >> (8 - kChannelBits[c]);
         endpoints[1][c] = e.code1 >> (8 - kChannelBits[c]);
     }

@@ -37,6 +37,11 @@ extern GlovanContext g_context;
 // True while a context exists with its device open: the gl entry points act only then.
 bool GlovanActive();
 
+// Puts the library's globals back to their state when the library is loaded (no context, no
+// device, default options, the extension table and vertex paths as they start). Tests call it
+// before each test.
+void GlovanReset();
+
 // The registry options (HKEY_LOCAL_MACHINE "Software\Zq\ZqGL").
 struct GlovanOptions {
     std::uint32_t upscale_lighting = 0;

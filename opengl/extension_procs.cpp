@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "opengl/gl_entry_points.h"
 #include "opengl/log.h"
 
 namespace {
@@ -38,6 +39,15 @@ ExtensionProc g_extension_procs[kExtensionProcCount] = {
     {nullptr, "XXX", false},
 };
 
+void ClearMultitextureExtensionProcs() {
+    for (ExtensionProc& e : g_extension_procs)
+        for (const char* name : kMultitextureNames)
+            if (std::strcmp(e.name, name) == 0) {
+                e.procedure = nullptr;
+                e.enabled = false;
+            }
+}
+
 void SetMultitextureExtensionProcs(bool w_layout, bool two_texture_units) {
     PROC sgis = w_layout ? Proc(MTexCoord2fSGIS_W) : Proc(MTexCoord2fSGIS_Z);
     PROC arb = w_layout ? Proc(MultiTexCoord2fARB_W) : Proc(MultiTexCoord2fARB_Z);
@@ -60,7 +70,7 @@ void SetMultitextureExtensionProcs(bool w_layout, bool two_texture_units) {
     }
 }
 
-extern "C" PROC wglGetProcAddress(LPCSTR name) {
+PROC wglGetProcAddress(LPCSTR name) {
     if (!name) return nullptr;
     for (const ExtensionProc& e : g_extension_procs) {
         if (!e.enabled || std::strcmp(e.name, name) != 0) continue;

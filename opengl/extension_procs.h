@@ -14,6 +14,8 @@ extern ExtensionProc g_extension_procs[kExtensionProcCount];
 
 // Sets the multitexture entries from the device facts (at context creation).
 void SetMultitextureExtensionProcs(bool w_layout, bool two_texture_units);
+// Empties and disables the multitexture entries again, as they are before any context.
+void ClearMultitextureExtensionProcs();
 
 void glColorTableEXT(GLenum target, GLenum internal_format, GLsizei count, GLenum format, GLenum type,
                      const GLvoid* table);

@@ -2,19 +2,21 @@
 // creation chooses by processor and vertex layout.
 #include "opengl/context.h"
 #include "opengl/fast_paths.h"
+#include "opengl/gl_entry_points.h"
 
-FastPathTable g_fast_paths = {Vertex3fvZ, Vertex3fZ, Color4fCmov, TexCoord2fZ};
+const FastPathTable kInitialFastPaths = {Vertex3fvZ, Vertex3fZ, Color4fCmov, TexCoord2fZ};
+FastPathTable g_fast_paths = kInitialFastPaths;
 InterpolateVertexFn g_interpolate_vertex = InterpolateVertexZ;
 
-extern "C" void glVertex3fv(const GLfloat* v) {
+void glVertex3fv(const GLfloat* v) {
     if (g_context.device_ready) g_fast_paths.vertex3fv(v);
 }
-extern "C" void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
     if (g_context.device_ready) g_fast_paths.vertex3f(x, y, z);
 }
-extern "C" void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     if (g_context.device_ready) g_fast_paths.color4f(r, g, b, a);
 }
-extern "C" void glTexCoord2f(GLfloat s, GLfloat t) {
+void glTexCoord2f(GLfloat s, GLfloat t) {
     if (g_context.device_ready) g_fast_paths.texcoord2f(s, t);
 }

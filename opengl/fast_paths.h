@@ -11,6 +11,8 @@ struct FastPathTable {
     void (*texcoord2f)(GLfloat s, GLfloat t);
 };
 extern FastPathTable g_fast_paths;
+// The table as it is before any context chooses the paths.
+extern const FastPathTable kInitialFastPaths;
 
 void Vertex3fvZ(const GLfloat* v);
 void Vertex3fZ(GLfloat x, GLfloat y, GLfloat z);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "opengl/context.h"
+#include "opengl/gl_entry_points.h"
 #include "opengl/log.h"
 #include "opengl/transform.h"
 
@@ -126,27 +127,27 @@ void ResetMatrices() {
     g_scratch.depth = 0;
 }
 
-extern "C" void glMatrixMode(GLenum mode) {
+void glMatrixMode(GLenum mode) {
     if (!GlovanActive()) return;
     g_matrices.mode = mode;
     if (mode != GL_MODELVIEW && mode != GL_PROJECTION) LogPrintf("glMatrixMode: invalid matrix set");
 }
 
-extern "C" void glLoadIdentity() {
+void glLoadIdentity() {
     if (!GlovanActive()) return;
     CurrentMatrix current = Current();
     std::memcpy(current.matrix, kIdentity, sizeof kIdentity);
     Changed(current);
 }
 
-extern "C" void glLoadMatrixf(const GLfloat* m) {
+void glLoadMatrixf(const GLfloat* m) {
     if (!GlovanActive() || !m) return;
     CurrentMatrix current = Current();
     std::memcpy(current.matrix, m, 16 * sizeof(GLfloat));
     Changed(current);
 }
 
-extern "C" void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
     if (!GlovanActive()) return;
     double m[16];
     IdentityDouble(m);
@@ -156,7 +157,7 @@ extern "C" void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
     MultiplyInto(m);
 }
 
-extern "C" void glScalef(GLfloat x, GLfloat y, GLfloat z) {
+void glScalef(GLfloat x, GLfloat y, GLfloat z) {
     if (!GlovanActive()) return;
     double m[16];
     IdentityDouble(m);
@@ -166,7 +167,7 @@ extern "C" void glScalef(GLfloat x, GLfloat y, GLfloat z) {
     MultiplyInto(m);
 }
 
-extern "C" void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     if (!GlovanActive()) return;
     const double radians = static_cast<double>(angle) * kPi * (1.0 / 180.0);
     const double c = std::cos(radians);
@@ -198,7 +199,7 @@ extern "C" void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     MultiplyInto(m);
 }
 
-extern "C" void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
     if (!GlovanActive()) return;
     // A zero-width volume or a near plane at or behind the eye would divide by zero or flip the
     // view: refuse it rather than load infinities into the matrix.
@@ -218,7 +219,7 @@ extern "C" void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdoub
     MultiplyInto(m);
 }
 
-extern "C" void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
     if (!GlovanActive()) return;
     if (l == r || b == t || n == f) {
         LogPrintf("glOrtho: degenerate volume ignored");
@@ -235,7 +236,7 @@ extern "C" void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble
     MultiplyInto(m);
 }
 
-extern "C" void glPushMatrix() {
+void glPushMatrix() {
     if (!GlovanActive()) return;
     CurrentMatrix current = Current();
     if (*current.depth == kMatrixStackDepth) {
@@ -246,7 +247,7 @@ extern "C" void glPushMatrix() {
     ++*current.depth;
 }
 
-extern "C" void glPopMatrix() {
+void glPopMatrix() {
     if (!GlovanActive()) return;
     CurrentMatrix current = Current();
     if (*current.depth == 0) {
@@ -258,7 +259,7 @@ extern "C" void glPopMatrix() {
     Changed(current);
 }
 
-extern "C" void glGetFloatv(GLenum pname, GLfloat* params) {
+void glGetFloatv(GLenum pname, GLfloat* params) {
     if (!GlovanActive()) return;
     const GLfloat* source = pname == GL_MODELVIEW_MATRIX    ? g_matrices.modelview
                             : pname == GL_PROJECTION_MATRIX ? g_matrices.projection

@@ -34,16 +34,3 @@ void UpdateCombinedMatrix();
 // Identity matrices, empty stacks, model-view mode, combined matrix stale (context creation).
 void ResetMatrices();
 
-extern "C" {
-void glMatrixMode(GLenum mode);
-void glLoadIdentity();
-void glLoadMatrixf(const GLfloat* m);
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z);
-void glScalef(GLfloat x, GLfloat y, GLfloat z);
-void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
-void glFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_plane, GLdouble far_plane);
-void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_plane, GLdouble far_plane);
-void glPushMatrix();
-void glPopMatrix();
-void glGetFloatv(GLenum pname, GLfloat* params);
-}

@@ -1,17 +1,14 @@
 // The unsupported OpenGL 1.1 entry points: each logs its call and returns, touching no state.
-#include "opengl/gl_types.h"
+// Their rows in the list of exports give the log format and the arguments it shows.
+#include "opengl/gl_entry_points.h"
 #include "opengl/log.h"
 
-#define GL_STUB(name, params) \
-    extern "C" void name params { LogPrintf(#name); }
-#define GL_STUB_ZERO(type, name, params) \
-    extern "C" type name params {        \
-        LogPrintf(#name);                \
-        return 0;                        \
+#define GL_ENTRY(type, name, params)
+#define GL_UNSUPPORTED(type, name, params) \
+    type name params {                     \
+        LogPrintf(#name);                  \
+        return static_cast<type>(0);       \
     }
-#define GL_STUB_LOG(name, params, format, ...) \
-    extern "C" void name params { LogPrintf(format, __VA_ARGS__); }
-#include "opengl/unsupported_entry_points.inc"
-#undef GL_STUB
-#undef GL_STUB_ZERO
-#undef GL_STUB_LOG
+#define GL_UNSUPPORTED_LOG(type, name, params, format, ...) \
+    type name params { LogPrintf(format, __VA_ARGS__); }
+#include "opengl/entry_points.inc"

@@ -4,14 +4,14 @@
 #include "opengl/extension_procs.h"
 #include "opengl/fast_paths.h"
 #include "opengl/frx_device.h"
+#include "opengl/gl_entry_points.h"
 #include "opengl/gl_state.h"
 #include "opengl/log.h"
 #include "opengl/matrices.h"
 #include "opengl/texture_manager.h"
+#include "opengl/transform.h"
 
 GlovanContext g_context;
-
-extern "C" void glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 
 bool GlovanActive() { return g_context.device_ready && g_frx_device != nullptr; }
 
@@ -24,9 +24,12 @@ WNDPROC ProcFrom(LONG value) {
     return reinterpret_cast<WNDPROC>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(value)));
 }
 
+// Gives the window its own procedure back and forgets it: GLWindowProc must never call a
+// procedure saved for a context that is gone.
 void RestoreWindowProc() {
     if (g_context.saved_window_proc)
         SetWindowLongA(g_context.window, GWL_WNDPROC, ProcValue(g_context.saved_window_proc));
+    g_context.saved_window_proc = nullptr;
 }
 
 // Reads the window's size and the desktop depth into the context.
@@ -50,10 +53,11 @@ void ReadDisplay(HDC dc) {
     }
 }
 
-// Subclasses the window with GLWindowProc. A window that already has GLWindowProc keeps the
-// procedure saved when it was hooked, so messages still reach the application.
+// Subclasses the window with GLWindowProc. A window that already has GLWindowProc saves
+// nothing: its messages then go to the default procedure.
 void HookWindow() {
     GlovanContext& c = g_context;
+    c.saved_window_proc = nullptr;
     WNDPROC current = ProcFrom(GetWindowLongA(c.window, GWL_WNDPROC));
     if (current == GLWindowProc) return;
     c.saved_window_proc = current;
@@ -80,6 +84,7 @@ void ChooseVertexPaths() {
 
 void SetDefaultState() {
     const GlovanContext& c = g_context;
+    ResetTransformDefaults();
     glViewport(0, 0, c.width, c.height);
     ResetGLStateDefaults(c.width, c.height);
     UpdateClipRect();
@@ -90,7 +95,7 @@ void SetDefaultState() {
 
 }  // namespace
 
-extern "C" HGLRC wglCreateContext(HDC dc) {
+HGLRC wglCreateContext(HDC dc) {
     GlovanContext& c = g_context;
     if (c.context_exists) return nullptr;
     LogPrintf("Starting Zqvarn Driver");
@@ -133,14 +138,14 @@ extern "C" HGLRC wglCreateContext(HDC dc) {
     FrxSetState(kFrxStateCreation1C, 0);
     FrxSetState(kFrxStateCreation31, 1);
     FrxSetState(kFrxStateCreation4F, 0);
-    FrxBeginScene();
-    c.scene_open = true;
+    // The scene is open only when Ferrox began it: a refused begin must not be ended later.
+    c.scene_open = FrxBeginScene() != 0;
     EmptyVertexBatch();
     c.context_exists = true;
     return reinterpret_cast<HGLRC>(1);
 }
 
-extern "C" BOOL wglDeleteContext(HGLRC) {
+BOOL wglDeleteContext(HGLRC) {
     GlovanContext& c = g_context;
     if (!c.context_exists) return FALSE;
     c.device_ready = false;
@@ -157,7 +162,7 @@ extern "C" BOOL wglDeleteContext(HGLRC) {
     return TRUE;
 }
 
-extern "C" BOOL wglSwapBuffers(HDC) {
+BOOL wglSwapBuffers(HDC) {
     GlovanContext& c = g_context;
     if (c.focus_lost || !GlovanActive()) return TRUE;
     AgeTexturesAtSwap();

@@ -3,17 +3,18 @@
 #include <cstring>
 
 #include "opengl/context.h"
+#include "opengl/gl_entry_points.h"
 
-extern "C" BOOL wglMakeCurrent(HDC, HGLRC) { return TRUE; }
-extern "C" HGLRC wglGetCurrentContext() { return reinterpret_cast<HGLRC>(1); }
-extern "C" HDC wglGetCurrentDC() { return g_context.dc; }
-extern "C" int wglChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*) { return 1; }
-extern "C" BOOL wglSetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*) { return TRUE; }
-extern "C" int wglGetPixelFormat(HDC) { return 1; }
+BOOL wglMakeCurrent(HDC, HGLRC) { return TRUE; }
+HGLRC wglGetCurrentContext() { return reinterpret_cast<HGLRC>(1); }
+HDC wglGetCurrentDC() { return g_context.dc; }
+int wglChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*) { return 1; }
+BOOL wglSetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*) { return TRUE; }
+int wglGetPixelFormat(HDC) { return 1; }
 
 // Describes the one format whatever number is asked; the record is filled only when the
 // caller's size covers it.
-extern "C" int wglDescribePixelFormat(HDC dc, int, UINT size, LPPIXELFORMATDESCRIPTOR descriptor) {
+int wglDescribePixelFormat(HDC dc, int, UINT size, LPPIXELFORMATDESCRIPTOR descriptor) {
     if (!descriptor || size < sizeof(PIXELFORMATDESCRIPTOR)) return 1;
     PIXELFORMATDESCRIPTOR& d = *descriptor;
     std::memset(&d, 0, sizeof d);

@@ -23,6 +23,21 @@ constexpr rec::Field<std::uint32_t, 0x46> DriverFlags{};
 constexpr rec::Field<std::uint8_t, 0x67> VblankStartWait{};
 }  // namespace cbs
 
+// The 32-byte header at the start of every command-buffer chunk.
+namespace chunkhdr {
+constexpr rec::Field<std::uint32_t, 0x00> First{};           // sent first; bits 0-15 the chunk's number
+constexpr rec::Field<std::uint32_t, 0x04> Second{};          // sent second
+constexpr rec::Field<std::uint32_t, 0x08> PayloadAddress{};  // device address of the pending words
+constexpr rec::Field<std::uint32_t, 0x0C> Fetch{};           // CmdDmaFetch of the pending words
+constexpr rec::Field<std::uint32_t, 0x14> DeviceAddress{};   // the chunk as the engine sees it
+}  // namespace chunkhdr
+
+// The two words of the status shadow that the engine writes to memory.
+enum StatusShadowWord : int {
+    ShadowEngineStatus = 0,  // FIFO level in bits 4-20, idle bits 26 and 27
+    ShadowTagAndChunk = 1,   // bits 0-15 the last event tag reached, bits 16-31 the engine's chunk
+};
+
 constexpr std::uint32_t kChunkBytes = 8192;
 constexpr std::uint32_t kChunkHeaderBytes = 32;
 constexpr std::uint32_t kChunkPayloadBytes = kChunkBytes - kChunkHeaderBytes;  // 8160
@@ -65,7 +80,7 @@ void WriteCommandPort(std::uint32_t word);
 void WriteEventTagToPort(SharedDriverData* sd);
 
 // Makes room for n more words in the current chunk; false (nothing to write) when n words can
-// never fit in one chunk.
+// never fit in one chunk (more than its 2040 payload words).
 bool CmdBufReserve(SharedDriverData* sd, std::uint32_t n);
 bool CmdBufReserveTwin(SharedDriverData* sd, std::uint32_t n);
 std::uint32_t CmdBufKick(SharedDriverData* sd);
@@ -79,7 +94,7 @@ std::uint16_t GetEventTag();
 std::uint32_t IsEngineBusy(SharedDriverData* sd);
 bool EventTagPending(std::uint16_t tag, D3DContext* context);
 
-// Status-shadow word `index` (0 or 1); 0 when the record has no shadow.
+// Status-shadow word `index` (a StatusShadowWord); 0 when the record has no shadow.
 std::uint32_t ReadStatusShadow(SharedDriverData* sd, int index);
 // True when the engine reports through the status shadow (HardwareFlags bit 4 and a shadow).
 bool StatusShadowMode(SharedDriverData* sd);

@@ -13,13 +13,15 @@ std::uint32_t* words_at(std::uint32_t address) {
 // Words written since the last hand-over.
 std::uint32_t pending_words(CmdBufState* cb) { return (cbs::WritePos.get(cb) - cbs::PendingStart.get(cb)) / 4; }
 
-// Low 16 bits of a chunk's header word 0: the chunk's number.
-std::uint16_t chunk_number(std::uint32_t chunk) { return static_cast<std::uint16_t>(words_at(chunk)[0]); }
+void* chunk_header(std::uint32_t chunk) { return words_at(chunk); }
+
+// Low 16 bits of a chunk's first header word: the chunk's number.
+std::uint16_t chunk_number(std::uint32_t chunk) { return static_cast<std::uint16_t>(chunkhdr::First.get(chunk_header(chunk))); }
 
 // The number of the chunk the engine works on, or -1 when the record has no status shadow.
 int engine_chunk(SharedDriverData* sd) {
     if (sdd::StatusShadow.get(sd) == 0) return -1;
-    return static_cast<int>(ReadStatusShadow(sd, 1) >> 16);
+    return static_cast<int>(ReadStatusShadow(sd, ShadowTagAndChunk) >> 16);
 }
 
 }  // namespace
@@ -31,11 +33,12 @@ void CmdBufWrite(SharedDriverData* sd, std::uint32_t word) {
     cbs::WritePos.put(cb, pos + 4);
 }
 
-// Makes room for n words in the current chunk. A request that no chunk can hold is refused
+// Makes room for n words in the current chunk. A request that fills a whole chunk fits (the
+// chunk is then handed over or left behind first); one that no chunk can hold is refused
 // (false) and the caller must not write.
 bool CmdBufReserve(SharedDriverData* sd, std::uint32_t n) {
     CmdBufState* cb = state(sd);
-    if (n >= kChunkPayloadWords) return false;
+    if (n > kChunkPayloadWords) return false;
     // Whatever limit the record holds before the first reset, a chunk's payload never overflows.
     std::uint32_t limit = cbs::PayloadLimit.get(cb);
     if (limit > kChunkPayloadWords) limit = kChunkPayloadWords;
@@ -62,11 +65,15 @@ std::uint32_t CmdBufKick(SharedDriverData* sd) {
         CmdBufWrite(sd, CmdPadding);
         ++pending;
     }
-    std::uint32_t* header = words_at(cbs::CurrentChunk.get(cb));
-    header[3] = CmdDmaFetch(pending / 2);
-    header[2] = header[5] + (cbs::PendingStart.get(cb) - cbs::CurrentChunk.get(cb));
+    void* header = chunk_header(cbs::CurrentChunk.get(cb));
+    chunkhdr::Fetch.put(header, CmdDmaFetch(pending / 2));
+    chunkhdr::PayloadAddress.put(header, chunkhdr::DeviceAddress.get(header) +
+                                             (cbs::PendingStart.get(cb) - cbs::CurrentChunk.get(cb)));
     if (sdd::DriverOptions.get(sd) & opt::WF) FlowControlWait(sd, 4);
-    for (int i = 0; i < 4; ++i) WriteCommandPort(header[i]);
+    WriteCommandPort(chunkhdr::First.get(header));
+    WriteCommandPort(chunkhdr::Second.get(header));
+    WriteCommandPort(chunkhdr::PayloadAddress.get(header));
+    WriteCommandPort(chunkhdr::Fetch.get(header));
     CmdBufReset(sd);
     *lock = saved;
     return pending;
@@ -92,7 +99,7 @@ void CmdBufReset(SharedDriverData* sd) {
         while (IsEngineBusy(sd)) {
         }
     } else if (static_cast<std::uint16_t>(engine) == mine) {
-        while ((ReadStatusShadow(sd, 1) >> 16) == mine) {
+        while ((ReadStatusShadow(sd, ShadowTagAndChunk) >> 16) == mine) {
         }
     }
 }

@@ -4,7 +4,7 @@
 #include "driver/core/driver_options.h"
 #include "driver/core/frame_pacing.h"
 #include "driver/core/register_access.h"
-#include "driver/d3d/d3d_context.h"
+#include "driver/core/d3d_context_head.h"
 #include "platform/chip/mmio.h"
 
 std::uint32_t CommandPort = 0;
@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint32_t kShadowLevelMask = 0x1FFFF0;
 constexpr std::uint32_t kRegisterLevelMask = 0x1FFFFF;
 
-std::uint32_t shadow_level(SharedDriverData* sd) { return ReadStatusShadow(sd, 0) & kShadowLevelMask; }
+std::uint32_t shadow_level(SharedDriverData* sd) { return ReadStatusShadow(sd, ShadowEngineStatus) & kShadowLevelMask; }
 std::uint32_t register_level(SharedDriverData* sd) {
     return ReadMmio(sd, regblock::EngineStatus) & kRegisterLevelMask;
 }
@@ -38,7 +38,7 @@ bool StatusShadowMode(SharedDriverData* sd) {
 }
 
 std::uint16_t EngineEventTag(SharedDriverData* sd) {
-    if (sdd::StatusShadow.get(sd)) return static_cast<std::uint16_t>(ReadStatusShadow(sd, 1));
+    if (sdd::StatusShadow.get(sd)) return static_cast<std::uint16_t>(ReadStatusShadow(sd, ShadowTagAndChunk));
     return static_cast<std::uint16_t>(ReadMmio(sd, regblock::EventTag));
 }
 
@@ -60,10 +60,11 @@ void FlowControlWait(SharedDriverData* sd, std::uint32_t n) {
     }
 }
 
-// The motion-compensation variant: the status source is chosen by option MCZqUSEMMIO.
+// The motion-compensation variant: the status source is chosen by option MCZqUSEMMIO; without
+// a status shadow the level comes from the status register whatever the option says.
 void WaitForFifoSpace(std::uint32_t n) {
     SharedDriverData* sd = GlobalDriverData;
-    if (sdd::DriverOptions.get(sd) & opt::MCZqUSEMMIO) {
+    if ((sdd::DriverOptions.get(sd) & opt::MCZqUSEMMIO) || sdd::StatusShadow.get(sd) == 0) {
         while (register_level(sd) + n + 30 >= FifoThreshold) SpinDelay(10);
         return;
     }
@@ -80,7 +81,8 @@ std::uint16_t GetEventTag() {
 }
 
 bool EventTagPending(std::uint16_t tag, D3DContext* context) {
-    SharedDriverData* sd = context && context->owner ? context->owner : GlobalDriverData;
+    D3DContextHead* head = ContextHead(context);
+    SharedDriverData* sd = head && head->owner ? head->owner : GlobalDriverData;
     if (sdd::PacingWord.get(sd) != 0 || tag == 0xFFFF) return false;
     const std::uint16_t now = EngineEventTag(sd);
     if (tag == now) return false;
@@ -99,9 +101,9 @@ std::uint32_t IsEngineBusy(SharedDriverData* sd) {
         WriteCommandPort(CmdEventTag(tag));
         const std::uint16_t next = static_cast<std::uint16_t>(tag + 1);
         sdd::NextEventTag.put(sd, next);
-        while (static_cast<std::uint16_t>(ReadStatusShadow(sd, 1) + 1) != next) {
+        while (static_cast<std::uint16_t>(ReadStatusShadow(sd, ShadowTagAndChunk) + 1) != next) {
         }
-        status = ReadStatusShadow(sd, 0);
+        status = ReadStatusShadow(sd, ShadowEngineStatus);
     } else {
         status = ReadMmioSync(sd, regblock::EngineStatus);
     }

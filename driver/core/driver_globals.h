@@ -16,8 +16,14 @@ extern SurfaceNode* SurfaceNodeList;
 // Flip tags of the vertical-blank pacing (cleared by DriverInit).
 constexpr std::uint32_t kFlipTagQueueSize = 200;
 extern std::uint32_t FlipTagQueue[kFlipTagQueueSize];
-// Four words that surface creation keeps; ReadDriverOptions clears them.
-extern std::uint32_t SurfaceCreateWords[4];
+// The four words that surface creation keeps and ReadDriverOptions clears: the number of depth
+// buffers made in a 16-bit display mode, the copies of the last busmaster capture buffer's
+// address and size words (for the capture worker), and the block reserved for option ATB.
+extern std::uint32_t ZBufferCount;
+extern std::uint32_t CaptureBufferAddress;
+extern std::uint32_t CaptureBufferSize;
+extern std::uint32_t AtbBlock;
+void ClearSurfaceCreateWords();
 // The Direct3D frame counter: counts scene ends; read by the pacing code to tell the first
 // frames of a run.
 extern std::uint32_t D3DFrameCounter;

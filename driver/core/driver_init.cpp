@@ -6,8 +6,11 @@
 #include "driver/core/driver_globals.h"
 #include "driver/core/driver_options.h"
 #include "driver/core/frame_pacing.h"
-#include "driver/core/hal_callbacks.h"
+#include "driver/core/core_callbacks.h"
 #include "driver/core/register_access.h"
+#include "driver/d3d/d3d_callbacks.h"
+#include "driver/ddraw/ddraw_callbacks.h"
+#include "driver/video/video_callbacks.h"
 
 namespace {
 
@@ -19,6 +22,12 @@ std::uint32_t address_of(F* fn) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(fn));
 }
 
+// The address of a field of the record (for the set-up steps that store through it).
+template <typename Field>
+void* field_address(SharedDriverData* sd, Field) {
+    return sd->bytes + Field::offset;
+}
+
 // The command buffer must exist and hold at least two chunks: every writer goes through it.
 bool command_buffer_usable(SharedDriverData* sd) {
     CmdBufState* cb = sdd::CmdBuf.get(sd);
@@ -26,17 +35,32 @@ bool command_buffer_usable(SharedDriverData* sd) {
     return cbs::BufferBase.get(cb) != 0 && cbs::BufferSize.get(cb) >= 2 * kChunkBytes;
 }
 
+// Every slot by name: each slot's type admits only its own callback.
+constexpr HalCallbackBlock kCallbacks = {
+    .Blt = Blt,
+    .Flip = Flip,
+    .Lock = Lock,
+    .Unlock = Unlock,
+    .GetBltStatus = GetBltStatus,
+    .GetFlipStatus = GetFlipStatus,
+    .SetColorKey = SetColorKey,
+    .UpdateOverlay = UpdateOverlay,
+    .SetOverlayPosition = SetOverlayPosition,
+    .DestroySurface = DestroySurface,
+    .AddAttachedSurface = AddAttachedSurface,
+    .WaitForVerticalBlank = WaitForVerticalBlank,
+    .CanCreateSurface = CanCreateSurface,
+    .CreateSurface = CreateSurface,
+    .GetScanLine = GetScanLine,
+    .CreatePalette = CreatePalette,
+    .SetPalette = SetPalette,
+    .DestroyPalette = DestroyPalette,
+    .SetEntries = SetEntries,
+    .SetExclusiveMode = SetExclusiveMode,
+};
+
 void fill_callback_block(SharedDriverData* sd) {
-    const std::uint32_t slots[kHalSlots] = {
-        address_of(Blt),          address_of(Flip),           address_of(Lock),
-        address_of(Unlock),       address_of(GetBltStatus),   address_of(GetFlipStatus),
-        address_of(SetColorKey),  address_of(UpdateOverlay),  address_of(SetOverlayPosition),
-        address_of(DestroySurface), address_of(AddAttachedSurface), address_of(WaitForVerticalBlank),
-        address_of(CanCreateSurface), address_of(CreateSurface), address_of(GetScanLine),
-        address_of(CreatePalette), address_of(SetPalette),    address_of(DestroyPalette),
-        address_of(SetEntries),   address_of(SetExclusiveMode),
-    };
-    std::memcpy(sd->bytes + sdd::HalCallbackBlock, slots, sizeof slots);
+    sdd::CallbackBlock.put(sd, kCallbacks);
     sdd::GetDriverInfoEntry.put(sd, address_of(GetDriverInfo));
     sdd::HalInfoFlags.set_bits(sd, DDHALINFO_GETDRIVERINFOSET);
 }
@@ -48,7 +72,7 @@ void read_first_fifo_level(SharedDriverData* sd) {
         WriteCommandPort(CmdEventTag(tag));
         WriteCommandPort(CmdEventTag(tag));
         sdd::NextEventTag.put(sd, static_cast<std::uint16_t>(tag + 1));
-        sdd::FifoLevel.put(sd, ReadStatusShadow(sd, 0) & 0x1FFFFF);
+        sdd::FifoLevel.put(sd, ReadStatusShadow(sd, ShadowEngineStatus) & 0x1FFFFF);
     } else {
         sdd::FifoLevel.put(sd, ReadMmio(sd, regblock::EngineStatus) & 0x1FFFFF);
     }
@@ -87,11 +111,11 @@ extern "C" DWORD WINAPI DriverInit(DWORD segmented) {
     ReadDriverOptions(sd);
 
     fill_callback_block(sd);
-    BuildD3DDriverData(sd->bytes + sdd::D3DGlobalDriverData.offset, sd->bytes + sdd::D3DCallbacks.offset, sd);
+    BuildD3DDriverData(field_address(sd, sdd::D3DGlobalDriverData), field_address(sd, sdd::D3DCallbacks), sd);
 
     DDKERNELCAPS caps = kKernelCapsTemplate;
     caps.dwCaps &= ~kKernelCapsWithdrawn;
-    std::memcpy(sd->bytes + sdd::KernelCaps, &caps, sizeof caps);
+    sdd::KernelCaps.put(sd, caps);
 
     InitVideoPortCaps(sd);
 
@@ -102,8 +126,12 @@ extern "C" DWORD WINAPI DriverInit(DWORD segmented) {
     FifoThreshold = (sdd::FifoSize1.get(sd) >> 1) + (sdd::FifoSize2.get(sd) >> 1);
     read_first_fifo_level(sd);
 
-    for (std::size_t off = sdd::AntiAliasActive.offset; off <= sdd::DepthAllocation.offset; off += 4)
-        rec::put<std::uint32_t>(sd, off, 0);
+    sdd::AntiAliasActive.put(sd, 0);
+    sdd::AntiAliasBuffer.put(sd, 0);
+    sdd::AntiAliasAllocation.put(sd, 0);
+    sdd::AntiAliasHeap.put(sd, 0);
+    sdd::DepthSurface.put(sd, 0);
+    sdd::DepthAllocation.put(sd, 0);
     sdd::OversampleFactor.put(sd, 2);
 
     sdd::HardwareFlags.clear_bits(sd, hwflag::HasMmx);

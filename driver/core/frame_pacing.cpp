@@ -6,7 +6,7 @@
 #include "driver/core/driver_options.h"
 #include "driver/core/register_access.h"
 #include "driver/core/registry_values.h"
-#include "driver/d3d/d3d_context.h"
+#include "driver/core/d3d_context_head.h"
 
 FramePacingState Pacing;
 
@@ -47,14 +47,14 @@ void switch_off(SharedDriverData* sd) {
     sdd::PacingWord.put(sd, 0);
     sdd::FlipQueueDepth.put(sd, 4);
     sdd::DriverOptions.clear_bits(sd, opt::AA);
-    if (Pacing.context) Pacing.context->pacing_flags = 0;
+    if (Pacing.context) ContextHead(Pacing.context)->pacing_flags = 0;
 }
 
 void switch_on(SharedDriverData* sd) {
     if (!(sdd::AppCompatFlags.get(sd) & appcompat::NoPacing)) sdd::PacingWord.put(sd, 1);
     if (Pacing.context) {
-        Pacing.context->pacing_lod_bias = Pacing.lod_bias;
-        if (Pacing.flags & 4) Pacing.context->pacing_flags = 1;
+        ContextHead(Pacing.context)->pacing_lod_bias = Pacing.lod_bias;
+        if (Pacing.flags & 4) ContextHead(Pacing.context)->pacing_flags = 1;
     }
     sdd::DriverOptions.set_bits(sd, opt::AA);
     D3DFrameCounter = 0;
@@ -65,9 +65,9 @@ void switch_on(SharedDriverData* sd) {
 std::int32_t run_ahead_distance(SharedDriverData* sd, std::int32_t chunks) {
     CmdBufState* cb = sdd::CmdBuf.get(sd);
     if (!sdd::StatusShadow.get(sd)) return -1;
-    const auto* header = reinterpret_cast<const std::uint32_t*>(static_cast<std::uintptr_t>(cbs::CurrentChunk.get(cb)));
-    const std::int32_t current = static_cast<std::int32_t>(header[0] & 0xFFFF);
-    const std::int32_t engine = static_cast<std::int32_t>(ReadStatusShadow(sd, 1) >> 16);
+    const auto* header = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(cbs::CurrentChunk.get(cb)));
+    const std::int32_t current = static_cast<std::int32_t>(chunkhdr::First.get(header) & 0xFFFF);
+    const std::int32_t engine = static_cast<std::int32_t>(ReadStatusShadow(sd, ShadowTagAndChunk) >> 16);
     std::int32_t distance = current - engine;
     if (distance < 0) distance += chunks;
     return distance;
@@ -114,7 +114,7 @@ std::uint32_t FramePacingInit(D3DContext* context, std::uint32_t flags) {
     Pacing.context = context;
     Pacing.flags = flags;
     sdd::FlipQueueDepth.put(sd, 4);
-    if (context) context->pacing_flags = 0;
+    if (context) ContextHead(context)->pacing_flags = 0;
     Pacing.frame_count = 0;
     RegText t;
     if (QueryRegText(HKEY_CURRENT_CONFIG, "Display\\Settings", "FOURCCZQTC", &t) && TextEqualsNoCase(t.text, "WM5JRK2D"))

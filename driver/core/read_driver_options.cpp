@@ -51,7 +51,7 @@ std::uint32_t clamp(std::uint32_t v, std::int32_t lo, std::int32_t hi) {
 
 void ReadDriverOptions(SharedDriverData* sd) {
     std::uint32_t o = 0;
-    for (std::uint32_t& w : SurfaceCreateWords) w = 0;
+    ClearSurfaceCreateWords();
 
     RegText t;
     o |= opt::Vsync;

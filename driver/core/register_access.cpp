@@ -92,8 +92,8 @@ std::uint8_t ReadMmio8(SharedDriverData* sd, std::uint32_t offset) { return rd8(
 
 void SetVideoPortMode(SharedDriverData* sd) {
     std::uint32_t mode = 9;
-    if (sd->bytes[sdd::VideoPortKind] == 7) {
-        const std::uint8_t sub = sd->bytes[sdd::VideoPortSubKind];
+    if (sdd::VideoPortKind.get(sd) == 7) {
+        const std::uint8_t sub = sdd::VideoPortSubKind.get(sd);
         mode = (sub == 8 || sub == 9 || sub == 11) ? 5 : 3;
     }
     WriteMmio(sd, regblock::VideoPortControl, mode);

@@ -14,7 +14,7 @@ void DriverResetState() {
     GlobalDriverData = nullptr;
     SurfaceNodeList = nullptr;
     for (std::uint32_t& tag : FlipTagQueue) tag = 0;
-    for (std::uint32_t& word : SurfaceCreateWords) word = 0;
+    ClearSurfaceCreateWords();
     D3DFrameCounter = 0;
     CommandPort = 0;
     FifoThreshold = 0;

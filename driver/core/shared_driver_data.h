@@ -3,9 +3,12 @@
 // every field is read and written at its offset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/record.h"
+#include "driver/core/hal_callback_block.h"
+#include "platform/ddraw/ddrawi.h"
 
 struct SharedDriverData {
     std::uint8_t bytes[0x494];
@@ -13,7 +16,7 @@ struct SharedDriverData {
 static_assert(sizeof(SharedDriverData) == 1172);
 
 struct CmdBufState;     // the display driver's command-buffer record (cmdbuf_state.h)
-struct D3DContext;      // the Direct3D context record
+struct D3DContext;      // the Direct3D context record (its leading fields: d3d_context_head.h)
 
 namespace sdd {
 
@@ -76,7 +79,7 @@ constexpr rec::Field<u32, 0x0E6> ModeHeight{};
 constexpr rec::Field<u32, 0x0EA> ModePitch{};
 constexpr rec::Field<u32, 0x0F6> YuvColorAdjust{};
 constexpr rec::Field<u32, 0x0FA> CurrentOverlay{};
-constexpr std::size_t PrimaryPixelFormat = 0x0FE;  // DDPIXELFORMAT, 32 bytes
+constexpr rec::Field<DDPIXELFORMAT, 0x0FE> PrimaryPixelFormat{};
 constexpr rec::Field<u32, 0x10A> PrimaryBitCount{};   // its dwRGBBitCount
 constexpr rec::Field<u32, 0x10E> PrimaryRedMask{};
 constexpr rec::Field<u32, 0x112> PrimaryGreenMask{};
@@ -88,7 +91,7 @@ constexpr rec::Field<u32, 0x2C2> ModeStamp{};
 constexpr rec::Field<u32, 0x2D2> HalInfoFlags{};
 constexpr rec::Field<u32, 0x2DE> D3DGlobalDriverData{};
 constexpr rec::Field<u32, 0x2E2> D3DCallbacks{};
-constexpr std::size_t HalCallbackBlock = 0x2EA;  // 20 x u32, slot order in hal_callbacks.h
+constexpr rec::Field<HalCallbackBlock, 0x2EA> CallbackBlock{};
 constexpr rec::Field<u32, 0x33A> ParseUnknownCommand{};
 constexpr rec::Field<u32, 0x33E> CurrentContext{};
 constexpr rec::Field<u32, 0x342> ContextSwitched{};
@@ -101,7 +104,7 @@ constexpr rec::Field<u32, 0x362> Palette8{};
 constexpr rec::Field<u32, 0x366> BitsPerPixel{};
 constexpr rec::Field<u32, 0x36A> ContextListHead{};
 constexpr rec::Field<u32, 0x36E> GetDriverInfoEntry{};
-constexpr std::size_t KernelCaps = 0x372;  // DDKERNELCAPS, 12 bytes
+constexpr rec::Field<DDKERNELCAPS, 0x372> KernelCaps{};
 constexpr rec::Field<u32, 0x37E> ShownBeforeLastFlip{};
 constexpr rec::Field<std::uint64_t, 0x382> LastFlipTime{};
 constexpr rec::Field<u32, 0x38A> RefreshPeriodQpc{};
@@ -115,13 +118,15 @@ constexpr rec::Field<u32, 0x3BA> McShownSize{};
 constexpr rec::Field<u32, 0x3BE> McSurfaceSize{};
 constexpr rec::Field<u32, 0x3C2> OverlayFlags{};
 constexpr rec::Field<u8, 0x3E2> VideoPortByte3E2{};
+constexpr rec::Field<u8, 0x3E3> VideoPortSubKind{};
+constexpr rec::Field<u8, 0x3E4> VideoPortKind{};
 constexpr rec::Field<u32, 0x3E6> VideoOriginOffset{};
 constexpr rec::Field<u32, 0x3EA> LineDropTableA{};
 constexpr rec::Field<u32, 0x3EE> LineDropTableB{};
 constexpr rec::Field<u16, 0x3F2> VideoPortWord3F2{};
 constexpr rec::Field<u16, 0x3F4> VideoPortWord3F4{};
 constexpr rec::Field<u32, 0x3FA> LastVideoPortFlip{};
-constexpr std::size_t VideoPortCaps = 0x3FE;  // DDVIDEOPORTCAPS, 72 bytes
+constexpr rec::Field<DDVIDEOPORTCAPS, 0x3FE> VideoPortCaps{};
 constexpr rec::Field<u32, 0x446> VideoPortSwitches{};
 constexpr rec::Field<u16, 0x44C> OverlayCount{};
 constexpr rec::Field<u32, 0x450> IcdShare{};
@@ -141,14 +146,39 @@ constexpr rec::Field<u32, 0x484> OverlayBrightness{};
 constexpr rec::Field<u32, 0x488> OverlayContrast{};
 constexpr rec::Field<u32, 0x48C> OverlayHue{};
 constexpr rec::Field<u32, 0x490> OverlaySaturation{};
-constexpr std::size_t VideoPortKind = 0x3E4, VideoPortSubKind = 0x3E3;  // u8 each
 constexpr rec::Field<u32, 0x3F6> VideoPortFf30{};
 
 static_assert(OverlaySaturation.end == sizeof(SharedDriverData));
-static_assert(PrimaryPixelFormat + 0x0C == PrimaryBitCount.offset);
-static_assert(PrimaryBlueMask.end <= PrimaryPixelFormat + 32);
-static_assert(VideoPortCaps + 72 == VideoPortSwitches.offset);
-static_assert(KernelCaps + 12 == ShownBeforeLastFlip.offset);
+// The primary pixel format's fields that the record names on their own.
+static_assert(PrimaryPixelFormat.offset + offsetof(DDPIXELFORMAT, dwRGBBitCount) == PrimaryBitCount.offset);
+static_assert(PrimaryPixelFormat.offset + offsetof(DDPIXELFORMAT, dwRBitMask) == PrimaryRedMask.offset);
+static_assert(PrimaryPixelFormat.offset + offsetof(DDPIXELFORMAT, dwGBitMask) == PrimaryGreenMask.offset);
+static_assert(PrimaryPixelFormat.offset + offsetof(DDPIXELFORMAT, dwBBitMask) == PrimaryBlueMask.offset);
+static_assert(PrimaryPixelFormat.end <= CoreCaps2.offset);
+static_assert(VideoPortCaps.end == VideoPortSwitches.offset);
+static_assert(KernelCaps.end == ShownBeforeLastFlip.offset);
+// The callback block: one slot per callback at its place, up to the parse-unknown-command word.
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, Blt) == 0x2EA);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, Flip) == 0x2EE);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, Lock) == 0x2F2);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, Unlock) == 0x2F6);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, GetBltStatus) == 0x2FA);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, GetFlipStatus) == 0x2FE);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, SetColorKey) == 0x302);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, UpdateOverlay) == 0x306);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, SetOverlayPosition) == 0x30A);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, DestroySurface) == 0x30E);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, AddAttachedSurface) == 0x312);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, WaitForVerticalBlank) == 0x316);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, CanCreateSurface) == 0x31A);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, CreateSurface) == 0x31E);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, GetScanLine) == 0x322);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, CreatePalette) == 0x326);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, SetPalette) == 0x32A);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, DestroyPalette) == 0x32E);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, SetEntries) == 0x332);
+static_assert(CallbackBlock.offset + offsetof(HalCallbackBlock, SetExclusiveMode) == 0x336);
+static_assert(CallbackBlock.end == ParseUnknownCommand.offset);
 
 }  // namespace sdd
 

@@ -1,6 +1,6 @@
 // AddAttachedSurface, the four palette callbacks (the runtime does their work) and the palette
 // lookup for colour keys of 8-bit surfaces.
-#include "driver/core/hal_callbacks.h"
+#include "driver/core/core_callbacks.h"
 
 namespace {
 bool in_system_memory(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0; }

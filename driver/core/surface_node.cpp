@@ -7,10 +7,12 @@ SurfaceNode* AllocSurfaceNode() {
     for (SurfaceNode* n = SurfaceNodeList; n; n = n->next) {
         if (n->in_use == 0) {
             n->in_use = 1;
-            n->reuse_cleared = 0;
+            n->owned_block = 0;
             return n;
         }
     }
+    // The heap may not exist (its creation failed at attach): there is nothing to ask.
+    if (!SurfaceHeap) return nullptr;
     auto* n = static_cast<SurfaceNode*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, sizeof(SurfaceNode)));
     if (!n) return nullptr;
     n->in_use = 1;

@@ -1,13 +1,15 @@
-// D3DContext: the Direct3D context record (its handle is its address). Only the leading fields
-// that the core's pacing and tag code use are declared so far; the Direct3D contexts add the rest.
+// D3DContext: the Direct3D context record (its handle is its address). It begins with the
+// fields that the command-port and frame-pacing code use; the context callbacks add the rest
+// behind them.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <type_traits>
 
-#include "driver/core/shared_driver_data.h"
+#include "driver/core/d3d_context_head.h"
 
 struct D3DContext {
-    SharedDriverData* owner;       // record of the DirectDraw object that created the context
-    std::uint32_t pacing_flags;    // bit 0: the frame-pacing mode runs for this context
-    float pacing_lod_bias;         // added to every stage's mip-map LOD bias
+    D3DContextHead head;  // owner, pacing flags, pacing LOD bias
 };
+static_assert(std::is_standard_layout_v<D3DContext>);
+static_assert(offsetof(D3DContext, head) == 0);

@@ -4,20 +4,58 @@
 // Model:
 // - Windows (flat addresses, valid after chip::reset()): the register block (kRegisterBlockSize
 //   bytes), the command port, the status shadow (two u32 words) and video memory.
-// - Register block: 0x83B0-0x83DF mirror the VGA ports 3B0h-3DFh (through vga_port_read/write,
-//   so there is one register file and the VGA side logs them); 0x48C60 engine status (FIFO level
-//   in bits 0-20, idle bits 22, 23, 26, 27); 0x48C64 last event tag reached; 0x48C08 scan line;
-//   every other offset is storage. Other accesses are logged as MmioRead/MmioWrite.
+// - Register block: one table of registers (register_block.cpp), each with its name and its read
+//   and write behaviour; the names appear in the access log. 0x83B0-0x83DF mirror the VGA ports
+//   3B0h-3DFh (through vga_port_read/write, so there is one register file, its locks apply and the
+//   VGA side logs the accesses); 0x48C60 engine status; 0x48C64 event tag; 0x48C08 scan line (the
+//   three read-only); every register without a behaviour of its own, and every offset no row
+//   holds, is storage. Accesses are logged as MmioRead/MmioWrite.
+// - Engine status register 0x48C60: the FIFO level in bits 0-20 and the idle bits 22, 23, 26 and
+//   27. Status shadow word 0: the FIFO level in bits 4-20 only (the low four bits read 0) and the
+//   idle bits 26 and 27 only. Tag register 0x48C64: bits 0-15 the last event tag reached, bits
+//   16-31 the chunk the engine works on. Shadow word 1: the same tag and chunk.
+// - Idle bits: each belongs to one engine unit; a unit is idle while the engine has nothing
+//   queued (no tag or chunk mark still to reach, no delay) and the unit is not held busy
+//   (set_unit_busy). The FIFO level is reported beside them and does not change them.
+// - The command FIFO: its level counts the words waiting in it. Each word written to the command
+//   port raises it by one; each status poll lowers it by the drain rate (by default everything at
+//   the first poll). set_fifo_level(level, 0) fixes the level: then nothing moves it until the
+//   next set_fifo_level.
+// - The status shadow is written by the engine after each poll; set_shadow_lag(n) makes it show
+//   the engine's state as it was n polls before (the engine's memory write lagging), so the shadow
+//   and the registers can disagree. Control-side changes show in the shadow at once only while it
+//   does not lag.
 // - The command port is the command window at register-block offset 0x10000 (32 KB): every u32
 //   written anywhere in it (or, as the alias for the option that sends commands
 //   through video memory, to the first word of video memory) is logged, recorded with the value
-//   the watched lock byte held at that moment, and decoded. A `CmdDmaFetch` fetches from the
-//   payload address sent just before it, translated through the command buffer set with
-//   set_command_buffer, and the fetched words are decoded in turn.
+//   the watched lock byte held at that moment, and decoded by the command table
+//   (command_table.cpp). A `CmdDmaFetch` fetches from the payload address sent just before it,
+//   translated through the command buffer set with set_command_buffer, and the fetched words are
+//   decoded in turn. Only the exact word 0xC0000000 decodes as padding; other wait words decode as
+//   waits for their units.
 // - The engine: event tags and chunk marks enter a queue as they are decoded; the engine reaches
 //   them as the status is polled (shadow words, status or tag register). By default it reaches
 //   everything at the first poll. hold_at_tag stops it before a tag, hold_in_chunk keeps it in a
-//   chunk; delay_engine keeps it still for a number of polls. Every poll counts against the Win32 stand-in's poll budget.
+//   chunk; delay_engine keeps it still for a number of polls. Every poll counts against the Win32
+//   stand-in's poll budget.
+// - Engine registers: written by set-registers commands; one table names them.
+// - Video memory and its apertures: surfaces the engine sees as tiled (tile code in the 2D
+//   descriptor, texel size in a window word) keep their texels in 2048-byte tiles of 4-texel by
+//   8-line sub-blocks (8 bits: tiles of 64 x 32 texels; 16 bits: 64 x 16; 32 bits: 32 x 16).
+//   Above video memory lie five apertures through which a tiled surface reads as lines: at
+//   +0x2000000 the display surface (set_display_surface); at +0x3000000, +0x4000000, +0x5000000
+//   and +0x6000000 the surfaces that the window registers 0x48C44 (general window A), 0x48C48
+//   (general window B), 0x48C4C (depth buffer) and 0x48C50 (tiling window) select. A window word:
+//   bits 0-19 the surface's offset / 32, bits 20-25 its tiles per row, bits 26-28 (compressed
+//   blocks) log2 of the 64-texel tiles per row, bit 29 narrow lines, bits 30-31 the texel size
+//   (0 compressed blocks, 1, 2, 3 for 8, 16, 32 bits). The tiling window's lines are 8192 bytes,
+//   at 16 bits 4096 (2048 narrow), at 32 bits 8192 (4096 narrow); the other apertures' lines are
+//   the aperture pitch (set_aperture_pitch). Compressed surfaces read through a window in their
+//   own order. The registers keep the raw words written.
+// - The 2D engine carries out fills, copies and keyed copies of the source-copy operation (0xCC)
+//   on video memory as it decodes them, backwards copies from the bottom-right corners; other
+//   raster operations are decoded and shown but change nothing. Pixels beyond video memory are
+//   neither read nor written and count in video_memory_faults().
 // - Chunk marks: the display driver stand-in prepares header word 0 of each command-buffer chunk
 //   as kChunkMark + chunk number; reaching it the engine shows the number in the high half of
 //   status-shadow word 1.
@@ -38,7 +76,7 @@ std::uint32_t status_shadow();
 std::uint32_t video_memory();
 std::uint32_t video_memory_size();
 
-// Register block storage, raw (not logged, no side effects).
+// Register block storage, raw (not logged, no behaviours).
 std::uint32_t reg32(std::uint32_t offset);
 void set_reg32(std::uint32_t offset, std::uint32_t value);
 
@@ -48,26 +86,41 @@ void set_command_buffer(std::uint32_t linear, std::uint32_t device, std::uint32_
 // The lock byte whose value is recorded with every command-port word (null: none).
 void watch_lock_byte(const std::uint8_t* lock);
 
+// The line length of the apertures that do not take it from their window word (default 8192),
+// and the display surface the fixed aperture shows (default 640 texels of 16 bits, tiled).
+void set_aperture_pitch(std::uint32_t bytes);
+void set_display_surface(std::uint32_t width, std::uint32_t bits, bool tiled);
+// Pixel accesses of the engine or an aperture that fell outside video memory.
+std::uint64_t video_memory_faults();
+
 // ---- Engine ----------------------------------------------------------------------------------
 void hold_at_tag(std::uint16_t tag);      // the engine does not reach this tag until release()
 void hold_in_chunk(std::uint16_t chunk);  // once in this chunk, the engine does not leave it until release()
 void release();
 void delay_engine(std::uint32_t polls);  // the engine stays still for the next `polls` polls
-// FIFO level shown by the status (raw: shadow word 0 bits 4-20, register bits 0-20); each poll
-// lowers it by `drain` (0: it stays until changed).
+// The command FIFO's level and how many words each poll drains (kDrainAll: everything; 0: the
+// level stays as set, port words included, until the next call).
+constexpr std::uint32_t kDrainAll = 0xFFFFFFFF;
 void set_fifo_level(std::uint32_t level, std::uint32_t drain);
 std::uint32_t fifo_level();
+// Holds the unit whose idle bit is `idle_bit` (22, 23, 26 or 27) busy, or lets it go.
+void set_unit_busy(int idle_bit, bool busy);
+// The status shadow shows the engine's state as it was `polls` polls before (0: current).
+void set_shadow_lag(std::uint32_t polls);
+// What the status shadow holds now (no poll).
+std::uint32_t shadow_word(int index);
 std::uint16_t engine_tag();    // last tag reached
 std::uint16_t engine_chunk();  // chunk the engine works on
 void set_engine_position(std::uint16_t tag, std::uint16_t chunk);
-bool engine_idle();
+bool engine_idle();  // nothing queued, FIFO empty, no unit held busy
 std::uint64_t status_polls();  // status reads since reset
 
 // ---- Decoded command stream ------------------------------------------------------------------
 enum class CmdKind : std::uint8_t {
     SetRegisters,  // args: the values; first register in `reg`
     EventTag,      // `reg` = tag
-    Wait,          // `reg` = unit mask (bits 16-23); 0 is the padding word
+    Padding,       // the padding word 0xC0000000
+    Wait,          // `reg` = unit mask (bits 16-23)
     WaitLine,      // `reg` = line
     Fetch,         // args: device address, linear address, qwords; the chunk's words follow as entries
     FlipSync,
@@ -84,6 +137,7 @@ struct Command {
     std::uint32_t word;     // the command word itself
     std::uint32_t reg;      // see CmdKind
     std::vector<std::uint32_t> args;
+    const char* name;       // the command table's name ("set-registers", "2d fill", ...)
 };
 const std::vector<Command>& commands();
 void clear_commands();

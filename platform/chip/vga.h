@@ -7,10 +7,13 @@
 // - Ports 3B0h-3DFh and 80h. The CRTC answers at 3D4h/3D5h (or 3B4h/3B5h when Misc Output bit 0
 //   is clear), input status 1 at 3DAh (or 3BAh). A word access to an index port writes the index
 //   (low byte) and then the data (high byte), as one logged access of size 2.
-// - Locks: CR2D-CR3F (except CR38 and CR39 themselves) take writes only while CR38 = 0x48;
-//   CR40-CRFF only while CR39 = 0xA5 (or 0xA0); SR09-SRFF only while SR08 = 0x06; CR00-CR07
-//   (except CR07 bit 4) not while CR11 bit 7 is set. Locked writes are dropped (still logged);
-//   reads always return the register.
+// - Registers: one table per register file (vga_registers.cpp) gives each register its name and
+//   locks; one table of ports (vga_ports.cpp) gives each port its behaviour.
+// - Locks: CR2D-CR3F (except CR38 and CR39 themselves) answer only while CR38 = 0x48 and
+//   CR40-CRFF only while CR39 = 0xA5 (or 0xA0), for reads and writes: a locked read answers 0, a
+//   locked write is dropped. SR09-SRFF take writes only while SR08 = 0x06 (their reads are not
+//   locked); CR00-CR07 (except CR07 bit 4) take no writes while CR11 bit 7 is set. Every access is
+//   logged, with the lock that stopped it.
 // - Read-only registers (writes dropped): CR2D, CR2E, CR2F, CR30 and CR36 by default; tests
 //   change the set with vga_set_read_only (e.g. a writable CR30 stands for another adapter).
 // - Input status 1: bit 3 = vertical retrace, bit 0 = display disabled (blanking), computed from

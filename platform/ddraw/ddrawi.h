@@ -1,7 +1,10 @@
 // The DirectDraw driver interface as the driver library sees it: result codes, the runtime's
 // global and surface objects, the HAL data records of the core callbacks, and the runtime's
 // video-memory allocator. Only the fields the system uses are named; the rest are reserved so
-// the offsets that matter stay fixed.
+// the offsets that matter stay fixed. Every record's size and field offsets are checked below
+// it: the offsets the driver's documentation gives (the DirectDraw object's +0x14, +0x3FC and
+// +0x430, the kernel and video-port capability sizes) and, for the records it gives no layout
+// for, the i686 layout this stand-in hands to the driver.
 #pragma once
 
 #include <cstddef>
@@ -14,38 +17,129 @@ typedef LONG HRESULT_DD;
 
 constexpr DWORD DDHAL_DRIVER_NOTHANDLED = 0;
 constexpr DWORD DDHAL_DRIVER_HANDLED = 1;
+// fpVidMem of a surface whose block the runtime is to allocate (dwBlockSizeX x dwBlockSizeY).
+constexpr FLATPTR DDHAL_PLEASEALLOC_BLOCKSIZE = 2;
 
+// Result codes.
 constexpr HRESULT DD_OK = 0;
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
+constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT DDERR_CURRENTLYNOTAVAIL = static_cast<HRESULT>(0x88760028);
-constexpr HRESULT DDERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021C);
+constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064);
+constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091);
+constexpr HRESULT DDERR_INVALIDRECT = static_cast<HRESULT>(0x88760096);
 constexpr HRESULT DDERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017C);
+constexpr HRESULT DDERR_VERTICALBLANKINPROGRESS = static_cast<HRESULT>(0x88760219);
+constexpr HRESULT DDERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021C);
+constexpr HRESULT DDERR_WRONGMODE = static_cast<HRESULT>(0x8876024B);
 
 constexpr DWORD DDHALINFO_GETDRIVERINFOSET = 0x00000004;
 
 // Surface capability bits.
+constexpr DWORD DDSCAPS_ALPHA = 0x00000002;
+constexpr DWORD DDSCAPS_BACKBUFFER = 0x00000004;
+constexpr DWORD DDSCAPS_COMPLEX = 0x00000008;
 constexpr DWORD DDSCAPS_FLIP = 0x00000010;
+constexpr DWORD DDSCAPS_FRONTBUFFER = 0x00000020;
 constexpr DWORD DDSCAPS_OFFSCREENPLAIN = 0x00000040;
 constexpr DWORD DDSCAPS_OVERLAY = 0x00000080;
+constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x00000200;
 constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x00000800;
 constexpr DWORD DDSCAPS_TEXTURE = 0x00001000;
 constexpr DWORD DDSCAPS_3DDEVICE = 0x00002000;
+constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x00004000;
+constexpr DWORD DDSCAPS_VISIBLE = 0x00008000;
 constexpr DWORD DDSCAPS_ZBUFFER = 0x00020000;
 constexpr DWORD DDSCAPS_MIPMAP = 0x00400000;
+constexpr DWORD DDSCAPS_VIDEOPORT = 0x08000000;
+constexpr DWORD DDSCAPS_LOCALVIDMEM = 0x10000000;
+constexpr DWORD DDSCAPS_NONLOCALVIDMEM = 0x20000000;
+
+// Surface local object flags.
+constexpr DWORD DDRAWISURF_HASCKEYSRCBLT = 0x00000800;  // ddckCKSrcBlt holds a key
+constexpr DWORD DDRAWISURF_HASPIXELFORMAT = 0x00002000;  // ddpfSurface is the surface's own
+
+// Effect capability bits of the core capabilities.
+constexpr DWORD DDFXCAPS_OVERLAYSHRINKX = 0x00080000;
+constexpr DWORD DDFXCAPS_OVERLAYSHRINKY = 0x00200000;
+
+// Blt flags and raster operations.
+constexpr DWORD DDBLT_COLORFILL = 0x00000400;
+constexpr DWORD DDBLT_DDROPS = 0x00001000;
+constexpr DWORD DDBLT_KEYSRCOVERRIDE = 0x00010000;
+constexpr DWORD DDBLT_ROP = 0x00020000;
+constexpr DWORD DDBLT_DEPTHFILL = 0x02000000;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// GetBltStatus and GetFlipStatus questions.
+constexpr DWORD DDGBS_CANBLT = 0x00000001;
+constexpr DWORD DDGBS_ISBLTDONE = 0x00000002;
+constexpr DWORD DDGFS_CANFLIP = 0x00000001;
+constexpr DWORD DDGFS_ISFLIPDONE = 0x00000002;
+
+// Flip flags.
+constexpr DWORD DDFLIP_EVEN = 0x00000002;
+constexpr DWORD DDFLIP_ODD = 0x00000004;
+constexpr DWORD DDFLIP_NOVSYNC = 0x00000008;
+
+// WaitForVerticalBlank requests.
+constexpr DWORD DDWAITVB_BLOCKBEGIN = 0x00000001;
+constexpr DWORD DDWAITVB_BLOCKEND = 0x00000004;
+constexpr DWORD DDWAITVB_I_TESTVB = 0x80000006;
+
+// A four-character code as the pixel format stores it.
+constexpr DWORD MAKEFOURCC(char a, char b, char c, char d) {
+    return DWORD(BYTE(a)) | (DWORD(BYTE(b)) << 8) | (DWORD(BYTE(c)) << 16) | (DWORD(BYTE(d)) << 24);
+}
+
+// The runtime's core capabilities of a driver (the fields the system uses).
+struct DDCORECAPS {
+    DWORD dwSize;
+    DWORD dwCaps;
+    DWORD dwCaps2;                 // bit 2 withholds the driver's automatic mip levels
+    DWORD dwCKeyCaps;
+    DWORD dwFXCaps;
+    BYTE reserved14[0x14];
+    DWORD dwMinOverlayStretch;
+    DWORD dwMaxOverlayStretch;
+    DWORD dwMinHwCodecStretch;
+    DWORD dwMaxHwCodecStretch;
+    BYTE reserved38[8];
+};
+static_assert(sizeof(DDCORECAPS) == 0x40);
+static_assert(offsetof(DDCORECAPS, dwCaps2) == 0x08);
+static_assert(offsetof(DDCORECAPS, dwFXCaps) == 0x10);
+static_assert(offsetof(DDCORECAPS, dwMinOverlayStretch) == 0x28);
+static_assert(offsetof(DDCORECAPS, dwMinHwCodecStretch) == 0x30);
 
 // The runtime's global object of a DirectDraw driver instance.
 struct DDRAWI_DIRECTDRAW_GBL {
-    BYTE reserved0[0x14];
-    DWORD dwFlags;                 // +0x014; bit 2 read by Lock's automatic mip rule
-    BYTE reserved1[0x3FC - 0x18];
+    BYTE reserved0[0x0C];
+    DDCORECAPS ddCaps;             // +0x00C; its dwCaps2 is the u32 at +0x014
+    BYTE reserved1[0x3FC - 0x4C];
     DWORD dwModeStamp;             // +0x3FC: display-mode stamp kept for the surfaces
     BYTE reserved2[0x430 - 0x400];
     DWORD dwDriverRecord;          // +0x430: reserved for the display driver's SharedDriverData
     BYTE reserved3[0x10];
 };
-static_assert(offsetof(DDRAWI_DIRECTDRAW_GBL, dwFlags) == 0x14);
+static_assert(offsetof(DDRAWI_DIRECTDRAW_GBL, ddCaps) + offsetof(DDCORECAPS, dwCaps2) == 0x14);
 static_assert(offsetof(DDRAWI_DIRECTDRAW_GBL, dwModeStamp) == 0x3FC);
 static_assert(offsetof(DDRAWI_DIRECTDRAW_GBL, dwDriverRecord) == 0x430);
+static_assert(sizeof(DDRAWI_DIRECTDRAW_GBL) == 0x444);
 typedef DDRAWI_DIRECTDRAW_GBL* LPDDRAWI_DIRECTDRAW_GBL;
+
+// The global-more object: lies directly in front of a surface's global object.
+struct DDRAWI_DDRAWSURFACE_GBL_MORE {
+    DWORD dwSize;
+    DWORD* lpPageTable;            // physical page addresses of a locked system-memory surface
+    DWORD dwPageCount;
+    FLATPTR fpPhysicalVidMem;      // the surface as the chip sees it (AGP surfaces)
+};
+static_assert(sizeof(DDRAWI_DDRAWSURFACE_GBL_MORE) == 16);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL_MORE, lpPageTable) == 4);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL_MORE, dwPageCount) == 8);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL_MORE, fpPhysicalVidMem) == 12);
 
 // A surface's global object (shared by every interface to the surface).
 struct DDRAWI_DDRAWSURFACE_GBL {
@@ -64,14 +158,63 @@ struct DDRAWI_DDRAWSURFACE_GBL {
     DWORD dwReserved1;             // the driver's SurfaceNode
     DDPIXELFORMAT ddpfSurface;
 };
+static_assert(sizeof(DDRAWI_DDRAWSURFACE_GBL) == 0x44);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, dwRefCnt) == 0x00);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, dwGlobalFlags) == 0x04);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, lpVidMemHeap) == 0x08);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, dwBlockSizeX) == 0x08);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, dwBlockSizeY) == 0x0C);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, lpDD) == 0x10);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, fpVidMem) == 0x14);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, lPitch) == 0x18);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, wHeight) == 0x1C);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, wWidth) == 0x1E);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, dwReserved1) == 0x20);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, ddpfSurface) == 0x24);
 typedef DDRAWI_DDRAWSURFACE_GBL* LPDDRAWI_DDRAWSURFACE_GBL;
+
+// The global-more object of a surface's global object.
+inline DDRAWI_DDRAWSURFACE_GBL_MORE* GET_LPDDRAWSURFACE_GBL_MORE(DDRAWI_DDRAWSURFACE_GBL* gbl) {
+    return reinterpret_cast<DDRAWI_DDRAWSURFACE_GBL_MORE*>(gbl) - 1;
+}
+
+// The surface-more object of a local object.
+struct DDRAWI_DDRAWSURFACE_MORE {
+    DWORD dwSize;
+    DWORD dwMipMapCount;           // levels of a mip chain, kept on its first level
+    BYTE reserved08[8];
+};
+static_assert(sizeof(DDRAWI_DDRAWSURFACE_MORE) == 16);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_MORE, dwMipMapCount) == 4);
+
+struct DDRAWI_DDRAWSURFACE_LCL;
+// One link of a surface's attachment list.
+struct ATTACHLIST {
+    ATTACHLIST* lpLink;            // the next link
+    DDRAWI_DDRAWSURFACE_LCL* lpAttached;
+};
+static_assert(sizeof(ATTACHLIST) == 8);
 
 // A surface's local object (one per interface).
 struct DDRAWI_DDRAWSURFACE_LCL {
     LPDDRAWI_DDRAWSURFACE_GBL lpGbl;
-    DWORD dwFlags;
+    DWORD dwFlags;                 // DDRAWISURF_*
     DDSCAPS ddsCaps;
+    DDRAWI_DDRAWSURFACE_MORE* lpSurfMore;
+    ATTACHLIST* lpAttachList;      // surfaces attached to this one (a mip chain: the next level)
+    ATTACHLIST* lpAttachListFrom;  // surfaces this one is attached to (a mip level: the larger one)
+    DWORD dwBackBufferCount;       // a flipping chain's front surface: its back buffers
+    DDCOLORKEY ddckCKSrcBlt;
 };
+static_assert(sizeof(DDRAWI_DDRAWSURFACE_LCL) == 0x24);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpGbl) == 0x00);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, dwFlags) == 0x04);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, ddsCaps) == 0x08);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpSurfMore) == 0x0C);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpAttachList) == 0x10);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpAttachListFrom) == 0x14);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, dwBackBufferCount) == 0x18);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, ddckCKSrcBlt) == 0x1C);
 typedef DDRAWI_DDRAWSURFACE_LCL* LPDDRAWI_DDRAWSURFACE_LCL;
 
 struct DDHAL_ADDATTACHEDSURFACEDATA {
@@ -81,6 +224,12 @@ struct DDHAL_ADDATTACHEDSURFACEDATA {
     HRESULT ddRVal;
     void* AddAttachedSurface;
 };
+static_assert(sizeof(DDHAL_ADDATTACHEDSURFACEDATA) == 20);
+static_assert(offsetof(DDHAL_ADDATTACHEDSURFACEDATA, lpDD) == 0);
+static_assert(offsetof(DDHAL_ADDATTACHEDSURFACEDATA, lpDDSurface) == 4);
+static_assert(offsetof(DDHAL_ADDATTACHEDSURFACEDATA, lpSurfAttached) == 8);
+static_assert(offsetof(DDHAL_ADDATTACHEDSURFACEDATA, ddRVal) == 12);
+static_assert(offsetof(DDHAL_ADDATTACHEDSURFACEDATA, AddAttachedSurface) == 16);
 
 // The four palette callbacks' records: the driver only answers them.
 struct DDHAL_CREATEPALETTEDATA {
@@ -91,6 +240,11 @@ struct DDHAL_CREATEPALETTEDATA {
     void* CreatePalette;
     BOOL is_excl;
 };
+static_assert(sizeof(DDHAL_CREATEPALETTEDATA) == 24);
+static_assert(offsetof(DDHAL_CREATEPALETTEDATA, lpDDPalette) == 4);
+static_assert(offsetof(DDHAL_CREATEPALETTEDATA, lpColorTable) == 8);
+static_assert(offsetof(DDHAL_CREATEPALETTEDATA, ddRVal) == 12);
+static_assert(offsetof(DDHAL_CREATEPALETTEDATA, is_excl) == 20);
 struct DDHAL_SETPALETTEDATA {
     LPDDRAWI_DIRECTDRAW_GBL lpDD;
     LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
@@ -99,12 +253,20 @@ struct DDHAL_SETPALETTEDATA {
     void* SetPalette;
     BOOL Attach;
 };
+static_assert(sizeof(DDHAL_SETPALETTEDATA) == 24);
+static_assert(offsetof(DDHAL_SETPALETTEDATA, lpDDSurface) == 4);
+static_assert(offsetof(DDHAL_SETPALETTEDATA, lpDDPalette) == 8);
+static_assert(offsetof(DDHAL_SETPALETTEDATA, ddRVal) == 12);
+static_assert(offsetof(DDHAL_SETPALETTEDATA, Attach) == 20);
 struct DDHAL_DESTROYPALETTEDATA {
     LPDDRAWI_DIRECTDRAW_GBL lpDD;
     void* lpDDPalette;
     HRESULT ddRVal;
     void* DestroyPalette;
 };
+static_assert(sizeof(DDHAL_DESTROYPALETTEDATA) == 16);
+static_assert(offsetof(DDHAL_DESTROYPALETTEDATA, lpDDPalette) == 4);
+static_assert(offsetof(DDHAL_DESTROYPALETTEDATA, ddRVal) == 8);
 struct DDHAL_SETENTRIESDATA {
     LPDDRAWI_DIRECTDRAW_GBL lpDD;
     void* lpDDPalette;
@@ -114,25 +276,169 @@ struct DDHAL_SETENTRIESDATA {
     HRESULT ddRVal;
     void* SetEntries;
 };
+static_assert(sizeof(DDHAL_SETENTRIESDATA) == 28);
+static_assert(offsetof(DDHAL_SETENTRIESDATA, lpDDPalette) == 4);
+static_assert(offsetof(DDHAL_SETENTRIESDATA, dwBase) == 8);
+static_assert(offsetof(DDHAL_SETENTRIESDATA, dwNumEntries) == 12);
+static_assert(offsetof(DDHAL_SETENTRIESDATA, lpEntries) == 16);
+static_assert(offsetof(DDHAL_SETENTRIESDATA, ddRVal) == 20);
 
 // Records of the callbacks that other parts of the driver answer; declared here so the callback
 // block can name them.
-struct DDHAL_BLTDATA;
-struct DDHAL_FLIPDATA;
 struct DDHAL_LOCKDATA;
 struct DDHAL_UNLOCKDATA;
-struct DDHAL_GETBLTSTATUSDATA;
-struct DDHAL_GETFLIPSTATUSDATA;
 struct DDHAL_SETCOLORKEYDATA;
 struct DDHAL_UPDATEOVERLAYDATA;
 struct DDHAL_SETOVERLAYPOSITIONDATA;
-struct DDHAL_DESTROYSURFACEDATA;
-struct DDHAL_WAITFORVERTICALBLANKDATA;
-struct DDHAL_CANCREATESURFACEDATA;
-struct DDHAL_CREATESURFACEDATA;
-struct DDHAL_GETSCANLINEDATA;
 struct DDHAL_SETEXCLUSIVEMODEDATA;
 struct DDHAL_GETDRIVERINFODATA;
+
+// ---- Surface creation and destruction ---------------------------------------------------------
+struct DDHAL_CANCREATESURFACEDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    DDSURFACEDESC* lpDDSurfaceDesc;
+    DWORD bIsDifferentPixelFormat;
+    HRESULT ddRVal;
+    void* CanCreateSurface;
+};
+static_assert(sizeof(DDHAL_CANCREATESURFACEDATA) == 20);
+static_assert(offsetof(DDHAL_CANCREATESURFACEDATA, lpDDSurfaceDesc) == 4);
+static_assert(offsetof(DDHAL_CANCREATESURFACEDATA, bIsDifferentPixelFormat) == 8);
+static_assert(offsetof(DDHAL_CANCREATESURFACEDATA, ddRVal) == 12);
+
+struct DDHAL_CREATESURFACEDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    DDSURFACEDESC* lpDDSurfaceDesc;
+    LPDDRAWI_DDRAWSURFACE_LCL* lplpSList;  // the surfaces to create, dwSCnt of them
+    DWORD dwSCnt;
+    HRESULT ddRVal;
+    void* CreateSurface;
+};
+static_assert(sizeof(DDHAL_CREATESURFACEDATA) == 24);
+static_assert(offsetof(DDHAL_CREATESURFACEDATA, lpDDSurfaceDesc) == 4);
+static_assert(offsetof(DDHAL_CREATESURFACEDATA, lplpSList) == 8);
+static_assert(offsetof(DDHAL_CREATESURFACEDATA, dwSCnt) == 12);
+static_assert(offsetof(DDHAL_CREATESURFACEDATA, ddRVal) == 16);
+
+struct DDHAL_DESTROYSURFACEDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
+    HRESULT ddRVal;
+    void* DestroySurface;
+};
+static_assert(sizeof(DDHAL_DESTROYSURFACEDATA) == 16);
+static_assert(offsetof(DDHAL_DESTROYSURFACEDATA, lpDDSurface) == 4);
+static_assert(offsetof(DDHAL_DESTROYSURFACEDATA, ddRVal) == 8);
+
+// ---- Blt -----------------------------------------------------------------------------------
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+static_assert(sizeof(RECTL) == 16);
+
+// The blit's effects: raster operation, fill colour (or depth), colour keys, pattern.
+struct DDBLTFX {
+    DWORD dwSize;
+    DWORD dwDDFX;
+    DWORD dwROP;                   // bits 16-23: the raster operation
+    DWORD dwDDROP;
+    DWORD dwFillColor;             // also the depth of a depth fill
+    DDCOLORKEY ddckDestColorkey;
+    DDCOLORKEY ddckSrcColorkey;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDSPattern;
+};
+static_assert(sizeof(DDBLTFX) == 0x28);
+static_assert(offsetof(DDBLTFX, dwROP) == 0x08);
+static_assert(offsetof(DDBLTFX, dwDDROP) == 0x0C);
+static_assert(offsetof(DDBLTFX, dwFillColor) == 0x10);
+static_assert(offsetof(DDBLTFX, ddckSrcColorkey) == 0x1C);
+static_assert(offsetof(DDBLTFX, lpDDSPattern) == 0x24);
+
+struct DDHAL_BLTDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDDestSurface;
+    RECTL rDest;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDSrcSurface;
+    RECTL rSrc;
+    DWORD dwFlags;                 // DDBLT_*
+    DWORD dwROPFlags;
+    DDBLTFX bltFX;
+    HRESULT ddRVal;
+    void* Blt;
+};
+static_assert(sizeof(DDHAL_BLTDATA) == 0x64);
+static_assert(offsetof(DDHAL_BLTDATA, lpDDDestSurface) == 0x04);
+static_assert(offsetof(DDHAL_BLTDATA, rDest) == 0x08);
+static_assert(offsetof(DDHAL_BLTDATA, lpDDSrcSurface) == 0x18);
+static_assert(offsetof(DDHAL_BLTDATA, rSrc) == 0x1C);
+static_assert(offsetof(DDHAL_BLTDATA, dwFlags) == 0x2C);
+static_assert(offsetof(DDHAL_BLTDATA, bltFX) == 0x34);
+static_assert(offsetof(DDHAL_BLTDATA, ddRVal) == 0x5C);
+
+struct DDHAL_GETBLTSTATUSDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
+    DWORD dwFlags;                 // DDGBS_*
+    HRESULT ddRVal;
+    void* GetBltStatus;
+};
+static_assert(sizeof(DDHAL_GETBLTSTATUSDATA) == 20);
+static_assert(offsetof(DDHAL_GETBLTSTATUSDATA, lpDDSurface) == 4);
+static_assert(offsetof(DDHAL_GETBLTSTATUSDATA, dwFlags) == 8);
+static_assert(offsetof(DDHAL_GETBLTSTATUSDATA, ddRVal) == 12);
+
+// ---- Flip, vertical blank, scan line -----------------------------------------------------------
+struct DDHAL_FLIPDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    LPDDRAWI_DDRAWSURFACE_LCL lpSurfCurr;  // the surface shown now
+    LPDDRAWI_DDRAWSURFACE_LCL lpSurfTarg;  // the surface to show
+    DWORD dwFlags;                         // DDFLIP_*
+    HRESULT ddRVal;
+    void* Flip;
+};
+static_assert(sizeof(DDHAL_FLIPDATA) == 24);
+static_assert(offsetof(DDHAL_FLIPDATA, lpSurfCurr) == 4);
+static_assert(offsetof(DDHAL_FLIPDATA, lpSurfTarg) == 8);
+static_assert(offsetof(DDHAL_FLIPDATA, dwFlags) == 12);
+static_assert(offsetof(DDHAL_FLIPDATA, ddRVal) == 16);
+
+struct DDHAL_GETFLIPSTATUSDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
+    DWORD dwFlags;                 // DDGFS_*
+    HRESULT ddRVal;
+    void* GetFlipStatus;
+};
+static_assert(sizeof(DDHAL_GETFLIPSTATUSDATA) == 20);
+static_assert(offsetof(DDHAL_GETFLIPSTATUSDATA, lpDDSurface) == 4);
+static_assert(offsetof(DDHAL_GETFLIPSTATUSDATA, dwFlags) == 8);
+static_assert(offsetof(DDHAL_GETFLIPSTATUSDATA, ddRVal) == 12);
+
+struct DDHAL_WAITFORVERTICALBLANKDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    DWORD dwFlags;                 // DDWAITVB_*
+    DWORD bIsInVB;
+    DWORD hEvent;
+    HRESULT ddRVal;
+    void* WaitForVerticalBlank;
+};
+static_assert(sizeof(DDHAL_WAITFORVERTICALBLANKDATA) == 24);
+static_assert(offsetof(DDHAL_WAITFORVERTICALBLANKDATA, dwFlags) == 4);
+static_assert(offsetof(DDHAL_WAITFORVERTICALBLANKDATA, bIsInVB) == 8);
+static_assert(offsetof(DDHAL_WAITFORVERTICALBLANKDATA, ddRVal) == 16);
+
+struct DDHAL_GETSCANLINEDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    DWORD dwScanLine;
+    HRESULT ddRVal;
+    void* GetScanLine;
+};
+static_assert(sizeof(DDHAL_GETSCANLINEDATA) == 16);
+static_assert(offsetof(DDHAL_GETSCANLINEDATA, dwScanLine) == 4);
+static_assert(offsetof(DDHAL_GETSCANLINEDATA, ddRVal) == 8);
 
 // Kernel capabilities record (12 bytes).
 struct DDKERNELCAPS {
@@ -141,7 +447,23 @@ struct DDKERNELCAPS {
     DWORD dwIRQCaps;
 };
 static_assert(sizeof(DDKERNELCAPS) == 12);
+static_assert(offsetof(DDKERNELCAPS, dwSize) == 0);
+static_assert(offsetof(DDKERNELCAPS, dwCaps) == 4);
+static_assert(offsetof(DDKERNELCAPS, dwIRQCaps) == 8);
 
-// The runtime's video-memory allocator.
+// Video-port capabilities (72 bytes), kept in the display driver's record and answered to the
+// runtime. Only the leading size and flags words are named so far; the video-port code fills
+// the rest from its template.
+struct DDVIDEOPORTCAPS {
+    DWORD dwSize;
+    DWORD dwFlags;
+    BYTE reserved08[64];
+};
+static_assert(sizeof(DDVIDEOPORTCAPS) == 72);
+static_assert(offsetof(DDVIDEOPORTCAPS, dwSize) == 0);
+static_assert(offsetof(DDVIDEOPORTCAPS, dwFlags) == 4);
+
+// The runtime's video-memory allocator: a block of `width` bytes by `height` rows from heap
+// `heap` (the local heaps first, then the non-local one), 0 when it does not fit.
 FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL lpDD, int heap, DWORD width, DWORD height);
 void WINAPI DDHAL32_VidMemFree(LPDDRAWI_DIRECTDRAW_GBL lpDD, int heap, FLATPTR memory);

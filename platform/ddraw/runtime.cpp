@@ -1,25 +1,37 @@
-// The DirectDraw runtime stand-in: loading the driver and the video-memory heaps.
+// The DirectDraw runtime stand-in: loading the driver and the runtime's share of the surfaces.
 #include <cstring>
-#include <map>
+#include <deque>
 #include <memory>
 
 #include "platform/ddraw/ddraw_control.h"
+#include "platform/ddraw/runtime_internal.h"
 
 namespace {
 
-struct Heap {
-    FLATPTR base = 0;
-    DWORD size = 0;
-    DWORD pitch = 0;
-    std::map<FLATPTR, DWORD> blocks;  // start -> bytes
+// Where the display driver's record keeps what it hands to the runtime after DriverInit.
+constexpr std::size_t kCallbackBlock = 0x2EA, kGetDriverInfoEntry = 0x36E, kHalInfoFlags = 0x2D2;
+
+// The objects of one surface, laid out as the runtime lays them out: the global-more object
+// directly in front of the global object.
+struct SurfaceObjects {
+    DDRAWI_DDRAWSURFACE_GBL_MORE more;
+    DDRAWI_DDRAWSURFACE_GBL gbl;
+    DDRAWI_DDRAWSURFACE_LCL lcl;
+    DDRAWI_DDRAWSURFACE_MORE surf_more;
+    ATTACHLIST to;    // this surface's link in the larger surface's list
+    ATTACHLIST from;  // the larger surface, in this surface's from-list
+    bool runtime_block;
+    int block_heap;
+    FLATPTR block;
 };
+static_assert(offsetof(SurfaceObjects, gbl) == sizeof(DDRAWI_DDRAWSURFACE_GBL_MORE));
 
 struct Runtime {
-    std::map<int, Heap> heaps;
-    std::vector<ddraw::Freed> freed;
     DWORD record = 0;
     ddraw::DriverCallbacks callbacks{};
     std::unique_ptr<DDRAWI_DIRECTDRAW_GBL> dd;
+    std::deque<SurfaceObjects> surfaces;
+    FLATPTR display = 0;
 };
 
 Runtime& rt() {
@@ -27,24 +39,68 @@ Runtime& rt() {
     return r;
 }
 
+SurfaceObjects* objects_of(DDRAWI_DDRAWSURFACE_LCL* lcl) {
+    for (SurfaceObjects& s : rt().surfaces)
+        if (&s.lcl == lcl) return &s;
+    return nullptr;
+}
+
+template <typename Data>
+DWORD call(DWORD address, Data* data) {
+    using Fn = DWORD(WINAPI*)(Data*);
+    return reinterpret_cast<Fn>(static_cast<std::uintptr_t>(address))(data);
+}
+
+DDRAWI_DIRECTDRAW_GBL* dd_of(DDRAWI_DDRAWSURFACE_LCL* s) { return s && s->lpGbl ? s->lpGbl->lpDD : nullptr; }
+
+// Places the surfaces the driver left to the runtime.
+HRESULT place(const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& list) {
+    for (DDRAWI_DDRAWSURFACE_LCL* s : list) {
+        DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+        if (s->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
+            if (rt().display) g->fpVidMem = rt().display;
+            continue;
+        }
+        if (g->fpVidMem != DDHAL_PLEASEALLOC_BLOCKSIZE) continue;
+        SurfaceObjects* o = objects_of(s);
+        FLATPTR at = 0;
+        int heap = -1;
+        for (int h : ddraw::detail::local_heaps()) {
+            at = DDHAL32_VidMemAlloc(g->lpDD, h, g->dwBlockSizeX, g->dwBlockSizeY);
+            if (at) {
+                heap = h;
+                break;
+            }
+        }
+        if (!at) return DDERR_OUTOFVIDEOMEMORY;
+        g->fpVidMem = at;
+        g->lpVidMemHeap = static_cast<DWORD>(heap);
+        if (o) {
+            o->runtime_block = true;
+            o->block_heap = heap;
+            o->block = at;
+        }
+    }
+    return DD_OK;
+}
+
 }  // namespace
 
 namespace ddraw {
 
-void reset() { rt() = Runtime{}; }
-
-void heap_setup(int index, FLATPTR base, DWORD size, DWORD pitch) { rt().heaps[index] = Heap{base, size, pitch, {}}; }
-
-const std::vector<Freed>& freed_blocks() { return rt().freed; }
+void reset() {
+    rt() = Runtime{};
+    detail::heaps_reset();
+}
 
 DWORD load_driver(DriverInitProc driver_init, DWORD segmented) {
     rt().record = driver_init(segmented);
     rt().callbacks = DriverCallbacks{};
     if (rt().record) {
         const auto* record = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(rt().record));
-        std::memcpy(rt().callbacks.slots, record + 0x2EA, sizeof rt().callbacks.slots);
-        std::memcpy(&rt().callbacks.get_driver_info, record + 0x36E, 4);
-        std::memcpy(&rt().callbacks.hal_flags, record + 0x2D2, 4);
+        std::memcpy(&rt().callbacks.slots, record + kCallbackBlock, sizeof rt().callbacks.slots);
+        std::memcpy(&rt().callbacks.get_driver_info, record + kGetDriverInfoEntry, 4);
+        std::memcpy(&rt().callbacks.hal_flags, record + kHalInfoFlags, 4);
     }
     return rt().record;
 }
@@ -60,29 +116,93 @@ DDRAWI_DIRECTDRAW_GBL* direct_draw(DWORD record) {
     return rt().dd.get();
 }
 
-}  // namespace ddraw
-
-// First fit: a block of height rows of the heap's pitch (or of `width` bytes when the heap has
-// no pitch), 32-byte aligned.
-FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, int heap, DWORD width, DWORD height) {
-    auto it = rt().heaps.find(heap);
-    if (it == rt().heaps.end() || width == 0 || height == 0) return 0;
-    Heap& h = it->second;
-    const std::uint64_t bytes64 = std::uint64_t(h.pitch ? h.pitch : width) * height;
-    if (bytes64 > h.size) return 0;
-    const DWORD bytes = static_cast<DWORD>((bytes64 + 31) & ~std::uint64_t(31));
-    FLATPTR at = h.base;
-    for (const auto& [start, len] : h.blocks) {
-        if (start >= at + bytes) break;
-        at = (start + len + 31) & ~FLATPTR(31);
+DDRAWI_DDRAWSURFACE_LCL* new_surface(const SurfaceSpec& spec) {
+    SurfaceObjects& o = rt().surfaces.emplace_back();
+    std::memset(&o, 0, sizeof o);
+    o.more.dwSize = sizeof o.more;
+    o.surf_more.dwSize = sizeof o.surf_more;
+    o.surf_more.dwMipMapCount = spec.mip_count;
+    o.gbl.dwRefCnt = 1;
+    o.gbl.lpDD = spec.dd;
+    o.gbl.wWidth = static_cast<WORD>(spec.width);
+    o.gbl.wHeight = static_cast<WORD>(spec.height);
+    if (spec.format) {
+        o.gbl.ddpfSurface = *spec.format;
+        o.lcl.dwFlags |= DDRAWISURF_HASPIXELFORMAT;
     }
-    if (at + bytes > h.base + h.size) return 0;
-    h.blocks[at] = bytes;
-    return at;
+    o.lcl.lpGbl = &o.gbl;
+    o.lcl.ddsCaps.dwCaps = spec.caps;
+    o.lcl.lpSurfMore = &o.surf_more;
+    return &o.lcl;
 }
 
-void WINAPI DDHAL32_VidMemFree(LPDDRAWI_DIRECTDRAW_GBL, int heap, FLATPTR memory) {
-    rt().freed.push_back({heap, memory});
-    auto it = rt().heaps.find(heap);
-    if (it != rt().heaps.end()) it->second.blocks.erase(memory);
+void attach(DDRAWI_DDRAWSURFACE_LCL* larger, DDRAWI_DDRAWSURFACE_LCL* smaller) {
+    SurfaceObjects* big = objects_of(larger);
+    SurfaceObjects* small = objects_of(smaller);
+    if (!big || !small) return;
+    small->to.lpAttached = smaller;
+    small->to.lpLink = larger->lpAttachList;
+    larger->lpAttachList = &small->to;
+    small->from.lpAttached = larger;
+    small->from.lpLink = nullptr;
+    smaller->lpAttachListFrom = &small->from;
 }
+
+void display_setup(FLATPTR primary) { rt().display = primary; }
+
+HRESULT create_surfaces(DDSURFACEDESC* desc, const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& list, bool different_format) {
+    const CallbackSlots& cb = rt().callbacks.slots;
+    if (list.empty() || !cb.CanCreateSurface || !cb.CreateSurface) return DDERR_CURRENTLYNOTAVAIL;
+    DDHAL_CANCREATESURFACEDATA can{dd_of(list[0]), desc, different_format ? 1u : 0u, DD_OK, nullptr};
+    if (call(cb.CanCreateSurface, &can) == DDHAL_DRIVER_HANDLED && can.ddRVal != DD_OK) return can.ddRVal;
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> slist = list;
+    DDHAL_CREATESURFACEDATA create{dd_of(list[0]), desc, slist.data(), static_cast<DWORD>(slist.size()), DD_OK,
+                                   nullptr};
+    const DWORD handled = call(cb.CreateSurface, &create);
+    HRESULT r = create.ddRVal;
+    // Not handled with no error: the runtime places every surface itself (as a linear block
+    // of the request's size); not handled with an error is a refusal like any other.
+    if (handled == DDHAL_DRIVER_NOTHANDLED && r == DD_OK) {
+        for (DDRAWI_DDRAWSURFACE_LCL* s : list) {
+            s->lpGbl->fpVidMem = DDHAL_PLEASEALLOC_BLOCKSIZE;
+            s->lpGbl->dwBlockSizeX = s->lpGbl->wWidth * ((desc->ddpfPixelFormat.dwRGBBitCount + 7) / 8);
+            s->lpGbl->dwBlockSizeY = s->lpGbl->wHeight;
+        }
+    }
+    if (r == DD_OK) r = place(list);
+    if (r != DD_OK)
+        for (DDRAWI_DDRAWSURFACE_LCL* s : list) destroy_surface(s);
+    return r;
+}
+
+HRESULT destroy_surface(DDRAWI_DDRAWSURFACE_LCL* surface) {
+    const CallbackSlots& cb = rt().callbacks.slots;
+    DDHAL_DESTROYSURFACEDATA data{dd_of(surface), surface, DD_OK, nullptr};
+    const DWORD handled = cb.DestroySurface ? call(cb.DestroySurface, &data) : DDHAL_DRIVER_NOTHANDLED;
+    SurfaceObjects* o = objects_of(surface);
+    if (handled == DDHAL_DRIVER_NOTHANDLED && o && o->runtime_block) {
+        DDHAL32_VidMemFree(surface->lpGbl->lpDD, o->block_heap, o->block);
+        o->runtime_block = false;
+    }
+    return data.ddRVal;
+}
+
+HRESULT flip(DDRAWI_DDRAWSURFACE_LCL* front, DWORD flags) {
+    const CallbackSlots& cb = rt().callbacks.slots;
+    if (!front || !front->lpAttachList || !cb.Flip) return DDERR_INVALIDPARAMS;
+    DDRAWI_DDRAWSURFACE_LCL* target = front->lpAttachList->lpAttached;
+    DDHAL_FLIPDATA data{dd_of(front), front, target, flags, DD_OK, nullptr};
+    call(cb.Flip, &data);
+    if (data.ddRVal != DD_OK) return data.ddRVal;
+    // The chain in order: the front, then each surface attached behind the previous one.
+    std::vector<DDRAWI_DDRAWSURFACE_GBL*> chain{front->lpGbl};
+    for (DDRAWI_DDRAWSURFACE_LCL* s = target; s && s != front && chain.size() < 16;
+         s = s->lpAttachList ? s->lpAttachList->lpAttached : nullptr)
+        chain.push_back(s->lpGbl);
+    const FLATPTR shown = chain[0]->fpVidMem;
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->fpVidMem = chain[i + 1]->fpVidMem;
+    chain.back()->fpVidMem = shown;
+    return DD_OK;
+}
+
+}  // namespace ddraw

@@ -4,19 +4,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
-#include "driver/core/cmdbuf_state.h"
 #include "platform/chip/access_log.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/vga.h"
+#include "platform/display16/display16_records.h"
 #include "platform/win32/control_memory.h"
 
 namespace display16 {
 namespace {
 
-constexpr std::size_t kCmdBufStateBytes = 0x80;
-constexpr std::size_t kScratchWords = 64;  // words the record's address fields point to
+namespace sr = shared_record;
+namespace cr = cmdbuf_record;
+
+constexpr std::uint32_t kChunkHeaderBytes = 32;
+constexpr std::uint32_t kChunkPayloadBytes = kChunkBytes - kChunkHeaderBytes;  // 8160
+constexpr std::uint32_t kPaddingWord = 0xC0000000;  // waits for nothing: header word 1
+constexpr std::size_t kWordSpacing = 16;            // bytes between the driver's own words
+constexpr std::uint32_t kHardwareFlagsStatusShadow = 1u << 4;
 
 struct Aligned {
     void operator()(void* p) const { std::free(p); }
@@ -32,8 +39,8 @@ Block aligned_block(std::size_t bytes, std::size_t align) {
 
 struct State {
     Setup setup;
-    Block record, cmdbuf_state, scratch, palette, cmdbuf;
-    IcdShareRecord icd{};
+    Block record, cmdbuf_state, words, palette, cmdbuf;
+    std::uint32_t icd[3]{};
     std::uint8_t lock = 0;
     std::uint32_t segmented = 0;
     std::vector<std::vector<std::uint32_t>> capture;
@@ -45,76 +52,87 @@ State& st() {
 }
 
 std::uint32_t flat(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint8_t* shared() { return st().record.get(); }
+std::uint8_t* cmdbuf_bytes() { return st().cmdbuf_state.get(); }
 
-// Scratch words that the record's pointer fields name (overlay copies, panel record, ...).
-std::uint32_t scratch_word(std::size_t i) { return flat(st().scratch.get() + 4 * i); }
-
-void prepare_command_buffer(CmdBufState* cb) {
+void prepare_command_buffer() {
+    std::uint8_t* cb = cmdbuf_bytes();
     const std::uint32_t bytes = st().setup.command_buffer_bytes;
-    cbs::LockByte.put(cb, &st().lock);
+    cr::LockByteAddress.put(cb, flat(&st().lock));
+    cr::DriverFlags.put(cb, st().setup.driver_flags);
     if (bytes == 0) return;
     st().cmdbuf = aligned_block(bytes, 4096);
     std::uint8_t* base = st().cmdbuf.get();
     for (std::uint32_t off = 0; off + kChunkBytes <= bytes; off += kChunkBytes) {
         auto* header = reinterpret_cast<std::uint32_t*>(base + off);
         header[0] = chip::kChunkMark + off / kChunkBytes;
-        header[1] = CmdWait(0);
+        header[1] = kPaddingWord;
         header[5] = kCommandBufferDevice + off;
     }
     // What Vexdrel writes at registration.
-    cbs::BufferSize.put(cb, bytes);
-    cbs::BufferBase.put(cb, flat(base));
-    cbs::Selector.put(cb, 0x01A7);
+    cr::BufferBytes.put(cb, bytes);
+    cr::BufferAddress.put(cb, flat(base));
+    cr::BufferSelector.put(cb, 0x01A7);
     // The display driver's own start position: the first chunk.
-    cbs::CurrentChunk.put(cb, flat(base));
-    cbs::PendingStart.put(cb, flat(base) + kChunkHeaderBytes);
-    cbs::WritePos.put(cb, flat(base) + kChunkHeaderBytes);
-    cbs::PayloadStart.put(cb, flat(base) + kChunkHeaderBytes);
-    cbs::PayloadBytes.put(cb, kChunkPayloadBytes);
-    cbs::PayloadLimit.put(cb, kChunkPayloadWords);
+    cr::CurrentChunkAddress.put(cb, flat(base));
+    cr::PendingStartAddress.put(cb, flat(base) + kChunkHeaderBytes);
+    cr::WriteAddress.put(cb, flat(base) + kChunkHeaderBytes);
+    cr::PayloadStartAddress.put(cb, flat(base) + kChunkHeaderBytes);
+    cr::PayloadBytes.put(cb, kChunkPayloadBytes);
+    cr::PayloadWords.put(cb, kChunkPayloadBytes / 4);
     chip::set_command_buffer(flat(base), kCommandBufferDevice, bytes);
 }
 
-void fill_record(SharedDriverData* sd, const Setup& s) {
-    std::uint32_t hw = s.hardware_flags;
-    if (s.status_shadow_mode) hw |= hwflag::StatusShadowMode;
-    sdd::HardwareFlags.put(sd, hw);
-    sdd::RegisterBlock.put(sd, chip::register_block());
-    sdd::StatusShadow.put(sd, s.has_status_shadow ? chip::status_shadow() : 0);
-    sdd::CmdBuf.put(sd, reinterpret_cast<CmdBufState*>(st().cmdbuf_state.get()));
-    sdd::CommandPort.put(sd, chip::command_port());
-    sdd::PatternArea.put(sd, 0x7F0000);
-    sdd::LocalHeapCount.put(sd, 1);
-    sdd::DetileApertureStride.put(sd, 8192);
-    sdd::SurfacesTiled.put(sd, s.tiled ? 1 : 0);
-    sdd::FifoSize1.put(sd, s.fifo_size1);
-    sdd::FifoSize2.put(sd, s.fifo_size2);
-    sdd::VideoMemoryBase.put(sd, chip::video_memory());
-    sdd::ModeWidth.put(sd, s.width);
-    sdd::ModeHeight.put(sd, s.height);
-    sdd::ModePitch.put(sd, s.width * s.bits_per_pixel / 8);
-    // Primary pixel format: RGB with the mode's masks.
-    const std::uint32_t pf[8] = {32, 0x40, 0, s.bits_per_pixel,
-                                 s.bits_per_pixel == 16 ? 0xF800u : 0xFF0000u,
-                                 s.bits_per_pixel == 16 ? 0x07E0u : 0x00FF00u,
-                                 s.bits_per_pixel == 16 ? 0x001Fu : 0x0000FFu, 0};
-    std::memcpy(sd->bytes + sdd::PrimaryPixelFormat, pf, sizeof pf);
-    sdd::ModeStamp.put(sd, 1);
-    sdd::ChipId.put(sd, s.chip_id);
-    sdd::Palette8.put(sd, flat(st().palette.get()));
-    sdd::BitsPerPixel.put(sd, s.bits_per_pixel);
-    sdd::IcdShare.put(sd, flat(&st().icd));
-    sdd::ForceReloadWord.put(sd, scratch_word(0));
-    // Addresses of the display driver's own copies (overlay window, panel, streams words).
-    std::size_t w = 1;
-    for (std::size_t off :
-         {sdd::OverlayWindowStartCopy.offset, sdd::OverlayWindowSizeCopy.offset, sdd::OverlayOffsetCopy.offset,
-          sdd::PanelVisibleLimit.offset, sdd::PanelOrigin.offset, sdd::PrimaryFlipPanelAdd.offset,
-          sdd::PrimaryFlipPanelOffset.offset, sdd::OverlayFlipPanelAdd.offset, sdd::OverlayBlendCopy.offset,
-          sdd::PanelRecord.offset, sdd::StreamsFormatWord.offset, sdd::ColorAdjustShadow.offset,
-          sdd::SavedCrtHorizontalEnd.offset, sdd::SavedPanelHorizontal.offset, sdd::SavedCr90.offset,
-          sdd::SavedCr65.offset, sdd::SavedSr5d.offset})
-        rec::put<std::uint32_t>(sd, off, scratch_word(w++ * 4));
+// The shared record's address fields that name the driver's own words, in Word order.
+constexpr std::size_t kWordFields[] = {
+    sr::OverlayWindowStartCopyAddress.offset, sr::OverlayWindowSizeCopyAddress.offset,
+    sr::OverlayOffsetCopyAddress.offset,      sr::PanelVisibleLimitAddress.offset,
+    sr::PanelOriginAddress.offset,            sr::PrimaryFlipPanelAddendAddress.offset,
+    sr::PrimaryFlipPanelOffsetAddress.offset, sr::OverlayFlipPanelAddendAddress.offset,
+    sr::OverlayBlendCopyAddress.offset,       sr::PanelRecordAddress.offset,
+    sr::StreamsFormatWordAddress.offset,      sr::ColourAdjustShadowAddress.offset,
+    sr::SavedCrtHorizontalEndAddress.offset,  sr::SavedPanelHorizontalAddress.offset,
+    sr::SavedCr90Address.offset,              sr::SavedCr65Address.offset,
+    sr::SavedSr5dAddress.offset,              sr::ForceReloadAddress.offset,
+};
+static_assert(std::size(kWordFields) == static_cast<std::size_t>(Word::Count));
+
+void fill_record(const Setup& s) {
+    std::uint8_t* sd = shared();
+    sr::HardwareFlags.put(sd, s.hardware_flags | (s.status_shadow_mode ? kHardwareFlagsStatusShadow : 0));
+    sr::RegisterBlockAddress.put(sd, chip::register_block());
+    sr::StatusShadowAddress.put(sd, s.has_status_shadow ? chip::status_shadow() : 0);
+    sr::CmdBufRecordAddress.put(sd, flat(cmdbuf_bytes()));
+    sr::CommandPortAddress.put(sd, chip::command_port());
+    sr::PatternAreaAddress.put(sd, s.pattern_area);
+    sr::LocalHeapCount.put(sd, s.local_heaps);
+    sr::DetileAperturePitch.put(sd, s.detile_pitch);
+    sr::SurfacesTiled.put(sd, s.tiled ? 1 : 0);
+    sr::FirstFifoSize.put(sd, s.fifo_size1);
+    sr::SecondFifoSize.put(sd, s.fifo_size2);
+    sr::VideoMemoryAddress.put(sd, chip::video_memory());
+    sr::ModeWidth.put(sd, s.width);
+    sr::ModeHeight.put(sd, s.height);
+    sr::ModePitch.put(sd, s.width * s.bits_per_pixel / 8);
+    // Primary pixel format: RGB (DDPF_RGB) with the mode's masks.
+    const bool bpp16 = s.bits_per_pixel == 16;
+    sr::PrimaryFormatSize.put(sd, 32);
+    sr::PrimaryFormatFlags.put(sd, 0x40);
+    sr::PrimaryBitCount.put(sd, s.bits_per_pixel);
+    sr::PrimaryRedMask.put(sd, bpp16 ? 0xF800u : 0xFF0000u);
+    sr::PrimaryGreenMask.put(sd, bpp16 ? 0x07E0u : 0x00FF00u);
+    sr::PrimaryBlueMask.put(sd, bpp16 ? 0x001Fu : 0x0000FFu);
+    sr::CoreCaps2.put(sd, s.core_caps2);
+    sr::ModeStamp.put(sd, s.mode_stamp);
+    sr::HalInfoFlags.put(sd, s.hal_info_flags);
+    sr::ChipId.put(sd, s.chip_id);
+    sr::PaletteAddress.put(sd, flat(st().palette.get()));
+    sr::BitsPerPixel.put(sd, s.bits_per_pixel);
+    sr::OverlayFlags.put(sd, s.overlay_flags);
+    sr::IcdShareAddress.put(sd, flat(st().icd));
+    sr::BusmasterCaptureFlips.put(sd, s.busmaster_capture_flips);
+    for (std::size_t i = 0; i < std::size(kWordFields); ++i)
+        rec::put<std::uint32_t>(sd, kWordFields[i], flat(word(static_cast<Word>(i))));
 }
 
 }  // namespace
@@ -124,18 +142,23 @@ void start(const Setup& setup) {
     State& s = st();
     s = State{};
     s.setup = setup;
-    s.record = aligned_block(sizeof(SharedDriverData), 16);
-    s.cmdbuf_state = aligned_block(kCmdBufStateBytes, 16);
-    s.scratch = aligned_block(kScratchWords * 4 * 4, 16);
+    s.record = aligned_block(sr::kBytes, 16);
+    s.cmdbuf_state = aligned_block(cr::kBytes, 16);
+    s.words = aligned_block(static_cast<std::size_t>(Word::Count) * kWordSpacing, 16);
     s.palette = aligned_block(256 * 4, 16);
-    prepare_command_buffer(reinterpret_cast<CmdBufState*>(s.cmdbuf_state.get()));
+    prepare_command_buffer();
     chip::watch_lock_byte(&s.lock);
-    fill_record(record(), setup);
+    fill_record(setup);
+    chip::set_aperture_pitch(setup.detile_pitch);
+    chip::set_display_surface(setup.width, setup.bits_per_pixel, setup.tiled);
+    // The display driver's mode leaves the extended CRTC registers unlocked.
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x38, 0x48);
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x39, 0xA5);
     if (setup.mmio_enabled) {
         chip::vga_set_reg(chip::VgaFile::Crtc, 0x53, 0x08);
         chip::vga_set_reg(chip::VgaFile::Crtc, 0x58, 0x10);
     }
-    s.segmented = win32::selector_publish(s.record.get(), sizeof(SharedDriverData) - 1);
+    s.segmented = win32::selector_publish(s.record.get(), sr::kBytes - 1);
 }
 
 void stop() {
@@ -144,15 +167,27 @@ void stop() {
     st() = State{};
 }
 
-SharedDriverData* record() { return reinterpret_cast<SharedDriverData*>(st().record.get()); }
+SharedDriverData* record() { return reinterpret_cast<SharedDriverData*>(shared()); }
 std::uint32_t record_16_16() { return st().segmented; }
-CmdBufState* cmdbuf() { return reinterpret_cast<CmdBufState*>(st().cmdbuf_state.get()); }
+CmdBufState* cmdbuf() { return reinterpret_cast<CmdBufState*>(cmdbuf_bytes()); }
 std::uint8_t* lock_byte() { return &st().lock; }
-IcdShareRecord* icd_share() { return &st().icd; }
+std::uint32_t* icd_share() { return st().icd; }
 std::uint32_t* palette() { return reinterpret_cast<std::uint32_t*>(st().palette.get()); }
-std::uint32_t* force_reload_word() { return reinterpret_cast<std::uint32_t*>(st().scratch.get()); }
 std::uint8_t* command_buffer() { return st().cmdbuf.get(); }
 std::uint32_t command_buffer_bytes() { return st().cmdbuf ? st().setup.command_buffer_bytes : 0; }
+
+std::uint32_t* word(Word w) {
+    return reinterpret_cast<std::uint32_t*>(st().words.get() + static_cast<std::size_t>(w) * kWordSpacing);
+}
+std::uint32_t* force_reload_word() { return word(Word::ForceReload); }
+
+void set_engine_unavailable(bool unavailable) {
+    std::uint8_t* cb = cmdbuf_bytes();
+    const std::uint8_t flags = cr::AccessFlags.get(cb);
+    cr::AccessFlags.put(cb, static_cast<std::uint8_t>(unavailable ? flags | cr::kEngineUnavailable
+                                                                   : flags & ~cr::kEngineUnavailable));
+}
+void set_vblank_start_wait(bool allowed) { cr::VblankStartWait.put(cmdbuf_bytes(), allowed ? 1 : 0); }
 
 // Display escapes: 0x5011 records the three engine register writes; 0x8000 answers the driver
 // queries (sub-function 1 for support, 0x30 for the registry path at byte 2).

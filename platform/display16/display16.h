@@ -1,22 +1,28 @@
-// The board's 16-bit display driver, as far as the driver library relies on it: it owns
-// SharedDriverData and CmdBufState (with the lock byte and the command buffer, whose chunk
-// headers it prepares), fills the fields it is responsible for, publishes the record's 16:16
-// address, and answers the display escapes 0x5011 and 0x8000. Tests and the demonstration drive
-// it; the system's code reaches it only through the records and the escapes.
+// The board's 16-bit display driver, as far as the driver library relies on it: it owns the
+// shared record and the command-buffer record (with the lock byte and the command buffer, whose
+// chunk headers it prepares), fills the fields it is responsible for, publishes the shared
+// record's 16:16 address, keeps the chip's extended registers unlocked, and answers the display
+// escapes 0x5011 and 0x8000. Tests and the demonstration drive it; the system's code reaches it
+// only through the records and the escapes.
 //
-// Chunk headers: word 0 = chip::kChunkMark + the chunk's number, word 1 = CmdWait 0 (sent as a
-// no-op), word 5 = the chunk's device address (kCommandBufferDevice + offset).
+// It lays its records out itself (display16_records.h); the system's declarations of the records
+// are only named here, never included.
+//
+// Chunk headers: word 0 = chip::kChunkMark + the chunk's number, word 1 = the padding word (sent
+// as a no-op), word 5 = the chunk's device address (kCommandBufferDevice + offset).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "driver/core/shared_driver_data.h"
+struct SharedDriverData;  // the driver library's view of the shared record
+struct CmdBufState;       // and of the command-buffer record
 
 namespace display16 {
 
 constexpr std::uint32_t kCommandBufferDevice = 0x00100000;  // the buffer's address as the engine sees it
+constexpr std::uint32_t kChunkBytes = 8192;
 
 struct Setup {
     bool status_shadow_mode = true;            // HardwareFlags bit 4
@@ -27,13 +33,23 @@ struct Setup {
     std::uint32_t width = 640, height = 480, bits_per_pixel = 16;
     std::uint32_t chip_id = 0x8A22;
     bool tiled = true;
+    std::uint32_t pattern_area = 0x7F0000;     // video-memory address of the pattern area
+    std::uint32_t local_heaps = 1;
+    std::uint32_t detile_pitch = 8192;         // line pitch of the de-tiling apertures
+    std::uint32_t mode_stamp = 1;
     bool mmio_enabled = true;                  // CR53 bit 3 and CR58 bit 4
+    std::uint32_t hal_info_flags = 0;          // the DDHALINFO flags word
+    std::uint32_t core_caps2 = 0;              // the second core caps word
+    std::uint32_t overlay_flags = 0;           // bits 3 and 4 of +0x3C2
+    std::uint32_t busmaster_capture_flips = 0; // +0x480
+    std::uint32_t driver_flags = 0;            // the command-buffer record's flags word
     std::string registry_path = "System\\CurrentControlSet\\Services\\Class\\Display\\0000";
     bool query_supported = true;               // escape 0x8000 sub-function 0x30
 };
 
 // Starts the display driver: allocates and fills the records, registers the command buffer with
-// the chip, and publishes the 16:16 address. Calls chip::reset() first.
+// the chip, unlocks the extended CRTC registers (CR38 = 0x48, CR39 = 0xA5, as its mode leaves
+// them) and publishes the 16:16 address. Calls chip::reset() first.
 void start(const Setup& setup = Setup{});
 void stop();
 
@@ -41,11 +57,39 @@ SharedDriverData* record();
 std::uint32_t record_16_16();  // what DirectDraw passes to DriverInit
 CmdBufState* cmdbuf();
 std::uint8_t* lock_byte();
-IcdShareRecord* icd_share();
+std::uint32_t* icd_share();        // the three words shared with the OpenGL driver
 std::uint32_t* palette();          // 256 entries
-std::uint32_t* force_reload_word();
 std::uint8_t* command_buffer();    // base of the command buffer (null when none)
 std::uint32_t command_buffer_bytes();
+
+// The display driver's own words whose addresses the shared record carries.
+enum class Word {
+    OverlayWindowStart,
+    OverlayWindowSize,
+    OverlayOffset,
+    PanelVisibleLimit,
+    PanelOrigin,
+    PrimaryFlipPanelAddend,
+    PrimaryFlipPanelOffset,
+    OverlayFlipPanelAddend,
+    OverlayBlend,
+    PanelRecord,  // a record: bit 1 of its byte at +8 is set while panel adjustment applies
+    StreamsFormat,
+    ColourAdjustShadow,
+    SavedCrtHorizontalEnd,
+    SavedPanelHorizontal,
+    SavedCr90,
+    SavedCr65,
+    SavedSr5d,
+    ForceReload,
+    Count,
+};
+std::uint32_t* word(Word w);
+std::uint32_t* force_reload_word();
+
+// State the display driver keeps current in its command-buffer record.
+void set_engine_unavailable(bool unavailable);  // bit 1 of byte +0x2C
+void set_vblank_start_wait(bool allowed);       // byte +0x67
 
 // Display escapes the driver sends with ExtEscape on the display's device context.
 constexpr int kCaptureRegsEscape = 0x5011;

@@ -1,5 +1,8 @@
-// The control side of the Ferrox stand-in: tests and the demonstration choose the device, inject
-// failures and read the calls the device received. The system's code never includes this header.
+// The control side of the Ferrox stand-in: tests and the demonstration choose the device, read the
+// calls the device received and look at what it drew. The system's code never includes this header.
+// Failures come from the fault gate (platform/fault): frxOpen and every slot but GetLastError pass
+// it, under their names ("frxOpen", "FrxFlip", ...); a failing slot answers 0 and sets the last
+// error to the code the test names, or 7.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +31,13 @@ constexpr std::uint32_t kPlacementMask = 0xC0000000u;
 constexpr std::uint32_t kPlacementSource = 0x80000000u;  // system-memory source texture
 constexpr std::uint32_t kPlacementSecond = 0xC0000000u;  // the second memory
 
-// Back to the start state: device 0x8A22 with 8 MB, no device open, empty log, no failures.
+// Back to the start state: device 0x8A22 with 8 MB, no device open, empty log.
 void reset();
 
 void set_device_id(std::uint32_t id);
 void set_video_memory(std::uint32_t bytes);  // what GetInfo 0x10B reports (0 is allowed)
 // Texture budgets in bytes: video memory and the second memory (source textures are unlimited).
 void set_texture_budgets(std::uint32_t video_bytes, std::uint32_t second_bytes);
-// frxOpen answers this code instead of opening (0 opens).
-void set_open_error(int code);
-// The next `times` calls of the slot fail (return 0, last error set); times < 0 fails for good.
-void fail_slot(int slot, int times = 1, int error_code = 7);
 
 struct Call {
     int slot;
@@ -66,5 +65,120 @@ int flips();
 std::uint32_t buffers_flags();  // the last CreateBuffers flags
 // Vertices drawn, as bytes, by the last draw call.
 const std::vector<std::uint8_t>& last_draw_vertices();
+
+// ---- What the device draws ----------------------------------------------------------------
+//
+// Display and buffers
+// - FrxSetWindowed (window, x, y, width, height) sets a display of width x height in the
+//   desktop's format: 32 bits per pixel when the window's GetDeviceCaps(BITSPIXEL) is above 16,
+//   else 16. FrxSetFullscreenMode (window, mode) takes size and format from the mode number
+//   (0x0B 320x240, 0x0D 400x300, 0x01 512x384, 0x02 640x400, 0x03 640x480, 0x04 800x600,
+//   0x09 1024x768, 0x10 1152x864, 0x12 1280x1024, 0x14 1600x1200 at 16 bits; 0x0C, 0x0E, 0x06,
+//   0x07, 0x08, 0x0A, 0x0F, 0x11, 0x13, 0x15 the same sizes at 32 bits); another number fails.
+// - FrxCreateBuffers (flags) makes the buffers at that size: 0x1 front and 0x2 back colour
+//   buffers, 0x4 a third colour buffer, 0x10 a depth buffer. Each holds one value a pixel:
+//   16-bit colour is RGB 565 (each 8-bit channel truncated to its top bits), 32-bit colour is
+//   ARGB 8888, depth is 16 bits unless set_depth_bits chose 32. New buffers hold zeros.
+// - Drawing and FrxClear go to the back buffer. FrxFlip shows the back buffer: front and back
+//   change places, and with a third buffer the three rotate (the third becomes the back).
+// - FrxClear (flags): 0x2 fills the whole back buffer with the clear colour (state 0x35, ARGB),
+//   0x10 sets the whole depth buffer to its farthest value (all ones); the clip rectangle does
+//   not limit a clear. Other bits are ignored.
+// - The buffers stay after FrxRelease, for a test to look at, until the next FrxCreateBuffers
+//   or reset().
+//
+// Primitives
+// - The code's low 16 bits choose the primitive: 0 triangle list (3k, 3k+1, 3k+2), 1 strip
+//   (k, k+1, k+2 for even k; k, k+2, k+1 for odd k, so every triangle keeps the strip's
+//   winding), 2 fan (0, k, k+1). Leftover vertices that make no whole triangle are ignored.
+//   The flags 0x1000000 and 0x10000 (a point's square) and 0x2000000 (a batch the 3DNow! path
+//   made) change nothing in the drawing; other codes fail and are noted as violations. The
+//   device draws triangles only: a point comes as a four-vertex fan, and a triangle of zero
+//   area (a line or a point) covers no pixel.
+// - Vertices are 32-byte records. Device 0x8A22 reads the W layout (x 0, y 4, reciprocal w 8,
+//   colour 12), every other device the Z layout (x 0, y 4, z 8, reciprocal w 12, colour 16).
+// - A triangle with a vertex that is not a finite number or lies more than 16384 pixels from
+//   the origin is not drawn and is noted as a violation.
+//
+// Rasterisation
+// - Pixel (x, y) is sampled at the device coordinates (x, y): a vertex at (0, 0) lies on the
+//   centre of the top-left pixel, and rows run downwards.
+// - Vertex positions are rounded to the nearest 1/256 pixel; coverage comes from integer edge
+//   functions with the top-left rule: a pixel centre exactly on an edge is inside when the edge
+//   is a top edge (horizontal, the triangle below it) or a left edge, outside otherwise.
+// - Colour: state 0x1B 16 (the default) interpolates each ARGB channel linearly in screen space
+//   from the three vertices, rounded to nearest with halves up; 32 uses the colour of the
+//   triangle's first vertex (list 3k, strip k, fan 0) over the whole triangle.
+// - Cull, state 0x32: 4 (the default) draws both faces; 8 drops triangles that are clockwise
+//   on the screen (the back faces of an OpenGL application, whose front faces run
+//   counter-clockwise); 12 drops counter-clockwise ones.
+// - Clip rectangle, states 0x2D-0x30: left, top, right, bottom, inclusive, as signed values; a
+//   side never set is the buffer's edge. Only pixels inside it are written.
+// - Depth: each vertex has a depth value, larger being farther: z in the Z layout, 1 minus the
+//   reciprocal w in the W layout; each is held to 0..1 and interpolated linearly in screen
+//   space. The buffer holds value x 65535 (or x 4294967295) rounded to nearest. State 0x27
+//   (default 0) turns the test on; with it off the depth buffer is neither read nor written.
+//   State 0x25 (default 1) compares the new value with the stored one: 0 never, 1 less,
+//   2 equal, 3 less or equal, 4 greater, 5 not equal, 6 greater or equal, 7 always. State 0x26
+//   (default 1) lets a passing pixel write its depth. Without a depth buffer nothing is tested.
+// - Blending, states 0x12 and 0x13 (defaults 1 and 0): result = source x source factor +
+//   destination x destination factor for each channel, rounded to nearest and held to 255.
+//   Source factors: 0 zero, 1 one, 2 destination colour, 3 one minus destination colour,
+//   4 source alpha, 5 one minus source alpha, 6 destination alpha, 7 one minus destination
+//   alpha; destination factors the same with the source colour at 2 and 3. A 16-bit buffer's
+//   alpha reads as 255.
+// - Texturing states are recorded and do not yet change the colour.
+// - States whose values the device uses refuse values outside the lists above (the call fails
+//   and a violation is noted): 0x1B, 0x25, 0x32, 0x12, 0x13.
+//
+// The states 0x28 and 0x109 that the W-layout device receives change nothing in the drawing.
+
+// The depth buffer's precision, 16 (the default) or 32, for buffers created afterwards.
+void set_depth_bits(int bits);
+
+// The display the last FrxSetWindowed or FrxSetFullscreenMode set up (zeros before any).
+struct Display {
+    int width = 0;
+    int height = 0;
+    int colour_bits = 0;
+};
+Display display();
+
+// One buffer: `bits` per pixel (16 or 32; 0 when the buffer does not exist), one value a pixel
+// in `values`, row by row from the top.
+struct Surface {
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    std::vector<std::uint32_t> values;
+    std::uint32_t at(int x, int y) const { return values[static_cast<std::size_t>(y) * width + x]; }
+};
+
+enum class ColourBuffer { kFront, kBack, kThird };
+
+// The colour buffers and the depth buffer as they are now; an empty Surface when the buffer
+// was not created. The reference stays valid, and names the same buffer, until the next flip,
+// FrxCreateBuffers or reset().
+const Surface& colour_buffer(ColourBuffer which = ColourBuffer::kBack);
+const Surface& depth_buffer();
+// A colour buffer's value as ARGB 8888: 32-bit values as they are; 565 values widened by
+// repeating each channel's top bits, with alpha 255.
+std::uint32_t argb(const Surface& colour, int x, int y);
+
+// Writes the colour buffer as an 8-bit RGB PNG picture (alpha dropped). Returns an empty string,
+// or what went wrong.
+std::string write_png(const std::string& path, ColourBuffer which = ColourBuffer::kBack);
+
+// Each triangle the draw calls assembled, in order, before culling and clipping, as the device
+// read it from the vertices: z is 0 in the W layout.
+struct DrawnVertex {
+    float x, y, z, reciprocal_w;
+    std::uint32_t colour;
+};
+struct DrawnTriangle {
+    DrawnVertex v[3];
+};
+// Since reset() or clear_calls(), which empties this list too.
+const std::vector<DrawnTriangle>& triangles();
 
 }  // namespace ferrox

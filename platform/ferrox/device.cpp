@@ -1,12 +1,16 @@
 // The recording Ferrox device: every call is logged with its arguments, objects are counted
-// against budgets, and misuse (unpaired scenes, drawing while the display is left) is noted.
+// against budgets, misuse (unpaired scenes, drawing while the display is left) is noted, and
+// what it is given to draw goes through the rasteriser into its buffers.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "platform/fault/gate.h"
 #include "platform/ferrox/control.h"
+#include "platform/ferrox/raster.h"
+#include "platform/win32/control_window.h"
 
 namespace {
 
@@ -18,17 +22,11 @@ struct Texture {
     std::uint32_t bytes = 0;
 };
 
-struct FailRule {
-    int remaining = 0;  // < 0: for good
-    int code = 0;
-};
-
 struct FerroxState {
     std::uint32_t device_id = ferrox::kDeviceTwoUnitW;
     std::uint32_t video_memory = 0x800000;
     std::uint32_t video_budget = 4u << 20;
     std::uint32_t second_budget = 8u << 20;
-    int open_error = 0;
     bool open = false;
     bool in_scene = false;
     bool display_left = false;
@@ -42,16 +40,25 @@ struct FerroxState {
     FrxHandle next_texture = 1;
     FrxHandle next_palette = 1;
     std::map<std::uint32_t, std::uint32_t> states;
-    FailRule fail[ferrox::kSlotCount];
     std::vector<ferrox::Call> calls;
     std::vector<std::string> violations;
     std::vector<std::uint8_t> last_vertices;
+    int depth_bits = 16;
+    ferrox::raster::FrameBuffers buffers;
+    std::vector<ferrox::DrawnTriangle> triangles;
 };
 
 FerroxState& st() {
     static FerroxState s;
     return s;
 }
+
+std::size_t open_devices() { return st().open ? 1 : 0; }
+std::size_t texture_count() { return st().textures.size(); }
+std::size_t palette_count() { return st().palettes.size(); }
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("Ferrox devices open", open_devices) &&
+                                       fault::count_outstanding("Ferrox textures", texture_count) &&
+                                       fault::count_outstanding("Ferrox palettes", palette_count);
 
 FrxDevice the_device{nullptr};
 constexpr std::size_t kVertexBytes = 32;
@@ -115,12 +122,14 @@ void record(int slot, std::vector<std::uint32_t> args, unsigned hex_mask = 0) {
 std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 std::uint32_t word(int v) { return static_cast<std::uint32_t>(v); }
 
-// An injected failure for this slot: sets the last error and answers true.
+// The error code of a call the fault gate refuses, unless the test names another.
+constexpr int kErrorRefused = 7;
+
+// A failure the fault gate injects into this slot: sets the last error and answers true.
 bool injected(int slot) {
-    FailRule& rule = st().fail[slot];
-    if (rule.remaining == 0) return false;
-    if (rule.remaining > 0) --rule.remaining;
-    st().last_error = rule.code;
+    int code = kErrorRefused;
+    if (!fault::fails(fault::Kind::FerroxSlot, slot_name(slot), nullptr, &code)) return false;
+    st().last_error = code;
     return true;
 }
 
@@ -146,6 +155,65 @@ void check_draw(const char* what) {
     if (!st().in_scene) violation("%s outside a scene", what);
 }
 
+// State ids the drawing reads.
+enum : std::uint32_t {
+    kStateBlendSource = 0x12, kStateBlendDestination = 0x13, kStateShade = 0x1B, kStateDepthFunction = 0x25,
+    kStateDepthWrite = 0x26, kStateDepthTest = 0x27, kStateClipLeft = 0x2D, kStateClipTop = 0x2E,
+    kStateClipRight = 0x2F, kStateClipBottom = 0x30, kStateCull = 0x32, kStateClearColour = 0x35,
+};
+
+std::uint32_t state_or(std::uint32_t id, std::uint32_t fallback) {
+    auto it = st().states.find(id);
+    return it == st().states.end() ? fallback : it->second;
+}
+
+// A value the drawing cannot use for a state it reads.
+bool bad_state_value(std::uint32_t id, std::uint32_t value) {
+    switch (id) {
+        case kStateShade: return value != 16 && value != 32;
+        case kStateCull: return value != 4 && value != 8 && value != 12;
+        case kStateDepthFunction:
+        case kStateBlendSource:
+        case kStateBlendDestination: return value > 7;
+        default: return false;
+    }
+}
+
+ferrox::raster::DrawStates draw_states() {
+    ferrox::raster::DrawStates s;
+    s.w_layout = st().device_id == ferrox::kDeviceTwoUnitW;
+    s.smooth = state_or(kStateShade, 16) == 16;
+    s.cull = static_cast<int>(state_or(kStateCull, 4));
+    s.depth_test = state_or(kStateDepthTest, 0) != 0;
+    s.depth_write = state_or(kStateDepthWrite, 1) != 0;
+    s.depth_function = static_cast<int>(state_or(kStateDepthFunction, 1));
+    s.blend_source = static_cast<int>(state_or(kStateBlendSource, 1));
+    s.blend_destination = static_cast<int>(state_or(kStateBlendDestination, 0));
+    s.clip_left = static_cast<std::int32_t>(state_or(kStateClipLeft, 0));
+    s.clip_top = static_cast<std::int32_t>(state_or(kStateClipTop, 0));
+    s.clip_right = static_cast<std::int32_t>(state_or(kStateClipRight, INT32_MAX));
+    s.clip_bottom = static_cast<std::int32_t>(state_or(kStateClipBottom, INT32_MAX));
+    return s;
+}
+
+// Splits a draw call into triangles, logs them and draws them.
+int draw(std::uint32_t code, int count, const std::uint16_t* indices, const void* vertices) {
+    ferrox::raster::DrawStates states = draw_states();
+    std::vector<ferrox::DrawnTriangle> assembled;
+    if (!ferrox::raster::assemble_triangles(code, count, indices, static_cast<const std::uint8_t*>(vertices),
+                                            states.w_layout, assembled)) {
+        violation("unknown primitive code 0x%X", code);
+        return fail_with(kErrorBadRange);
+    }
+    bool outside = false;
+    for (const ferrox::DrawnTriangle& t : assembled) {
+        st().triangles.push_back(t);
+        if (!ferrox::raster::draw_triangle(st().buffers, states, t)) outside = true;
+    }
+    if (outside) violation("triangle with a vertex outside the device's range");
+    return 1;
+}
+
 int Release(FrxDevice*) {
     record(ferrox::kRelease, {});
     if (st().in_scene) violation("released inside a scene");
@@ -159,9 +227,20 @@ int GetLastError(FrxDevice*) {
     return st().last_error;
 }
 
+constexpr int kLargestDisplay = 4096;
+
 int SetWindowed(FrxDevice*, HWND window, int x, int y, int width, int height) {
     record(ferrox::kSetWindowed, {word(window), word(x), word(y), word(width), word(height)}, 1);
-    return injected(ferrox::kSetWindowed) ? 0 : 1;
+    if (injected(ferrox::kSetWindowed)) return 0;
+    if (width <= 0 || height <= 0 || width > kLargestDisplay || height > kLargestDisplay) {
+        violation("windowed display of %d x %d", width, height);
+        return fail_with(kErrorBadRange);
+    }
+    // The window's buffers take the desktop's format.
+    st().buffers.width = width;
+    st().buffers.height = height;
+    st().buffers.colour_bits = GetDeviceCaps(win32::window_dc(window), BITSPIXEL) > 16 ? 32 : 16;
+    return 1;
 }
 
 int SetDisplayState(FrxDevice*, int width, int height, int state) {
@@ -178,13 +257,21 @@ int SetDisplayState(FrxDevice*, int width, int height, int state) {
 
 int SetFullscreenMode(FrxDevice*, HWND window, int mode) {
     record(ferrox::kSetFullscreenMode, {word(window), word(mode)}, 1 | 2);
-    return injected(ferrox::kSetFullscreenMode) ? 0 : 1;
+    if (injected(ferrox::kSetFullscreenMode)) return 0;
+    ferrox::raster::FrameBuffers& b = st().buffers;
+    if (!ferrox::raster::display_mode(mode, &b.width, &b.height, &b.colour_bits)) {
+        violation("unknown display mode 0x%X", static_cast<unsigned>(mode));
+        return fail_with(kErrorBadRange);
+    }
+    return 1;
 }
 
 int CreateBuffers(FrxDevice*, std::uint32_t flags) {
     record(ferrox::kCreateBuffers, {flags}, 1);
     if (injected(ferrox::kCreateBuffers)) return 0;
     st().buffers_flags = flags;
+    st().buffers.depth_bits = st().depth_bits;
+    ferrox::raster::create_buffers(st().buffers, flags);
     return 1;
 }
 
@@ -199,6 +286,7 @@ int Flip(FrxDevice*) {
     if (st().in_scene) violation("flip inside a scene");
     if (st().display_left) violation("flip while the display is left");
     ++st().flips;
+    ferrox::raster::flip_buffers(st().buffers);
     return 1;
 }
 
@@ -206,6 +294,7 @@ int Clear(FrxDevice*, std::uint32_t flags) {
     record(ferrox::kClear, {flags}, 1);
     if (injected(ferrox::kClear)) return 0;
     if (st().display_left) violation("clear while the display is left");
+    ferrox::raster::clear_buffers(st().buffers, flags, state_or(kStateClearColour, 0));
     return 1;
 }
 
@@ -338,7 +427,7 @@ int DrawPrimitive(FrxDevice*, std::uint32_t code, int count, const void* vertice
     if (count < 0 || (count && !vertices)) return fail_with(kErrorBadRange);
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
     st().last_vertices.assign(bytes, bytes + count * kVertexBytes);
-    return 1;
+    return draw(code, count, nullptr, vertices);
 }
 
 int DrawIndexedPrimitive(FrxDevice*, std::uint32_t code, int index_count, const std::uint16_t* indices,
@@ -351,13 +440,17 @@ int DrawIndexedPrimitive(FrxDevice*, std::uint32_t code, int index_count, const 
     for (int i = 0; i < index_count; ++i) highest = std::max(highest, static_cast<int>(indices[i]));
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
     st().last_vertices.assign(bytes, bytes + (highest + 1) * kVertexBytes);
-    return 1;
+    return draw(code, index_count, indices, vertices);
 }
 
 int SetState(FrxDevice*, std::uint32_t id, std::uint32_t value) {
     record(ferrox::kSetState, {id, value}, 1);
     if (injected(ferrox::kSetState)) return 0;
     if (id == 0x0C && value != 0 && !st().textures.count(value)) return fail_with(kErrorBadHandle);
+    if (bad_state_value(id, value)) {
+        violation("state 0x%X given %u", id, value);
+        return fail_with(kErrorBadRange);
+    }
     st().states[id] = value;
     return 1;
 }
@@ -383,7 +476,8 @@ const FrxDeviceFunctions kFunctions = {
 }  // namespace
 
 int frxOpen(int adapter, FrxDevice** device) {
-    if (st().open_error) return st().open_error;
+    int code = kErrorRefused;
+    if (fault::fails(fault::Kind::FerroxSlot, "frxOpen", nullptr, &code)) return code;
     if (!device || adapter != 0) return 1;
     if (st().open) violation("frxOpen while a device is open");
     st().open = true;
@@ -403,11 +497,6 @@ void set_texture_budgets(std::uint32_t video_bytes, std::uint32_t second_bytes) 
     st().video_budget = video_bytes;
     st().second_budget = second_bytes;
 }
-void set_open_error(int code) { st().open_error = code; }
-void fail_slot(int slot, int times, int error_code) {
-    if (slot < 0 || slot >= kSlotCount) return;
-    st().fail[slot] = FailRule{times, error_code};
-}
 
 const std::vector<Call>& calls() { return st().calls; }
 std::vector<std::string> call_texts() {
@@ -415,7 +504,10 @@ std::vector<std::string> call_texts() {
     for (const Call& c : st().calls) texts.push_back(c.text);
     return texts;
 }
-void clear_calls() { st().calls.clear(); }
+void clear_calls() {
+    st().calls.clear();
+    st().triangles.clear();
+}
 const std::vector<std::string>& violations() { return st().violations; }
 
 bool device_open() { return st().open; }
@@ -433,5 +525,23 @@ bool state_was_set(std::uint32_t id) { return st().states.count(id) != 0; }
 int flips() { return st().flips; }
 std::uint32_t buffers_flags() { return st().buffers_flags; }
 const std::vector<std::uint8_t>& last_draw_vertices() { return st().last_vertices; }
+
+void set_depth_bits(int bits) { st().depth_bits = bits == 32 ? 32 : 16; }
+Display display() {
+    const raster::FrameBuffers& b = st().buffers;
+    return b.width ? Display{b.width, b.height, b.colour_bits} : Display{};
+}
+
+const Surface& colour_buffer(ColourBuffer which) {
+    static const Surface kNone;
+    std::size_t index = which == ColourBuffer::kFront ? 0 : which == ColourBuffer::kBack ? 1 : 2;
+    return index < st().buffers.colour.size() ? raster::materialise(st().buffers.colour[index]) : kNone;
+}
+const Surface& depth_buffer() { return raster::materialise(st().buffers.depth); }
+std::uint32_t argb(const Surface& colour, int x, int y) { return raster::decode_colour(colour.bits, colour.at(x, y)); }
+std::string write_png(const std::string& path, ColourBuffer which) {
+    return raster::write_png_file(colour_buffer(which), path);
+}
+const std::vector<DrawnTriangle>& triangles() { return st().triangles; }
 
 }  // namespace ferrox

@@ -10,5 +10,5 @@ constexpr WORD PCI_CONFIG_DATA = 0xCFC;
 
 // True when a configuration access since the last call could not reach its device completely
 // (a backend that goes through the operating system can be refused); the mark is cleared.
-// The simulated bridges never fail.
+// The simulated bridges fail only where the fault gate says so.
 BOOL PciTakeAccessFailure();

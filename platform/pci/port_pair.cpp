@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/fault/gate.h"
 #include "platform/pci/control.h"
 #include "platform/pci/pci_access.h"
 #include "platform/win32/control.h"
@@ -45,7 +46,8 @@ std::uint32_t port_read(std::uint16_t port, int size) {
         int offset = static_cast<int>(s.address & 0xFC) + (port - PCI_CONFIG_DATA);
         if (device >= 0 && offset + size <= 256 && s.backend.read) {
             std::uint32_t v = 0;
-            if (s.backend.read(device, offset, size, &v)) {
+            if (!fault::fails(fault::Kind::DeviceAccess, "configuration read") &&
+                s.backend.read(device, offset, size, &v)) {
                 value = v;
             } else {
                 s.failed = true;
@@ -67,7 +69,9 @@ void port_write(std::uint16_t port, int size, std::uint32_t value) {
     int device = target_device(s.address);
     int offset = static_cast<int>(s.address & 0xFC) + (port - PCI_CONFIG_DATA);
     if (device < 0 || offset + size > 256 || !s.backend.write) return;
-    if (!s.backend.write(device, offset, size, value & ones(size))) s.failed = true;
+    if (fault::fails(fault::Kind::DeviceAccess, "configuration write") ||
+        !s.backend.write(device, offset, size, value & ones(size)))
+        s.failed = true;
 }
 
 }  // namespace

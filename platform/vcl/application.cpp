@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <istream>
+#include <stdexcept>
 
 #include "platform/vcl/vcl_state.h"
 #include "platform/win32/control.h"
@@ -95,6 +96,11 @@ void TTimer::SetEnabled(bool enabled) {
     if (enabled_ && Interval > 0) {
         due_us_ = win32::clock_now_us() + std::uint64_t(Interval) * 1000;
         timer_id_ = timeSetEvent(Interval, 0, timer_callback, reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
+        // Without a system timer the component cannot run: it raises, as the library does.
+        if (!timer_id_) {
+            enabled_ = false;
+            throw std::runtime_error("TTimer: no system timer is left");
+        }
     }
 }
 

@@ -303,7 +303,7 @@ public:
     const char* ClassName() const override { return "TTimer"; }
     unsigned Interval = 1000;  // ms
     bool Enabled() const { return enabled_; }
-    void SetEnabled(bool enabled);  // runs on the virtual clock
+    void SetEnabled(bool enabled);  // runs on the virtual clock; throws when no timer can be had
     TNotifyEvent OnTimer;
 
     // For the message loop: when the next event is due (microseconds of the virtual clock).

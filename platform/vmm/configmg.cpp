@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/fault/gate.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
 #include "platform/win32/registry.h"
@@ -38,6 +39,7 @@ void devnode_set_string(DEVNODE devnode, const std::string& name, const std::str
 
 CONFIGRET _CONFIGMG_Read_Registry_Value(DEVNODE devnode, const char* sub_key, const char* name, std::uint32_t type,
                                         void* buffer, std::uint32_t* length, std::uint32_t) {
+    if (fault::fails(fault::Kind::Registry, "_CONFIGMG_Read_Registry_Value", name)) return CR_FAILURE;
     if (!name || !length) return CR_INVALID_POINTER;
     auto node = nodes().find(devnode);
     if (node == nodes().end()) return CR_INVALID_DEVNODE;

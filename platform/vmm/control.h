@@ -1,6 +1,8 @@
 // The control side of the VMM stand-in: tests and the demonstration load devices, create VMs,
 // script the video BIOS and the VMs' interrupt handlers, and read what the devices did.
-// The system's code never includes this header.
+// The system's code never includes this header. Services fail where the fault gate
+// (platform/fault) says: mappings, pages, selectors, control-block areas, hooks, port traps, the
+// VDD's table, port takeover and registration, and the configuration manager's reads.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +49,6 @@ void set_current_vm(VMHANDLE vm);
 void set_vm_info(VMHANDLE vm, std::uint32_t shell_flags);  // SHELL_GetVMInfo result
 Client_Reg_Struc& client_regs(VMHANDLE vm);
 std::uint8_t* control_block_bytes(VMHANDLE vm);
-void fail_cb_area(bool fail);                 // _Allocate_Device_CB_Area fails
 
 // SYSTEM.INI values.
 void set_profile(const std::string& section, const std::string& key, const std::string& value);
@@ -83,9 +84,7 @@ std::size_t run_events();
 std::size_t io_handler_count();
 bool io_handler_installed(std::uint16_t port);
 bool io_trapping_enabled(std::uint16_t port);
-void fail_install_io(std::uint16_t port);  // Install_IO_Handler fails for this port
 std::size_t v86_hook_count(std::uint8_t number);
-void fail_v86_hook(bool fail);
 std::size_t broadcast_hook_count();
 // Sends a system broadcast to every hook; returns the AND of their answers (1 = granted).
 std::uint32_t send_broadcast(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
@@ -97,7 +96,6 @@ std::uint8_t* add_physical_region(std::uint32_t physical, std::uint32_t bytes);
 // faults when touched.
 void set_video_rom(const std::vector<std::uint8_t>& image);
 void remove_video_rom();
-void fail_map_phys(std::uint32_t physical);  // a mapping starting here fails
 std::size_t allocated_pages();               // pages allocated and not freed
 std::size_t gdt_selectors();                 // selectors allocated and not freed
 

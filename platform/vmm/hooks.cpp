@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "platform/fault/gate.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
 
@@ -11,9 +12,7 @@ namespace {
 struct HookState {
     std::map<std::uint16_t, VxdProc> io;
     std::set<std::uint16_t> trapping_disabled;
-    std::set<std::uint16_t> io_failures;
     std::map<std::uint8_t, std::vector<VxdProc>> v86;
-    bool v86_fail = false;
     std::map<std::uint32_t, std::pair<SystemBroadcastProc, std::uint32_t>> broadcast;
     std::uint32_t next_broadcast = 0x100;
 };
@@ -22,6 +21,15 @@ HookState& st() {
     static HookState s;
     return s;
 }
+
+std::size_t v86_hooks() {
+    std::size_t n = 0;
+    for (const auto& [number, chain] : st().v86) n += chain.size();
+    return n;
+}
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("VMM I/O handlers", vmm::io_handler_count) &&
+                                       fault::count_outstanding("VMM V86 interrupt hooks", v86_hooks) &&
+                                       fault::count_outstanding("VMM broadcast hooks", vmm::broadcast_hook_count);
 
 }  // namespace
 
@@ -32,12 +40,10 @@ void reset_hooks() { st() = HookState{}; }
 std::size_t io_handler_count() { return st().io.size(); }
 bool io_handler_installed(std::uint16_t port) { return st().io.count(port) != 0; }
 bool io_trapping_enabled(std::uint16_t port) { return st().trapping_disabled.count(port) == 0; }
-void fail_install_io(std::uint16_t port) { st().io_failures.insert(port); }
 std::size_t v86_hook_count(std::uint8_t number) {
     auto it = st().v86.find(number);
     return it == st().v86.end() ? 0 : it->second.size();
 }
-void fail_v86_hook(bool fail) { st().v86_fail = fail; }
 std::size_t broadcast_hook_count() { return st().broadcast.size(); }
 
 std::uint32_t send_broadcast(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
@@ -50,7 +56,8 @@ std::uint32_t send_broadcast(std::uint32_t message, std::uint32_t wparam, std::u
 }  // namespace vmm
 
 bool Install_IO_Handler(std::uint16_t port, VxdProc handler) {
-    if (!handler || st().io.count(port) || st().io_failures.count(port)) return false;
+    if (fault::fails(fault::Kind::Hook, "Install_IO_Handler", vmm::hex(port).c_str())) return false;
+    if (!handler || st().io.count(port)) return false;
     st().io[port] = handler;
     return true;
 }
@@ -62,7 +69,8 @@ void Enable_Global_Trapping(std::uint16_t port) { st().trapping_disabled.erase(p
 void Disable_Global_Trapping(std::uint16_t port) { st().trapping_disabled.insert(port); }
 
 bool Hook_V86_Int_Chain(std::uint8_t number, VxdProc hook) {
-    if (!hook || st().v86_fail) return false;
+    if (fault::fails(fault::Kind::Hook, "Hook_V86_Int_Chain", vmm::hex(number).c_str())) return false;
+    if (!hook) return false;
     st().v86[number].push_back(hook);
     return true;
 }
@@ -75,6 +83,7 @@ bool Unhook_V86_Int_Chain(std::uint8_t number, VxdProc hook) {
 }
 
 std::uint32_t _SHELL_HookSystemBroadcast(SystemBroadcastProc hook, std::uint32_t reference, std::uint32_t) {
+    if (fault::fails(fault::Kind::Hook, "_SHELL_HookSystemBroadcast")) return 0;
     if (!hook) return 0;
     const std::uint32_t handle = st().next_broadcast++;
     st().broadcast[handle] = {hook, reference};

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/fault/gate.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
 
@@ -52,7 +53,6 @@ struct Allocation {
 
 struct MemoryState {
     std::vector<Region> regions;
-    std::set<std::uint32_t> map_failures;
     std::map<std::uint32_t, Allocation> allocations;  // by linear address
     std::uint32_t next_physical = 0x00400000;
     std::set<std::uint16_t> selectors;
@@ -69,6 +69,9 @@ void clear_all() {
     for (auto& [linear, a] : st().allocations) unmap_guarded(a.memory);
     st() = MemoryState{};
 }
+
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("VMM pages", vmm::allocated_pages) &&
+                                       fault::count_outstanding("VMM GDT selectors", vmm::gdt_selectors);
 
 void remove_region(std::uint32_t physical) {
     auto& regions = st().regions;
@@ -107,7 +110,6 @@ void set_video_rom(const std::vector<std::uint8_t>& image) {
 }
 
 void remove_video_rom() { remove_region(0xC0000); }
-void fail_map_phys(std::uint32_t physical) { st().map_failures.insert(physical); }
 std::size_t allocated_pages() {
     std::size_t n = 0;
     for (const auto& [linear, a] : st().allocations) n += a.pages;
@@ -118,7 +120,7 @@ std::size_t gdt_selectors() { return st().selectors.size(); }
 }  // namespace vmm
 
 std::uint32_t _MapPhysToLinear(std::uint32_t physical, std::uint32_t bytes, std::uint32_t) {
-    if (st().map_failures.count(physical)) return 0xFFFFFFFFu;
+    if (fault::fails(fault::Kind::Service, "_MapPhysToLinear", vmm::hex(physical).c_str())) return 0xFFFFFFFFu;
     const std::uint64_t end = static_cast<std::uint64_t>(physical) + (bytes ? bytes : 1);
     for (const Region& r : st().regions) {
         if (physical >= r.physical && end <= static_cast<std::uint64_t>(r.physical) + r.bytes)
@@ -130,6 +132,7 @@ std::uint32_t _MapPhysToLinear(std::uint32_t physical, std::uint32_t bytes, std:
 std::uint32_t _PageAllocate(std::uint32_t pages, std::uint32_t, VMHANDLE, std::uint32_t align_mask,
                             std::uint32_t min_phys, std::uint32_t max_phys, std::uint32_t* physical,
                             std::uint32_t) {
+    if (fault::fails(fault::Kind::Allocation, "_PageAllocate")) return 0;
     if (pages == 0) return 0;
     MemoryState& s = st();
     std::uint32_t first_page = s.next_physical / kPage;
@@ -154,6 +157,7 @@ bool _PageFree(std::uint32_t linear, std::uint32_t) {
 }
 
 bool _CopyPageTable(std::uint32_t page, std::uint32_t count, std::uint32_t* entries, std::uint32_t) {
+    if (fault::fails(fault::Kind::Service, "_CopyPageTable")) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t linear = (page + i) * kPage;
         bool found = false;
@@ -178,6 +182,7 @@ void _BuildDescriptorDWORDs(std::uint32_t base, std::uint32_t limit, std::uint8_
 }
 
 std::uint32_t _Allocate_GDT_Selector(std::uint32_t, std::uint32_t, std::uint32_t) {
+    if (fault::fails(fault::Kind::Handle, "_Allocate_GDT_Selector")) return 0;
     MemoryState& s = st();
     const std::uint16_t sel = s.next_selector;
     s.next_selector = static_cast<std::uint16_t>(s.next_selector + 8);

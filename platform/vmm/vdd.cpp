@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/fault/gate.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
 
@@ -32,6 +33,20 @@ VddState& st() {
     static VddState s;
     return s;
 }
+
+// Slots a mini-VDD filled and VGA ports it took over, not given back.
+std::size_t filled_slots() {
+    std::size_t n = 0;
+    for (VxdProc handler : st().table) n += handler != vdd_default_slot && handler != vdd_table_guard;
+    return n;
+}
+std::size_t taken_ports() {
+    std::size_t n = 0;
+    for (const auto& [port, handler] : st().vga_ports) n += handler != vdd_default_port;
+    return n;
+}
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("VDD slots filled", filled_slots) &&
+                                       fault::count_outstanding("VDD ports taken over", taken_ports);
 
 }  // namespace
 
@@ -79,21 +94,26 @@ void set_special_vms(VMHANDLE first, VMHANDLE second) {
 
 }  // namespace vmm
 
-void VDD_Get_DISPLAYINFO(void* buffer, std::uint32_t size) {
-    if (!buffer) return;
+void VDD_Get_DISPLAYINFO(void* record) {
+    if (!record) return;
+    std::uint16_t size = 0;
+    std::memcpy(&size, record, sizeof size);
+    if (size < sizeof size) return;
     if (size > sizeof(DISPLAYINFO)) size = sizeof(DISPLAYINFO);
     DISPLAYINFO copy = st().info;
-    copy.diHdrSize = static_cast<std::uint16_t>(size);
-    std::memcpy(buffer, &copy, size);
+    copy.diHdrSize = size;
+    std::memcpy(record, &copy, size);
 }
 
 bool VDD_Get_Mini_Dispatch_Table(VxdProc** table, std::uint32_t* slots) {
+    if (fault::fails(fault::Kind::Service, "VDD_Get_Mini_Dispatch_Table")) return false;
     *table = st().table.data();
     *slots = vmm::slot_count();
     return true;
 }
 
 bool VDD_Takeover_VGA_Port(std::uint16_t port, VxdProc handler, VxdProc* old) {
+    if (fault::fails(fault::Kind::Hook, "VDD_Takeover_VGA_Port", vmm::hex(port).c_str())) return false;
     if (port < 0x3B0 || port > 0x3DF || !handler) return false;
     if (old) *old = vmm::vga_port_handler(port);
     st().vga_ports[port] = handler;
@@ -106,6 +126,7 @@ void VDD_Get_Special_VM_IDs(VMHANDLE* first, VMHANDLE* second) {
 }
 
 bool VDD_Register_Virtual_Port(std::uint16_t port, std::uint8_t cl) {
+    if (fault::fails(fault::Kind::Service, "VDD_Register_Virtual_Port", vmm::hex(port).c_str())) return false;
     st().virtual_ports.emplace_back(port, cl);
     return true;
 }

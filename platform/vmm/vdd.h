@@ -34,8 +34,10 @@ constexpr std::uint32_t DISPLAYINFO_SIZE_WIN95 = 50;
 // diInfoFlags: the display adapter is not the VGA adapter.
 constexpr std::uint16_t NON_VGA_ADAPTER = 0x0800;
 
-// Copies the first `size` bytes (at most 74) of the VDD's display information to `buffer`.
-void VDD_Get_DISPLAYINFO(void* buffer, std::uint32_t size);
+// Fills the caller's DISPLAYINFO record: as many bytes as its size word (diHdrSize, the record's
+// first word, written by the caller) says, at most the 74 the VDD knows; a size word below 2
+// gets nothing. The size word comes back as the number of bytes filled.
+void VDD_Get_DISPLAYINFO(void* record);
 
 // Mini-dispatch table slots.
 enum MiniVddSlot : std::uint32_t {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/fault/gate.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
 
@@ -33,7 +34,6 @@ struct VmState {
     std::uint32_t next_id = 1;
     std::uint32_t version = 0x040A;
     std::uint32_t next_area = kFirstDeviceArea;
-    bool fail_cb_area = false;
     std::map<std::string, std::string> profile;  // "section\nkey" (lower case) -> value
     std::vector<Event> events;
     std::uint32_t next_event = 1;
@@ -78,6 +78,12 @@ std::string lower_case(std::string s) {
     return s;
 }
 
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%Xh", value);
+    return text;
+}
+
 void reset_vms() {
     st() = VmState{};
     st().system_vm = new_vm();
@@ -98,7 +104,6 @@ void set_current_vm(VMHANDLE vm) {
 void set_vm_info(VMHANDLE vm, std::uint32_t shell_flags) { vm_of(vm).shell_flags = shell_flags; }
 Client_Reg_Struc& client_regs(VMHANDLE vm) { return vm_of(vm).client; }
 std::uint8_t* control_block_bytes(VMHANDLE vm) { return vm_of(vm).block.get(); }
-void fail_cb_area(bool fail) { st().fail_cb_area = fail; }
 
 void set_profile(const std::string& section, const std::string& key, const std::string& value) {
     st().profile[vmm::lower_case(section) + "\n" + vmm::lower_case(key)] = value;
@@ -178,8 +183,9 @@ VMHANDLE Get_Cur_VM_Handle() { return st().current_vm; }
 std::uint32_t Get_VMM_Version() { return st().version; }
 
 std::uint32_t _Allocate_Device_CB_Area(std::uint32_t bytes, std::uint32_t) {
+    if (fault::fails(fault::Kind::Allocation, "_Allocate_Device_CB_Area")) return 0;
     VmState& s = st();
-    if (s.fail_cb_area || bytes == 0 || s.next_area + bytes > kControlBlockBytes) return 0;
+    if (bytes == 0 || s.next_area + bytes > kControlBlockBytes) return 0;
     const std::uint32_t offset = s.next_area;
     s.next_area += (bytes + 3) & ~3u;
     return offset;

@@ -110,6 +110,8 @@ std::uint32_t _Allocate_GDT_Selector(std::uint32_t low, std::uint32_t high, std:
 bool _Free_GDT_Selector(std::uint16_t selector, std::uint32_t flags);
 
 // ---- Registry (the Win32 registry, reached from ring 0) ------------------------------------------
+// They are the Win32 calls underneath: the fault gate sees them as RegOpenKeyA, RegCloseKey and
+// RegQueryValueExA.
 LONG _RegOpenKey(HKEY key, const char* sub_key, PHKEY result);
 LONG _RegCloseKey(HKEY key);
 LONG _RegQueryValueEx(HKEY key, const char* name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);

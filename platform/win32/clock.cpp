@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control.h"
 
 namespace {
@@ -88,6 +89,7 @@ void clock_set_read_step_us(std::uint64_t us) { state().read_step_us = us; }
 std::uint64_t clock_tsc_hz() { return state().tsc_hz; }
 void clock_set_tsc_hz(std::uint64_t hz) { state().tsc_hz = hz ? hz : 1; }
 std::size_t clock_timer_count() { return state().timers.size(); }
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("multimedia timers", clock_timer_count);
 
 void poll_tick(const char* what) {
     ClockState& s = state();
@@ -129,10 +131,13 @@ std::uint64_t __rdtsc() {
     return to_ticks(read_and_step(), state().tsc_hz);
 }
 
-MMRESULT WINAPI timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
+MMRESULT WINAPI timeBeginPeriod(UINT) {
+    return fault::fails(fault::Kind::Service, "timeBeginPeriod") ? TIMERR_NOCANDO : TIMERR_NOERROR;
+}
 MMRESULT WINAPI timeEndPeriod(UINT) { return TIMERR_NOERROR; }
 
 MMRESULT WINAPI timeSetEvent(UINT delay, UINT, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
+    if (fault::fails(fault::Kind::Handle, "timeSetEvent")) return 0;
     if (!callback || delay == 0) return 0;
     ClockState& s = state();
     UINT id = s.next_timer_id++;

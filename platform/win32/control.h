@@ -13,7 +13,7 @@
 namespace win32 {
 
 // Puts every area of this stand-in back to its start state (empty registry, clock at zero,
-// default processor, no debugger output, no port handlers).
+// default processor, no debugger output, no port handlers), and the fault gate with it.
 void reset_all();
 
 // ---- Virtual clock --------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 // Control side of the heap, global memory, 16:16 address, system information and process
 // stand-ins. Tests and the demonstration use it; the system's code never includes it.
+// HeapCreate, HeapAlloc, GlobalAlloc, MapSL and GetModuleFileNameA fail where the fault gate
+// (platform/fault) says; freeing and destroying never fail.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,6 @@ HeapCounters heap_counters();
 bool heap_is_live(HANDLE heap);
 DWORD heap_options(HANDLE heap);        // the options HeapCreate received (0 when unknown)
 std::size_t heap_block_count(HANDLE heap);
-// Allocation failures on purpose: after `successes` more successful HeapAlloc/GlobalAlloc calls,
-// every further one fails; a negative value means never.
-void memory_set_alloc_budget(std::int64_t successes);
 std::size_t global_block_count();
 
 // ---- 16:16 addresses -----------------------------------------------------------------------
@@ -36,8 +35,8 @@ DWORD selector_publish(void* base, DWORD limit);
 // ---- System information and the process ----------------------------------------------------
 void system_set_total_phys(DWORD bytes);             // default 128 MB
 void process_set(DWORD id, const std::string& path);  // default 0x1000, "C:\\GAMES\\DEMO.EXE"
-// Makes GetModuleFileNameA fail (answer 0).
-void process_set_module_name_fails(bool fails);
 std::uint32_t disable_thread_library_calls_count();
+// Loads a module into the process by file name (GetModuleHandleA then finds it).
+void process_load_module(const std::string& name);
 
 }  // namespace win32

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control_memory.h"
 #include "platform/win32/memory_internal.h"
 
@@ -16,6 +17,8 @@ GlobalState& state() {
     static GlobalState s;
     return s;
 }
+
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("Win32 global blocks", win32::global_block_count);
 }  // namespace
 
 namespace win32::detail {
@@ -34,8 +37,8 @@ std::size_t global_block_count() {
 }  // namespace win32
 
 HGLOBAL WINAPI GlobalAlloc(UINT flags, DWORD bytes) {
+    if (fault::fails(fault::Kind::Allocation, "GlobalAlloc")) return nullptr;
     std::lock_guard<std::mutex> g(state().lock);
-    if (!win32::detail::take_allocation()) return nullptr;
     void* p = std::malloc(bytes ? bytes : 1);
     if (!p) return nullptr;
     if (flags & GMEM_ZEROINIT) std::memset(p, 0, bytes);

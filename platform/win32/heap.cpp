@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control_memory.h"
 #include "platform/win32/memory_internal.h"
 
@@ -18,7 +19,6 @@ struct HeapState {
     std::mutex lock;
     std::map<HANDLE, Heap*> heaps;
     win32::HeapCounters counters;
-    std::int64_t budget = -1;
 };
 
 HeapState& state() {
@@ -31,16 +31,24 @@ Heap* find(HANDLE h) {
     return it == state().heaps.end() ? nullptr : it->second;
 }
 
+std::size_t live_heaps() {
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().heaps.size();
+}
+
+std::size_t live_blocks() {
+    std::lock_guard<std::mutex> g(state().lock);
+    std::size_t n = 0;
+    for (const auto& [h, heap] : state().heaps) n += heap->blocks.size();
+    return n;
+}
+
+[[maybe_unused]] const bool kCounted =
+    fault::count_outstanding("Win32 heaps", live_heaps) && fault::count_outstanding("Win32 heap blocks", live_blocks);
+
 }  // namespace
 
 namespace win32::detail {
-bool take_allocation() {
-    std::int64_t& b = state().budget;
-    if (b < 0) return true;
-    if (b == 0) return false;
-    --b;
-    return true;
-}
 void heaps_reset() {
     HeapState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -50,7 +58,6 @@ void heaps_reset() {
     }
     s.heaps.clear();
     s.counters = {};
-    s.budget = -1;
 }
 }  // namespace win32::detail
 
@@ -70,13 +77,10 @@ std::size_t heap_block_count(HANDLE heap) {
     Heap* h = find(heap);
     return h ? h->blocks.size() : 0;
 }
-void memory_set_alloc_budget(std::int64_t successes) {
-    std::lock_guard<std::mutex> g(state().lock);
-    state().budget = successes;
-}
 }  // namespace win32
 
 HANDLE WINAPI HeapCreate(DWORD options, DWORD, DWORD) {
+    if (fault::fails(fault::Kind::Allocation, "HeapCreate")) return nullptr;
     HeapState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     Heap* heap = new Heap{options, {}};
@@ -100,10 +104,11 @@ BOOL WINAPI HeapDestroy(HANDLE handle) {
 }
 
 LPVOID WINAPI HeapAlloc(HANDLE handle, DWORD flags, DWORD bytes) {
+    if (fault::fails(fault::Kind::Allocation, "HeapAlloc")) return nullptr;
     HeapState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     Heap* heap = find(handle);
-    if (!heap || !win32::detail::take_allocation()) return nullptr;
+    if (!heap) return nullptr;
     void* p = std::malloc(bytes ? bytes : 1);
     if (!p) return nullptr;
     if (flags & HEAP_ZERO_MEMORY) std::memset(p, 0, bytes);

@@ -1,8 +1,7 @@
-// Shared between the heap and global-memory stand-ins: the allocation budget and the resets.
+// Shared between the memory, 16:16 address, system information and process stand-ins: the resets.
 #pragma once
 
 namespace win32::detail {
-bool take_allocation();  // false when the test's allocation budget is used up
 void heaps_reset();
 void global_memory_reset();
 void selectors_reset();

@@ -1,7 +1,10 @@
 // The running process as the system sees it: its id, its program's file name.
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control_memory.h"
 #include "platform/win32/memory_internal.h"
 
@@ -9,8 +12,8 @@ namespace {
 struct ProcessState {
     DWORD id = 0x1000;
     std::string path = "C:\\GAMES\\DEMO.EXE";
-    bool name_fails = false;
     std::uint32_t disable_calls = 0;
+    std::vector<std::string> modules;
 };
 ProcessState& state() {
     static ProcessState s;
@@ -27,8 +30,8 @@ void process_set(DWORD id, const std::string& path) {
     state().id = id;
     state().path = path;
 }
-void process_set_module_name_fails(bool fails) { state().name_fails = fails; }
 std::uint32_t disable_thread_library_calls_count() { return state().disable_calls; }
+void process_load_module(const std::string& name) { state().modules.push_back(name); }
 
 void memory_reset() {
     detail::heaps_reset();
@@ -47,7 +50,7 @@ BOOL WINAPI DisableThreadLibraryCalls(HMODULE) {
 // Win32 semantics: copies at most size - 1 characters and a terminating zero; answers the
 // number of characters copied.
 DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-    if (state().name_fails || !buffer || size == 0) return 0;
+    if (fault::fails(fault::Kind::Service, "GetModuleFileNameA") || !buffer || size == 0) return 0;
     const std::string& p = state().path;
     const DWORD n = static_cast<DWORD>(p.size() < size - 1 ? p.size() : size - 1);
     std::memcpy(buffer, p.data(), n);
@@ -56,3 +59,17 @@ DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
 }
 
 DWORD WINAPI GetCurrentProcessId() { return state().id; }
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+    if (!name) return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));  // the program
+    const std::vector<std::string>& mods = state().modules;
+    for (std::size_t i = 0; i < mods.size(); ++i) {
+        const std::string& m = mods[i];
+        std::size_t n = 0;
+        while (name[n] && n < m.size() && std::tolower(static_cast<unsigned char>(name[n])) ==
+                                               std::tolower(static_cast<unsigned char>(m[n])))
+            ++n;
+        if (!name[n] && n == m.size()) return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x10000000 + 0x10000 * i));
+    }
+    return nullptr;
+}

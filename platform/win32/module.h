@@ -15,3 +15,5 @@ BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 // Full path of the module's file (null module: the process's program); the length copied, 0 on failure.
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 DWORD WINAPI GetCurrentProcessId();
+// A module loaded in the process, found by its file name (case-insensitive); null when none.
+HMODULE WINAPI GetModuleHandleA(LPCSTR name);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control.h"
 
 struct HKEY__ {
@@ -29,6 +30,16 @@ struct RegistryState {
 RegistryState& state() {
     static RegistryState s;
     return s;
+}
+
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("registry keys open", win32::registry_open_handles);
+
+// The gate in front of every registry call that can fail; closing a key never fails.
+bool refused(const char* call, const char* detail, LONG* code) {
+    int c = ERROR_ACCESS_DENIED;
+    if (!fault::fails(fault::Kind::Registry, call, detail, &c)) return false;
+    *code = c;
+    return true;
 }
 
 std::string lower(std::string s) {
@@ -101,7 +112,12 @@ HKEY open_handle(std::uintptr_t root, const std::vector<std::string>& parts) {
     return h;
 }
 
-LONG open_or_create(HKEY key, LPCSTR sub_key, PHKEY result, bool create, LPDWORD disposition) {
+LONG open_or_create(const char* call, HKEY key, LPCSTR sub_key, PHKEY result, bool create, LPDWORD disposition) {
+    LONG code;
+    if (refused(call, sub_key, &code)) {
+        if (result) *result = nullptr;
+        return code;
+    }
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::uintptr_t root;
@@ -145,20 +161,22 @@ LONG copy_value(const win32::RegValue& v, LPDWORD type, LPBYTE data, LPDWORD siz
 }  // namespace
 
 LONG WINAPI RegOpenKeyA(HKEY key, LPCSTR sub_key, PHKEY result) {
-    return open_or_create(key, sub_key, result, false, nullptr);
+    return open_or_create("RegOpenKeyA", key, sub_key, result, false, nullptr);
 }
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD, REGSAM, PHKEY result) {
-    return open_or_create(key, sub_key, result, false, nullptr);
+    return open_or_create("RegOpenKeyExA", key, sub_key, result, false, nullptr);
 }
 LONG WINAPI RegCreateKeyA(HKEY key, LPCSTR sub_key, PHKEY result) {
-    return open_or_create(key, sub_key, result, true, nullptr);
+    return open_or_create("RegCreateKeyA", key, sub_key, result, true, nullptr);
 }
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result,
                             LPDWORD disposition) {
-    return open_or_create(key, sub_key, result, true, disposition);
+    return open_or_create("RegCreateKeyExA", key, sub_key, result, true, disposition);
 }
 
 LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+    LONG code;
+    if (refused("RegQueryValueExA", name, &code)) return code;
     Key* k = key_of(key);
     if (!k) return ERROR_INVALID_HANDLE;
     auto it = k->values.find(lower(name ? name : ""));
@@ -167,6 +185,8 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYT
 }
 
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    LONG code;
+    if (refused("RegSetValueExA", name, &code)) return code;
     Key* k = key_of(key);
     if (!k) return ERROR_INVALID_HANDLE;
     if (!data && size) return ERROR_INVALID_PARAMETER;
@@ -179,12 +199,16 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE*
 }
 
 LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR name) {
+    LONG code;
+    if (refused("RegDeleteValueA", name, &code)) return code;
     Key* k = key_of(key);
     if (!k) return ERROR_INVALID_HANDLE;
     return k->values.erase(lower(name ? name : "")) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
+    LONG code;
+    if (refused("RegDeleteKeyA", sub_key, &code)) return code;
     std::uintptr_t root;
     std::vector<std::string> parts;
     if (!resolve(key, &root, &parts)) return ERROR_INVALID_HANDLE;
@@ -202,8 +226,10 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
     return ERROR_SUCCESS;
 }
 
-LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD, LPSTR, LPDWORD,
-                          void*) {
+namespace {
+LONG enum_key(const char* call, HKEY key, DWORD index, LPSTR name, LPDWORD name_size) {
+    LONG code;
+    if (refused(call, nullptr, &code)) return code;
     Key* k = key_of(key);
     if (!k) return ERROR_INVALID_HANDLE;
     if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
@@ -211,14 +237,22 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, 
     std::advance(it, index);
     return copy_name(it->second.name, name, name_size);
 }
+}  // namespace
+
+LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD, LPSTR, LPDWORD,
+                          void*) {
+    return enum_key("RegEnumKeyExA", key, index, name, name_size);
+}
 
 LONG WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD name_size) {
     DWORD size = name_size;
-    return RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    return enum_key("RegEnumKeyA", key, index, name, &size);
 }
 
 LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD, LPDWORD type,
                           LPBYTE data, LPDWORD data_size) {
+    LONG code;
+    if (refused("RegEnumValueA", nullptr, &code)) return code;
     Key* k = key_of(key);
     if (!k) return ERROR_INVALID_HANDLE;
     if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
@@ -240,6 +274,8 @@ LONG WINAPI RegCloseKey(HKEY key) {
 }
 
 LONG WINAPI RegFlushKey(HKEY key) {
+    LONG code;
+    if (refused("RegFlushKey", nullptr, &code)) return code;
     if (!is_root(key) && !state().open.count(key)) return ERROR_INVALID_HANDLE;
     ++state().flushes;
     return ERROR_SUCCESS;

@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control_memory.h"
 #include "platform/win32/memory_internal.h"
 
@@ -40,6 +41,7 @@ DWORD selector_publish(void* base, DWORD limit) {
 }  // namespace win32
 
 LPVOID WINAPI MapSL(DWORD segmented) {
+    if (fault::fails(fault::Kind::Handle, "MapSL")) return nullptr;
     std::lock_guard<std::mutex> g(state().lock);
     const WORD sel = static_cast<WORD>(segmented >> 16);
     const WORD off = static_cast<WORD>(segmented);

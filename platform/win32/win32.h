@@ -15,5 +15,6 @@
 #include "platform/win32/interlocked.h"
 #include "platform/win32/thunk.h"
 #include "platform/win32/module.h"
+#include "platform/win32/thread.h"
 #include "platform/win32/pixel_format.h"
 #include "platform/win32/guid.h"

@@ -2,6 +2,7 @@
 // or foreign handle is simply not found.
 #include <map>
 
+#include "platform/fault/gate.h"
 #include "platform/win32/control_window.h"
 
 namespace {
@@ -46,6 +47,14 @@ LONG proc_value(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<std::u
 WNDPROC proc_from(LONG value) {
     return reinterpret_cast<WNDPROC>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(value)));
 }
+
+// Windows whose procedure is not their own: a subclassing someone has not undone.
+std::size_t subclassed_windows() {
+    std::size_t n = 0;
+    for (const auto& [handle, w] : state().windows) n += w.window_proc != proc_value(original_proc);
+    return n;
+}
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("subclassed windows", subclassed_windows);
 
 }  // namespace
 

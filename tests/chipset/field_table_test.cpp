@@ -1,10 +1,13 @@
-// Register fields: a sweep over the field table (each control to each allowed value changes only
-// its own bits, and Apply shows it again), then the fields with special encodings.
+// Register fields: a sweep over every editable control (each control to each allowed value writes
+// its encoding into its own bits only, and Apply shows it again), the value each field value shows
+// after start-up, then the fields with special encodings. The bits and encodings expected come
+// from field_layout.h, written apart from the program's field table.
 #include <cstring>
 #include <set>
 
 #include "chipset/field_readouts.h"
 #include "tests/chipset/brivane_fixture.h"
+#include "tests/chipset/field_layout.h"
 
 namespace {
 
@@ -20,79 +23,56 @@ bool Sweepable(const RegisterField& f) {
     }
 }
 
-std::vector<int> SweepableFields() {
+const std::vector<layout::Field>& Layout() {
+    static const std::vector<layout::Field> fields = layout::fields();
+    return fields;
+}
+
+std::vector<int> LayoutIndices() {
     std::vector<int> out;
-    for (int i = 0; i < kRegisterFieldCount; ++i)
-        if (Sweepable(kRegisterFields[i])) out.push_back(i);
+    for (std::size_t i = 0; i < Layout().size(); ++i) out.push_back(static_cast<int>(i));
     return out;
 }
 
 // The values a user can give the control (a sample for wide track bars and the 12-bit edit).
-std::vector<int> AllowedValues(const RegisterField& f) {
+std::vector<int> AllowedValues(const layout::Field& f, TComponent* c) {
+    if (dynamic_cast<TCheckBox*>(c)) return {1, 0, 1};
     std::vector<int> v;
-    switch (f.kind) {
-        case FieldKind::Check: return {1, 0, 1};
-        case FieldKind::List:
-            for (int k = 0; k < f.item_count; ++k) v.push_back(k);
-            return v;
-        case FieldKind::Spin:
-            for (int k = f.min; k <= f.max; k += f.step) v.push_back(k);
-            return v;
-        case FieldKind::Track:
-        case FieldKind::EditUpDown:
-            if (f.max <= 64) {
-                for (int k = 0; k <= f.max; ++k) v.push_back(k);
-                return v;
-            }
-            return {0, 1, 2, f.max / 2, f.max - 1, f.max, 5};
-        default: return {};
+    if (f.max - f.min <= 64) {
+        for (int k = f.min; k <= f.max; k += f.step) v.push_back(k);
+        return v;
     }
+    return {0, 1, 2, f.max / 2, f.max - 1, f.max, 5};
 }
 
-// Bits of each image byte that the field owns.
-std::uint8_t OwnBits(const RegisterField& f, std::uint8_t device, int reg) {
-    std::uint8_t bits = 0;
-    for (const FieldPiece& p : {f.low, f.high})
-        if (p.width && p.device == device && p.reg == reg) bits |= static_cast<std::uint8_t>(((1u << p.width) - 1) << p.shift);
-    return bits;
-}
-
-int ShownValue(const RegisterField& f) {
-    TComponent* c = vcl::find(f.name);
-    switch (f.kind) {
-        case FieldKind::Check: return static_cast<TCheckBox*>(c)->Checked();
-        case FieldKind::List: return static_cast<TComboBox*>(c)->ItemIndex();
-        case FieldKind::Spin: return static_cast<TSpinEdit*>(c)->Value();
-        case FieldKind::Track: return static_cast<TTrackBar*>(c)->Position();
-        case FieldKind::RowUpDown: return static_cast<TUpDown*>(c)->Position();
-        case FieldKind::EditUpDown: return std::stoi(static_cast<TEdit*>(c)->Text());
-        default: return -1;
-    }
+// What the control shows: check state, list index, spin value, track position, the edit's number.
+int ShownValue(TComponent* c) {
+    if (auto* cb = dynamic_cast<TCheckBox*>(c)) return cb->Checked();
+    if (auto* list = dynamic_cast<TComboBox*>(c)) return list->ItemIndex();
+    if (auto* spin = dynamic_cast<TSpinEdit*>(c)) return spin->Value();
+    if (auto* bar = dynamic_cast<TTrackBar*>(c)) return bar->Position();
+    if (auto* ud = dynamic_cast<TUpDown*>(c)) return ud->Position();
+    if (auto* edit = dynamic_cast<TEdit*>(c)) return std::stoi(edit->Text());
+    return -1000;
 }
 
 class FieldSweepTest : public BrivaneTest, public testing::WithParamInterface<int> {
 protected:
     // Gives the control value `v` as a user would; false when the control refuses it.
-    bool UserSets(const RegisterField& f, int v) {
-        TComponent* c = vcl::find(f.name);
-        switch (f.kind) {
-            case FieldKind::Check: {
-                auto* cb = static_cast<TCheckBox*>(c);
-                return cb->Checked() == (v != 0) || vcl::user_click(cb);
-            }
-            case FieldKind::List: return vcl::user_select(static_cast<TComboBox*>(c), v);
-            case FieldKind::Spin: return vcl::user_spin(static_cast<TSpinEdit*>(c), v);
-            case FieldKind::Track: return vcl::user_move(static_cast<TTrackBar*>(c), v);
-            case FieldKind::EditUpDown: return vcl::user_type(static_cast<TEdit*>(c), std::to_string(v));
-            default: return false;
-        }
+    bool UserSets(TComponent* c, int v) {
+        if (auto* cb = dynamic_cast<TCheckBox*>(c)) return cb->Checked() == (v != 0) || vcl::user_click(cb);
+        if (auto* list = dynamic_cast<TComboBox*>(c)) return vcl::user_select(list, v);
+        if (auto* spin = dynamic_cast<TSpinEdit*>(c)) return vcl::user_spin(spin, v);
+        if (auto* bar = dynamic_cast<TTrackBar*>(c)) return vcl::user_move(bar, v);
+        if (auto* edit = dynamic_cast<TEdit*>(c)) return vcl::user_type(edit, std::to_string(v));
+        return false;
     }
 
-    void ExpectOnlyOwnBitsChanged(const RegisterField& f, const std::uint8_t* host, const std::uint8_t* bridge, int v) {
+    void ExpectOnlyOwnBitsChanged(const layout::Field& f, const std::uint8_t* host, const std::uint8_t* bridge, int v) {
         for (std::uint8_t dev = 0; dev < 2; ++dev) {
             const std::uint8_t* before = dev == kHost ? host : bridge;
             for (int r = 0; r < 256; ++r) {
-                std::uint8_t keep = static_cast<std::uint8_t>(~OwnBits(f, dev, r));
+                std::uint8_t keep = static_cast<std::uint8_t>(~layout::own_bits(f, dev, r));
                 EXPECT_EQ(FieldImage(dev)[r] & keep, before[r] & keep)
                     << f.name << " = " << v << " changed device " << int(dev) << " register " << r;
             }
@@ -101,44 +81,138 @@ protected:
 };
 
 TEST_P(FieldSweepTest, EachValueChangesOnlyItsBitsAndShowsAgainAfterApply) {
-    const RegisterField& f = kRegisterFields[GetParam()];
+    const layout::Field& f = Layout()[GetParam()];
     Start();
-    if (f.kind == FieldKind::RowUpDown) {
-        auto* ud = Control<TUpDown>(f.name);
+    TComponent* control = vcl::find(f.name);
+    ASSERT_NE(control, nullptr) << f.name;
+    const layout::Bits& first = f.bits[0];
+    if (auto* ud = dynamic_cast<TUpDown*>(control)) {
         for (TUDBtnType step : {btNext, btNext, btPrev, btPrev, btPrev}) {
             std::uint8_t host[256], bridge[256];
             std::memcpy(host, HostImage, 256);
             std::memcpy(bridge, BridgeImage, 256);
-            int expected = ud->Position() + (step == btNext ? 8 : -8);
+            int expected = ud->Position() + (step == btNext ? f.step : -f.step);
             ASSERT_TRUE(vcl::user_step(ud, step));
-            EXPECT_EQ(int(FieldValue(f)), expected / 8);
+            EXPECT_EQ(int(layout::value(f, HostImage, BridgeImage)), expected / 8);
+            EXPECT_EQ(layout::value(f, HostImage, BridgeImage), layout::written(f, expected));
             ExpectOnlyOwnBitsChanged(f, host, bridge, expected);
             vcl::user_click(Form1->Apply_Button);
             EXPECT_EQ(ud->Position(), expected);
-            EXPECT_EQ(Control<TEdit>(std::string("ED_") + (f.name + 3))->Text(), std::to_string(expected));
+            EXPECT_EQ(Control<TEdit>(std::string("ED_") + (f.name.c_str() + 3))->Text(), std::to_string(expected));
         }
         return;
     }
-    for (int v : AllowedValues(f)) {
+    for (int v : AllowedValues(f, control)) {
         std::uint8_t host[256], bridge[256];
         std::memcpy(host, HostImage, 256);
         std::memcpy(bridge, BridgeImage, 256);
-        ASSERT_TRUE(UserSets(f, v)) << f.name << " refused " << v;
+        ASSERT_TRUE(UserSets(control, v)) << f.name << " refused " << v;
         ExpectOnlyOwnBitsChanged(f, host, bridge, v);
-        EXPECT_EQ(FieldToControl(f, FieldValue(f)), v) << f.name;
+        const std::uint32_t field = layout::value(f, HostImage, BridgeImage);
+        EXPECT_EQ(layout::shown(f, field), v) << f.name;
+        EXPECT_EQ(field, layout::written(f, v)) << f.name << " = " << v;
         pci::clear_log();
         if (Form1->Apply_Button->Enabled) {  // disabled: the control already showed v, nothing changed
             vcl::user_click(Form1->Apply_Button);
             EXPECT_EQ(Writes().size(), 128u);
         }
-        EXPECT_EQ(ShownValue(f), v) << f.name << " after Apply";
-        EXPECT_EQ(pci::sim_byte(f.low.device, f.low.reg), FieldImage(f.low.device)[f.low.reg]) << f.name;
+        EXPECT_EQ(ShownValue(control), v) << f.name << " after Apply";
+        for (const layout::Bits& b : f.bits)
+            EXPECT_EQ(pci::sim_byte(b.device, b.reg), FieldImage(b.device)[b.reg]) << f.name;
+        EXPECT_EQ(pci::sim_byte(first.device, first.reg), FieldImage(first.device)[first.reg]) << f.name;
         EXPECT_FALSE(Form1->Apply_Button->Enabled);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFields, FieldSweepTest, testing::ValuesIn(SweepableFields()),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(kRegisterFields[info.param].name); });
+INSTANTIATE_TEST_SUITE_P(AllFields, FieldSweepTest, testing::ValuesIn(LayoutIndices()),
+                         [](const testing::TestParamInfo<int>& info) { return Layout()[info.param].name; });
+
+using FieldTableRangeTest = BrivaneTest;
+
+// The editable controls of the form are exactly those of the layout.
+TEST(FieldTable, EveryEditableControlHasItsRegisterBitsWrittenOut) {
+    std::set<std::string> program, written_out;
+    for (int i = 0; i < kRegisterFieldCount; ++i)
+        if (Sweepable(kRegisterFields[i])) program.insert(kRegisterFields[i].name);
+    for (const layout::Field& f : Layout()) EXPECT_TRUE(written_out.insert(f.name).second) << f.name;
+    EXPECT_EQ(program, written_out);
+}
+
+// Each control offers exactly the values of its field: list items, spin and track bar ranges,
+// up-down ranges and steps.
+TEST_F(FieldTableRangeTest, ControlsOfferTheirFieldsValues) {
+    Start();
+    for (const layout::Field& f : Layout()) {
+        SCOPED_TRACE(f.name);
+        TComponent* c = vcl::find(f.name);
+        ASSERT_NE(c, nullptr);
+        if (auto* list = dynamic_cast<TComboBox*>(c)) {
+            EXPECT_EQ(list->Items, f.items);
+        } else if (auto* spin = dynamic_cast<TSpinEdit*>(c)) {
+            EXPECT_EQ(spin->MinValue, f.min);
+            EXPECT_EQ(spin->MaxValue, f.max);
+            EXPECT_EQ(spin->Increment, f.step);
+        } else if (auto* bar = dynamic_cast<TTrackBar*>(c)) {
+            EXPECT_EQ(bar->Min, f.min);
+            EXPECT_EQ(bar->Max, f.max);
+        } else if (auto* ud = dynamic_cast<TUpDown*>(c)) {
+            EXPECT_EQ(ud->Min, f.min);
+            EXPECT_EQ(ud->Max, f.max);
+            EXPECT_EQ(ud->Increment, f.step);
+        } else if (dynamic_cast<TEdit*>(c)) {
+            auto* ud2 = Control<TUpDown>("UP_" + f.name.substr(3));
+            EXPECT_EQ(ud2->Min, f.min);
+            EXPECT_EQ(ud2->Max, f.max);
+        } else {
+            EXPECT_NE(dynamic_cast<TCheckBox*>(c), nullptr);
+        }
+    }
+}
+
+// After start-up every control shows what its field holds: each field is given, round by round,
+// small values, runs of ones from the top and alternating bits, all fields at once.
+class FieldFillTest : public BrivaneTest, public testing::WithParamInterface<int> {};
+
+std::uint32_t RoundValue(int round, int width) {
+    const std::uint32_t mask = (1u << width) - 1;
+    if (round < 16) return static_cast<std::uint32_t>(round) & mask;
+    if (round < 28) return mask & ~((1u << (round - 16)) - 1);  // ones from the top
+    return (round == 28 ? 0x5555u : 0xAAAAu) & mask;
+}
+
+TEST_P(FieldFillTest, ControlsShowTheFieldsAfterStartup) {
+    const int round = GetParam();
+    std::uint8_t host[256], bridge[256];
+    for (int r = 0; r < 256; ++r) {
+        host[r] = pci::sim_byte(kHost, r);
+        bridge[r] = pci::sim_byte(kBridge, r);
+    }
+    for (const layout::Field& f : Layout()) layout::store(f, RoundValue(round, layout::width(f)), host, bridge);
+    for (int r = 0; r < 256; ++r) {
+        pci::sim_set_byte(kHost, r, host[r]);
+        pci::sim_set_byte(kBridge, r, bridge[r]);
+    }
+    Start();
+    ASSERT_FALSE(Application->Terminated());
+    for (const layout::Field& f : Layout()) {
+        const std::uint32_t v = RoundValue(round, layout::width(f));
+        ASSERT_EQ(layout::value(f, HostImage, BridgeImage), v) << f.name;
+        TComponent* c = vcl::find(f.name);
+        ASSERT_NE(c, nullptr) << f.name;
+        EXPECT_EQ(ShownValue(c), layout::shown(f, v)) << f.name << " holding " << v;
+        if (auto* bar = dynamic_cast<TTrackBar*>(c)) {
+            EXPECT_EQ(bar->SelStart, layout::shown(f, v)) << f.name;
+        }
+        if (dynamic_cast<TUpDown*>(c)) {
+            EXPECT_EQ(Control<TEdit>("ED_" + f.name.substr(3))->Text(), std::to_string(layout::shown(f, v))) << f.name;
+        }
+        if (f.name == "ED_SCRR") {
+            EXPECT_EQ(Control<TUpDown>("UP_SCRR")->Position(), static_cast<int>(v));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, FieldFillTest, testing::Range(0, 30));
 
 TEST(FieldTable, EveryControlNameIsUniqueAndEveryHandlerWritesKnownBits) {
     std::set<std::string> names;
@@ -265,9 +339,23 @@ TEST_F(SpecialFieldTest, ReadOutTexts) {
         {"ST9", {{0, 0xD7, 0x12}, {0, 0xD0, 0xAB}}, "12000000000000ABh"},
         {"ST_RID1", {{1, 0x08, 0x02}}, "02h / B-1 Stepping"},
         {"ST_RID1", {{1, 0x08, 0x04}}, "04h / "},
+        {"ST_RID1", {{1, 0x08, 0x00}}, "00h / A-0 Stepping"},
+        {"ST_RID1", {{1, 0x08, 0x01}}, "01h / B-0 Stepping"},
+        {"ST_RID1", {{1, 0x08, 0x03}}, "03h / C-1 Stepping"},
+        {"ST_RID1", {{1, 0x08, 0xFF}}, "FFh / "},
+        {"ST6", {{0, 0x0A, 0x00}}, "Host Bridge"},
+        {"ST6", {{0, 0x0A, 0x01}}, "01h"},
+        {"ST7", {{0, 0x0B, 0x05}}, "05h"},
+        {"ST7", {{0, 0x0B, 0x07}}, "07h"},
+        {"ST3", {{0, 0x2C, 0x00}, {0, 0x2D, 0x00}}, "0000h (default)"},
+        {"ST4", {{0, 0x2E, 0x01}, {0, 0x2F, 0x00}}, "0001h"},
+        {"ST4", {{0, 0x2E, 0x00}, {0, 0x2F, 0x80}}, "8000h"},
+        {"ST_ACAPID23", {{0, 0xA2, 0xAB}}, "10.11"},
         {"ST_ACAPID23", {{0, 0xA2, 0x21}}, "2.1"},
         {"ST_MLT", {{0, 0x0D, 0x47}}, "71 PCI clocks"},
         {"ST_SCRR", {{0, 0x7B, 0x04}, {0, 0x7C, 0x00}}, "1.080 ms"},
+        {"ST_SCRR", {{0, 0x7B, 0x01}, {0, 0x7C, 0x00}}, "0.270 ms"},
+        {"ST_SCRR", {{0, 0x7B, 0x00}, {0, 0x7C, 0x01}}, "69.120 ms"},  // 256 from 0x7C bit 0
         {"ST_SCRR", {{0, 0x7B, 0x00}, {0, 0x7C, 0xF0}}, "0.000 ms"},
         {"ST_SCRR", {{0, 0x7B, 0xFF}, {0, 0x7C, 0x0F}}, "1105.650 ms"},
         // Throttle time 10 with a sampling window of 100.

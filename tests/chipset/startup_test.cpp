@@ -105,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bridges, ChipsetCheckTest,
     testing::Combine(testing::Values(ChipsetCase{0x7190, 0x7191, true}, ChipsetCase{0x7192, 0x7191, true},
                                      ChipsetCase{0x7190, 0x7193, false}, ChipsetCase{0x7192, 0x7190, false},
-                                     ChipsetCase{0x7180, 0x7181, false}, ChipsetCase{0x7191, 0x7190, false}),
+                                     ChipsetCase{0x7180, 0x7181, false}, ChipsetCase{0x7191, 0x7190, false},
+                                     ChipsetCase{0x7191, 0x7191, false}, ChipsetCase{0x7193, 0x7191, false},
+                                     ChipsetCase{0x7190, 0x7192, false}, ChipsetCase{0x7190, 0x7190, false}),
                      testing::Bool()));
 
 TEST_F(StartupTest, AbsentBridgeReadsAllOnesAndStopsAtTheWarning) {
@@ -195,6 +197,44 @@ TEST_F(StartupTest, AboutShowsTheAboutFormAndOkHidesIt) {
     EXPECT_FALSE(About_Form->Timer1->Enabled());
     vcl::user_click(Form1->Close_Button);
     EXPECT_TRUE(Application->Terminated());
+}
+
+// The two forms' sizes, placement, pages, buttons and timer.
+TEST_F(StartupTest, FormsAsLaidOut) {
+    Start();
+    EXPECT_EQ(Form1->Width, 634);
+    EXPECT_EQ(Form1->Height, 472);
+    EXPECT_EQ(Form1->Position, poScreenCenter);
+    EXPECT_EQ(Form1->FontName, "MS Sans Serif");
+    EXPECT_EQ(Form1->PageControl1->Width, 625);
+    EXPECT_EQ(Form1->PageControl1->Height, 417);
+    const char* const tabs[] = {"Core", "PCI / AGP", "Memory", "DRAM Access", "DRAM Signals", "Throttling"};
+    ASSERT_EQ(Form1->PageControl1->PageCount(), 6);
+    for (int t = 0; t < 6; ++t) EXPECT_EQ(Form1->PageControl1->Pages(t)->Caption, tabs[t]);
+    EXPECT_EQ(Form1->PageControl1->ActivePage, Form1->PageControl1->Pages(0));
+    // The buttons from left to right.
+    const std::pair<TButton*, const char*> buttons[] = {
+        {Form1->Restore_Button, "Restore Original"}, {Form1->Apply_Button, "Apply"},
+        {Form1->Close_Button, "Close"},              {Form1->About_Button, "About"},
+        {Form1->Save_Button, "Save to Disk"},        {Form1->Button1, "Restore from Disk"}};
+    for (std::size_t b = 0; b < 6; ++b) {
+        EXPECT_EQ(buttons[b].first->Caption, buttons[b].second);
+        if (b > 0) {
+            EXPECT_GT(buttons[b].first->Left, buttons[b - 1].first->Left) << buttons[b].second;
+        }
+    }
+    EXPECT_EQ(About_Form->Caption, "About");
+    EXPECT_EQ(About_Form->ClientWidth, 229);
+    EXPECT_EQ(About_Form->ClientHeight, 184);
+    EXPECT_EQ(About_Form->BorderStyle, bsSingle);
+    EXPECT_EQ(About_Form->BorderIcons, 0u);
+    EXPECT_EQ(About_Form->Position, poScreenCenter);
+    EXPECT_EQ(About_Form->Label_Product->Caption, "Chipwright");
+    EXPECT_EQ(About_Form->Label_Utility->Caption, "Configuration Utility");
+    EXPECT_EQ(About_Form->Label_Version->Caption, "V.1.0.1");
+    EXPECT_EQ(About_Form->Label_CL->Caption, "Configuration loaded");
+    EXPECT_EQ(About_Form->BitBtn1->Caption, "OK");
+    EXPECT_EQ(About_Form->Timer1->Interval, 2000u);
 }
 
 TEST_F(StartupTest, StartingAndClosingWithoutEditsWritesOnce) {

@@ -39,6 +39,70 @@ TEST(Decoder, ColourEntries) {
     EXPECT_EQ(Decode(three, CodecBuild::Pallix), (std::vector<std::uint32_t>{0xFF0000FF, 0xFFFF0000, 0xFF7F007F, 0}));
 }
 
+TEST(Decoder, ColourEntryRounding) {
+    // Texels 0-3 on indices 0-3. Endpoints expand by bit replication: 0x0821 is 8, 4, 8 and 0x10A2 is
+    // 16, 20, 16. The thirds are (2 x0 + x1 + 1) / 3 and (x0 + 2 x1 + 1) / 3: between the two blocks
+    // every channel of each third has a sum of remainder 2 (which the + 1 rounds up) and one of
+    // remainder 1 (which it does not). The three-colour mean (x0 + x1) / 2 of odd sums rounds down.
+    struct Case {
+        const char* name;
+        std::uint16_t color0, color1;
+        std::uint32_t texels[4];
+    };
+    const Case cases[] = {
+        // Red: 518 / 3 -> 173 and 271 / 3 -> 90 (+ 1); green: 514 / 3 -> 171 and 263 / 3 -> 88.
+        {"white and 8, 4, 8", 0xFFFF, 0x0821, {0xFFFFFFFF, 0xFF080408, 0xFFADABAD, 0xFF5A585A}},
+        // Red: 526 / 3 -> 175 and 287 / 3 -> 96; green: 530 / 3 -> 177 and 295 / 3 -> 98.
+        {"white and 16, 20, 16", 0xFFFF, 0x10A2, {0xFFFFFFFF, 0xFF101410, 0xFFAFB1AF, 0xFF606260}},
+        // (8 + 255) / 2 = 131, (4 + 255) / 2 = 129.
+        {"three colours: the mean rounds down", 0x0821, 0xFFFF, {0xFF080408, 0xFFFFFFFF, 0xFF838183, 0x00FF00FF}},
+        // color0 one above color1: four colours, blue 8 and 0 give (16 + 1) / 3 = 5 and (8 + 1) / 3 = 3.
+        {"color0 = color1 + 1: four colours", 0x0001, 0x0000, {0xFF000008, 0xFF000000, 0xFF000005, 0xFF000003}},
+        {"color0 = color1: three colours", 0x0821, 0x0821, {0xFF080408, 0xFF080408, 0xFF080408, 0x00FF00FF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Encoded e = Blocks(4, 1, 0, ColorBytes(c.color0, c.color1, 0xE4));
+        EXPECT_EQ(Decode(e), std::vector<std::uint32_t>(c.texels, c.texels + 4));
+    }
+}
+
+TEST(Decoder, InterpolatedAlphaLevels) {
+    // A 4x4 white image whose texel t has code t mod 8 (texels 0-7 and 8-15 each hold codes 0-7:
+    // the 24-bit groups are 0xFAC688). alpha0 > alpha1: codes 2-7 are
+    // ((6 - j) alpha0 + (j + 1) alpha1 + 3) / 7; otherwise codes 2-5 are
+    // ((4 - j) alpha0 + (j + 1) alpha1 + 2) / 5, code 6 is 0 and code 7 is 255.
+    struct Case {
+        const char* name;
+        std::uint8_t alpha0, alpha1;
+        int alpha[8];  // by code
+    };
+    const Case cases[] = {
+        // 1530 / 7 and 1275 / 7 ... : the sums 1530 (remainder 4) and 255 (remainder 3) sit on
+        // either side of the + 3.
+        {"eight levels from 255 to 0", 255, 0, {255, 0, 219, 182, 146, 109, 73, 36}},
+        // 254, 508, 762, 1016 over 5: remainders 4, 3, 2, 1 on either side of the + 2.
+        {"six levels from 0 to 254", 0, 254, {0, 254, 51, 102, 152, 203, 0, 255}},
+        {"equal endpoints: six levels", 100, 100, {100, 100, 100, 100, 100, 100, 0, 255}},
+        {"alpha0 = alpha1 + 1: eight levels", 101, 100, {101, 100, 101, 101, 101, 100, 100, 100}},
+    };
+    const std::vector<std::uint8_t> white = ColorBytes(0xFFFF, 0xFFFF, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> alpha = {c.alpha0, c.alpha1, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA};
+        std::vector<std::uint32_t> glovan(16), pallix(16);
+        for (int t = 0; t < 16; ++t) {
+            std::uint32_t a = static_cast<std::uint32_t>(c.alpha[t % 8]);
+            glovan[t] = (a << 24) | 0xFFFFFF;
+            pallix[t] = a == 0 ? 0 : glovan[t];  // Pallix ANDs the alpha word, 0 for alpha 0
+        }
+        Encoded g = Blocks(4, 4, 0x200, Concat(alpha, white));
+        EXPECT_EQ(Decode(g), glovan);
+        Encoded p = Blocks(4, 4, 0x200, Concat(white, alpha));
+        EXPECT_EQ(Decode(p, CodecBuild::Pallix), pallix);
+    }
+}
+
 TEST(Decoder, AlphaHalves) {
     const std::vector<std::uint8_t> grey3 = ColorBytes(0x8410, 0x8410, 0xC0);  // texel 3 transparent
     struct Case {
@@ -138,6 +202,48 @@ TEST(Decoder, OversizedImageIsRefused) {
     DecodeImage(&e, &d, out);
     EXPECT_EQ(d.dwFlags, 0u);
     for (std::uint32_t v : out) EXPECT_EQ(v, 0u);
+}
+
+TEST(Decoder, DecodedSizes) {
+    struct Case {
+        DWORD w, h, size;
+    };
+    const Case cases[] = {
+        {3, 2, 24}, {0, 5, 0}, {5, 0, 0}, {0, 0xFFFFFFFF, 0},
+        // 2^30 texels make 2^32 bytes: refused; one texel fewer fits.
+        {0x40000000, 1, 0}, {0x3FFFFFFF, 1, 0xFFFFFFFCu}, {0x10000, 0x4000, 0}, {0x8000, 0x7FFF, 0xFFFE0000u},
+        // 4 x w x h is 2^64 + 4: once wrapped to 4 bytes.
+        {0x524B2245, 0xC717A08D, 0}, {0x80000000, 0x80000000, 0}, {0xFFFFFFFF, 0xFFFFFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        DDSURFACEDESC d{};
+        d.dwWidth = c.w;
+        d.dwHeight = c.h;
+        EXPECT_EQ(GetDecodedSize(&d), c.size) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Decoder, ImageWithAZeroSideIsEmptyWhateverTheOtherSide) {
+    // The other side near 2^32 once made the block-row counter wrap, and the decoder never returned.
+    const DWORD sides[][2] = {{0, 0xFFFFFFFF}, {0, 0xFFFFFFFD}, {0xFFFFFFFF, 0}, {0, 0}};
+    for (const auto& side : sides) {
+        for (EncodeType type : {0u, 0x100u, 0x200u}) {
+            SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " type " << type);
+            std::uint8_t blocks[16] = {};
+            DDSURFACEDESC e{};
+            e.dwWidth = side[0];
+            e.dwHeight = side[1];
+            e.lpSurface = blocks;
+            e.ddpfPixelFormat.dwRGBBitCount = type;
+            std::uint32_t out[4] = {0xC0FFEE11, 0xC0FFEE11, 0xC0FFEE11, 0xC0FFEE11};
+            DDSURFACEDESC d{};
+            DecodeImage(&e, &d, out);
+            EXPECT_EQ(d.dwFlags, 0x180Eu);
+            EXPECT_EQ(d.dwWidth, side[0]);
+            EXPECT_EQ(d.dwHeight, side[1]);
+            for (std::uint32_t v : out) EXPECT_EQ(v, 0xC0FFEE11u);
+        }
+    }
 }
 
 TEST(TextureChecksum, Words) {

@@ -83,12 +83,25 @@ std::vector<std::uint8_t> Repeat(std::vector<std::uint8_t> texel, int count) {
     return bytes;
 }
 
+// A 4x4 white 4:4:4:4 source (alpha in bits 12-15) under alpha compare with the given reference:
+// texel 0's alpha is first, every other texel's rest (out of 15).
+Encoded EncodeAlphaCompare4444(int reference, std::uint8_t first, std::uint8_t rest) {
+    SetAlphaReference(reference);
+    std::vector<std::uint8_t> texels = Repeat({0xFF, static_cast<std::uint8_t>(rest << 4 | 0xF)}, 16);
+    texels[1] = static_cast<std::uint8_t>(first << 4 | 0xF);
+    return EncodeRaw(texels, 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 2);
+}
+
 const BlockCase kCases[] = {
     {"16-bit 5:6:5 source",
      [] { return EncodeRaw(Repeat({0xE0, 0x07}, 16), 16, 0xF800, 0x07E0, 0x001F); },
      ColorBytes(0x07E0, 0x07E1, 0x00000000)},
     {"24-bit source, blue in the low byte",
      [] { return EncodeRaw(Repeat({0xFF, 0x00, 0x00}, 16), 24, 0xFF0000, 0xFF00, 0xFF); },
+     ColorBytes(0x001F, 0x0020, 0x00000000)},
+    // (17 + 7) / 8 = 3 bytes a texel.
+    {"17-bit source: three bytes a texel",
+     [] { return EncodeRaw(Repeat({0xFF, 0x00, 0x00}, 16), 17, 0xFF0000, 0xFF00, 0xFF); },
      ColorBytes(0x001F, 0x0020, 0x00000000)},
     {"one texel: texels 1-15 on index 3",
      [] { return EncodeFilled(1, 1, Argb(255, 255, 0, 0), 0); },
@@ -125,13 +138,36 @@ const BlockCase kCases[] = {
      ColorBytes(0x0000, 0xFFFF, 0x5555555D)},
     // 4-bit alpha in bits 12-15: the threshold is (15 x 170) / 255 = 10 at the alpha's position.
     {"alpha compare on a 4:4:4:4 source: alpha 10 of 15 transparent, 11 opaque",
+     [] { return EncodeAlphaCompare4444(170, 10, 11); },
+     ColorBytes(0x0000, 0xFFFF, 0x55555557)},
+    // (15 x 169) / 255 = 9.94 rounds down to 9: alpha 9 of 15 is transparent, 10 opaque.
+    {"alpha compare on a 4:4:4:4 source, reference 169: alpha 9 transparent, 10 opaque",
+     [] { return EncodeAlphaCompare4444(169, 9, 10); },
+     ColorBytes(0x0000, 0xFFFF, 0x55555557)},
+    // (255 x 254) / 255 = 254.
+    {"alpha compare, reference 254: alpha 254 transparent, 255 opaque",
      [] {
-         SetAlphaReference(170);
-         std::vector<std::uint8_t> texels = Repeat({0xFF, 0xBF}, 16);
-         texels[1] = 0xAF;
-         return EncodeRaw(texels, 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 2);
+         SetAlphaReference(254);
+         return EncodeFilled(4, 4, kWhite, 2, [](Image& im) { im.at(0, 0) = Argb(254, 255, 255, 255); });
      },
      ColorBytes(0x0000, 0xFFFF, 0x55555557)},
+    // (255 x 255) / 255 = 255: no alpha lies above it.
+    {"alpha compare, reference 255: even full alpha is transparent",
+     [] {
+         SetAlphaReference(255);
+         return EncodeFilled(4, 4, kWhite, 2);
+     },
+     ColorBytes(0x0000, 0x0001, 0xFFFFFFFF)},
+    // A 32-bit alpha field: 0xFFFFFFFF x 170 is 0xFFFFFF56 modulo 2^32, / 255 = 0x01010100. The colour
+    // bits (the top three) are 0: the opaque texels are black.
+    {"alpha compare on a 32-bit alpha field: the threshold's product is taken modulo 2^32",
+     [] {
+         SetAlphaReference(170);
+         std::vector<std::uint8_t> texels = Repeat({0x01, 0x01, 0x01, 0x01}, 16);
+         texels[0] = 0x00;
+         return EncodeRaw(texels, 32, 0x80000000, 0x40000000, 0x20000000, 0xFFFFFFFF, 2);
+     },
+     ColorBytes(0x0000, 0x0001, 0x00000003)},
     {"explicit alpha: 8/255 gives nibble 0, 9/255 nibble 1",
      [] {
          return EncodeFilled(4, 4, kWhite, 0x100, [](Image& im) {
@@ -140,6 +176,32 @@ const BlockCase kCases[] = {
          });
      },
      Concat({0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ColorBytes(0x0000, 0xFFFF, 0x55555555))},
+    // 246 / 255 x 15 + 0.5 = 14.97 and 247 / 255 x 15 + 0.5 = 15.03.
+    {"explicit alpha: 246/255 gives nibble 14, 247/255 nibble 15",
+     [] {
+         return EncodeFilled(4, 4, kWhite, 0x100, [](Image& im) {
+             im.at(0, 0) = Argb(246, 255, 255, 255);
+             im.at(1, 0) = Argb(247, 255, 255, 255);
+         });
+     },
+     Concat({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ColorBytes(0x0000, 0xFFFF, 0x55555555))},
+    // Rows 0-2 hold nibbles 15, 15, 15 and 0 for the column outside; row 3 is 0. Inside texels on
+    // index 1, outside ones on 3.
+    {"explicit alpha of a 3x3 image: columns and rows outside are 0",
+     [] { return EncodeFilled(3, 3, kWhite, 0x100); },
+     Concat({0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x00, 0x00}, ColorBytes(0x0000, 0xFFFF, 0xFFD5D5D5))},
+    // Every inside texel of the 2x2 block is coloured, so it may use four colours: greys 0, 85, 170
+    // and 255 are white, black and the two thirds exactly (entry 2 = (2 x 255 + 0 + 1) / 3 = 170,
+    // entry 3 = (255 + 0 + 1) / 3 = 85). Black on 1, 85 on 3, 170 on 2, white on 0.
+    {"a partial block whose inside texels are all coloured uses four colours",
+     [] {
+         return EncodeFilled(2, 2, kWhite, 0, [](Image& im) {
+             im.at(0, 0) = Argb(255, 0, 0, 0);
+             im.at(1, 0) = Argb(255, 85, 85, 85);
+             im.at(0, 1) = Argb(255, 170, 170, 170);
+         });
+     },
+     ColorBytes(0xFFFF, 0x0000, 0xFFFFF2FD)},
     {"interpolated alpha all 255: one level, six-level block",
      [] { return EncodeFilled(4, 4, kWhite, 0x200); },
      Concat({0xFF, 0xFF, 0, 0, 0, 0, 0, 0}, ColorBytes(0x0000, 0xFFFF, 0x55555555))},
@@ -159,6 +221,75 @@ TEST(EncoderBlocks, ExactBlocks) {
         SCOPED_TRACE(c.name);
         Encoded e = c.encode();
         EXPECT_EQ(e.bytes, c.expected);
+    }
+}
+
+// Whether a 1x1 image's texel is transparent (the block a transparent texel makes) under colour key.
+bool KeyedAway(const Encoded& e) { return e.bytes == ColorBytes(0x0000, 0x0001, 0xFFFFFFFF); }
+
+TEST(EncoderBlocks, ColourKeyRangeIsInclusive) {
+    // Direct colour: the texel's red, green and blue bits (not its alpha) against [0x10, 0x20].
+    struct DirectCase {
+        std::uint32_t texel;
+        bool keyed;
+    };
+    const DirectCase direct[] = {{0x0000000F, false}, {0x00000010, true}, {0x00000020, true},
+                                 {0x00000021, false}, {0xAB000015, true}, {0xFF000020, true}};
+    for (const DirectCase& c : direct) {
+        Encoded e = EncodeFilled(1, 1, c.texel, 1, [](Image& im) { im.desc.ddckCKSrcBlt = {0x10, 0x20}; });
+        EXPECT_EQ(KeyedAway(e), c.keyed) << std::hex << c.texel;
+    }
+    // Palettised: the entry's bytes 0, 1 and 2 as a little-endian number against [0x030201, 0x030205].
+    struct PaletteCase {
+        BYTE red, green, blue;
+        bool keyed;
+    };
+    const PaletteCase palettised[] = {{1, 2, 3, true},  {0, 2, 3, false}, {5, 2, 3, true},
+                                      {6, 2, 3, false}, {1, 2, 4, false}, {3, 2, 1, false}};
+    for (const PaletteCase& c : palettised) {
+        PALETTEENTRY palette[256] = {};
+        palette[7] = {c.red, c.green, c.blue, 0};
+        std::uint8_t texel = 7;
+        DDSURFACEDESC src{};
+        src.dwWidth = 1;
+        src.dwHeight = 1;
+        src.lPitch = 1;
+        src.lpSurface = &texel;
+        src.ddpfPixelFormat.dwRGBBitCount = 8;
+        src.ddckCKSrcBlt = {0x030201, 0x030205};
+        Encoded e;
+        e.bytes.assign(8, 0xCD);
+        EncodeImage(&src, palette, &e.desc, e.bytes.data(), 1, kGlovanWeights[0], kGlovanWeights[1], kGlovanWeights[2]);
+        EXPECT_EQ(KeyedAway(e), c.keyed) << int(c.red) << "," << int(c.green) << "," << int(c.blue);
+    }
+}
+
+TEST(EncoderBlocks, PalettisedChannelValuesPerBuild) {
+    // Entries (0, 132, 0) and (255, 132, 0): green 132 lies exactly between 130 and 134, the
+    // expansions of 6-bit codes 32 and 33, so the last bit of its channel value decides. Glovan's
+    // 132 x (the double nearest 1/255) lies just below 132 / 255 and rounds to 32; Pallix's
+    // 132 / 255 rounds to 33. Four colours (red 31 against 0): the endpoints swap, texel 0 on 1.
+    PALETTEENTRY palette[256] = {};
+    palette[0] = {0, 132, 0, 0};
+    palette[1] = {255, 132, 0, 0};
+    std::uint8_t texels[2] = {0, 1};
+    DDSURFACEDESC src{};
+    src.dwWidth = 2;
+    src.dwHeight = 1;
+    src.lPitch = 2;
+    src.lpSurface = texels;
+    src.ddpfPixelFormat.dwRGBBitCount = 8;
+    struct Case {
+        CodecBuild build;
+        std::uint16_t color0, color1;
+    };
+    for (const Case& c : {Case{CodecBuild::Glovan, 0xFC00, 0x0400}, Case{CodecBuild::Pallix, 0xFC20, 0x0420}}) {
+        std::vector<std::uint8_t> out(8, 0xCD);
+        DDSURFACEDESC desc{};
+        EncodeImage(&src, palette, &desc, out.data(), 0, kGlovanWeights[0], kGlovanWeights[1], kGlovanWeights[2],
+                    c.build);
+        EXPECT_EQ(out, ColorBytes(c.color0, c.color1, 0xFFFFFFF1))
+            << (c.build == CodecBuild::Glovan ? "Glovan" : "Pallix");
     }
 }
 
@@ -224,6 +355,15 @@ TEST(EncoderBlocks, EncodedSizes) {
         {8, 8, 0x200, 64},     {4, 4, 0x300, 16},     {4, 4, 0x00FF0002, 8}, {1024, 1024, 0, 524288},
         // Sizes beyond 32 bits are refused.
         {0x10000, 0x10000, 0x200, 0}, {0xFFFFFFFF, 4, 0, 0}, {0x10000, 0x8000, 0x100, 0x80000000u},
+        // 2^29 eight-byte blocks make 2^32 bytes: refused; one block row fewer fits.
+        {0x40000, 0x8000, 0, 0}, {0x40000, 0x7FFC, 0, 0xFFF80000u},
+        // 2^28 sixteen-byte blocks make 2^32 bytes: refused; one block row fewer fits.
+        {0x40000, 0x4000, 0x200, 0}, {0x40000, 0x3FFC, 0x100, 0xFFF00000u},
+        // Both sides near 2^32: 2^30 x 2^30 blocks of 16 bytes are 2^64 bytes, refused (not 0 modulo 2^64).
+        {0xFFFFFFFF, 0xFFFFFFFF, 0x100, 0}, {0xFFFFFFFD, 0xFFFFFFFD, 0x200, 0}, {0xFFFFFFFC, 0xFFFFFFFC, 0x200, 0},
+        {0xFFFFFFFF, 0xFFFFFFFF, 0, 0},
+        // A zero side is an empty image whatever the other side.
+        {0, 0xFFFFFFFF, 0x200, 0}, {0xFFFFFFFF, 0, 0, 0}, {0, 0, 0x100, 0},
     };
     for (const SizeCase& c : cases) {
         DDSURFACEDESC d{};
@@ -244,19 +384,51 @@ TEST(EncoderBlocks, ZeroWideImageWritesDescriptorOnly) {
     for (std::uint8_t b : guard) EXPECT_EQ(b, 0x5A);
 }
 
+TEST(EncoderBlocks, ImageWithAZeroSideIsEmptyWhateverTheOtherSide) {
+    // The other side near 2^32 once made the block-row counter wrap, and the encoder never returned.
+    const DWORD sides[][2] = {{0, 0xFFFFFFFF}, {0, 0xFFFFFFFD}, {0xFFFFFFFF, 0}, {0, 0}};
+    for (const auto& side : sides) {
+        for (EncodeType type : {0u, 0x100u, 0x200u}) {
+            SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " type " << type);
+            DDSURFACEDESC src{};
+            src.dwWidth = side[0];
+            src.dwHeight = side[1];
+            SetArgb32PixelFormat(&src.ddpfPixelFormat);
+            DDSURFACEDESC out{};
+            std::uint8_t guard[16];
+            std::memset(guard, 0x5A, sizeof guard);
+            EncodeImage(&src, nullptr, &out, guard, type, 0.3f, 0.6f, 0.1f);
+            EXPECT_EQ(out.dwFlags, 0x1806u);
+            EXPECT_EQ(out.dwWidth, side[0]);
+            EXPECT_EQ(out.dwHeight, side[1]);
+            for (std::uint8_t b : guard) EXPECT_EQ(b, 0x5A);
+        }
+    }
+}
+
 TEST(EncoderBlocks, OversizedImageIsRefused) {
-    DDSURFACEDESC src{};
-    src.dwWidth = 0x10000;
-    src.dwHeight = 0x10000;
-    src.ddpfPixelFormat.dwRGBBitCount = 32;
-    src.ddpfPixelFormat.dwRBitMask = 0xFF;
-    src.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    src.ddpfPixelFormat.dwBBitMask = 0xFF0000;
-    DDSURFACEDESC out{};
-    std::uint8_t buf[16] = {};
-    EncodeImage(&src, nullptr, &out, buf, 0x100, 0.3f, 0.6f, 0.1f);
-    EXPECT_EQ(out.dwFlags, 0u);
-    for (std::uint8_t b : buf) EXPECT_EQ(b, 0);
+    // Both sides near 2^32 with 16-byte blocks: 2^64 bytes, which once wrapped to 0 and passed.
+    const DWORD sides[][2] = {{0x10000, 0x10000}, {0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFD, 0xFFFFFFFD},
+                              {0xFFFFFFFD, 0xFFFFFFFF}, {0x40000, 0x4000}};
+    for (const auto& side : sides) {
+        for (EncodeType type : {0x100u, 0x200u}) {
+            SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " type " << type);
+            DDSURFACEDESC src{};
+            src.dwWidth = side[0];
+            src.dwHeight = side[1];
+            src.ddpfPixelFormat.dwRGBBitCount = 32;
+            src.ddpfPixelFormat.dwRBitMask = 0xFF;
+            src.ddpfPixelFormat.dwGBitMask = 0xFF00;
+            src.ddpfPixelFormat.dwBBitMask = 0xFF0000;
+            src.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+            EXPECT_EQ(GetEncodedSize(&src, type), 0u);
+            DDSURFACEDESC out{};
+            std::uint8_t buf[16] = {};
+            EncodeImage(&src, nullptr, &out, buf, type, 0.3f, 0.6f, 0.1f);
+            EXPECT_EQ(out.dwFlags, 0u);
+            for (std::uint8_t b : buf) EXPECT_EQ(b, 0);
+        }
+    }
 }
 
 TEST(EncoderBlocks, PallixWritesColourHalfFirst) {

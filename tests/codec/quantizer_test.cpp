@@ -1,26 +1,14 @@
-// The colour and alpha quantisers on hand-made blocks, and the uniform-pair table.
+// The colour quantiser on hand-made blocks: uniform blocks, weights, and the uniform-pair table.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "codec/alpha_quantizer.h"
-#include "codec/color_quantizer.h"
+#include "tests/codec/color_blocks.h"
 
 namespace {
 
-ColorBlock MakeBlock(int n, const double (*rgb)[3], int inLevel, double wr = 0.3086, double wg = 0.6094,
-                     double wb = 0.0820) {
-    ColorBlock b{};
-    b.n = n;
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c) b.rgb[i][c] = rgb[i][c];
-    b.weights[0] = wr;
-    b.weights[1] = wg;
-    b.weights[2] = wb;
-    b.inLevel = inLevel;
-    return b;
-}
+using namespace codec_test;
 
 ColorBlock Uniform(int n, double r, double g, double b, int inLevel) {
     double rgb[16][3];
@@ -58,12 +46,13 @@ TEST(ColorQuantizer, UniformBlocks) {
 }
 
 TEST(ColorQuantizer, UniformMeansWithinOnePart2048OfTexelZero) {
-    // Grey 100 with every other texel raised in one channel. Within 1/2048 the block is uniform:
-    // 100 is matched by an interpolated colour, so no texel sits on endpoint 0. One 8-bit step
-    // (1/255) is not uniform: the fit's ends round to one 5:6:5 colour and every texel takes
-    // endpoint 0.
+    // Grey 100 with every other texel raised in one channel. Less than 1/2048 apart the block is
+    // uniform: 100 is matched by an interpolated colour, so no texel sits on endpoint 0. From
+    // 1/2048 on (and at one 8-bit step, 1/255) it is not: the fit's ends round to one 5:6:5 colour
+    // and every texel takes endpoint 0.
     for (int channel = 0; channel < 3; ++channel) {
-        for (double step : {1 / 4096.0, 1 / 255.0}) {
+        // Steps just below and at 1/2048 (exact differences of doubles near 0.39) and one 8-bit step.
+        for (double step : {1 / 4096.0, 1 / 2048.0 - 1 / 1048576.0, 1 / 2048.0, 1 / 255.0}) {
             SCOPED_TRACE(testing::Message() << "channel " << channel << " step " << step);
             double rgb[16][3];
             for (int i = 0; i < 16; ++i)
@@ -97,6 +86,43 @@ TEST(ColorQuantizer, UniformMidColourIsMatchedByAPaletteColour) {
     EXPECT_EQ(decodeChannel(1), 100);
     EXPECT_NEAR(decodeChannel(2), 100, 1);
     for (int i = 1; i < 16; ++i) EXPECT_EQ(b.index[i], b.index[0]);
+}
+
+TEST(ColorQuantizer, UniformCandidatesAndModes) {
+    // Sixteen texels of one grey. Per mode and channel the target is the nearest 8-bit value; the
+    // candidates are the nearest values the mode can give exactly above and below it.
+    struct Case {
+        const char* name;
+        int grey, inLevel;
+        ColorAnswer answer;  // every texel on the one index
+    };
+    const Case cases[] = {
+        // Mode 1 (the three-colour mean): red 2 lies midway between 0 (0, 0) and 4 (8, 0), green 2
+        // is (4 + 0) / 2. Equal errors take the lower candidate for an even target: red and blue
+        // 0. Green keeps the pair found first, codes 1 and 0.
+        {"equal candidate errors, even target: downwards", 2, 3, {3, {{0, 1, 0}, {0, 0, 0}}, {2}}},
+        // Mode 1: green 13 lies midway between 12 and 14: an odd target takes 14 = (16 + 12) / 2,
+        // codes 4 and 3. Red 13 takes 12 = (16 + 8) / 2 (16 is further), codes 2 and 1.
+        {"equal candidate errors, odd target: upwards", 13, 3, {3, {{2, 4, 2}, {1, 3, 1}}, {2}}},
+        // Modes 0 and 1 both miss grey 100 by one in every channel (99 = code 12 of 5 bits, 101 =
+        // code 25 of 6 bits; means 99): equal errors keep mode 0, index 1.
+        {"equal mode errors with three colours keep mode 0", 100, 3, {3, {{12, 25, 12}, {12, 25, 12}}, {1}}},
+        // Grey 32 is the mean of (41, 24) in red and blue and of (32, 32) in green, and colour 3 of
+        // four of (48, 24) and (32, 32): modes 1 and 2 are exact, mode 0 is not (red 33). Mode 1
+        // wins the tie: a three-colour block, index 2.
+        {"equal errors of modes 1 and 2 keep mode 1", 32, 4, {3, {{5, 8, 5}, {3, 8, 3}}, {2}}},
+        // Grey 3 is colour 3 of four of (8, 0) in red and blue ((8 + 0 + 1) / 3) and of (0, 4) in
+        // green, which neither mode 0 nor the mean can give: mode 2, four colours, index 3.
+        {"mode 2 alone exact: four colours", 3, 4, {4, {{1, 0, 1}, {0, 1, 0}}, {3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorBlock b = Uniform(16, c.grey / 255.0, c.grey / 255.0, c.grey / 255.0, c.inLevel);
+        QuantizeColorBlock(&b);
+        ColorAnswer answer = c.answer;
+        answer.index.assign(16, c.answer.index[0]);
+        ExpectAnswer(b, answer);
+    }
 }
 
 TEST(ColorQuantizer, TwoFarApartColoursBecomeTheEndpoints) {
@@ -174,6 +200,43 @@ TEST(ColorQuantizer, WeightsThatAreNotPositiveAndFiniteGiveDefinedAnswers) {
     for (int i = 1; i < 16; ++i) EXPECT_EQ(b.index[i], b.index[0]);
 }
 
+TEST(ColorQuantizer, AWeightThatIsNotPositiveAndFiniteCountsAsZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double glovan[3] = {0.3086, 0.6094, 0.0820};
+    double ramp[16][3], grey[16][3];
+    for (int i = 0; i < 16; ++i) {
+        ramp[i][0] = i / 15.0;
+        ramp[i][1] = 0.5;
+        ramp[i][2] = (15 - i) / 15.0;
+        grey[i][0] = grey[i][1] = grey[i][2] = 100 / 255.0;
+    }
+    for (int channel = 0; channel < 3; ++channel) {
+        for (const auto* rgb : {ramp, grey}) {
+            double w[3] = {glovan[0], glovan[1], glovan[2]};
+            w[channel] = 0;
+            ColorBlock zero = MakeBlock(16, rgb, 4, w[0], w[1], w[2]);
+            QuantizeColorBlock(&zero);
+            if (rgb == ramp) {
+                // Rounding a channel without weight gives code 0 at both ends.
+                EXPECT_EQ(zero.endpoints[0][channel], 0) << channel;
+                EXPECT_EQ(zero.endpoints[1][channel], 0) << channel;
+            }
+            for (double bad : {-1.0, -0.0, -1e-300, nan, -nan, inf, -inf}) {
+                SCOPED_TRACE(testing::Message() << "channel " << channel << " weight " << bad
+                                                << (rgb == ramp ? " ramp" : " grey"));
+                w[channel] = bad;
+                ColorBlock b = MakeBlock(16, rgb, 4, w[0], w[1], w[2]);
+                QuantizeColorBlock(&b);
+                ExpectAnswer(b, {zero.outLevel,
+                                 {{zero.endpoints[0][0], zero.endpoints[0][1], zero.endpoints[0][2]},
+                                  {zero.endpoints[1][0], zero.endpoints[1][1], zero.endpoints[1][2]}},
+                                 std::vector<int>(zero.index, zero.index + 16)});
+            }
+        }
+    }
+}
+
 TEST(UniformPairTable, EveryValidEntryGivesItsValueExactly) {
     const auto& table = UniformPairTable();
     for (int c = 0; c < 3; ++c) {
@@ -204,83 +267,33 @@ TEST(UniformPairTable, EveryValidEntryGivesItsValueExactly) {
     }
 }
 
-AlphaBlock MakeAlpha(std::initializer_list<float> values, bool keepZero = false, bool keepOne = false) {
-    AlphaBlock b{};
-    for (float v : values) b.alpha[b.n++] = v;
-    b.keepZero = keepZero;
-    b.keepOne = keepOne;
-    return b;
-}
-
-// The decoded 8-bit alpha of a value's code under the block's levels (before the encoder's rules).
-int LevelValue(const AlphaBlock& b, int code) {
-    int a0 = b.alpha0, a1 = b.alpha1;
-    if (code == 0) return a0;
-    if (code == 1) return a1;
-    if (b.levels == 8) return ((8 - code) * a0 + (code - 1) * a1 + 3) / 7;
-    if (code == 6) return 0;
-    if (code == 7) return 255;
-    return ((6 - code) * a0 + (code - 1) * a1 + 2) / 5;
-}
-
-TEST(AlphaQuantizer, CandidateChoice) {
-    AlphaBlock ones = MakeAlpha({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-    QuantizeAlphaBlock(&ones);
-    EXPECT_EQ(ones.levels, 8);
-    EXPECT_EQ(ones.alpha0, 255);
-    EXPECT_EQ(ones.alpha1, 255);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(ones.code[i], 0);
-
-    AlphaBlock zeros = MakeAlpha({0, 0, 0, 0}, true, true);
-    QuantizeAlphaBlock(&zeros);
-    EXPECT_EQ(zeros.levels, 8);
-    EXPECT_EQ(zeros.alpha0, 0);
-    EXPECT_EQ(zeros.alpha1, 0);
-
-    AlphaBlock ends = MakeAlpha({0, 1, 1, 0, 0, 1}, true, true);
-    QuantizeAlphaBlock(&ends);
-    EXPECT_EQ(ends.levels, 8);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(LevelValue(ends, ends.code[i]), ends.alpha[i] == 1.0f ? 255 : 0);
-
-    // Equal errors keep the earlier candidate: eight levels over six.
-    AlphaBlock grey = MakeAlpha({0.5f, 0.5f, 0.5f});
-    QuantizeAlphaBlock(&grey);
-    EXPECT_EQ(grey.levels, 8);
-}
-
-TEST(AlphaQuantizer, KeepRequestsRepresentZeroAndFullAlphaExactly) {
-    for (int keep = 1; keep < 4; ++keep) {
-        AlphaBlock b = MakeAlpha({0.0f, 0.45f, 0.5f, 0.55f, 0.6f, 0.5f, 0.52f, 1.0f, 0.48f, 0.51f}, keep & 1, keep & 2);
-        QuantizeAlphaBlock(&b);
-        if (keep & 1) {
-            EXPECT_EQ(LevelValue(b, b.code[0]), 0) << keep;
-        }
-        if (keep & 2) {
-            EXPECT_EQ(LevelValue(b, b.code[7]), 255) << keep;
-        }
-        for (int i = 0; i < b.n; ++i) EXPECT_LE(std::abs(LevelValue(b, b.code[i]) - 255 * b.alpha[i]), 12.0f) << i;
+TEST(UniformPairTable, EachEntryKeepsTheClosestPairFoundFirst) {
+    // Pairs are walked with code0 from 31 (or 63) down and, within it, code1 likewise; a pair
+    // replaces the stored one only when its expanded values lie strictly closer together.
+    struct Case {
+        const char* name;
+        int value, channel, mode;
+        int code0, code1;  // stored at the top of the byte
+    };
+    const Case cases[] = {
+        // (255 + 247) / 2: (31, 30) comes first; (30, 31) is no closer and stays out.
+        {"red mean 251", 251, 0, kPairMean3, 31 << 3, 30 << 3},
+        // 255 is every pair (c, 31 - c) summed; each is closer than the last down to (16, 15),
+        // 132 and 123; (15, 16) is no closer.
+        {"red mean 127", 127, 0, kPairMean3, 16 << 3, 15 << 3},
+        {"red mean 4", 4, 0, kPairMean3, 1 << 3, 0},
+        {"green mean 2", 2, 1, kPairMean3, 1 << 2, 0},
+        // (x0 + 2 x1 + 1) / 3 = 250 from (255, 247) and (239, 255): the first found, 8 apart, stays.
+        {"red colour 3 of four 250", 250, 0, kPairColor3Of4, 31 << 3, 30 << 3},
+    };
+    const auto& table = UniformPairTable();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UniformPairEntry& e = table[c.value][c.channel][c.mode];
+        EXPECT_EQ(e.valid, 1);
+        EXPECT_EQ(e.code0, c.code0);
+        EXPECT_EQ(e.code1, c.code1);
     }
-}
-
-TEST(AlphaQuantizer, FitWithoutValuesWritesNothing) {
-    int a0 = -7, a1 = -9, codes[2] = {-5, -5};
-    EXPECT_EQ(FitAlphaLevels(8, 0, nullptr, &a0, &a1, codes), 0.0);
-    EXPECT_EQ(a0, -7);
-    EXPECT_EQ(a1, -9);
-    EXPECT_EQ(codes[0], -5);
-}
-
-TEST(AlphaQuantizer, FitOfCollinearValuesIsExact) {
-    // 0, 0.2 and 1 lie on levels 0, 1 and 5 of six: ends 0 and 255, 0.2 on entry 2 (51).
-    const double values[] = {0.0, 0.2, 1.0};
-    int a0, a1, codes[3];
-    double err = FitAlphaLevels(6, 3, values, &a0, &a1, codes);
-    EXPECT_EQ(a0, 0);
-    EXPECT_EQ(a1, 255);
-    EXPECT_EQ(codes[0], 0);
-    EXPECT_EQ(codes[1], 2);
-    EXPECT_EQ(codes[2], 1);
-    EXPECT_NEAR(err, 0.0, 1e-9);
 }
 
 }  // namespace

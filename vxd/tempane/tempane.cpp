@@ -64,7 +64,11 @@ void get_version(VxdRegs& r, DIOCParams& p) {
 
 void get_display_info(VxdRegs& r, DIOCParams& p) {
     if (p.cbOutBuffer < DISPLAYINFO_SIZE_WIN95 || p.lpvOutBuffer == 0) return fail(r, kNotSupported);
-    VDD_Get_DISPLAYINFO(pointer_of<void>(p.lpvOutBuffer), DISPLAYINFO_SIZE_WIN95);
+    // The Windows 95 record: its size word tells the VDD how much to fill.
+    void* record = pointer_of<void>(p.lpvOutBuffer);
+    const std::uint16_t size = DISPLAYINFO_SIZE_WIN95;
+    std::memcpy(record, &size, sizeof size);
+    VDD_Get_DISPLAYINFO(record);
     succeed(r);
 }
 

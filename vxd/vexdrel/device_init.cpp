@@ -124,7 +124,7 @@ bool initialise(VMHANDLE system_vm) {
     UnlockExtendedCrtc();
 
     Device.DisplayInfo.diHdrSize = sizeof(DISPLAYINFO);
-    VDD_Get_DISPLAYINFO(&Device.DisplayInfo, sizeof(DISPLAYINFO));
+    VDD_Get_DISPLAYINFO(&Device.DisplayInfo);
     Device.NonVgaAdapter = (Device.DisplayInfo.diInfoFlags & NON_VGA_ADAPTER) ? 1 : 0;
     const bool vga_path = Device.NonVgaAdapter == 0;
     if (vga_path) read_vdd_reserve();

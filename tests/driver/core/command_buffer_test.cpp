@@ -48,34 +48,64 @@ TEST_F(CommandBuffer, KickPadsToWholeQwordBlocksAndSendsTheHeaderUnderTheLock) {
         EXPECT_EQ(header[3], c.fetch);
         EXPECT_EQ(header[2], header[5] + 0x20);
         for (std::uint32_t i = c.words; i < c.padded; ++i)
-            EXPECT_EQ(header[8 + i], CmdPadding) << "padding word " << i;
+            EXPECT_EQ(header[8 + i], 0xC0000000u) << "padding word " << i;
         // The engine sees the chunk, the set-registers packet and the padding.
         const auto fetches = commands_of(chip::CmdKind::Fetch);
         ASSERT_EQ(fetches.size(), 1u);
         EXPECT_EQ(fetches[0].args[2], c.padded / 2);
         EXPECT_EQ(commands_of(chip::CmdKind::SetRegisters).size(), 1u);
         std::size_t padding = 0;
-        for (const chip::Command& w : commands_of(chip::CmdKind::Wait)) padding += w.from_buffer ? 1 : 0;
+        for (const chip::Command& w : commands_of(chip::CmdKind::Padding)) padding += w.from_buffer ? 1 : 0;
         EXPECT_EQ(padding, c.padded - c.words);
-        EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + kChunkBytes);
-        EXPECT_EQ(cbs::WritePos.get(cb()), chunk + kChunkBytes + 32);
+        EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + 8192);
+        EXPECT_EQ(cbs::WritePos.get(cb()), chunk + 8192 + 32);
     }
 }
 
 TEST_F(CommandBuffer, ReserveKicksWhenTheChunkWouldOverflowAndRefusesOversizedRequests) {
-    Begin();
-    const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
-    WriteWords(2035);
-    EXPECT_TRUE(CmdBufReserve(sd, 4));
-    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk);
-    EXPECT_TRUE(CmdBufReserve(sd, 10));
-    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + kChunkBytes);
-    EXPECT_EQ(pending(), 0u);
-    EXPECT_EQ(commands_of(chip::CmdKind::Fetch).size(), 1u);
+    // A chunk holds 2040 payload words; the reservation kicks when pending + n reaches 2040.
+    const struct {
+        std::uint32_t pending, n;
+        bool kicks;
+    } cases[] = {{2035, 4, false}, {2035, 5, true}, {2035, 10, true}, {0, 2039, false}, {1, 2039, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pending << " + " << c.n);
+        Begin();
+        const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
+        WriteWords(c.pending);
+        EXPECT_TRUE(CmdBufReserve(sd, c.n));
+        EXPECT_EQ(cbs::CurrentChunk.get(cb()), c.kicks ? chunk + 8192 : chunk);
+        EXPECT_EQ(pending(), c.kicks ? 0u : c.pending);
+        EXPECT_EQ(commands_of(chip::CmdKind::Fetch).size(), c.kicks && c.pending ? 1u : 0u);
+    }
     // A reservation no chunk can hold is refused and moves nothing.
-    EXPECT_FALSE(CmdBufReserve(sd, kChunkPayloadWords));
-    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + kChunkBytes);
+    const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
+    EXPECT_FALSE(CmdBufReserve(sd, 2041));
+    EXPECT_FALSE(CmdBufReserve(sd, 0xFFFFFFFF));
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk);
     EXPECT_TRUE(CmdBufReserveTwin(sd, 1));
+    EXPECT_FALSE(CmdBufReserveTwin(sd, 2041));
+}
+
+TEST_F(CommandBuffer, AReservationOfAWholeChunkFitsExactly) {
+    for (std::uint32_t before : {0u, 1u}) {
+        SCOPED_TRACE(before);
+        Begin();
+        WriteWords(before);
+        ASSERT_TRUE(CmdBufReserve(sd, 2040));
+        const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
+        EXPECT_EQ(pending(), 0u);
+        WriteWords(2040);
+        // 32 header bytes and 2040 words: the write position ends where the next chunk begins.
+        EXPECT_EQ(cbs::WritePos.get(cb()), chunk + 8192);
+        chip::clear_commands();
+        EXPECT_EQ(CmdBufKick(sd), 2040u);  // 8160 bytes: a whole number of 32-byte blocks, no padding
+        const auto* header = reinterpret_cast<const std::uint32_t*>(static_cast<std::uintptr_t>(chunk));
+        EXPECT_EQ(header[3], 0xA8000000u + 2040 / 2 - 1);
+        const auto fetches = commands_of(chip::CmdKind::Fetch);
+        ASSERT_EQ(fetches.size(), 1u);
+        EXPECT_EQ(fetches[0].args[2], 1020u);
+    }
 }
 
 TEST_F(CommandBuffer, ReserveKeepsWithinTheChunkWhateverLimitTheRecordHolds) {
@@ -84,14 +114,14 @@ TEST_F(CommandBuffer, ReserveKeepsWithinTheChunkWhateverLimitTheRecordHolds) {
     const std::uint32_t chunk = cbs::CurrentChunk.get(cb());
     WriteWords(2035);
     EXPECT_TRUE(CmdBufReserve(sd, 10));
-    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + kChunkBytes);
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk + 8192);
     EXPECT_EQ(cbs::PayloadLimit.get(cb()), 2040u);
 }
 
 TEST_F(CommandBuffer, ResetWrapsWhenTheNextChunkDoesNotFitWhole) {
     const struct {
         std::uint32_t bytes, last_chunk;
-    } cases[] = {{1u << 20, 127}, {2 * kChunkBytes + 4096, 1}};
+    } cases[] = {{1u << 20, 127}, {2 * 8192 + 4096, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         setup.command_buffer_bytes = c.bytes;
@@ -108,7 +138,7 @@ TEST_F(CommandBuffer, ResetWrapsWhenTheNextChunkDoesNotFitWhole) {
 }
 
 TEST_F(CommandBuffer, ResetWaitsUntilTheEngineLeavesTheChunkItIsAboutToReuse) {
-    setup.command_buffer_bytes = 2 * kChunkBytes;
+    setup.command_buffer_bytes = 2 * 8192;
     Begin();
     WriteWords(8);
     CmdBufKick(sd);  // chunk 0 handed over; now writing chunk 1
@@ -181,7 +211,7 @@ TEST_F(CommandBuffer, EventTagPendingWithWrapAround) {
         bool pending;
     } cases[] = {{10, 0xFFFF, false}, {10, 12, true},    {10, 8, false}, {65530, 5, true},
                  {5, 65530, false},  {10, 10, false},   {10, 10 + 8194, true}, {10, 10 + 8195, false},
-                 {0xE000, 2, true},  {0xDFFE, 2, false}};
+                 {0xE000, 2, true},  {0xDFFF, 2, true},   {0xDFFE, 2, false}};  // d = 0xDFFE, 0xDFFD, 0xDFFC
     for (const auto& c : cases) {
         chip::set_engine_position(c.now, 0);
         EXPECT_EQ(EventTagPending(c.tag, nullptr), c.pending) << "now " << c.now << " tag " << c.tag;

@@ -45,7 +45,7 @@ protected:
     }
     CmdBufState* cb() { return display16::cmdbuf(); }
     std::uint32_t chunk_address(std::uint32_t n) {
-        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(display16::command_buffer())) + n * kChunkBytes;
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(display16::command_buffer())) + n * 8192;
     }
     std::vector<chip::Command> commands_of(chip::CmdKind kind) {
         std::vector<chip::Command> out;

@@ -1,12 +1,51 @@
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "driver/core/driver_options.h"
-#include "driver/core/hal_callbacks.h"
+#include "driver/core/core_callbacks.h"
 #include "driver/core/surface_node.h"
+#include "driver/ddraw/ddraw_callbacks.h"
+#include "driver/video/video_callbacks.h"
+#include "platform/fault/control.h"
 #include "tests/driver/core/driver_fixture.h"
 
 namespace {
 std::uint32_t fn(const void* f) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(f)); }
+template <typename Data>
+std::uint32_t fn(DWORD (*f)(Data*)) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(f));
+}
+
+// The callback block's slots: where each callback's address lies in the record.
+struct SlotCase {
+    std::size_t offset;
+    std::uint32_t address;
+    const char* name;
+};
+std::vector<SlotCase> ExpectedSlots() {
+    return {{0x2EA, fn(Blt), "Blt"},
+            {0x2EE, fn(Flip), "Flip"},
+            {0x2F2, fn(Lock), "Lock"},
+            {0x2F6, fn(Unlock), "Unlock"},
+            {0x2FA, fn(GetBltStatus), "GetBltStatus"},
+            {0x2FE, fn(GetFlipStatus), "GetFlipStatus"},
+            {0x302, fn(SetColorKey), "SetColorKey"},
+            {0x306, fn(UpdateOverlay), "UpdateOverlay"},
+            {0x30A, fn(SetOverlayPosition), "SetOverlayPosition"},
+            {0x30E, fn(DestroySurface), "DestroySurface"},
+            {0x312, fn(AddAttachedSurface), "AddAttachedSurface"},
+            {0x316, fn(WaitForVerticalBlank), "WaitForVerticalBlank"},
+            {0x31A, fn(CanCreateSurface), "CanCreateSurface"},
+            {0x31E, fn(CreateSurface), "CreateSurface"},
+            {0x322, fn(GetScanLine), "GetScanLine"},
+            {0x326, fn(CreatePalette), "CreatePalette"},
+            {0x32A, fn(SetPalette), "SetPalette"},
+            {0x32E, fn(DestroyPalette), "DestroyPalette"},
+            {0x332, fn(SetEntries), "SetEntries"},
+            {0x336, fn(SetExclusiveMode), "SetExclusiveMode"}};
+}
+
 // The values DriverInit writes whatever the record held: the measure request, the oversampling
 // factor and the colour-control defaults.
 void ExpectDriverInitValues(SharedDriverData* sd) {
@@ -21,7 +60,7 @@ void ExpectDriverInitValues(SharedDriverData* sd) {
 // The DDKERNELCAPS that GetDriverInfo answers: size 12, caps 0x13F less 0x104, IRQ caps 5.
 void ExpectKernelCaps(SharedDriverData* sd) {
     DDKERNELCAPS caps;
-    std::memcpy(&caps, sd->bytes + sdd::KernelCaps, sizeof caps);
+    std::memcpy(&caps, sd->bytes + 0x372, sizeof caps);
     EXPECT_EQ(caps.dwSize, 12u);
     EXPECT_EQ(caps.dwCaps, 0x3Bu);
     EXPECT_EQ(caps.dwIRQCaps, 5u);
@@ -45,25 +84,16 @@ TEST_F(DriverFixture, DriverInitFillsTheRecordWithAnEmptyRegistry) {
     EXPECT_EQ(sdd::Db.get(sd), 0.0f);
     ExpectDriverInitValues(sd);
     EXPECT_EQ(sdd::TotalPhysicalMemory.get(sd), 128u << 20);
-    EXPECT_TRUE(sdd::HardwareFlags.get(sd) & hwflag::HasMmx);  // Pentium II
+    EXPECT_TRUE(sdd::HardwareFlags.get(sd) & 0x8000);  // Pentium II
     EXPECT_EQ(sdd::HalInfoFlags.get(sd) & DDHALINFO_GETDRIVERINFOSET, DDHALINFO_GETDRIVERINFOSET);
-    EXPECT_EQ(sdd::GetDriverInfoEntry.get(sd), fn(reinterpret_cast<const void*>(GetDriverInfo)));
+    EXPECT_EQ(rec::get<std::uint32_t>(sd, 0x36E), fn(GetDriverInfo));
 
     ExpectKernelCaps(sd);
 
-    const void* expected[kHalSlots] = {
-        reinterpret_cast<const void*>(Blt), reinterpret_cast<const void*>(Flip),
-        reinterpret_cast<const void*>(Lock), reinterpret_cast<const void*>(Unlock),
-        reinterpret_cast<const void*>(GetBltStatus), reinterpret_cast<const void*>(GetFlipStatus),
-        reinterpret_cast<const void*>(SetColorKey), reinterpret_cast<const void*>(UpdateOverlay),
-        reinterpret_cast<const void*>(SetOverlayPosition), reinterpret_cast<const void*>(DestroySurface),
-        reinterpret_cast<const void*>(AddAttachedSurface), reinterpret_cast<const void*>(WaitForVerticalBlank),
-        reinterpret_cast<const void*>(CanCreateSurface), reinterpret_cast<const void*>(CreateSurface),
-        reinterpret_cast<const void*>(GetScanLine), reinterpret_cast<const void*>(CreatePalette),
-        reinterpret_cast<const void*>(SetPalette), reinterpret_cast<const void*>(DestroyPalette),
-        reinterpret_cast<const void*>(SetEntries), reinterpret_cast<const void*>(SetExclusiveMode)};
-    for (int slot = 0; slot < kHalSlots; ++slot)
-        EXPECT_EQ(rec::get<std::uint32_t>(sd, sdd::HalCallbackBlock + 4 * slot), fn(expected[slot])) << "slot " << slot;
+    for (const SlotCase& slot : ExpectedSlots())
+        EXPECT_EQ(rec::get<std::uint32_t>(sd, slot.offset), slot.address) << slot.name;
+    // The word behind the block is not part of it.
+    EXPECT_EQ(rec::get<std::uint32_t>(sd, 0x33A), 0u);
 
     // Status-shadow mode: the first tag goes to the command port twice, then the tag moves on.
     EXPECT_EQ(CommandPort, chip::command_port());
@@ -81,10 +111,35 @@ TEST_F(DriverFixture, TheRuntimeReceivesTheCallbacksThroughTheDisplayDriver) {
     attached = true;
     const DWORD r = ddraw::load_driver(DriverInit, display16::record_16_16());
     ASSERT_EQ(r, fn(display16::record()));
+    // The display driver's copy, slot by slot in its own order.
     const ddraw::DriverCallbacks& cb = ddraw::driver_callbacks();
-    EXPECT_EQ(cb.slots[SlotAddAttachedSurface], fn(reinterpret_cast<const void*>(AddAttachedSurface)));
-    EXPECT_EQ(cb.slots[SlotSetExclusiveMode], fn(reinterpret_cast<const void*>(SetExclusiveMode)));
-    EXPECT_EQ(cb.get_driver_info, fn(reinterpret_cast<const void*>(GetDriverInfo)));
+    const ddraw::CallbackSlots& s = cb.slots;
+    const std::uint32_t handed[] = {s.Blt,
+                                    s.Flip,
+                                    s.Lock,
+                                    s.Unlock,
+                                    s.GetBltStatus,
+                                    s.GetFlipStatus,
+                                    s.SetColorKey,
+                                    s.UpdateOverlay,
+                                    s.SetOverlayPosition,
+                                    s.DestroySurface,
+                                    s.AddAttachedSurface,
+                                    s.WaitForVerticalBlank,
+                                    s.CanCreateSurface,
+                                    s.CreateSurface,
+                                    s.GetScanLine,
+                                    s.CreatePalette,
+                                    s.SetPalette,
+                                    s.DestroyPalette,
+                                    s.SetEntries,
+                                    s.SetExclusiveMode};
+    const std::vector<SlotCase> expected = ExpectedSlots();
+    ASSERT_EQ(expected.size(), std::size(handed));
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(handed[i], expected[i].address) << expected[i].name;
+    EXPECT_EQ(s.AddAttachedSurface, fn(AddAttachedSurface));
+    EXPECT_EQ(s.SetExclusiveMode, fn(SetExclusiveMode));
+    EXPECT_EQ(cb.get_driver_info, fn(GetDriverInfo));
     EXPECT_TRUE(cb.hal_flags & DDHALINFO_GETDRIVERINFOSET);
 }
 
@@ -133,7 +188,7 @@ TEST_F(DriverFixture, ASecondDriverInitResetsTheLibraryPartsAndKeepsTheDisplayDr
     EXPECT_EQ(DriverInit(display16::record_16_16()), fn(sd));
     EXPECT_EQ(FlipTagQueue[7], 0u);
     EXPECT_EQ(sdd::ContextListHead.get(sd), 0u);
-    EXPECT_FALSE(sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
+    EXPECT_FALSE(sdd::HardwareFlags.get(sd) & 0x80);  // Direct3D active
     EXPECT_EQ(sdd::ModeWidth.get(sd), 640u);
     EXPECT_EQ(sdd::RegisterBlock.get(sd), chip::register_block());
     EXPECT_EQ(sdd::NextEventTag.get(sd), 2u);
@@ -154,7 +209,7 @@ TEST_F(DriverFixture, DriverInitResetsTheLibrarysRunTimeFields) {
     sdd::OverlayContrast.put(sd, 1);
     sdd::OverlaySaturation.put(sd, 1);
     cbs::DriverFlags.put(cb(), 0xFFFFFFFF);
-    std::memset(sd->bytes + sdd::KernelCaps, 0xFF, 12);
+    std::memset(sd->bytes + 0x372, 0xFF, 12);
     ASSERT_EQ(DriverInit(display16::record_16_16()), fn(sd));
     for (std::size_t off : cleared) EXPECT_EQ(rec::get<std::uint32_t>(sd, off), 0u) << std::hex << off;
     EXPECT_EQ(sdd::OverlayCount.get(sd), 0u);
@@ -175,7 +230,7 @@ TEST_F(DriverFixture, MmxFlagFollowsTheProcessor) {
     for (const auto& c : cases) {
         win32::processor_set(c.cpu);
         ASSERT_NE(Start(), 0u);
-        EXPECT_EQ((sdd::HardwareFlags.get(sd) & hwflag::HasMmx) != 0, c.mmx);
+        EXPECT_EQ((sdd::HardwareFlags.get(sd) & 0x8000) != 0, c.mmx);
     }
 }
 
@@ -214,14 +269,14 @@ TEST_F(DriverFixture, SurfaceNodesAreReusedAfterFree) {
     SurfaceNode* b = AllocSurfaceNode();
     ASSERT_TRUE(a && b);
     EXPECT_EQ(SurfaceNodeList, b);
-    a->reuse_cleared = 7;
+    a->owned_block = 7;
     a->texture_state = 5;
     FreeSurfaceNode(a);
     EXPECT_EQ(AllocSurfaceNode(), a);
     EXPECT_EQ(a->in_use, 1u);
-    EXPECT_EQ(a->reuse_cleared, 0u);
+    EXPECT_EQ(a->owned_block, 0u);
     EXPECT_EQ(a->texture_state, 5u);
-    win32::memory_set_alloc_budget(0);
+    fault::fail_nth(0, fault::Kind::Allocation, -1);
     EXPECT_EQ(AllocSurfaceNode(), nullptr);
 }
 
@@ -229,4 +284,18 @@ TEST_F(DriverFixture, PaletteLookupMasksTheIndexAndTheColour) {
     ASSERT_NE(Start(), 0u);
     display16::palette()[0xFF] = 0x12FFFFFF;
     EXPECT_EQ(LookupPaletteColor(sd, 0x1FF), 0xFCFCFCu);
+}
+
+TEST_F(DriverFixture, FifoThresholdIsHalfOfEachFifoSize) {
+    // T = (first size >> 1) + (second size >> 1): each size is halved on its own.
+    const struct {
+        std::uint32_t size1, size2, threshold;
+    } cases[] = {{0x2000, 0x2000, 0x2000}, {0x2001, 0x2001, 0x2000}, {0x2003, 0x2001, 0x2001},
+                 {0x1000, 0x3000, 0x2000}, {0x0001, 0x0001, 0x0000}};
+    for (const auto& c : cases) {
+        setup.fifo_size1 = c.size1;
+        setup.fifo_size2 = c.size2;
+        ASSERT_NE(Start(), 0u);
+        EXPECT_EQ(FifoThreshold, c.threshold) << std::hex << c.size1 << " " << c.size2;
+    }
 }

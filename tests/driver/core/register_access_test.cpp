@@ -65,10 +65,10 @@ TEST_F(Registers, GuardedWritesNeedTheMemoryMappedRegistersEnabled) {
     for (const chip::Access& a : chip::access_log())
         if (a.kind == chip::AccessKind::MmioRead || a.kind == chip::AccessKind::MmioWrite) mmio.push_back(a);
     ASSERT_EQ(mmio.size(), 4u);
-    EXPECT_EQ(chip::describe(mmio[0]), "wr  0FF30 <- 00001234");
-    EXPECT_EQ(chip::describe(mmio[1]), "rd  08FFC -> 0000CAFE");
-    EXPECT_EQ(chip::describe(mmio[2]), "wr  08FFC <- 0000CAFE");
-    EXPECT_EQ(chip::describe(mmio[3]), "rd  0FF30 -> 00001234");
+    EXPECT_EQ(chip::describe(mmio[0]), "wr  0FF30 <- 00001234  video-port FF30");
+    EXPECT_EQ(chip::describe(mmio[1]), "rd  08FFC -> 0000CAFE  write-back register");
+    EXPECT_EQ(chip::describe(mmio[2]), "wr  08FFC <- 0000CAFE  write-back register");
+    EXPECT_EQ(chip::describe(mmio[3]), "rd  0FF30 -> 00001234  video-port FF30");
     EXPECT_EQ(ReadMmio(sd, 0xFF31), 0x1234u);
 }
 
@@ -97,8 +97,8 @@ TEST_F(Registers, VideoPortHelpers) {
         std::uint32_t mode;
     } modes[] = {{0, 8, 9}, {7, 8, 5}, {7, 9, 5}, {7, 11, 5}, {7, 10, 3}};
     for (const auto& m : modes) {
-        sd->bytes[sdd::VideoPortKind] = m.kind;
-        sd->bytes[sdd::VideoPortSubKind] = m.sub;
+        sd->bytes[0x3E4] = m.kind;  // video-port kind
+        sd->bytes[0x3E3] = m.sub;   // its sub-kind
         SetVideoPortMode(sd);
         EXPECT_EQ(chip::reg32(0xFF00), m.mode);
     }

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/core/hal_callbacks.h"
+#include "driver/core/core_callbacks.h"
 #include "tests/driver/core/driver_fixture.h"
 
 namespace {

@@ -72,7 +72,7 @@ TEST_F(GlovanTest, FerroxCallsForCreateFocusSwapAndDelete) {
 }
 
 TEST_F(GlovanTest, OneUnitDeviceSkipsWBufferStates) {
-    ferrox::set_device_id(ferrox::kDeviceOneUnitZ);
+    ferrox::set_device_id(0x8A01);  // any device but 0x8A22
     FullScreen();
     ASSERT_TRUE(Create());
     EXPECT_FALSE(g_context.w_layout);
@@ -123,18 +123,35 @@ TEST_F(GlovanTest, MessagesReachTheApplicationsProcedure) {
     EXPECT_EQ(got[1].message, 0x0400u);
 }
 
-TEST_F(GlovanTest, WindowAlreadyHookedKeepsTheEarlierSavedProcedure) {
+TEST_F(GlovanTest, DeleteForgetsTheSavedProcedure) {
+    FullScreen();
+    ASSERT_TRUE(Create());
+    ASSERT_EQ(g_context.saved_window_proc, win32::window_original_proc(window));
+    ASSERT_EQ(wglDeleteContext(nullptr), TRUE);
+    EXPECT_EQ(CurrentProc(window), win32::window_original_proc(window));
+    EXPECT_EQ(g_context.saved_window_proc, nullptr);
+
+    // A message that still reaches Glovan's procedure goes to the default one, never to the
+    // procedure of the context that is gone.
+    GLWindowProc(window, 0x0400, 5, 6);
+    EXPECT_TRUE(win32::window_original_messages(window).empty());
+    ASSERT_EQ(win32::default_proc_messages().size(), 1u);
+    EXPECT_EQ(win32::default_proc_messages()[0].wparam, 5u);
+}
+
+TEST_F(GlovanTest, WindowAlreadyHookedSavesNothing) {
     FullScreen();
     ASSERT_TRUE(Create());
     ASSERT_EQ(wglDeleteContext(nullptr), TRUE);
     // The application puts Glovan's procedure back on the window itself.
     SetWindowLongA(window, GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<std::uintptr_t>(GLWindowProc)));
     ASSERT_TRUE(Create());
+    EXPECT_EQ(g_context.saved_window_proc, nullptr);  // GLWindowProc is not saved as the previous one
     win32::window_send(window, 0x0400);
-    EXPECT_EQ(win32::window_original_messages(window).size(), 1u);
-    EXPECT_TRUE(win32::default_proc_messages().empty());
+    EXPECT_TRUE(win32::window_original_messages(window).empty());
+    EXPECT_EQ(win32::default_proc_messages().size(), 1u);
     wglDeleteContext(nullptr);
-    EXPECT_EQ(CurrentProc(window), win32::window_original_proc(window));
+    EXPECT_EQ(CurrentProc(window), GLWindowProc);  // nothing was saved, so nothing is put back
 }
 
 TEST_F(GlovanTest, WithoutASavedProcedureMessagesGoToTheDefault) {
@@ -182,13 +199,14 @@ TEST_F(GlovanTest, UnsupportedProcessorShowsAMessageAndTouchesNothing) {
 
 TEST_F(GlovanTest, FailedDeviceSetUpGivesTheWindowBack) {
     FullScreen();
-    ferrox::fail_slot(ferrox::kSetFullscreenMode, 1, 13);
+    fault::fail_call("FrxSetFullscreenMode", 0, 1, 13);
     EXPECT_FALSE(Create());
     EXPECT_EQ(CurrentProc(window), win32::window_original_proc(window));
     EXPECT_TRUE(Logged("Mode rejected; display setup failed"));
     EXPECT_TRUE(Logged("Ferrox Error: error 13"));
     EXPECT_FALSE(ferrox::device_open());
     EXPECT_FALSE(g_context.context_exists);
+    EXPECT_EQ(g_context.saved_window_proc, nullptr);
     EXPECT_TRUE(Create());  // and a later attempt works
 }
 

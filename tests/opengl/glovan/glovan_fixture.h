@@ -9,22 +9,17 @@
 
 #include "opengl/context.h"
 #include "opengl/frx_device.h"
+#include "opengl/gl_entry_points.h"
+#include "platform/fault/control.h"
 #include "platform/ferrox/control.h"
 #include "platform/win32/control.h"
 #include "platform/win32/control_window.h"
-
-extern "C" {
-HGLRC wglCreateContext(HDC dc);
-BOOL wglDeleteContext(HGLRC context);
-BOOL wglSwapBuffers(HDC dc);
-}
 
 class GlovanTest : public testing::Test {
 protected:
     void SetUp() override {
         if (g_context.context_exists) wglDeleteContext(nullptr);
-        g_context = GlovanContext{};
-        g_frx_device = nullptr;
+        GlovanReset();
         win32::window_reset();
         ferrox::reset();
         win32::debug_clear();

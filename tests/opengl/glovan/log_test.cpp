@@ -24,6 +24,18 @@ TEST_F(GlovanTest, LogPrintfCutsOverlongTextAndKeepsTheNewline) {
     EXPECT_EQ(Log()[0].back(), '\n');
 }
 
+TEST_F(GlovanTest, LogPrintfKeepsALineOfUpTo4094CharactersWhole) {
+    // The 4096-byte buffer holds 4094 characters, the newline and the terminating zero.
+    for (std::size_t length : {4094u, 4095u}) {
+        SCOPED_TRACE(length);
+        win32::debug_clear();
+        const std::string text(length, 'b');
+        LogPrintf("%s", text.c_str());
+        ASSERT_EQ(Log().size(), 1u);
+        EXPECT_EQ(Log()[0], std::string(4094, 'b') + "\n");
+    }
+}
+
 TEST_F(GlovanTest, SafeMallocReturnsUsableMemory) {
     void* block = SafeMalloc(64);
     ASSERT_NE(block, nullptr);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "opengl/matrices.h"
-#include "opengl/transform.h"
 #include "tests/opengl/glovan/glovan_fixture.h"
 
 namespace {
@@ -100,7 +99,7 @@ TEST_F(Matrices, SequenceMatchesDoublePrecisionReference) {
     UpdateCombinedMatrix();
     EXPECT_FALSE(g_matrices.combined_stale);
     Mat combined = Mul(projection, modelview);
-    for (double& e : combined) e *= g_wbuffer_scale;
+    for (double& e : combined) e *= 20.0;  // the W-buffer scale before any depth range
     ExpectNear(g_matrices.combined, combined, 1e-4);
 
     GLfloat read[16];
@@ -110,6 +109,94 @@ TEST_F(Matrices, SequenceMatchesDoublePrecisionReference) {
     EXPECT_EQ(std::memcmp(read, g_matrices.projection, sizeof read), 0);
     glGetFloatv(0x1234, read);
     EXPECT_TRUE(Logged("glGetFloatv: Unknown param 1234"));
+}
+
+// Matrices worked out by hand from the entry points' formulas; every value is exact in floats.
+TEST_F(Matrices, HandWorkedFrustumOrthoAndRotations) {
+    struct Case {
+        const char* name;
+        void (*build)();
+        GLfloat expected[16];
+    };
+    const Case cases[] = {
+        // (l, r, b, t, n, f) = (0, 2, 0, 1, 1, 3): 2n/(r-l) = 1, 2n/(t-b) = 2, (r+l)/(r-l) = 1,
+        // (t+b)/(t-b) = 1, -(f+n)/(f-n) = -2, -2fn/(f-n) = -3.
+        {"frustum", [] { glFrustum(0, 2, 0, 1, 1, 3); }, {1, 0, 0, 0, 0, 2, 0, 0, 1, 1, -2, -1, 0, 0, -3, 0}},
+        // (l, r, b, t, n, f) = (-1, 3, -2, 2, 1, 5): 2/(r-l) = 0.5, 2/(t-b) = 0.5, -2/(f-n) = -0.5,
+        // -(r+l)/(r-l) = -0.5, -(t+b)/(t-b) = 0, -(f+n)/(f-n) = -1.5.
+        {"ortho", [] { glOrtho(-1, 3, -2, 2, 1, 5); }, {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, -0.5f, 0, -0.5f, 0, -1.5f, 1}},
+        {"translate", [] { glTranslatef(1, 2, 3); }, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}},
+        {"scale", [] { glScalef(2, 3, 4); }, {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1}},
+        // Translate, then scale: the translation column is unchanged, the diagonal scaled.
+        {"translate x scale", [] { glTranslatef(1, 2, 3); glScalef(2, 3, 4); },
+         {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1}},
+        // Scale, then translate: the translation is scaled too.
+        {"scale x translate", [] { glScalef(2, 3, 4); glTranslatef(1, 2, 3); },
+         {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glLoadIdentity();
+        c.build();
+        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(g_matrices.modelview[i], c.expected[i]) << "element " << i;
+    }
+
+    // A quarter turn about each axis: sine 1 where the rotation puts s, -1 where it puts -s; the
+    // cosine is about 4e-13 (pi shortened to 3.141592653589).
+    struct Rotation {
+        GLfloat x, y, z;
+        int plus_sine, minus_sine, one;
+        int cosines[2];
+    };
+    const Rotation rotations[] = {
+        {1, 0, 0, 6, 9, 0, {5, 10}},
+        {0, 1, 0, 8, 2, 5, {0, 10}},
+        {0, 0, 1, 1, 4, 10, {0, 5}},
+    };
+    for (const Rotation& r : rotations) {
+        SCOPED_TRACE(r.plus_sine);
+        glLoadIdentity();
+        glRotatef(90, r.x, r.y, r.z);
+        const GLfloat* m = g_matrices.modelview;
+        EXPECT_FLOAT_EQ(m[r.plus_sine], 1);
+        EXPECT_FLOAT_EQ(m[r.minus_sine], -1);
+        EXPECT_FLOAT_EQ(m[r.one], 1);
+        EXPECT_FLOAT_EQ(m[15], 1);
+        for (int i : r.cosines) EXPECT_NEAR(m[i], 3.97e-13, 0.05e-13) << "element " << i;
+        int others = 0;
+        for (int i = 0; i < 15; ++i)
+            if (i != r.plus_sine && i != r.minus_sine && i != r.one && i != r.cosines[0] && i != r.cosines[1])
+                others += m[i] != 0;
+        EXPECT_EQ(others, 0);
+    }
+}
+
+TEST_F(Matrices, CombinedIsProjectionTimesModelViewTimesTwenty) {
+    // Projection glOrtho(0, 2, 0, 2, -1, 1): diagonal 1, 1, -1, 1 and translation (-1, -1, 0).
+    // Model-view glTranslatef(1, 2, 3). Projection x model-view moves (1, 2, 3) to
+    // (1 - 1, 2 - 1, -3 + 0) = (0, 1, -3); every element is then multiplied by 20.
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0, 2, 0, 2, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(1, 2, 3);
+    UpdateCombinedMatrix();
+    const GLfloat expected[16] = {20, 0, 0, 0, 0, 20, 0, 0, 0, 0, -20, 0, 0, 20, -60, 20};
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(g_matrices.combined[i], expected[i]) << "element " << i;
+}
+
+TEST_F(Matrices, MatMulTakesRowsOfAAndColumnsOfB) {
+    // destination[4i + j] = sum over k of a[4i + k] b[4k + j]: with a a translation by (1, 2, 3)
+    // and b a scale by (2, 3, 4), the translation row of a is scaled: (2, 6, 12).
+    const GLfloat a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    const GLfloat b[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1};
+    const GLfloat expected[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1};
+    for (bool three_d_now : {false, true}) {
+        SCOPED_TRACE(three_d_now);
+        g_context.has_3dnow = three_d_now;
+        GLfloat product[16];
+        MatMul4x4(product, a, b);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(product[i], expected[i]) << "element " << i;
+    }
 }
 
 TEST_F(Matrices, OffCentreFrustumAndRotationAboutY) {

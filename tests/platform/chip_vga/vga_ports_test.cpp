@@ -46,10 +46,48 @@ TEST_F(VgaPorts, ExtendedCrtcLocks) {
     }
 }
 
+TEST_F(VgaPorts, ExtendedCrtcReadsAnswerZeroWhileLocked) {
+    chip::vga_set_reg(VgaFile::Crtc, 0x6C, 0x01);
+    chip::vga_set_reg(VgaFile::Crtc, 0x13, 0x50);
+    struct Case {
+        std::uint8_t index;
+        std::uint8_t cr38, cr39;
+        std::uint8_t reads;
+    };
+    const Case cases[] = {
+        {0x30, 0x00, 0xA5, 0x00}, {0x30, 0x47, 0xA5, 0x00}, {0x30, 0x48, 0x00, 0xE1},  // CR38 gates CR2D-CR3F
+        {0x2D, 0x00, 0x00, 0x00}, {0x2D, 0x48, 0x00, 0x8A}, {0x36, 0x48, 0x00, 0x8E},
+        {0x6C, 0x48, 0x00, 0x00}, {0x6C, 0x48, 0xA4, 0x00}, {0x6C, 0x00, 0xA5, 0x01},  // CR39 gates CR40-CRFF
+        {0x6C, 0x00, 0xA0, 0x01}, {0x38, 0x00, 0x00, 0x00}, {0x13, 0x00, 0x00, 0x50},  // CR38 itself, VGA: open
+    };
+    for (const Case& c : cases) {
+        chip::vga_set_reg(VgaFile::Crtc, 0x38, c.cr38);
+        chip::vga_set_reg(VgaFile::Crtc, 0x39, c.cr39);
+        EXPECT_EQ(crtc_read(c.index), c.reads) << std::hex << "CR" << int(c.index) << " cr38=" << int(c.cr38)
+                                               << " cr39=" << int(c.cr39);
+    }
+    // The log says which lock stopped an access.
+    chip::vga_set_reg(VgaFile::Crtc, 0x38, 0);
+    chip::clear_access_log();
+    EXPECT_EQ(crtc_read(0x30), 0);
+    crtc_write(0x31, 0x5A);
+    ASSERT_EQ(chip::access_log().size(), 4u);
+    EXPECT_EQ(chip::describe(chip::access_log()[1]), "in  3D5 -> 00  CR30 chip id (locked)");
+    EXPECT_EQ(chip::describe(chip::access_log()[3]), "out 3D5 <- 5A  CR31 (locked)");
+    chip::vga_set_reg(VgaFile::Crtc, 0x38, 0x48);
+    chip::clear_access_log();
+    crtc_write(0x30, 0x5A);
+    EXPECT_EQ(chip::describe(chip::access_log()[1]), "out 3D5 <- 5A  CR30 chip id (read-only)");
+}
+
 TEST_F(VgaPorts, SequencerAndTimingLocks) {
     _outp(0x3C4, 0x10);
     _outp(0x3C5, 0x77);
     EXPECT_EQ(chip::vga_reg(VgaFile::Sequencer, 0x10), 0);
+    EXPECT_EQ(_inp(0x3C5), 0);  // reads are not locked
+    chip::vga_set_reg(VgaFile::Sequencer, 0x11, 0x33);
+    _outp(0x3C4, 0x11);
+    EXPECT_EQ(_inp(0x3C5), 0x33);
     _outpw(0x3C4, 0x0608);  // index 8, data 6: unlock
     _outp(0x3C4, 0x10);
     _outp(0x3C5, 0x77);
@@ -116,9 +154,11 @@ TEST_F(VgaPorts, EveryAccessIsLoggedInOrder) {
     (void)_inp(0x3D5);
     const auto& log = chip::access_log();
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(chip::describe(log[0]), "out 3D4 <- 4838");
-    EXPECT_EQ(chip::describe(log[1]), "out 080 <- 12");
-    EXPECT_EQ(chip::describe(log[2]), "in  3D5 -> 48");
+    // Names come from the port and register tables; a word written to an index port names the
+    // register it reaches.
+    EXPECT_EQ(chip::describe(log[0]), "out 3D4 <- 4838  CR38 register lock");
+    EXPECT_EQ(chip::describe(log[1]), "out 080 <- 12  POST code");
+    EXPECT_EQ(chip::describe(log[2]), "in  3D5 -> 48  CR38 register lock");
     EXPECT_EQ(chip::vga_port80(), 0x12);
 }
 

@@ -1,6 +1,7 @@
 // The recording Ferrox device: call log, budgets, handles, scene pairing and failure injection.
 #include <gtest/gtest.h>
 
+#include "platform/fault/control.h"
 #include "platform/ferrox/control.h"
 
 namespace {
@@ -92,20 +93,26 @@ TEST_F(FerroxDevice, NotesScenePairingAndDrawingWhileDisplayLeft) {
 }
 
 TEST_F(FerroxDevice, InjectedFailuresSetTheLastError) {
-    ferrox::fail_slot(ferrox::kFlip, 2, 42);
+    fault::fail_call("FrxFlip", 0, 2, 42);
     EXPECT_EQ(fn->Flip(device), 0);
     EXPECT_EQ(fn->GetLastError(device), 42);
     EXPECT_EQ(fn->Flip(device), 0);
     EXPECT_EQ(fn->Flip(device), 1);
-    ferrox::fail_slot(ferrox::kCreatePalette, -1);
+    EXPECT_EQ(ferrox::flips(), 1);
+    fault::fail_call("FrxCreatePalette", 0, -1);
     FrxHandle p = 5;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(fn->CreatePalette(device, 1, 256, &p), 0);
     EXPECT_EQ(p, 0u);
     EXPECT_EQ(ferrox::live_palettes(), 0);
-    ferrox::fail_slot(ferrox::kRelease, 1, 44);
+    EXPECT_EQ(fn->GetLastError(device), 7) << "the code when the test names none";
+    fault::fail_call("FrxRelease", 0, 1, 44);
     EXPECT_EQ(fn->Release(device), 0);
     EXPECT_EQ(fn->GetLastError(device), 44);
     EXPECT_FALSE(ferrox::device_open());
+    // frxOpen and seven slot calls passed the gate; the three GetLastError calls did not. Failed
+    // calls are still in the call log.
+    EXPECT_EQ(fault::call_count(fault::Kind::FerroxSlot), 8u);
+    EXPECT_EQ(ferrox::calls().size(), 10u);
 }
 
 TEST_F(FerroxDevice, PalettesCountedAndCheckedOnFree) {
@@ -125,10 +132,12 @@ TEST_F(FerroxDevice, OpenFailureAndCallsAfterRelease) {
     EXPECT_FALSE(ferrox::device_open());
     fn->Flip(device);
     EXPECT_EQ(ferrox::violations(), (std::vector<std::string>{"FrxFlip on a device that is not open"}));
-    ferrox::set_open_error(9);
+    fault::fail_call("frxOpen", 0, 1, 9);
     FrxDevice* again = nullptr;
     EXPECT_EQ(frxOpen(0, &again), 9);
     EXPECT_EQ(again, nullptr);
+    EXPECT_FALSE(ferrox::device_open());
+    EXPECT_EQ(frxOpen(0, &again), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fault/control.h"
 #include "platform/pci/control.h"
 #include "platform/pci/pci_access.h"
 #include "platform/win32/processor.h"
@@ -25,6 +26,27 @@ protected:
     void SetUp() override { pci::sim_install(); }
 };
 
+// The simulated bridges fail an access only where the fault gate says: a read then shows all
+// ones, a write is dropped, and either marks the failure.
+TEST_F(SimulatedBridgesTest, AccessesFailWhereTheFaultGateSays) {
+    fault::fail_call("configuration read");
+    EXPECT_EQ(ReadConfig(0x80000000), 0xFFFFFFFFu);
+    EXPECT_TRUE(PciTakeAccessFailure());
+    EXPECT_EQ(ReadConfig(0x80000000), 0x71908086u);
+    EXPECT_FALSE(PciTakeAccessFailure());
+    fault::fail_call("configuration write");
+    _outpd(0xCF8, 0x80000010);
+    _outpd(0xCFC, 0xAABBCCDD);
+    EXPECT_TRUE(PciTakeAccessFailure());
+    EXPECT_NE(ReadConfig(0x80000010), 0xAABBCCDDu);
+    // Address-port accesses and accesses nobody answers reach no device and pass no gate.
+    fault::fail_nth(0, fault::Kind::DeviceAccess, -1);
+    _outpd(0xCF8, 0x80001000);
+    EXPECT_EQ(_inpd(0xCFC), 0xFFFFFFFFu);
+    EXPECT_FALSE(PciTakeAccessFailure());
+    EXPECT_EQ(fault::call_count(fault::Kind::DeviceAccess), 4u);
+}
+
 TEST_F(SimulatedBridgesTest, AnswersBus0Devices0And1AndNothingElse) {
     EXPECT_EQ(ReadConfig(0x80000000), 0x71908086u);
     EXPECT_EQ(ReadConfig(0x80000800), 0x71918086u);
@@ -32,6 +54,12 @@ TEST_F(SimulatedBridgesTest, AnswersBus0Devices0And1AndNothingElse) {
     EXPECT_EQ(ReadConfig(0x80010000), 0xFFFFFFFFu) << "bus 1";
     EXPECT_EQ(ReadConfig(0x80000100), 0xFFFFFFFFu) << "function 1";
     EXPECT_EQ(ReadConfig(0x00000000), 0xFFFFFFFFu) << "enable bit clear";
+    EXPECT_EQ(ReadConfig(0x80008000), 0xFFFFFFFFu) << "device 16";
+    EXPECT_EQ(ReadConfig(0x80800000), 0xFFFFFFFFu) << "bus 128";
+    EXPECT_EQ(ReadConfig(0x80000400), 0xFFFFFFFFu) << "function 4";
+    EXPECT_EQ(ReadConfig(0x80000003), 0x71908086u) << "address bits 1:0 do not count";
+    pci::sim_set_byte(1, 0xFF, 0xA5);
+    EXPECT_EQ(ReadConfig(0x800008FC) >> 24, 0xA5u) << "register FFh of device 1";
     EXPECT_EQ(ReadConfig(0x80000000, 0xCFE, 2), 0x7190u);
     EXPECT_EQ(ReadConfig(0x80000008, 0xCFF, 1), 0x06u);
     _outpd(0xCF8, 0x80000ABC);

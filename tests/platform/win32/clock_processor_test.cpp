@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fault/control.h"
 #include "platform/win32/control.h"
 
 namespace {
@@ -24,6 +25,23 @@ TEST(Clock, TimersRunInOrderAsTimeAdvances) {
     EXPECT_EQ(timeKillEvent(periodic), TIMERR_NOERROR);
     EXPECT_EQ(timeKillEvent(once), TIMERR_NOCANDO);
     EXPECT_EQ(win32::clock_timer_count(), 0u);
+}
+
+TEST(Clock, TimersAndPeriodsFailWhereTheFaultGateSays) {
+    fired.clear();
+    fault::fail_call("timeSetEvent");
+    EXPECT_EQ(timeSetEvent(4, 1, record_timer, 0, TIME_PERIODIC), 0u);
+    EXPECT_EQ(win32::clock_timer_count(), 0u);
+    fault::fail_call("timeBeginPeriod");
+    EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOCANDO);
+    EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOERROR);
+    const auto before = fault::outstanding();
+    const UINT id = timeSetEvent(4, 1, record_timer, 0, TIME_ONESHOT);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(fault::outstanding_difference(before, fault::outstanding()), "multimedia timers 0 -> 1");
+    win32::clock_advance_ms(4);
+    EXPECT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fault::outstanding(), before) << "a one-shot timer is gone once it has run";
 }
 
 TEST(Clock, ReadsMoveTimeSoBusyWaitsEnd) {

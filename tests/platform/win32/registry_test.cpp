@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
+#include "platform/fault/control.h"
 #include "platform/win32/control.h"
 
 TEST(Registry, OpenQueryAndSizes) {
@@ -75,4 +77,57 @@ TEST(Registry, EnumeratesKeysAndValues) {
     EXPECT_STREQ(name, "B2");
     EXPECT_EQ(RegEnumKeyA(key, 2, name, sizeof name), ERROR_NO_MORE_ITEMS);
     RegCloseKey(key);
+}
+
+// Each registry call that can fail answers the gate's code (or access denied) and changes
+// nothing; closing a key never fails, so a refused call never strands a handle.
+TEST(Registry, CallsFailWhereTheFaultGateSays) {
+    win32::registry_set_dword(HKEY_CURRENT_CONFIG, "Display\\Settings", "VO", 7);
+    win32::registry_create_key(HKEY_CURRENT_CONFIG, "Display\\Settings\\Sub");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_CONFIG, "Display\\Settings", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0, size = sizeof value, name_size = 16;
+    char name[16];
+    const BYTE one[4] = {1, 0, 0, 0};
+    HKEY other = reinterpret_cast<HKEY>(1);
+    const std::pair<const char*, std::function<LONG()>> cases[] = {
+        {"RegOpenKeyA", [&] { return RegOpenKeyA(HKEY_CURRENT_CONFIG, "Display", &other); }},
+        {"RegOpenKeyExA", [&] { return RegOpenKeyExA(HKEY_CURRENT_CONFIG, "Display", 0, KEY_READ, &other); }},
+        {"RegCreateKeyA", [&] { return RegCreateKeyA(HKEY_CURRENT_CONFIG, "Display\\New", &other); }},
+        {"RegCreateKeyExA",
+         [&] {
+             return RegCreateKeyExA(HKEY_CURRENT_CONFIG, "Display\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    &other, nullptr);
+         }},
+        {"RegQueryValueExA",
+         [&] { return RegQueryValueExA(key, "VO", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size); }},
+        {"RegSetValueExA", [&] { return RegSetValueExA(key, "VO", 0, REG_DWORD, one, 4); }},
+        {"RegDeleteValueA", [&] { return RegDeleteValueA(key, "VO"); }},
+        {"RegDeleteKeyA", [&] { return RegDeleteKeyA(key, "Sub"); }},
+        {"RegEnumKeyA", [&] { return RegEnumKeyA(key, 0, name, sizeof name); }},
+        {"RegEnumKeyExA", [&] { return RegEnumKeyExA(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr); }},
+        {"RegEnumValueA", [&] { return RegEnumValueA(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr); }},
+        {"RegFlushKey", [&] { return RegFlushKey(key); }},
+    };
+    for (const auto& [call, run] : cases) {
+        SCOPED_TRACE(call);
+        fault::fail_call(call, 0, 1, ERROR_NOT_ENOUGH_MEMORY);
+        EXPECT_EQ(run(), ERROR_NOT_ENOUGH_MEMORY);
+        fault::fail_call(call);
+        EXPECT_EQ(run(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(win32::registry_open_handles(), 1u);
+    }
+    EXPECT_EQ(other, nullptr) << "a refused open hands out no key";
+    EXPECT_EQ(value, 0u);
+    win32::RegValue stored;
+    ASSERT_TRUE(win32::registry_get(HKEY_CURRENT_CONFIG, "Display\\Settings", "VO", &stored));
+    EXPECT_EQ(stored.data[0], 7);
+    EXPECT_TRUE(win32::registry_key_exists(HKEY_CURRENT_CONFIG, "Display\\Settings\\Sub"));
+    EXPECT_FALSE(win32::registry_key_exists(HKEY_CURRENT_CONFIG, "Display\\New"));
+    EXPECT_EQ(win32::registry_flush_count(), 0u);
+    EXPECT_EQ(fault::failed_calls().size(), 24u);
+    fault::fail_nth(0, fault::Kind::Any, -1);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(win32::registry_open_handles(), 0u);
+    EXPECT_EQ(fault::failed_calls().size(), 24u) << "closing passes no gate";
 }

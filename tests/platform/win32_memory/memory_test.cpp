@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/fault/control.h"
 #include "platform/win32/control.h"
 #include "platform/win32/control_memory.h"
 
@@ -33,12 +34,33 @@ TEST_F(Win32Memory, HeapsCountCreationAndDestructionAndFreeTheirBlocks) {
     EXPECT_EQ(c.live, 0u);
 }
 
-TEST_F(Win32Memory, AllocationBudgetMakesAllocationsFail) {
+TEST_F(Win32Memory, AllocationsFailWhereTheFaultGateSays) {
     HANDLE h = HeapCreate(0, 0, 0);
-    win32::memory_set_alloc_budget(1);
+    fault::fail_nth(1, fault::Kind::Allocation, -1);  // one more allocation succeeds, then none
     EXPECT_NE(HeapAlloc(h, 0, 8), nullptr);
     EXPECT_EQ(HeapAlloc(h, 0, 8), nullptr);
     EXPECT_EQ(GlobalAlloc(GPTR, 8), nullptr);
+    EXPECT_EQ(HeapCreate(0, 0, 0), nullptr);
+    EXPECT_EQ(win32::heap_block_count(h), 1u);
+    EXPECT_EQ(win32::global_block_count(), 0u);
+    EXPECT_EQ(win32::heap_counters().created, 1u);
+    ASSERT_EQ(fault::failed_calls().size(), 3u);
+    EXPECT_EQ(fault::failed_calls()[0].call, "HeapAlloc");
+    EXPECT_EQ(fault::failed_calls()[1].call, "GlobalAlloc");
+    EXPECT_EQ(fault::failed_calls()[2].call, "HeapCreate");
+}
+
+TEST_F(Win32Memory, OutstandingCountsFollowHeapsAndBlocks) {
+    const auto before = fault::outstanding();
+    HANDLE h = HeapCreate(0, 0, 0);
+    void* block = HeapAlloc(h, 0, 8);
+    HGLOBAL g = GlobalAlloc(GPTR, 8);
+    EXPECT_EQ(fault::outstanding_difference(before, fault::outstanding()),
+              "Win32 global blocks 0 -> 1, Win32 heap blocks 0 -> 1, Win32 heaps 0 -> 1");
+    HeapFree(h, 0, block);
+    GlobalFree(g);
+    HeapDestroy(h);
+    EXPECT_EQ(fault::outstanding(), before);
 }
 
 TEST_F(Win32Memory, GlobalMemoryIsFixedAndZeroedOnRequest) {
@@ -60,6 +82,9 @@ TEST_F(Win32Memory, MapSLResolvesPublishedSelectorsOnly) {
     EXPECT_EQ(MapSL(seg + 64), nullptr);        // past the limit
     EXPECT_EQ(MapSL(seg + 0x80000), nullptr);   // another selector
     EXPECT_EQ(MapSL(0), nullptr);
+    fault::fail_call("MapSL");
+    EXPECT_EQ(MapSL(seg), nullptr);
+    EXPECT_EQ(MapSL(seg), block);
 }
 
 TEST_F(Win32Memory, SystemInfoFollowsTheProcessor) {
@@ -81,8 +106,9 @@ TEST_F(Win32Memory, ModuleFileNameTruncatesLikeWin32) {
     EXPECT_EQ(GetModuleFileNameA(nullptr, buf, sizeof buf), 7u);
     EXPECT_STREQ(buf, "C:\\X\\GA");
     EXPECT_EQ(GetCurrentProcessId(), 0x2222u);
-    win32::process_set_module_name_fails(true);
+    fault::fail_call("GetModuleFileNameA");
     EXPECT_EQ(GetModuleFileNameA(nullptr, buf, sizeof buf), 0u);
+    EXPECT_EQ(GetModuleFileNameA(nullptr, buf, sizeof buf), 7u) << "one failure only";
 }
 
 TEST(Win32Interlocked, ExchangeAndCompareExchange) {

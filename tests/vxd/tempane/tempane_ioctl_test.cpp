@@ -51,11 +51,12 @@ constexpr std::uint32_t kUntouched = 0xEEEEEEEE;
 
 TEST_F(Tempane, DeviceIoControls) {
     const IoctlCase cases[] = {
-        {"open", DIOC_OPEN, 0, 0, 0, true, true, false, false, 0, {}, kUntouched, 0},
-        {"close", DIOC_CLOSEHANDLE, 0, 0, 0, true, true, false, false, 0, {}, kUntouched, 0},
+        {"open", 0, 0, 0, 0, true, true, false, false, 0, {}, kUntouched, 0},
+        {"close", 0xFFFFFFFF, 0, 0, 0, true, true, false, false, 0, {}, kUntouched, 0},
         {"version", 1, 0, 0, 4, true, false, false, false, 0, {0x00, 0x01, 0x00, 0x00}, 4, 4},
         {"version, no bytes-returned word", 1, 0, 0, 8, true, false, true, false, 0, {0x00, 0x01}, kUntouched, 8},
         {"version into 2 bytes", 1, 0, 0, 2, true, false, false, true, kNotSupported, {0xCC, 0xCC}, kUntouched, 2},
+        {"version into 3 bytes", 1, 0, 0, 3, true, false, false, true, kNotSupported, {0xCC, 0xCC, 0xCC}, kUntouched, 3},
         {"version into no buffer", 1, 0, 0, 4, true, true, false, true, kNotSupported, {}, kUntouched, 4},
         {"driver", 3, kDisplayNode, 4, 64, false, false, false, false, 0, sz("DISPLAY\\0001"), 13, 13},
         {"driver by code 5", 5, kDisplayNode, 4, 64, false, false, false, false, 0, sz("DISPLAY\\0001"), 13, 13},
@@ -66,6 +67,12 @@ TEST_F(Tempane, DeviceIoControls) {
         {"unknown devnode", 4, 0x9999, 4, 64, false, false, false, true, CR_INVALID_DEVNODE, {0xCC}, kUntouched, 64},
         {"driver, value longer than the buffer", 3, kDisplayNode, 4, 8, false, false, false, true, CR_BUFFER_SMALL, {0xCC}, kUntouched, 13},
         {"driver, short input", 3, kDisplayNode, 2, 64, false, false, false, true, kNotSupported, {0xCC}, kUntouched, 64},
+        {"driver, 3-byte input", 3, kDisplayNode, 3, 64, false, false, false, true, kNotSupported, {0xCC}, kUntouched, 64},
+        {"driver, 3-byte output", 3, kDisplayNode, 4, 3, false, false, false, true, kNotSupported, {0xCC}, kUntouched, 3},
+        // A 4-byte output passes the size check; the configuration manager finds it too small.
+        {"driver, 4-byte output", 3, kDisplayNode, 4, 4, false, false, false, true, CR_BUFFER_SMALL, {0xCC}, kUntouched, 13},
+        {"manufacturer, 3-byte output", 4, kDisplayNode, 4, 3, false, false, false, true, kNotSupported, {0xCC}, kUntouched, 3},
+        {"EDID, 3-byte input", 6, kMonitorNode, 3, 129, false, false, false, true, kNotSupported, {0xCC}, kUntouched, 129},
         {"driver, no input buffer", 3, kDisplayNode, 4, 64, true, false, false, true, kNotSupported, {0xCC}, kUntouched, 64},
         {"driver, no output buffer", 3, kDisplayNode, 4, 64, false, true, false, true, kNotSupported, {}, kUntouched, 64},
         {"driver, no bytes-returned word", 3, kDisplayNode, 4, 64, false, false, true, false, 0, sz("DISPLAY\\0001"), kUntouched, 13},
@@ -89,8 +96,12 @@ TEST_F(Tempane, DeviceIoControls) {
 }
 
 TEST_F(Tempane, DisplayInfoIsTheWindows95Record) {
+    std::uint8_t vdd_record[74];
+    for (int i = 0; i < 74; ++i) vdd_record[i] = static_cast<std::uint8_t>(0x10 + i);
+    std::memcpy(&vmm::display_info(), vdd_record, sizeof vdd_record);
     vmm::display_info().diXRes = 1280;
     vmm::display_info().diMonitorDevNodeHandle = kMonitorNode;
+    std::memcpy(vdd_record, &vmm::display_info(), sizeof vdd_record);
     std::vector<std::uint8_t> out(80, 0xCC);
     std::uint32_t returned = kUntouched;
     vmm::DiocResult r = vmm::device_io_control(&TEMPANE_DDB, 2, nullptr, 0, out.data(), 50, &returned);
@@ -101,6 +112,8 @@ TEST_F(Tempane, DisplayInfoIsTheWindows95Record) {
     EXPECT_EQ(info.diXRes, 1280);
     EXPECT_EQ(info.diMonitorDevNodeHandle, kMonitorNode);
     EXPECT_EQ(out[50], 0xCC);  // nothing past the 50 bytes
+    for (int i = 2; i < 50; ++i) EXPECT_EQ(out[i], vdd_record[i]) << i;
+    for (int i = 50; i < 80; ++i) EXPECT_EQ(out[i], 0xCC) << i;
     EXPECT_EQ(returned, kUntouched);
 
     r = vmm::device_io_control(&TEMPANE_DDB, 2, nullptr, 0, out.data(), 49, &returned);

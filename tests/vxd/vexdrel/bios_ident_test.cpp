@@ -31,6 +31,27 @@ void put_marker(std::vector<std::uint8_t>& rom, std::size_t at, std::uint16_t te
     rom[at + 5] = static_cast<std::uint8_t>(-sum + skew);
 }
 
+// A ROM whose texts "ABCDEFGH" (0x300) and "12345678" (0x320) a marker block at `at` points to.
+std::vector<std::uint8_t> marker_rom(std::size_t at, std::uint8_t skew = 0, std::uint8_t byte4 = 0) {
+    auto rom = blank_rom();
+    rom.resize(0x8010);  // room for a block that runs past the 32 KB
+    put_marker(rom, at, 0x300, 0x320, skew, byte4);
+    put_text(rom, 0x300, "ABCDEFGH");
+    put_text(rom, 0x320, "12345678");
+    rom.resize(0x8000);
+    return rom;
+}
+
+// A ROM with `signature` at 0x160 and the offsets of "TEXTONE!" and "TEXTTWO!" at 0x178/0x17A.
+std::vector<std::uint8_t> fallback_rom(std::uint16_t signature, std::vector<std::uint8_t> rom = blank_rom()) {
+    put_word(rom, 0x160, signature);
+    put_word(rom, 0x178, 0x400);
+    put_word(rom, 0x17A, 0x410);
+    put_text(rom, 0x400, "TEXTONE!");
+    put_text(rom, 0x410, "TEXTTWO!");
+    return rom;
+}
+
 struct RomCase {
     const char* what;
     std::vector<std::uint8_t> rom;  // empty: no ROM mapped
@@ -65,14 +86,34 @@ std::vector<RomCase> rom_cases() {
         put_marker(rom, 0x200, 0x300, 0x320, 0, 7);
         cases.push_back({"marker byte 4 not zero", rom, true, "", ""});
     }
+    cases.push_back({"fallback offsets", fallback_rom(0x33BD), false, "TEXTONE!", "TEXTTWO!"});
+    // The marker is looked for at offsets that are multiples of 4 only.
+    for (std::size_t at : {0x201, 0x202, 0x203}) cases.push_back({"marker off the 4-byte steps", marker_rom(at), true, "", ""});
+    cases.push_back({"marker at 0x204, not a multiple of 8", marker_rom(0x204), false, "ABCDEFGH", "12345678"});
+    cases.push_back({"marker block past the 32 KB", marker_rom(0x7FF8), true, "", ""});
     {
-        auto rom = blank_rom();
-        put_word(rom, 0x160, 0x33BD);
-        put_word(rom, 0x178, 0x400);
-        put_word(rom, 0x17A, 0x410);
-        put_text(rom, 0x400, "TEXTONE!");
-        put_text(rom, 0x410, "TEXTTWO!");
-        cases.push_back({"fallback offsets", rom, false, "TEXTONE!", "TEXTTWO!"});
+        // The checksum covers exactly the 10 bytes from the marker.
+        auto rom = marker_rom(0x200);
+        rom[0x20A] = 0x99;
+        rom[0x1FF] = 0x77;
+        cases.push_back({"bytes around the marker block", rom, false, "ABCDEFGH", "12345678"});
+    }
+    // A marker that fails its checks decides: neither the fallback offsets nor a later good
+    // marker are looked at.
+    cases.push_back({"bad marker with fallback offsets", fallback_rom(0x33BD, marker_rom(0x200, 1)), true, "", ""});
+    for (std::uint8_t byte4 : {0, 7}) {
+        auto rom = marker_rom(0x200, byte4 ? 0 : 1, byte4);
+        put_marker(rom, 0x280, 0x300, 0x320);
+        cases.push_back({byte4 ? "byte 4 not zero, good marker after it" : "bad checksum, good marker after it", rom,
+                         true, "", ""});
+    }
+    for (std::uint16_t signature : {0x33BC, 0x33BE, 0xBD33})
+        cases.push_back({"another fallback signature", fallback_rom(signature), true, "", ""});
+    {
+        // Text 1 is 12 bytes only when its ninth byte is 'E'.
+        auto rom = marker_rom(0x200);
+        put_text(rom, 0x300, "ABCDEFGEF2.1");  // eighth byte 'E', ninth 'F'
+        cases.push_back({"eighth byte E", rom, false, "ABCDEFGE", "12345678"});
     }
     cases.push_back({"neither marker nor fallback", blank_rom(), true, "", ""});
     cases.push_back({"no ROM", {}, true, "", ""});

@@ -18,6 +18,9 @@ struct IdCase {
 const IdCase kCases[] = {
     {"0x881140", {0xE1, 0x88, 0x11, 0x40}, 0, 0, 0x8E, true, 0x881140, 0x40, 2, 0x01, 0x8118, 0x81EC, 3, 0xFF},
     {"0x881140 engine port", {0xE1, 0x88, 0x11, 0x40}, 0, 0, 0x8D, true, 0x881140, 0x40, 2, 0x01, 0x9AE8, 0x81EC, 3, 0xFF},
+    // Only CR36 bits 0-1 = 01b choose the engine status port.
+    {"0x881140 CR36 bits 0-1 = 11b", {0xE1, 0x88, 0x11, 0x40}, 0, 0, 0x8F, true, 0x881140, 0x40, 2, 0x01, 0x8118, 0x81EC, 3, 0xFF},
+    {"0x881140 CR36 bits 0-1 = 00b", {0xE1, 0x88, 0x11, 0x40}, 0, 0, 0xFC, true, 0x881140, 0x40, 2, 0x01, 0x8118, 0x81EC, 3, 0xFF},
     {"0x881100: no block", {0xE1, 0x88, 0x11, 0x00}, 0, 0, 0x8E, true, 0x881100, 0x00, 0, 0, 0x9AE8, 0, 1, 0xFF},
     {"0x881142 low byte", {0xE1, 0x88, 0x11, 0x42}, 0, 0, 0x8E, true, 0x881140, 0x42, 2, 0x01, 0x8118, 0x81EC, 3, 0xFF},
     {"0x88B000", {0xE1, 0x88, 0xB0, 0x03}, 0, 0, 0x8E, true, 0x88B000, 0x03, 0, 0, 0x8118, 0, 3, 0xFF},
@@ -86,6 +89,7 @@ TEST_F(VexdrelTest, IdentificationTable) {
         EXPECT_EQ(Device.RegisterAccessFlags, c.access_flags);
         EXPECT_EQ(Device.NewBankRegister, c.new_bank);
         EXPECT_EQ(Device.StreamsModeBits, (c.flags & 1) ? 0x0C : 0x00);
+        EXPECT_EQ(Device.Cr36LowBits, c.cr36 & 0x03);
     }
 }
 
@@ -133,25 +137,66 @@ TEST_F(VexdrelTest, MemoryClockWorkaroundAndScratchRegisters) {
     EXPECT_EQ(Device.BiosScratchValue1, 0x22);
     EXPECT_EQ(Device.BiosScratchIndex2, 0);
 
-    // Without CR6F bit 0, or with other CR36 bits 2-3, the workaround stays off.
-    for (const auto& [cr6f, cr36] : {std::pair<std::uint8_t, std::uint8_t>{0x00, 0x04}, {0x01, 0x08}}) {
+    // Without CR6F bit 0, or with other CR36 bits 2-3, the workaround stays off; the other bits
+    // of both registers do not count.
+    struct ClockCase {
+        std::uint8_t cr6f, cr36, workaround;
+    };
+    const ClockCase clock_cases[] = {
+        {0x00, 0x04, 0}, {0x01, 0x08, 0}, {0x01, 0x0C, 0}, {0x01, 0x00, 0}, {0xFE, 0x04, 0},
+        {0xFF, 0xF7, 1}, {0x01, 0x05, 1},
+    };
+    for (const ClockCase& c : clock_cases) {
         vmm::reset();
         DisplayMiniResetState();
         use_chip({0xE1, 0x89, 0x01, 0x00});
-        set_crtc(0x6F, cr6f);
-        set_crtc(0x36, cr36);
+        set_crtc(0x6F, c.cr6f);
+        set_crtc(0x36, c.cr36);
         ASSERT_TRUE(boot());
-        EXPECT_EQ(Device.MemoryClockWorkaround, 0) << int(cr6f) << " " << int(cr36);
+        EXPECT_EQ(Device.MemoryClockWorkaround, c.workaround) << int(c.cr6f) << " " << int(c.cr36);
     }
+    // Only chip 0x890100 has it.
+    vmm::reset();
+    DisplayMiniResetState();
+    use_chip({0xE1, 0x89, 0x02, 0x00});
+    set_crtc(0x6C, 0x01);
+    set_crtc(0x6F, 0x01);
+    set_crtc(0x36, 0x04);
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(Device.MemoryClockWorkaround, 0);
 }
 
-TEST_F(VexdrelTest, CriticalInitUnlocksAndKeepsTheIndex) {
-    _outp(0x3D4, 0x13);
-    const VxdRegs r = vmm::send_control(&ZqMINI_DDB, Sys_Critical_Init, Get_Sys_VM_Handle());
-    EXPECT_FALSE(carry(r));
-    EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x38), 0x48);
-    EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x39), 0xA5);
-    EXPECT_EQ(_inp(0x3D4), 0x13);
+// The video BIOS's refresh-rate scratch registers: CR41 on chip 0x80, else CR52; a second one at
+// CR5B on the chips listed, CR41 on the others, none on the four oldest chips.
+TEST_F(VexdrelTest, BiosScratchRegistersByChip) {
+    struct ScratchCase {
+        const char* what;
+        ChipIdentity chip;
+        std::uint8_t index1, index2;  // 0: no second register
+    };
+    const ScratchCase cases[] = {
+        {"0x80", {0x80, 0, 0, 0}, 0x41, 0},        {"0x90", {0x90, 0, 0, 0}, 0x52, 0},
+        {"0xA0", {0xA0, 0, 0, 0}, 0x52, 0},        {"0xB0", {0xB0, 0, 0, 0}, 0x52, 0},
+        {"0xC0", {0xC0, 0, 0, 0}, 0x52, 0x5B},     {"0xD0", {0xD0, 0, 0, 0}, 0x52, 0x5B},
+        {"0x889000", {0xE1, 0x88, 0x90, 0}, 0x52, 0x5B}, {"0x88B000", {0xE1, 0x88, 0xB0, 0}, 0x52, 0x5B},
+        {"0x88F000", {0xE1, 0x88, 0xF0, 0}, 0x52, 0x5B}, {"0x881000", {0xE1, 0x88, 0x10, 0}, 0x52, 0x41},
+        {"0x881140", {0xE1, 0x88, 0x11, 0x40}, 0x52, 0x41}, {"0x8A2200", {0xE1, 0x8A, 0x22, 0x01}, 0x52, 0x41},
+    };
+    for (const ScratchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip::reset();
+        vmm::reset();
+        DisplayMiniResetState();
+        use_chip(c.chip);
+        set_crtc(0x41, 0x41 ^ 0xFF);
+        set_crtc(0x52, 0x52 ^ 0xFF);
+        set_crtc(0x5B, 0x5B ^ 0xFF);
+        ASSERT_TRUE(boot());
+        EXPECT_EQ(Device.BiosScratchIndex1, c.index1);
+        EXPECT_EQ(Device.BiosScratchValue1, c.index1 ^ 0xFF);
+        EXPECT_EQ(Device.BiosScratchIndex2, c.index2);
+        EXPECT_EQ(Device.BiosScratchValue2, c.index2 ? c.index2 ^ 0xFF : 0);
+    }
 }
 
 TEST_F(VexdrelTest, DeviceInitLeavesTheIndexRegistersAsFound) {

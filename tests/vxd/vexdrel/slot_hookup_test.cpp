@@ -1,5 +1,7 @@
 // The mini-VDD table hookup by VMM version, adapter, chip and the table's slot count.
+#include <cstring>
 #include <set>
+#include <utility>
 
 #include "tests/vxd/vexdrel/vexdrel_fixture.h"
 
@@ -40,6 +42,7 @@ struct SlotCase {
 TEST_F(VexdrelTest, FilledSlotsByVersionAdapterChipAndSlotCount) {
     const ChipIdentity chip80{0x81, 0, 0, 0};
     const ChipIdentity chip8a2200_rev3{0xE1, 0x8A, 0x22, 0x03};
+    const ChipIdentity chip8a2200_rev2{0xE1, 0x8A, 0x22, 0x02};
     const SlotCase cases[] = {
         {"Windows 98, VGA", 0x040A, false, kVgaPathChip, 64, true, kVgaCommon + kPower + kVgaNewer},
         {"Windows 95, VGA", 0x0400, false, kVgaPathChip, 64, true, kVgaCommon},
@@ -51,6 +54,14 @@ TEST_F(VexdrelTest, FilledSlotsByVersionAdapterChipAndSlotCount) {
          kVgaCommon + kPower + kVgaNewer + std::set<std::uint32_t>{50, 51}},
         {"0x8A2200 revision 3", 0x040A, false, chip8a2200_rev3, 64, true, kVgaCommon + kPower + kVgaNewer},
         {"0x8A2200 on VMM 4.03", 0x0403, false, kClass4Chip, 64, true, kVgaCommon},
+        {"VMM 4.04, VGA", 0x0404, false, kVgaPathChip, 64, true, kVgaCommon + kPower + kVgaNewer},
+        {"VMM 4.04, non-VGA", 0x0404, true, kVgaPathChip, 64, true, kAlways + kPower},
+        {"0x8A2200 on VMM 4.04", 0x0404, false, kClass4Chip, 64, true,
+         kVgaCommon + kPower + kVgaNewer + std::set<std::uint32_t>{50, 51}},
+        {"0x8A2200 revision 2", 0x040A, false, chip8a2200_rev2, 64, true, kVgaCommon + kPower + kVgaNewer},
+        {"0x8A2200 revision 1, non-VGA", 0x040A, true, kClass4Chip, 64, true, kAlways + kPower},
+        // Above 4.03 but minor version 0: slots 50 and 51 only.
+        {"0x8A2200 on VMM 5.00", 0x0500, false, kClass4Chip, 64, true, kVgaCommon + std::set<std::uint32_t>{50, 51}},
         {"49 slots: only below the count", 0x040A, false, kClass4Chip, 49, true, kVgaCommon - std::set<std::uint32_t>{49}},
         {"56 slots", 0x040A, false, kVgaPathChip, 56, true, kVgaCommon + kPower},
         {"48 slots refuse the load", 0x040A, false, kVgaPathChip, 48, false, {}},
@@ -120,6 +131,41 @@ TEST_F(VexdrelTest, NonVgaAdapterSkipsVgaWork) {
     EXPECT_EQ(vmm::io_handler_count(), 0u);
 }
 
+// Information flags bit 0x0800 alone decides the path.
+TEST_F(VexdrelTest, NonVgaAdapterIsInformationFlagBit0800) {
+    const std::pair<std::uint16_t, std::uint8_t> cases[] = {
+        {0x0800, 1}, {0xFFFF, 1}, {0xF7FF, 0}, {0x0400, 0}, {0x1000, 0}, {0x0000, 0}};
+    for (const auto& [flags, non_vga] : cases) {
+        vmm::reset();
+        DisplayMiniResetState();
+        vmm::display_info().diInfoFlags = flags;
+        ASSERT_TRUE(boot());
+        EXPECT_EQ(Device.NonVgaAdapter, non_vga) << flags;
+    }
+}
+
+// Device_Init asks for the whole 74-byte record: every byte of the VDD's record arrives.
+TEST_F(VexdrelTest, DisplayInfoIsTheWhole74ByteRecord) {
+    std::uint8_t vdd_record[74];
+    for (int i = 0; i < 74; ++i) vdd_record[i] = static_cast<std::uint8_t>(0x40 + i);
+    vdd_record[3] = 0;  // flags 0x0042: the VGA path
+    std::memcpy(&vmm::display_info(), vdd_record, sizeof vdd_record);
+    ASSERT_TRUE(boot());
+    std::uint8_t got[74];
+    static_assert(sizeof Device.DisplayInfo == 74);
+    std::memcpy(got, &Device.DisplayInfo, sizeof got);
+    EXPECT_EQ(got[0] | got[1] << 8, 74);
+    for (int i = 2; i < 74; ++i) EXPECT_EQ(got[i], vdd_record[i]) << i;
+    EXPECT_EQ(Device.NonVgaAdapter, 0);
+}
+
+// Every VM's control block holds a 20-byte area of Vexdrel's.
+TEST_F(VexdrelTest, ControlBlockAreaIsTwentyBytes) {
+    ASSERT_TRUE(boot());
+    EXPECT_NE(Device.VmCbOffset, 0u);
+    EXPECT_EQ(_Allocate_Device_CB_Area(4, 0), Device.VmCbOffset + 20);
+}
+
 TEST_F(VexdrelTest, VddReserveFromSystemIni) {
     const std::pair<const char*, std::uint32_t> cases[] = {{nullptr, 0x8000}, {"64", 0x10000}, {"32", 0x8000}, {"48", 0x8000}};
     for (const auto& [value, bytes] : cases) {
@@ -128,6 +174,20 @@ TEST_F(VexdrelTest, VddReserveFromSystemIni) {
         if (value) vmm::set_profile("Display", "VDDReserve", value);
         ASSERT_TRUE(boot());
         EXPECT_EQ(Device.VddReserveBytes, bytes) << (value ? value : "(none)");
+    }
+}
+
+// The broadcast hook is installed on VMM 4.03 and lower only.
+TEST_F(VexdrelTest, BroadcastHookUpToVmm403) {
+    const std::pair<std::uint32_t, std::size_t> cases[] = {
+        {0x0400, 1}, {0x0403, 1}, {0x0404, 0}, {0x040A, 0}, {0x0500, 0}};
+    for (const auto& [version, hooks] : cases) {
+        vmm::reset();
+        DisplayMiniResetState();
+        vmm::set_version(version);
+        ASSERT_TRUE(boot());
+        EXPECT_EQ(vmm::broadcast_hook_count(), hooks) << version;
+        EXPECT_EQ(Device.BroadcastHookHandle != 0, hooks == 1) << version;
     }
 }
 

@@ -1,0 +1,6 @@
+// What the core still lacks: the per-application schemes. Until they are built the exclusive-mode
+// callback leaves the work to the runtime and no scheme is applied.
+#include "driver/core/core_callbacks.h"
+
+DWORD WINAPI SetExclusiveMode(DDHAL_SETEXCLUSIVEMODEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
+void LoadAppSettings(SharedDriverData*) {}

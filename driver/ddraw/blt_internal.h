@@ -1,0 +1,30 @@
+// Shared between the files of Blt: a surface as the 2D engine sees it, and the stretch paths.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/core/shared_driver_data.h"
+#include "platform/ddraw/ddrawi.h"
+
+struct BltSurface {
+    DDRAWI_DDRAWSURFACE_LCL* lcl;
+    DDPIXELFORMAT pf;
+    std::uint32_t bpp;
+    std::uint32_t stride;   // bytes, as the engine steps
+    std::uint32_t offset;   // from the video-memory base
+    bool tiled;             // the engine addresses it in the tiled layout
+};
+
+// True when the engine sees surfaces tiled for a blit to `dest` (tiled mode, no overlay).
+bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest);
+BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest);
+BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest);
+
+// Non-zero when the source stride is beyond the engine's stretch (the processor stretches).
+std::uint32_t StrideExceedsEngine(DDHAL_BLTDATA* data, std::uint32_t source_flags, std::uint32_t source_bpp,
+                                  std::uint32_t source_stride);
+// Who stretches: the processor, or the engine in one pass or in two (left and right halves).
+enum class StretchPath { Processor, OneEnginePass, TwoEnginePasses };
+StretchPath ChooseStretchPath(DDHAL_BLTDATA* data, const BltSurface& src);
+// A stretched or format-changing copy between local surfaces; answers ddRVal.
+HRESULT StretchBlt(DDHAL_BLTDATA* data, SharedDriverData* sd, const BltSurface& src, const BltSurface& dst);

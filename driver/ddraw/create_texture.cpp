@@ -1,0 +1,237 @@
+// Textures: how a texture is stored (compressed, palettised, tiled, with a driver-built mip
+// chain), how large its block is, and where it is placed (local heaps, the AGP heap).
+#include "driver/core/driver_options.h"
+#include "driver/ddraw/create_surface_internal.h"
+#include "driver/ddraw/surface.h"
+
+namespace {
+
+constexpr std::uint32_t kBlockTexels = 8;   // textures are measured in 8x8 blocks
+constexpr std::uint32_t kMaxChainDepth = 16;
+
+// How a texture is stored.
+struct Storage {
+    std::uint32_t bits;         // bits per texel as stored (4 for every compressed format)
+    std::uint32_t block_bytes;  // bytes of one 8x8 block
+    std::uint32_t row_bits;     // bits per texel of a row of the block asked of the runtime (8 for 16-byte blocks)
+    bool tiled;
+};
+
+std::uint32_t ceil_div(std::uint32_t a, std::uint32_t b) { return (a + b - 1) / b; }
+bool power_of_two(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+std::uint32_t half(std::uint32_t v) { return v > 1 ? v / 2 : 1; }
+std::uint32_t blocks_of(std::uint32_t w, std::uint32_t h) { return ceil_div(w, kBlockTexels) * ceil_div(h, kBlockTexels); }
+
+// The storage of a texture whose chain's top level is w x h.
+Storage storage_of(SharedDriverData* sd, const DDPIXELFORMAT& pf, DWORD caps, std::uint32_t w, std::uint32_t h) {
+    const std::uint32_t options = sdd::DriverOptions.get(sd);
+    const std::uint32_t code = TexelFormatCode(pf);
+    const bool wide_blocks = code == texel::Dxt23 || code == texel::Dxt45;
+    const bool four_cc = (pf.dwFlags & DDPF_FOURCC) != 0;
+    Storage st{pf.dwRGBBitCount, 0, 0, false};
+    if (four_cc) st.bits = 4;
+    bool compressed = four_cc;
+    const std::uint32_t tc = sdd::Tc.get(sd);
+    if ((options & opt::AC) && w >= tc && h >= tc && (code == texel::Argb1555 || code == texel::Rgb565)) {
+        st.bits = 4;
+        compressed = true;
+    } else if ((options & opt::AP) && code >= texel::Bits32 && code <= texel::Rgb565 && !(caps & DDSCAPS_MIPMAP)) {
+        st.bits = 8;
+    }
+    if (wide_blocks) st.block_bytes = 64;
+    else if (st.bits == 4) st.block_bytes = 32;
+    else st.block_bytes = st.bits * 8;
+    st.row_bits = wide_blocks ? 8 : st.bits;
+    st.tiled = !compressed && ((st.bits == 8 && w >= 64 && h >= 32) || (st.bits == 16 && w >= 64 && h >= 16) ||
+                               (st.bits == 32 && w >= 32 && h >= 16));
+    return st;
+}
+
+bool chain_planned(SharedDriverData* sd, const DDPIXELFORMAT& pf, DWORD caps, const DDRAWI_DIRECTDRAW_GBL* dd,
+                   std::uint32_t w, std::uint32_t h) {
+    if (caps & DDSCAPS_MIPMAP) return true;
+    const std::uint32_t code = TexelFormatCode(pf);
+    const std::uint32_t tm = sdd::Tm.get(sd);
+    const bool withheld = dd && (dd->ddCaps.dwCaps2 & 4);
+    return (sdd::DriverOptions.get(sd) & opt::AM) && code >= 1 && code <= 7 && w >= tm && h >= tm && !withheld;
+}
+
+// Blocks of the levels above level `k` of a chain whose top is w x h (the levels of 4x4 and
+// smaller share one block).
+std::uint32_t blocks_before_level(std::uint32_t w, std::uint32_t h, std::uint32_t k) {
+    std::uint32_t blocks = 0;
+    for (std::uint32_t i = 0; i < k; ++i) {
+        if (w > 4 || h > 4) blocks += blocks_of(w, h);
+        w = half(w);
+        h = half(h);
+    }
+    return blocks;
+}
+
+std::uint32_t total_blocks(std::uint32_t w, std::uint32_t h, bool chain) {
+    if (!chain) return blocks_of(w, h);
+    std::uint32_t blocks = 0;
+    while (w > 7 || h > 7) {
+        blocks += blocks_of(w, h);
+        w = half(w);
+        h = half(h);
+    }
+    return blocks + 1;
+}
+
+// The top of the chain above a mip level, and how many levels down the level lies.
+DDRAWI_DDRAWSURFACE_LCL* chain_top(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t* depth) {
+    std::uint32_t k = 0;
+    while (s->lpAttachListFrom && s->lpAttachListFrom->lpAttached && k < kMaxChainDepth) {
+        s = s->lpAttachListFrom->lpAttached;
+        ++k;
+    }
+    *depth = k;
+    return s;
+}
+
+// A mip level made on its own below an existing chain: it lies inside the top level's block.
+bool place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s) {
+    std::uint32_t k = 0;
+    DDRAWI_DDRAWSURFACE_LCL* top = chain_top(s, &k);
+    SurfaceNode* top_node = SurfaceNodeOf(top);
+    SurfaceNode* node = SurfaceNodeOf(s);
+    if (k == 0 || !top_node || !top_node->owned_block || !node) return false;
+    const DDRAWI_DDRAWSURFACE_GBL* tg = top->lpGbl;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(top, c.sd);
+    const Storage st = storage_of(c.sd, pf, top->ddsCaps.dwCaps, tg->wWidth, tg->wHeight);
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    g->fpVidMem = tg->fpVidMem + blocks_before_level(tg->wWidth, tg->wHeight, k) * st.block_bytes;
+    g->dwBlockSizeX = top_node->heap_index;
+    g->lPitch = tg->lPitch;
+    node->heap_index = top_node->heap_index;
+    node->stride_class = TiledStrideClass(g->wWidth, st.bits);
+    node->texture_state |= texstate::LaterLevel | (top_node->texture_state & (texstate::NonLocal | texstate::Tiled));
+    constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
+    s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (top->ddsCaps.dwCaps & kMemoryCaps);
+    return true;
+}
+
+// A texture block (with the palette block of an 8-bit texture) from one heap.
+struct Placement {
+    FLATPTR base = 0;
+    FLATPTR palette = 0;
+    int heap = 0;
+};
+
+bool try_heap(SurfaceCreation& c, int heap, DWORD row_bytes, DWORD rows, bool palette, Placement* out) {
+    const FLATPTR base = DDHAL32_VidMemAlloc(c.data->lpDD, heap, row_bytes, rows);
+    if (!base) return false;
+    FLATPTR pal = 0;
+    if (palette) {
+        const std::uint64_t bytes = std::uint64_t(sdd::Ps.get(c.sd)) * 512;
+        if (bytes <= 0xFFFFFFFFu) pal = DDHAL32_VidMemAlloc(c.data->lpDD, heap, static_cast<DWORD>(bytes), 1);
+        if (!pal) {
+            DDHAL32_VidMemFree(c.data->lpDD, heap, base);
+            return false;
+        }
+    }
+    *out = Placement{base, pal, heap};
+    return true;
+}
+
+bool place_local(SurfaceCreation& c, DWORD row_bytes, DWORD rows, bool palette, Placement* out) {
+    const std::uint32_t heaps = sdd::LocalHeapCount.get(c.sd);
+    for (std::uint32_t h = 0; h < heaps; ++h)
+        if (try_heap(c, static_cast<int>(h), row_bytes, rows, palette, out)) return true;
+    return false;
+}
+
+bool place_non_local(SurfaceCreation& c, DWORD row_bytes, DWORD rows, bool palette, Placement* out) {
+    return try_heap(c, static_cast<int>(NonLocalHeap(c.sd)), row_bytes, rows, palette, out);
+}
+
+// Every surface of the list takes its level of the block.
+void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_local) {
+    SharedDriverData* sd = c.sd;
+    DDRAWI_DDRAWSURFACE_LCL* first = c.surface(0);
+    std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
+    const std::uint32_t top_stride = TiledStrideClass(w, st.bits);
+    std::uint32_t offset_blocks = 0;
+    for (DWORD i = 0; i < c.data->dwSCnt; ++i) {
+        DDRAWI_DDRAWSURFACE_LCL* s = c.surface(i);
+        DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+        SurfaceNode* node = SurfaceNodeOf(s);
+        g->fpVidMem = p.base + offset_blocks * st.block_bytes;
+        g->dwBlockSizeX = static_cast<DWORD>(p.heap);
+        node->heap_index = static_cast<std::uint32_t>(p.heap);
+        if (i == 0) {
+            node->texture_state &= ~texstate::LaterLevel;
+            node->owned_block = p.base;
+            node->palette_block = p.palette;
+        } else {
+            node->texture_state |= texstate::LaterLevel;
+        }
+        node->stride_class = TiledStrideClass(w, st.bits);
+        if (non_local) {
+            node->texture_state |= texstate::NonLocal;
+            if (!(sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive)) SetNonLocalVideoMemory(s);
+        } else {
+            SetLocalVideoMemory(s);
+            if (st.tiled) {
+                g->lPitch = static_cast<LONG>(node->stride_class);
+                node->texture_state |= texstate::Tiled;
+            }
+        }
+        if (w > 4 || h > 4) offset_blocks += blocks_of(w, h);
+        w = half(w);
+        h = half(h);
+    }
+    if (non_local) GET_LPDDRAWSURFACE_GBL_MORE(first->lpGbl)->fpPhysicalVidMem = p.base + AgpDeviceDelta(sd);
+    if (!non_local && st.tiled) {
+        c.data->lpDDSurfaceDesc->dwFlags |= DDSD_PITCH;
+        c.data->lpDDSurfaceDesc->lPitch = static_cast<LONG>(top_stride);
+    }
+}
+
+}  // namespace
+
+DWORD CreateTextures(SurfaceCreation& c) {
+    SharedDriverData* sd = c.sd;
+    auto answer = [&](HRESULT r) {
+        c.data->ddRVal = r;
+        return DDHAL_DRIVER_HANDLED;
+    };
+    DDRAWI_DDRAWSURFACE_LCL* first = c.surface(0);
+    const std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(first, sd);
+    const Storage st = storage_of(sd, pf, c.caps, w, h);
+    const bool chain = chain_planned(sd, pf, c.caps, c.data->lpDD, w, h);
+    if (!power_of_two(w) || !power_of_two(h)) {
+        c.data->ddRVal = DDERR_OUTOFVIDEOMEMORY;
+        return DDHAL_DRIVER_NOTHANDLED;
+    }
+    if (st.tiled && WiderThanStrideClass(w, st.bits)) return answer(DDERR_OUTOFVIDEOMEMORY);
+
+    if ((c.caps & DDSCAPS_MIPMAP) && first->lpAttachListFrom) {
+        bool placed = true;
+        for (DWORD i = 0; i < c.data->dwSCnt && placed; ++i) placed = place_in_chain(c, c.surface(i));
+        if (placed) return answer(DD_OK);
+    }
+
+    const std::uint32_t size = total_blocks(w, h, chain) * st.block_bytes;
+    const DWORD row_bytes = (w * st.row_bits + 7) / 8;
+    const DWORD rows = ceil_div(size, row_bytes);
+    const bool palette = st.bits == 8;
+
+    const std::uint32_t options = sdd::DriverOptions.get(sd);
+    const std::uint32_t hw = sdd::HardwareFlags.get(sd);
+    const bool agp_allowed = (hw & hwflag::NonLocalVideoMemory) && !(options & opt::VO);
+    const bool agp_first = agp_allowed && ((options & opt::AA) || (c.caps & DDSCAPS_NONLOCALVIDMEM));
+    Placement p;
+    bool non_local = agp_first;
+    bool placed = agp_first ? place_non_local(c, row_bytes, rows, palette, &p)
+                            : place_local(c, row_bytes, rows, palette, &p);
+    if (!placed && (agp_first || agp_allowed)) {
+        non_local = !agp_first;
+        placed = agp_first ? place_local(c, row_bytes, rows, palette, &p) : place_non_local(c, row_bytes, rows, palette, &p);
+    }
+    if (!placed) return answer(DDERR_OUTOFVIDEOMEMORY);
+    settle(c, st, p, non_local);
+    return answer(DD_OK);
+}

@@ -1,0 +1,5 @@
+// The DirectDraw area's library-wide state as the library is loaded: ResetDdrawLoadState puts it
+// back (tests and the demonstration, between runs in one process).
+#pragma once
+
+void ResetDdrawLoadState();

@@ -1,0 +1,13 @@
+// The engine's stretch blit and the raster-operation blits, as Blt hands work to them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ddraw/ddrawi.h"
+
+// Draws the source as a texture onto the destination rectangle with the 3D engine. Mode 0 the
+// whole rectangle, 1 the left halves, 2 the right halves. 0 on success, 1 on failure.
+std::uint32_t EngineStretchBlt(DDHAL_BLTDATA* data, std::uint32_t mode);
+// Every blit that is not a fill or a local same-format copy; handled, or not handled for the
+// runtime to emulate.
+DWORD RopBlt(DDHAL_BLTDATA* data);

@@ -1,0 +1,76 @@
+// Surface helpers and the library-wide words of surface creation.
+#include "driver/ddraw/surface.h"
+
+#include "driver/core/driver_globals.h"
+
+SurfaceNode PrimarySurfaceNode{};
+std::uint32_t TextureSurfaceCount = 0;
+HGLOBAL TextureScratchBuffer = nullptr;
+std::atomic<std::uint8_t> CaptureActive{0};
+
+DDPIXELFORMAT SurfacePixelFormat(const DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverData* sd) {
+    if (surface && surface->lpGbl && (surface->dwFlags & DDRAWISURF_HASPIXELFORMAT)) return surface->lpGbl->ddpfSurface;
+    return sdd::PrimaryPixelFormat.get(sd);
+}
+
+bool IsFourCC(const DDPIXELFORMAT& pf, DWORD code) { return (pf.dwFlags & DDPF_FOURCC) && pf.dwFourCC == code; }
+
+std::uint32_t TexelFormatCode(const DDPIXELFORMAT& pf) {
+    if (pf.dwFlags & DDPF_FOURCC) {
+        if (pf.dwFourCC == fourcc::DXT2 || pf.dwFourCC == fourcc::DXT3) return texel::Dxt23;
+        if (pf.dwFourCC == fourcc::DXT4 || pf.dwFourCC == fourcc::DXT5) return texel::Dxt45;
+        return texel::Other;
+    }
+    switch (pf.dwRGBBitCount) {
+        case 8: return texel::Bits8;
+        case 32: return texel::Bits32;
+        case 16:
+            if (pf.dwGBitMask == 0x3E0) return texel::Argb1555;
+            if (pf.dwGBitMask == 0xF0) return texel::Argb4444;
+            return texel::Rgb565;
+        default: return texel::Other;
+    }
+}
+
+std::uint32_t TiledStrideClass(std::uint32_t width, std::uint32_t bits) {
+    const std::uint64_t bytes = std::uint64_t(width) * bits / 8;
+    if (bits == 16) return bytes <= 2048 ? 2048 : 4096;
+    if (bits == 32) return bytes <= 4096 ? 4096 : 8192;
+    return 8192;
+}
+
+bool WiderThanStrideClass(std::uint32_t width, std::uint32_t bits) {
+    if (bits != 16 && bits != 32) return false;
+    return std::uint64_t(width) * bits / 8 > TiledStrideClass(width, bits);
+}
+
+SurfaceNode* SurfaceNodeOf(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    if (!surface || !surface->lpGbl || !surface->lpGbl->dwReserved1) return nullptr;
+    auto* node = reinterpret_cast<SurfaceNode*>(static_cast<std::uintptr_t>(surface->lpGbl->dwReserved1));
+    if (node == &PrimarySurfaceNode) return node;
+    for (SurfaceNode* n = SurfaceNodeList; n; n = n->next)
+        if (n == node) return n->in_use ? n : nullptr;
+    return nullptr;
+}
+
+void SetSurfaceNode(DDRAWI_DDRAWSURFACE_LCL* surface, SurfaceNode* node) {
+    surface->lpGbl->dwReserved1 = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(node));
+}
+
+bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps) {
+    return surface && (surface->ddsCaps.dwCaps & caps) == caps;
+}
+
+void SetLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface) {
+    DWORD& caps = surface->ddsCaps.dwCaps;
+    caps = (caps & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_NONLOCALVIDMEM)) | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+}
+
+void SetNonLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface) {
+    DWORD& caps = surface->ddsCaps.dwCaps;
+    caps = (caps & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_LOCALVIDMEM)) | DDSCAPS_VIDEOMEMORY | DDSCAPS_NONLOCALVIDMEM;
+}
+
+std::uint32_t SurfaceOffset(const DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverData* sd) {
+    return surface->lpGbl->fpVidMem - sdd::VideoMemoryBase.get(sd);
+}

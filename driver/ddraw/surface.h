@@ -1,0 +1,85 @@
+// What the DirectDraw callbacks know about a surface: its pixel format, its texel format code,
+// its SurfaceNode, the tiled stride class; and the library-wide words of surface creation.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "driver/core/shared_driver_data.h"
+#include "driver/core/surface_node.h"
+#include "platform/ddraw/ddrawi.h"
+#include "platform/win32/memory.h"
+
+// The SurfaceNode's texture state word.
+namespace texstate {
+constexpr std::uint32_t Initial = 0x1000FFFF;           // a texture's word at creation
+constexpr std::uint32_t LaterLevel = 1u << 16;          // every level of a chain but the first
+constexpr std::uint32_t NonLocal = 1u << 17;            // lies in non-local (AGP) memory
+constexpr std::uint32_t Tiled = 1u << 18;               // stored tiled
+constexpr std::uint32_t LockedThroughWindow = 1u << 19;
+constexpr std::uint32_t LockedThroughScratch = 1u << 20;
+constexpr std::uint32_t LoadedFromSurface = 1u << 29;
+constexpr std::uint32_t ChainCompared = 1u << 30;
+constexpr std::uint32_t ChainUnlike = 1u << 31;
+}  // namespace texstate
+
+// The SurfaceNode's capture flags.
+constexpr std::uint32_t kCaptureSurface = 0x1000000;  // a busmaster capture overlay
+constexpr std::uint32_t kCaptureFourCC = 0x4000000;   // ... of a FourCC format
+
+// Texel format codes of a texture's format.
+namespace texel {
+constexpr std::uint32_t Other = 0;   // also "DXT1" and "ZQTC"
+constexpr std::uint32_t Bits8 = 1;
+constexpr std::uint32_t Bits32 = 3;
+constexpr std::uint32_t Argb1555 = 4;
+constexpr std::uint32_t Argb4444 = 5;
+constexpr std::uint32_t Rgb565 = 6;  // any other 16-bit format
+constexpr std::uint32_t Dxt23 = 8;
+constexpr std::uint32_t Dxt45 = 9;
+}  // namespace texel
+
+// FourCC codes the driver knows.
+namespace fourcc {
+constexpr DWORD YUY2 = MAKEFOURCC('Y', 'U', 'Y', '2');
+constexpr DWORD UYVY = MAKEFOURCC('U', 'Y', 'V', 'Y');
+constexpr DWORD Y211 = MAKEFOURCC('Y', '2', '1', '1');
+constexpr DWORD YV12 = MAKEFOURCC('Y', 'V', '1', '2');
+constexpr DWORD VBID = MAKEFOURCC('V', 'B', 'I', 'D');
+constexpr DWORD MCZq = MAKEFOURCC('M', 'C', 'Z', 'q');
+constexpr DWORD ZQTC = MAKEFOURCC('Z', 'Q', 'T', 'C');
+constexpr DWORD DXT1 = MAKEFOURCC('D', 'X', 'T', '1');
+constexpr DWORD DXT2 = MAKEFOURCC('D', 'X', 'T', '2');
+constexpr DWORD DXT3 = MAKEFOURCC('D', 'X', 'T', '3');
+constexpr DWORD DXT4 = MAKEFOURCC('D', 'X', 'T', '4');
+constexpr DWORD DXT5 = MAKEFOURCC('D', 'X', 'T', '5');
+}  // namespace fourcc
+
+// Library-wide words of surface creation (one copy for all processes).
+extern SurfaceNode PrimarySurfaceNode;     // the node of every primary surface
+extern std::uint32_t TextureSurfaceCount;  // texture surfaces that hold a node
+extern HGLOBAL TextureScratchBuffer;       // 256 KB while a texture surface exists
+constexpr DWORD kTextureScratchBytes = 0x40000;
+// Set while a capture application is active; the capture worker reads it from its own thread.
+extern std::atomic<std::uint8_t> CaptureActive;
+
+// The surface's own pixel format, or the primary's (SharedDriverData +0x0FE).
+DDPIXELFORMAT SurfacePixelFormat(const DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverData* sd);
+bool IsFourCC(const DDPIXELFORMAT& pf, DWORD code);
+std::uint32_t TexelFormatCode(const DDPIXELFORMAT& pf);
+// Line stride in bytes of a tiled surface of `width` texels of `bits` bits.
+std::uint32_t TiledStrideClass(std::uint32_t width, std::uint32_t bits);
+// True when rows of `width` texels of 16 or 32 bits do not fit their stride class.
+bool WiderThanStrideClass(std::uint32_t width, std::uint32_t bits);
+
+// The surface's SurfaceNode: the one its global object names, when it is the primary's node or
+// a node of the library's list that is in use; null otherwise.
+SurfaceNode* SurfaceNodeOf(const DDRAWI_DDRAWSURFACE_LCL* surface);
+// Hangs a node on a surface.
+void SetSurfaceNode(DDRAWI_DDRAWSURFACE_LCL* surface, SurfaceNode* node);
+bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps);
+// The surface's caps become local (or non-local) video memory.
+void SetLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);
+void SetNonLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);
+// The surface's offset from the video-memory base (SharedDriverData +0x0DE).
+std::uint32_t SurfaceOffset(const DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverData* sd);

@@ -1,0 +1,114 @@
+// The engine's command words: the command table and what each command does and shows.
+#include "platform/chip/command_table.h"
+
+#include <cstdio>
+
+#include "platform/chip/mmio_internal.h"
+
+namespace chip {
+namespace {
+
+void add(std::string& out, const char* fmt, auto... v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, fmt, v...);
+    out += buf;
+}
+
+// ---- Fields and operand counts ------------------------------------------------------------------
+std::uint32_t low16(std::uint32_t w) { return w & 0xFFFF; }
+std::uint32_t bits16_23(std::uint32_t w) { return (w >> 16) & 0xFF; }
+std::size_t count16_23(std::uint32_t w) { return (w >> 16) & 0xFF; }
+
+// A draw packet: vertex count (bits 16-23) x words per vertex: x, y, z, w, the colours whose
+// absence bits (2: diffuse, 3: specular) are clear, and the coordinate pairs whose two-bit absence
+// fields (4-5: first, 6-7: second) are not 3.
+std::size_t draw_vertex_words(std::uint32_t w) {
+    std::size_t words = 4;
+    if (!(w & 0x04)) ++words;
+    if (!(w & 0x08)) ++words;
+    if (((w >> 4) & 3) != 3) words += 2;
+    if (((w >> 6) & 3) != 3) words += 2;
+    return words;
+}
+std::size_t draw_operands(std::uint32_t w) { return count16_23(w) * draw_vertex_words(w); }
+
+template <std::size_t N>
+std::size_t fixed(std::uint32_t) { return N; }
+
+// ---- Engine actions -----------------------------------------------------------------------------
+void set_registers(const Command& c) {
+    for (std::size_t i = 0; i < c.args.size(); ++i)
+        mm::engine_register_write(static_cast<std::uint16_t>(c.reg + i), c.args[i]);
+}
+void queue_tag(const Command& c) { mm::engine_queue_tag(static_cast<std::uint16_t>(c.reg)); }
+void queue_chunk(const Command& c) { mm::engine_queue_chunk(static_cast<std::uint16_t>(c.reg)); }
+
+// ---- Descriptions -------------------------------------------------------------------------------
+void show_registers(const Command& c, std::string& out) {
+    constexpr std::size_t kShown = 6;
+    for (std::size_t i = 0; i < c.args.size() && i < kShown; ++i) {
+        const auto index = static_cast<std::uint16_t>(c.reg + i);
+        const char* name = mm::engine_register_name(index);
+        out += i ? ", " : "  ";
+        if (name) add(out, "%s = %08X", name, c.args[i]);
+        else add(out, "reg %02X = %08X", index, c.args[i]);
+    }
+    if (c.args.size() > kShown) out += ", ...";
+}
+void show_tag(const Command& c, std::string& out) { add(out, "  tag %u", c.reg); }
+void show_units(const Command& c, std::string& out) { add(out, "  units %02X", c.reg); }
+void show_line(const Command& c, std::string& out) { add(out, "  line %u", c.reg); }
+void show_chunk(const Command& c, std::string& out) { add(out, "  chunk %u", c.reg); }
+void show_fetch(const Command& c, std::string& out) {
+    add(out, "  chunk %u, %u bytes from %08X", c.chunk, c.args[2] * 8, c.args[0]);
+}
+void show_draw(const Command& c, std::string& out) {
+    static const char* const kPrimitive[] = {"list", "strip", "fan", "primitive 3"};
+    add(out, "  %s%s, %u vertices of %u words", kPrimitive[(c.word >> 25) & 3], (c.word & 0x01000000) ? " continued" : "",
+        (c.word >> 16) & 0xFF, static_cast<unsigned>(draw_vertex_words(c.word)));
+}
+void show_2d(const Command& c, std::string& out) {
+    add(out, "  rop %02X%s", (c.word >> 16) & 0xFF, (c.word & 0x03000000) ? "" : ", backwards");
+}
+using mm::engine_copy;
+using mm::engine_fill;
+using mm::engine_keyed_copy;
+using mm::show_copy;
+using mm::show_fill;
+
+constexpr CommandRow kCommands[] = {
+    {0xFF000000, 0x96000000, CmdKind::SetRegisters, "set-registers", count16_23, low16, set_registers, show_registers, false},
+    {0xFFFF0000, 0x98000000, CmdKind::EventTag, "event-tag", nullptr, low16, queue_tag, show_tag, false},
+    {0xFFFFFFFF, 0xC0000000, CmdKind::Padding, "padding", nullptr, nullptr, nullptr, nullptr, false},
+    {0xFF00FFFF, 0xC0000000, CmdKind::Wait, "wait", nullptr, bits16_23, nullptr, show_units, false},
+    {0xFFFF0000, 0xC2000000, CmdKind::WaitLine, "wait-line", nullptr, low16, nullptr, show_line, false},
+    {0xFFFFFFFF, 0xA0000000, CmdKind::FlipSync, "flip-sync", nullptr, nullptr, nullptr, nullptr, false},
+    {0xFF000000, 0xA8000000, CmdKind::Fetch, "fetch", nullptr, nullptr, nullptr, show_fetch, true},
+    {0xFFFF0000, kChunkMark, CmdKind::ChunkMark, "chunk", nullptr, low16, queue_chunk, show_chunk, false},
+    // Draw packet header: bit 31 set, bits 27-30, 8-15 and 0-1 clear.
+    {0xF800FF03, 0x80000000, CmdKind::Draw, "draw", draw_operands, nullptr, nullptr, show_draw, false},
+    // 2D operations: bits 16-23 the raster operation, bits 24-25 the direction, the rest fixed.
+    // Fills and copies with the source-copy operation are carried out on video memory.
+    {0xFC00FFFF, 0x48008C00, CmdKind::TwoD, "2d fill", fixed<5>, nullptr, engine_fill, show_fill, false},
+    {0xFC00FFFF, 0x48000D40, CmdKind::TwoD, "2d copy", fixed<7>, nullptr, engine_copy, show_copy, false},
+    {0xFC00FFFF, 0x48008F40, CmdKind::TwoD, "2d keyed copy", fixed<8>, nullptr, engine_keyed_copy, show_copy, false},
+    {0xFC00FFFF, 0x48000C0A, CmdKind::TwoD, "2d pattern", fixed<6>, nullptr, nullptr, show_2d, false},
+    {0xFC00FFFF, 0x48000C00, CmdKind::TwoD, "2d dest rop", fixed<4>, nullptr, nullptr, show_2d, false},
+};
+
+}  // namespace
+
+const CommandRow* find_command(std::uint32_t word) {
+    for (const CommandRow& row : kCommands)
+        if ((word & row.mask) == row.match) return &row;
+    return nullptr;
+}
+
+namespace mm {
+const char* command_name(std::uint32_t word) {
+    const CommandRow* row = find_command(word);
+    return row ? row->name : nullptr;
+}
+}  // namespace mm
+
+}  // namespace chip

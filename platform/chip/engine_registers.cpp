@@ -1,0 +1,58 @@
+// The engine's registers that commands write (CmdSetRegisters): one table with their names and,
+// where writing one does more than store the value, its behaviour.
+#include <map>
+
+#include "platform/chip/chip_control.h"
+#include "platform/chip/mmio_internal.h"
+#include "platform/chip/register_table.h"
+
+namespace chip {
+namespace {
+
+struct EngineRegisterRow {
+    std::uint32_t first, last;
+    const char* name;
+    void (*write)(std::uint16_t index, std::uint32_t value);  // besides storing it; null: storage only
+};
+
+constexpr EngineRegisterRow kEngineRegisters[] = {
+    {0x50, 0x50, "capture control", nullptr},
+    {0x51, 0x51, "capture address", nullptr},
+    {0x52, 0x52, "capture overlay offset", nullptr},
+    {0x58, 0x58, "DMA source", nullptr},
+    {0x59, 0x59, "DMA destination", nullptr},
+    {0x5E, 0x5E, "DMA byte count", nullptr},
+    {0xA7, 0xA7, "overlay colour adjust", nullptr},
+    {0xB0, 0xB0, "display start", nullptr},
+    {0xB1, 0xB1, "second display start", nullptr},
+    {0xB4, 0xB4, "overlay buffer address", nullptr},
+    {0xB9, 0xB9, "overlay field select", nullptr},
+    {0xC7, 0xC7, "display size", nullptr},
+};
+
+std::map<std::uint16_t, std::uint32_t>& values() {
+    static std::map<std::uint16_t, std::uint32_t> v;
+    return v;
+}
+
+}  // namespace
+
+namespace mm {
+void engine_registers_reset() { values().clear(); }
+void engine_register_write(std::uint16_t index, std::uint32_t value) {
+    values()[index] = value;
+    const EngineRegisterRow* row = find_row(kEngineRegisters, index);
+    if (row && row->write) row->write(index, value);
+}
+const char* engine_register_name(std::uint16_t index) {
+    const EngineRegisterRow* row = find_row(kEngineRegisters, index);
+    return row ? row->name : nullptr;
+}
+}  // namespace mm
+
+std::uint32_t engine_reg(std::uint16_t index) {
+    auto it = values().find(index);
+    return it == values().end() ? 0 : it->second;
+}
+
+}  // namespace chip

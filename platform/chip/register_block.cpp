@@ -1,0 +1,131 @@
+// The chip's memory-mapped register block: one table of its registers, each with its read and
+// write behaviour. A register without a behaviour is storage; an offset that no row holds is
+// storage without a name.
+#include <cstring>
+#include <vector>
+
+#include "platform/chip/access_log.h"
+#include "platform/chip/chip_control.h"
+#include "platform/chip/mmio_internal.h"
+#include "platform/chip/register_table.h"
+#include "platform/chip/vga.h"
+
+namespace chip {
+namespace {
+
+std::vector<std::uint8_t>& bytes() {
+    static std::vector<std::uint8_t> b(kRegisterBlockSize);
+    return b;
+}
+
+// The `size` bytes at `at` of a 32-bit register value whose first byte is `first`.
+std::uint32_t slice(std::uint32_t value, std::uint32_t first, std::uint32_t at, int size) {
+    value >>= 8 * (at - first);
+    return size >= 4 ? value : value & ((1u << (8 * size)) - 1);
+}
+
+std::uint32_t storage_read(std::uint32_t off, int size) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &bytes()[off], static_cast<std::size_t>(size));
+    return v;
+}
+void storage_write(std::uint32_t off, int size, std::uint32_t v) {
+    std::memcpy(&bytes()[off], &v, static_cast<std::size_t>(size));
+}
+
+// ---- Behaviours ---------------------------------------------------------------------------------
+// The VGA ports' mirrors: a wider access reaches the ports byte by byte, lowest address first, and
+// the VGA side logs each port access.
+std::uint32_t vga_mirror_read(std::uint32_t off, int size) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < size; ++i)
+        v |= std::uint32_t(vga_port_read(static_cast<std::uint16_t>(off - 0x8000 + i))) << (8 * i);
+    return v;
+}
+void vga_mirror_write(std::uint32_t off, int size, std::uint32_t v) {
+    for (int i = 0; i < size; ++i)
+        vga_port_write(static_cast<std::uint16_t>(off - 0x8000 + i), static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Every u32 written anywhere in the command window goes to the command FIFO.
+void command_write(std::uint32_t off, int size, std::uint32_t v) {
+    if (size != 4) {
+        log_access(AccessKind::MmioWrite, off, static_cast<std::uint8_t>(size), v);
+        return;  // the FIFO takes whole words only
+    }
+    log_access(AccessKind::CommandWord, off, 4, v);
+    mm::port_word(v);
+}
+
+std::uint32_t status_read(std::uint32_t off, int size) { return slice(mm::poll_status_register(), 0x48C60, off, size); }
+std::uint32_t tag_read(std::uint32_t off, int size) { return slice(mm::poll_tag_register(), 0x48C64, off, size); }
+std::uint32_t scan_line_read(std::uint32_t off, int size) { return slice(vga_scan_line(), 0x48C08, off, size); }
+void read_only_write(std::uint32_t off, int size, std::uint32_t v) {
+    log_access(AccessKind::MmioWrite, off, static_cast<std::uint8_t>(size), v);
+}
+
+struct BlockRow {
+    std::uint32_t first, last;
+    const char* name;
+    std::uint32_t (*read)(std::uint32_t offset, int size);  // null: storage
+    void (*write)(std::uint32_t offset, int size, std::uint32_t value);  // null: storage
+    bool read_logs_itself;  // the read behaviour logs (else the block logs an MmioRead); a write
+                            // behaviour always logs its own access
+};
+
+constexpr BlockRow kRegisters[] = {
+    {0x081EC, 0x081EF, "streams FIFO", nullptr, nullptr, false},
+    {0x08200, 0x08203, "streams FIFO", nullptr, nullptr, false},
+    {0x083B0, 0x083DF, nullptr, vga_mirror_read, vga_mirror_write, true},
+    {0x08FFC, 0x08FFF, "write-back register", nullptr, nullptr, false},
+    {0x0FF00, 0x0FF03, "video-port control", nullptr, nullptr, false},
+    {0x0FF2C, 0x0FF2F, "video-port FF2C", nullptr, nullptr, false},
+    {0x0FF30, 0x0FF33, "video-port FF30", nullptr, nullptr, false},
+    {0x10000, 0x17FFF, "command port", nullptr, command_write, true},
+    {0x48C08, 0x48C0B, "scan line", scan_line_read, read_only_write, false},
+    {0x48C44, 0x48C47, "general window A", nullptr, nullptr, false},
+    {0x48C48, 0x48C4B, "general window B", nullptr, nullptr, false},
+    {0x48C4C, 0x48C4F, "depth-buffer window", nullptr, nullptr, false},
+    {0x48C50, 0x48C53, "tiling window", nullptr, nullptr, false},
+    {0x48C60, 0x48C63, "engine status", status_read, read_only_write, false},
+    {0x48C64, 0x48C67, "event tag", tag_read, read_only_write, false},
+};
+
+}  // namespace
+
+namespace mm {
+
+std::uint8_t* block_bytes() { return bytes().data(); }
+
+std::uint32_t block_read(std::uint32_t off, int size) {
+    const BlockRow* row = find_row(kRegisters, off);
+    const std::uint32_t v = row && row->read ? row->read(off, size) : storage_read(off, size);
+    if (!row || !row->read_logs_itself) log_access(AccessKind::MmioRead, off, static_cast<std::uint8_t>(size), v);
+    return v;
+}
+
+void block_write(std::uint32_t off, int size, std::uint32_t v) {
+    const BlockRow* row = find_row(kRegisters, off);
+    if (row && row->write) {
+        row->write(off, size, v);
+        return;
+    }
+    log_access(AccessKind::MmioWrite, off, static_cast<std::uint8_t>(size), v);
+    storage_write(off, size, v);
+}
+
+const char* register_name(std::uint32_t off) {
+    const BlockRow* row = find_row(kRegisters, off);
+    return row ? row->name : nullptr;
+}
+
+}  // namespace mm
+
+std::uint32_t reg32(std::uint32_t offset) {
+    return offset <= kRegisterBlockSize - 4 ? storage_read(offset, 4) : 0;
+}
+void set_reg32(std::uint32_t offset, std::uint32_t value) {
+    if (offset <= kRegisterBlockSize - 4) storage_write(offset, 4, value);
+}
+
+}  // namespace chip

@@ -1,0 +1,483 @@
+#include "driver/ddraw/blt_internal.h"
+#include "tests/driver/ddraw/ddraw_fixture.h"
+
+namespace {
+
+constexpr DWORD kLocal = DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+constexpr DWORD kPrimary = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE | kLocal;
+constexpr DWORD kPlain = DDSCAPS_OFFSCREENPLAIN | kLocal;
+
+class BltTest : public DdrawFixture {
+protected:
+    // A surface already placed at `offset` in video memory.
+    DDRAWI_DDRAWSURFACE_LCL* Placed(DWORD caps, DWORD w, DWORD h, std::uint32_t offset, LONG pitch,
+                                    const DDPIXELFORMAT* pf = nullptr) {
+        DDRAWI_DDRAWSURFACE_LCL* s = Make(caps, w, h, pf);
+        s->lpGbl->fpVidMem = vram + offset;
+        s->lpGbl->lPitch = pitch;
+        return s;
+    }
+    DDHAL_BLTDATA Fill(DDRAWI_DDRAWSURFACE_LCL* dest, RECTL r, DWORD color) {
+        DDHAL_BLTDATA d{};
+        d.lpDD = dd;
+        d.lpDDDestSurface = dest;
+        d.rDest = r;
+        d.dwFlags = DDBLT_COLORFILL;
+        d.bltFX.dwFillColor = color;
+        return d;
+    }
+    DDHAL_BLTDATA Copy(DDRAWI_DDRAWSURFACE_LCL* src, RECTL rs, DDRAWI_DDRAWSURFACE_LCL* dest, RECTL rd) {
+        DDHAL_BLTDATA d{};
+        d.lpDD = dd;
+        d.lpDDDestSurface = dest;
+        d.rDest = rd;
+        d.lpDDSrcSurface = src;
+        d.rSrc = rs;
+        d.dwFlags = DDBLT_ROP;
+        d.bltFX.dwROP = SRCCOPY;
+        return d;
+    }
+    DWORD Run(DDHAL_BLTDATA* d) {
+        d->ddRVal = 0x12345678;
+        return Blt(d);
+    }
+    std::uint16_t* Pixels16(DDRAWI_DDRAWSURFACE_LCL* s) {
+        return reinterpret_cast<std::uint16_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem));
+    }
+};
+
+}  // namespace
+
+// Full-screen fills of tiled surfaces are split (HardwareFlags bit 1): whole 16-line bands in the
+// linear descriptor form (stride in pixels + bpp << 16, no tile code, no bit 28), then the rest.
+TEST_F(BltTest, FillWordsAndTheSplitFullScreenFill) {
+    const struct Case {
+        const char* what;
+        DWORD mode_w, mode_h;
+        std::uint32_t hw;
+        RECTL rect;
+        std::vector<std::uint32_t> words;
+    } cases[] = {
+        // 800 x 2 bytes: stride (1600 + 127) AND 0xFF80 = 1664, 832 pixels.
+        {"800x600: 592 lines linear, 8 tiled", 800, 600, hwflag::SplitTiledFills, {0, 0, 800, 600},
+         {Cmd2DFill, 0, 0x00100340, 0x1234, 0x00000000, 0x02500340,
+          Cmd2DFill, 0, 0x12100340, 0x1234, 0x02500000, 0x00080320}},
+        {"1024x768: one linear fill", 1024, 768, hwflag::SplitTiledFills, {0, 0, 1024, 768},
+         {Cmd2DFill, 0, 0x00100400, 0x1234, 0x00000000, 0x03000400}},
+        {"not split without the flag", 640, 480, 0, {0, 0, 640, 480},
+         {Cmd2DFill, 0, 0x12100280, 0x1234, 0x00000000, 0x01E00280}},
+        {"not the whole screen", 640, 480, hwflag::SplitTiledFills, {10, 20, 110, 70},
+         {Cmd2DFill, 0, 0x12100280, 0x1234, 0x0014000A, 0x00320064}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.width = c.mode_w;
+        setup.height = c.mode_h;
+        setup.hardware_flags = c.hw;
+        Begin();
+        DDRAWI_DDRAWSURFACE_LCL* primary = Placed(kPrimary, c.mode_w, c.mode_h, 0, LONG(c.mode_w * 2));
+        DDHAL_BLTDATA d = Fill(primary, c.rect, 0x1234);
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        EXPECT_EQ(PortValues(), c.words);
+    }
+}
+
+TEST_F(BltTest, FillOutsideLocalVideoMemoryIsLeftToTheRuntime) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* agp = Placed(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_NONLOCALVIDMEM, 64, 64, 0x100000, 128);
+    DDHAL_BLTDATA d = Fill(agp, {0, 0, 64, 64}, 0);
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    EXPECT_TRUE(chip::port_words().empty());
+}
+
+TEST_F(BltTest, ColourFillOfA3DTargetIsMarked) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* target = Placed(kPlain | DDSCAPS_3DDEVICE, 64, 64, 0x100000, 128);
+    DDHAL_BLTDATA d = Fill(target, {0, 0, 64, 64}, 0);
+    d.dwFlags = DDBLT_DEPTHFILL;
+    Run(&d);
+    EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::ColourFilled3DTarget, 0u) << "a depth fill is no colour fill";
+    d = Fill(target, {0, 0, 64, 64}, 0);
+    Run(&d);
+    EXPECT_NE(sdd::AppCompatFlags.get(sd) & appcompat::ColourFilled3DTarget, 0u);
+}
+
+// Copies within one 256x256 16-bit tiled surface: a destination later in raster order runs
+// backwards from the bottom-right corners. Stride (512 + 127) AND 0xFF80 = 512: 256 pixels.
+TEST_F(BltTest, CopyDirectionAndWords) {
+    const struct Case {
+        const char* what;
+        RECTL src, dst;
+        std::uint32_t command, src_pos, dst_pos;
+    } cases[] = {
+        {"down one line", {10, 20, 110, 70}, {10, 21, 110, 71}, 0x48CC0D40, 0x0045006D, 0x0046006D},
+        {"right on the same lines", {10, 20, 110, 70}, {11, 20, 111, 70}, 0x48CC0D40, 0x0045006D, 0x0045006E},
+        {"up one line", {10, 21, 110, 71}, {10, 20, 110, 70}, 0x4BCC0D40, 0x0015000A, 0x0014000A},
+        {"left on the same lines", {11, 20, 111, 70}, {10, 20, 110, 70}, 0x4BCC0D40, 0x0014000B, 0x0014000A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        DDRAWI_DDRAWSURFACE_LCL* s = Placed(kPlain, 256, 256, 0x200000, 512);
+        DDHAL_BLTDATA d = Copy(s, c.src, s, c.dst);
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        const auto cmds = BufferCommands();
+        ASSERT_EQ(cmds.size(), 2u);
+        EXPECT_EQ(cmds[0].word, 0xC0020000u);
+        EXPECT_EQ(cmds[1].word, c.command);
+        EXPECT_EQ(cmds[1].args, (std::vector<std::uint32_t>{0x200000, 0x12100100, 0x200000, 0x12100100, c.src_pos,
+                                                             c.dst_pos, 0x00320064}));
+        EXPECT_EQ(*display16::lock_byte(), 0);
+    }
+}
+
+TEST_F(BltTest, CopyDescriptorsOfTexturesAndOverlays) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* texture = Placed(DDSCAPS_TEXTURE | kLocal, 64, 64, 0x100000, 2048);
+    DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 256, 256, 0x200000, 512);
+    DDRAWI_DDRAWSURFACE_LCL* overlay = Placed(DDSCAPS_OVERLAY | kLocal, 256, 256, 0x300000, 1024);
+    // A texture source keeps its own pitch and no tile code: 2048 bytes, 1024 pixels.
+    DDHAL_BLTDATA d = Copy(texture, {0, 0, 8, 8}, plain, {0, 0, 8, 8});
+    Run(&d);
+    auto cmds = BufferCommands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[1].args[1], 0x10100400u);
+    EXPECT_EQ(cmds[1].args[3], 0x12100100u);
+    // Into an overlay neither side is tiled and both keep their pitch: 512 and 1024 bytes.
+    chip::clear_commands();
+    d = Copy(plain, {0, 0, 8, 8}, overlay, {0, 0, 8, 8});
+    Run(&d);
+    cmds = BufferCommands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[1].args[1], 0x10100100u);
+    EXPECT_EQ(cmds[1].args[3], 0x10100200u);
+}
+
+// At 32 bits the key carries the source's own top byte when its first pixel is the key colour.
+TEST_F(BltTest, KeyedCopyKeyWord) {
+    const struct Case {
+        const DDPIXELFORMAT* pf;
+        std::uint32_t first_pixel, key, sent;
+    } cases[] = {{&px::Rgb888, 0xFF00FF00, 0x00FF00, 0xFF00FF00},
+                 {&px::Rgb888, 0x1200FF01, 0x00FF00, 0x0000FF00},
+                 {&px::Rgb565, 0x0000F81F, 0xF81F, 0xF81F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first_pixel);
+        Begin();
+        DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000, 256, c.pf);
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x200000, 256, c.pf);
+        *reinterpret_cast<std::uint32_t*>(static_cast<std::uintptr_t>(src->lpGbl->fpVidMem)) = c.first_pixel;
+        DDHAL_BLTDATA d = Copy(src, {0, 0, 16, 16}, dst, {8, 8, 24, 24});
+        d.dwFlags |= DDBLT_KEYSRCOVERRIDE;
+        d.bltFX.ddckSrcColorkey.dwLowValue = c.key;
+        Run(&d);
+        const auto cmds = BufferCommands();
+        ASSERT_EQ(cmds.size(), 2u);
+        EXPECT_EQ(cmds[1].word, 0x4BCC8F40u);
+        ASSERT_EQ(cmds[1].args.size(), 8u);
+        EXPECT_EQ(cmds[1].args[4], c.sent);
+    }
+}
+
+TEST_F(BltTest, CopyIntoATextureNeverTouchesTheEngine) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000, 128);
+    DDRAWI_DDRAWSURFACE_LCL* tex = Placed(DDSCAPS_TEXTURE | kLocal, 64, 64, 0x200000, 2048);
+    DDHAL_BLTDATA d = Copy(src, {0, 0, 64, 64}, tex, {0, 0, 64, 64});
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    EXPECT_TRUE(chip::port_words().empty());
+}
+
+TEST_F(BltTest, StretchPaths) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2, 16);
+    const struct Case {
+        const char* what;
+        DWORD sw, sh, dw, dh;
+        bool rgb;
+        std::uint32_t stride;
+        bool tiled_dest;
+        StretchPath path;
+    } cases[] = {
+        {"20 x 20", 64, 64, 20, 20, true, 128, false, StretchPath::Processor},
+        {"destination 32 wide", 64, 64, 32, 64, true, 128, false, StretchPath::Processor},
+        {"destination 33 wide", 64, 64, 33, 64, true, 128, false, StretchPath::TwoEnginePasses},
+        {"destination 32 high", 64, 64, 64, 32, true, 128, false, StretchPath::Processor},
+        {"64 to 128", 64, 64, 128, 128, true, 128, false, StretchPath::OneEnginePass},
+        {"1280x1024 to 640x480", 1280, 1024, 640, 480, true, 2560, false, StretchPath::TwoEnginePasses},
+        {"source 1281 wide", 1281, 64, 640, 480, true, 2562, false, StretchPath::Processor},
+        {"16 times wider", 40, 40, 640, 100, true, 80, false, StretchPath::OneEnginePass},
+        {"more than 16 times wider", 40, 40, 641, 100, true, 80, false, StretchPath::Processor},
+        {"more than 16 times taller", 40, 40, 100, 641, true, 80, false, StretchPath::Processor},
+        {"magnify RGB to 809", 64, 64, 809, 100, true, 128, false, StretchPath::OneEnginePass},
+        {"magnify RGB to 810", 64, 64, 810, 100, true, 128, false, StretchPath::TwoEnginePasses},
+        {"magnify YUV to 1079", 128, 64, 1079, 100, false, 256, false, StretchPath::OneEnginePass},
+        {"magnify YUV to 1080", 128, 64, 1080, 100, false, 256, false, StretchPath::TwoEnginePasses},
+        {"shrink RGB to 539", 800, 600, 539, 400, true, 1600, false, StretchPath::OneEnginePass},
+        {"shrink RGB to 540", 800, 600, 540, 400, true, 1600, false, StretchPath::TwoEnginePasses},
+        {"shrink YUV to 809", 1000, 600, 809, 400, false, 2000, false, StretchPath::OneEnginePass},
+        {"shrink YUV to 810", 1000, 600, 810, 400, false, 2000, false, StretchPath::TwoEnginePasses},
+        {"wider, lower RGB 539", 800, 100, 539, 200, true, 1600, false, StretchPath::OneEnginePass},
+        {"narrower, taller RGB 539", 100, 800, 539, 400, true, 200, false, StretchPath::OneEnginePass},
+        {"narrower, taller RGB 540", 100, 800, 540, 400, true, 200, false, StretchPath::TwoEnginePasses},
+        // Linear: (stride + 7) AND 0xFFFF0000.
+        {"linear stride 65528", 64, 64, 128, 128, true, 65528, false, StretchPath::OneEnginePass},
+        {"linear stride 65529", 64, 64, 128, 128, true, 65529, false, StretchPath::Processor},
+        {"YUV stride 65529", 64, 64, 128, 128, false, 65529, false, StretchPath::OneEnginePass},
+        // Tiled 16-bit: (16 x stride - 0x437) AND 0xFFFF0000 (32-bit arithmetic).
+        {"tiled stride 4163", 64, 64, 128, 128, true, 4163, true, StretchPath::OneEnginePass},
+        {"tiled stride 4164", 64, 64, 128, 128, true, 4164, true, StretchPath::Processor},
+        {"tiled stride 68", 64, 64, 128, 128, true, 68, true, StretchPath::OneEnginePass},
+        {"tiled stride 67 wraps", 64, 64, 128, 128, true, 67, true, StretchPath::Processor},
+    };
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* tiled_dest = Placed(kPlain, 2048, 2048, 0x200000, 4096);
+    DDRAWI_DDRAWSURFACE_LCL* linear_dest = Placed(DDSCAPS_OVERLAY | kLocal, 2048, 2048, 0x200000, 4096);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, c.sw, c.sh, 0x100000, LONG(c.stride), c.rgb ? &px::Rgb565 : &yuy2);
+        DDHAL_BLTDATA d = Copy(src, {0, 0, LONG(c.sw), LONG(c.sh)}, c.tiled_dest ? tiled_dest : linear_dest,
+                               {0, 0, LONG(c.dw), LONG(c.dh)});
+        const BltSurface s{src, c.rgb ? px::Rgb565 : yuy2, 16, c.stride, 0x100000, c.tiled_dest};
+        EXPECT_EQ(ChooseStretchPath(&d, s), c.path);
+    }
+    // 32 bits per pixel, tiled: 0x46F in place of 0x437 (16 x 4167 - 0x46F = 0x10001).
+    DDRAWI_DDRAWSURFACE_LCL* src32 = Placed(kPlain, 64, 64, 0x100000, 4167, &px::Rgb888);
+    DDHAL_BLTDATA d = Copy(src32, {0, 0, 64, 64}, tiled_dest, {0, 0, 128, 128});
+    EXPECT_EQ(StrideExceedsEngine(&d, DDPF_RGB, 32, 4167), 0x10000u);
+    EXPECT_EQ(StrideExceedsEngine(&d, DDPF_RGB, 32, 4166), 0u);
+    EXPECT_EQ(StrideExceedsEngine(&d, DDPF_RGB, 8, 100000), 0u) << "other depths never";
+}
+
+// A stretch beyond the engine, between linear surfaces: each destination pixel (x, y) of the
+// 8x8 rectangle at (10, 20) takes the source pixel (2 + 4(x-10)/8, 3 + 4(y-20)/8).
+TEST_F(BltTest, ProcessorStretchUsesTheRectanglesOrigins) {
+    setup.tiled = false;
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000, 128);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x200000, 128);
+    std::uint16_t* sp = Pixels16(src);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) sp[y * 64 + x] = static_cast<std::uint16_t>(x | (y << 8));
+    DDHAL_BLTDATA d = Copy(src, {2, 3, 6, 7}, dst, {10, 20, 18, 28});
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    const std::uint16_t* dp = Pixels16(dst);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 10 && x < 18 && y >= 20 && y < 28;
+            const std::uint16_t want = inside ? static_cast<std::uint16_t>((2 + (x - 10) / 2) | ((3 + (y - 20) / 2) << 8)) : 0;
+            ASSERT_EQ(dp[y * 64 + x], want) << x << "," << y;
+        }
+    EXPECT_TRUE(BufferCommands().empty()) << "the engine is not used";
+}
+
+TEST_F(BltTest, ProcessorStretchBetweenFormatsIsNotDone) {
+    setup.tiled = false;
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000, 128, &px::Rgb565);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x200000, 128, &px::Rgb555);
+    Pixels16(src)[0] = 0xFFFF;
+    DDHAL_BLTDATA d = Copy(src, {0, 0, 4, 4}, dst, {0, 0, 8, 8});
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, E_NOTIMPL);
+    EXPECT_EQ(Pixels16(dst)[0], 0);
+}
+
+// Bad rectangles and a missing source are refused before anything is written.
+TEST_F(BltTest, RequestsAreCheckedFirst) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* a = Placed(kPlain, 64, 64, 0x100000, 128);
+    DDRAWI_DDRAWSURFACE_LCL* b = Placed(kPlain, 32, 32, 0x200000, 128);
+    const struct Case {
+        const char* what;
+        bool fill;
+        DDRAWI_DDRAWSURFACE_LCL* src;
+        RECTL rs, rd;
+        HRESULT expected;
+    } cases[] = {
+        {"empty destination", true, nullptr, {}, {5, 5, 5, 10}, DDERR_INVALIDRECT},
+        {"inverted destination", true, nullptr, {}, {5, 10, 10, 5}, DDERR_INVALIDRECT},
+        {"destination beyond the right edge", true, nullptr, {}, {60, 0, 65, 4}, DDERR_INVALIDRECT},
+        {"destination beyond the bottom", true, nullptr, {}, {0, 60, 4, 65}, DDERR_INVALIDRECT},
+        {"destination left of 0", true, nullptr, {}, {-1, 0, 4, 4}, DDERR_INVALIDRECT},
+        {"no source", false, nullptr, {0, 0, 4, 4}, {0, 0, 4, 4}, DDERR_INVALIDPARAMS},
+        {"source beyond its surface", false, b, {30, 0, 34, 4}, {0, 0, 4, 4}, DDERR_INVALIDRECT},
+        {"empty source", false, b, {3, 0, 3, 4}, {0, 0, 4, 4}, DDERR_INVALIDRECT},
+        {"source above 0", false, b, {0, -2, 4, 2}, {0, 0, 4, 4}, DDERR_INVALIDRECT},
+        {"whole surfaces", false, b, {0, 0, 32, 32}, {32, 32, 64, 64}, DD_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip::clear_commands();
+        DDHAL_BLTDATA d = c.fill ? Fill(a, c.rd, 0) : Copy(c.src, c.rs, a, c.rd);
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, c.expected);
+        if (c.expected != DD_OK) {
+            EXPECT_TRUE(chip::commands().empty());
+            EXPECT_EQ(display16::icd_share()[0], 0u);
+        }
+    }
+}
+
+// The busy bit of IcdShareRecord guards the engine against the OpenGL driver (option ICD).
+TEST_F(BltTest, IcdBusyBitRefusesAndIsClearedOnEveryExit) {
+    setup.tiled = false;
+    Begin();
+    ASSERT_NE(sdd::DriverOptions.get(sd) & opt::ICD, 0u) << "on by default";
+    std::uint32_t& busy = display16::icd_share()[0];
+    DDRAWI_DDRAWSURFACE_LCL* a = Placed(kPlain, 64, 64, 0x100000, 128);
+    DDRAWI_DDRAWSURFACE_LCL* b = Placed(kPlain, 64, 64, 0x200000, 128);
+    DDRAWI_DDRAWSURFACE_LCL* agp = Placed(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_NONLOCALVIDMEM, 64, 64, 0x300000, 128);
+    DDRAWI_DDRAWSURFACE_LCL* tex = Placed(DDSCAPS_TEXTURE | kLocal, 64, 64, 0x300000, 2048);
+
+    busy = 1;
+    DDHAL_BLTDATA d = Fill(a, {0, 0, 8, 8}, 0);
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DDERR_WASSTILLDRAWING);
+    EXPECT_TRUE(chip::port_words().empty());
+    EXPECT_EQ(busy, 1u) << "the other driver's bit stays";
+    busy = 0;
+
+    const struct Case {
+        const char* what;
+        DDHAL_BLTDATA data;
+        DWORD handled;
+        HRESULT result;
+    } cases[] = {
+        {"fill", Fill(a, {0, 0, 8, 8}, 0), DDHAL_DRIVER_HANDLED, DD_OK},
+        {"fill left to the runtime", Fill(agp, {0, 0, 8, 8}, 0), DDHAL_DRIVER_NOTHANDLED, DD_OK},
+        {"engine copy", Copy(a, {0, 0, 8, 8}, b, {0, 0, 8, 8}), DDHAL_DRIVER_HANDLED, DD_OK},
+        {"texture load", Copy(a, {0, 0, 8, 8}, tex, {0, 0, 8, 8}), DDHAL_DRIVER_HANDLED, DD_OK},
+        {"raster-operation blit", Copy(agp, {0, 0, 8, 8}, b, {0, 0, 8, 8}), DDHAL_DRIVER_NOTHANDLED, DD_OK},
+        {"engine stretch", Copy(a, {0, 0, 64, 64}, b, {0, 0, 40, 40}), DDHAL_DRIVER_HANDLED, E_NOTIMPL},
+        {"processor stretch", Copy(a, {0, 0, 8, 8}, b, {0, 0, 16, 16}), DDHAL_DRIVER_HANDLED, DD_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DDHAL_BLTDATA data = c.data;
+        EXPECT_EQ(Run(&data), c.handled);
+        EXPECT_EQ(data.ddRVal, c.result);
+        EXPECT_EQ(busy, 0u);
+    }
+
+    // Without option ICD the bit is neither tested nor touched.
+    SetOptions(0, opt::ICD);
+    busy = 1;
+    d = Fill(a, {0, 0, 8, 8}, 0);
+    Run(&d);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    EXPECT_EQ(busy, 1u);
+}
+
+TEST_F(BltTest, EngineUnavailable) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* a = Placed(kPlain, 64, 64, 0x100000, 128);
+    cbs::AccessFlags.put(cb(), 0x02);
+    DDHAL_BLTDATA d = Fill(a, {0, 0, 8, 8}, 0);
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DDERR_WASSTILLDRAWING);
+    EXPECT_TRUE(chip::port_words().empty());
+}
+
+namespace {
+
+// Byte offset of texel (x, y) of a tiled 16-bit surface with `tiles` tiles a row: 2048-byte tiles
+// of 64 x 16 texels, made of 4 x 8 sub-blocks (64 bytes each, 16 across, 2 down).
+std::uint32_t Tiled16(std::uint32_t x, std::uint32_t y, std::uint32_t tiles) {
+    return ((y / 16) * tiles + x / 64) * 2048 + ((y / 8) % 2) * 1024 + ((x / 4) % 16) * 64 + (y % 8) * 8 + (x % 4) * 2;
+}
+
+class BltPixels : public BltTest {
+protected:
+    std::uint16_t& At(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y, std::uint32_t tiles) {
+        auto* base = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem));
+        return *reinterpret_cast<std::uint16_t*>(base + Tiled16(x, y, tiles));
+    }
+    static std::uint16_t Pattern(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint16_t>(0x100 * y + x + 1); }
+    void Paint(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t w, std::uint32_t h, std::uint32_t tiles) {
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) At(s, x, y, tiles) = Pattern(x, y);
+    }
+};
+
+}  // namespace
+
+// A 128 x 32 tiled 16-bit surface: engine stride (256 + 127) AND 0xFF80 = 256 bytes, two tiles a
+// row. The engine fills and copies its pixels where the tiled layout keeps them.
+TEST_F(BltPixels, FillAndCopiesLeaveThePixels) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* s = Placed(kPlain, 128, 32, 0x100000, 2048);
+    DDHAL_BLTDATA d = Fill(s, {60, 10, 70, 20}, 0x1234);
+    Run(&d);
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) {
+            const bool inside = x >= 60 && x < 70 && y >= 10 && y < 20;
+            ASSERT_EQ(At(s, x, y, 2), inside ? 0x1234 : 0) << x << "," << y;
+        }
+
+    // Down one line over itself: every destination pixel holds the source pixel above it.
+    Paint(s, 128, 32, 2);
+    d = Copy(s, {60, 4, 76, 20}, s, {60, 5, 76, 21});
+    Run(&d);
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) {
+            const bool inside = x >= 60 && x < 76 && y >= 5 && y < 21;
+            ASSERT_EQ(At(s, x, y, 2), inside ? Pattern(x, y - 1) : Pattern(x, y)) << x << "," << y;
+        }
+
+    // Right by one over itself.
+    Paint(s, 128, 32, 2);
+    d = Copy(s, {60, 4, 76, 20}, s, {61, 4, 77, 20});
+    Run(&d);
+    for (std::uint32_t y = 4; y < 20; ++y)
+        for (std::uint32_t x = 61; x < 77; ++x) ASSERT_EQ(At(s, x, y, 2), Pattern(x - 1, y)) << x << "," << y;
+
+    // Keyed: the source pixels of the key colour leave the destination as it was.
+    Paint(s, 128, 32, 2);
+    const std::uint16_t key = Pattern(3, 2);
+    d = Copy(s, {0, 0, 8, 4}, s, {100, 20, 108, 24});
+    d.dwFlags |= DDBLT_KEYSRCOVERRIDE;
+    d.bltFX.ddckSrcColorkey.dwLowValue = key;
+    Run(&d);
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            const std::uint16_t want = x == 3 && y == 2 ? Pattern(103, 22) : Pattern(x, y);
+            ASSERT_EQ(At(s, 100 + x, 20 + y, 2), want) << x << "," << y;
+        }
+    EXPECT_EQ(chip::video_memory_faults(), 0u);
+}
+
+// Beyond the engine (8 x 8 is at most 32), through the tiling window: for each destination row
+// the window selects the source (its pixels go to a scratch row), then the destination.
+// Words: offset / 32, one tile a row (bit 20), narrow lines (bit 29), 16 bits (2 << 30).
+TEST_F(BltPixels, ProcessorStretchThroughTheTilingWindow) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000, 2048);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x200000, 2048);
+    Paint(src, 64, 64, 1);
+    chip::clear_access_log();
+    const std::uint16_t key = Pattern(3, 4);
+    DDHAL_BLTDATA d = Copy(src, {2, 3, 6, 7}, dst, {10, 20, 18, 28});
+    d.dwFlags |= DDBLT_KEYSRCOVERRIDE;
+    d.bltFX.ddckSrcColorkey.dwLowValue = 0xFFFF0000u | key;  // masked to 16 bits
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const bool inside = x >= 10 && x < 18 && y >= 20 && y < 28;
+            std::uint16_t want = 0;
+            if (inside) want = Pattern(2 + (x - 10) / 2, 3 + (y - 20) / 2);
+            if (want == key) want = 0;
+            ASSERT_EQ(At(dst, x, y, 1), want) << x << "," << y;
+        }
+    std::vector<std::uint32_t> windows;
+    for (const chip::Access& a : chip::access_log())
+        if (a.kind == chip::AccessKind::MmioWrite && a.address == 0x48C50) windows.push_back(a.value);
+    std::vector<std::uint32_t> expected;
+    for (int row = 0; row < 8; ++row) expected.insert(expected.end(), {0xA0108000, 0xA0110000});
+    EXPECT_EQ(windows, expected);
+}

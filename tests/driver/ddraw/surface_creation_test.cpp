@@ -1,0 +1,336 @@
+#include <algorithm>
+
+#include "tests/common/fault_loop.h"
+#include "tests/driver/ddraw/ddraw_fixture.h"
+
+namespace {
+
+class SurfaceCreation : public DdrawFixture {
+protected:
+    static constexpr DWORD kZ = DDSCAPS_ZBUFFER;
+    static constexpr DWORD kOverlay = DDSCAPS_OVERLAY;
+    static constexpr DWORD kPlain = DDSCAPS_OFFSCREENPLAIN;
+};
+
+constexpr std::uint32_t RoundUp(std::uint32_t v, std::uint32_t unit) { return (v + unit - 1) / unit * unit; }
+
+}  // namespace
+
+// A 16-bit Z-buffer in a 16-bit mode: the width in 64-texel units (128 bytes), the height in
+// 16-line bands, 2048 bytes more for the alignment, and rows stepping by the stride class.
+TEST_F(SurfaceCreation, DepthBufferSizesAndAlignment) {
+    const DDPIXELFORMAT z16 = px::Z(16);
+    const struct Case {
+        const char* what;
+        bool tiled;
+        bool anti_aliased;
+        DWORD w, h;
+        std::uint32_t bytes;  // asked of the heap
+        std::uint32_t stride;
+    } cases[] = {
+        {"tiled 640x480", true, false, 640, 480, 2 * 640 * 480 + 2048, 2048},
+        {"tiled 100x30: 128 x 32", true, false, 100, 30, 2 * 128 * 32 + 2048, 2048},
+        {"tiled 1025 wide: stride class 4096", true, false, 1025, 16, 2 * 1088 * 16 + 2048, 4096},
+        {"linear 640x480: pitch times height", false, false, 640, 480, 2048 * 480 + 2048, 2048},
+        {"tiled, anti-aliased 2 x 1.5", true, true, 640, 480, 2 * 640 * 1440 + 2048, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.tiled = c.tiled;
+        Begin();
+        if (c.anti_aliased) {
+            sdd::AntiAliasActive.put(sd, 1);
+            sdd::AntiAliasScaleX.put(sd, 2.0f);
+            sdd::AntiAliasScaleY.put(sd, 1.5f);
+        }
+        Answer a;
+        DDSURFACEDESC desc;
+        DDRAWI_DDRAWSURFACE_LCL* z = CreateOne(kZ, c.w, c.h, &z16, &a, &desc);
+        ASSERT_EQ(a.result, DD_OK);
+        EXPECT_EQ(a.handled, DDHAL_DRIVER_HANDLED);
+        const auto blocks = ddraw::live_blocks();
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].bytes, RoundUp(c.bytes, 32));
+        EXPECT_EQ(z->lpGbl->fpVidMem, RoundUp(blocks[0].memory, 2048));
+        EXPECT_EQ(z->lpGbl->lPitch, LONG(c.stride));
+        EXPECT_EQ(desc.lPitch, LONG(c.stride));
+        EXPECT_NE(desc.dwFlags & DDSD_PITCH, 0u);
+        EXPECT_EQ(NodeOf(z)->depth_allocation, blocks[0].memory);
+        EXPECT_EQ(sdd::DepthAllocation.get(sd), blocks[0].memory);
+        EXPECT_EQ(sdd::DepthSurface.get(sd), Flat(z));
+        EXPECT_EQ(ZBufferCount, 1u);
+        const Answer d = Destroy(z);
+        EXPECT_EQ(d.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+        EXPECT_EQ(ZBufferCount, 0u);
+        EXPECT_EQ(sdd::DepthSurface.get(sd), 0u);
+    }
+}
+
+TEST_F(SurfaceCreation, DepthBufferHeapsAndTheCurrentDepthBuffer) {
+    const DDPIXELFORMAT z16 = px::Z(16);
+    setup.hardware_flags = hwflag::SecondHeapDisplayBuffers;
+    Begin(true);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* first = CreateOne(kZ, 64, 64, &z16, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    EXPECT_EQ(first->lpGbl->dwBlockSizeX, 1u) << "the second heap first";
+    ASSERT_NE(DDHAL32_VidMemAlloc(dd, 1, kHeap1Size - (2 * 64 * 64 + 2048), 1), 0u);  // heap 1 now full
+    DDRAWI_DDRAWSURFACE_LCL* second = CreateOne(kZ, 64, 64, &z16, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    EXPECT_EQ(second->lpGbl->dwBlockSizeX, 0u) << "then heap 0";
+    EXPECT_EQ(sdd::DepthSurface.get(sd), Flat(second));
+    // Destroying the older one leaves the current depth buffer's fields alone.
+    Destroy(first);
+    EXPECT_EQ(sdd::DepthSurface.get(sd), Flat(second));
+    EXPECT_EQ(sdd::DepthAllocation.get(sd), NodeOf(second)->depth_allocation);
+    EXPECT_EQ(ZBufferCount, 1u);
+    Destroy(second);
+    EXPECT_EQ(sdd::DepthSurface.get(sd), 0u);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u) << "only the test's own block";
+}
+
+TEST_F(SurfaceCreation, DepthBufferWiderThanItsStrideClassIsRefused) {
+    const DDPIXELFORMAT z16 = px::Z(16);
+    Begin();
+    Answer a;
+    CreateOne(kZ, 2048, 16, &z16, &a);
+    EXPECT_EQ(a.result, DD_OK);
+    CreateOne(kZ, 2049, 16, &z16, &a);  // 2112 texels of 2 bytes > 4096
+    EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u);
+}
+
+// Surfaces the runtime allocates: the pitch and block size the driver asks for.
+TEST_F(SurfaceCreation, PitchAndBlockOfOtherSurfaces) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2), yv12 = px::FourCC(fourcc::YV12);
+    const DDPIXELFORMAT vbid = px::FourCC(fourcc::VBID), zqtc = px::FourCC(fourcc::ZQTC);
+    const struct Case {
+        const char* what;
+        bool tiled;
+        DWORD caps;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        LONG pitch;
+        DWORD block_x, block_y;
+        DWORD desc_width;  // 0: the request's width is left alone
+    } cases[] = {
+        // Tiled 16 bits: stride class 2048; 200 bytes to 256, 50 lines to 64; width 256 / 2.
+        {"tiled 16-bit", true, kPlain, &px::Rgb565, 100, 50, 2048, 256, 64, 128},
+        {"tiled 32-bit", true, kPlain, &px::Rgb888, 100, 50, 4096, 512, 64, 128},
+        {"tiled 8-bit", true, kPlain, &px::Pal8, 100, 50, 8192, 128, 64, 0},
+        {"linear 8-bit", false, kPlain, &px::Pal8, 100, 50, 104, 104, 50, 0},
+        {"linear 16-bit", false, kPlain, &px::Rgb565, 100, 50, 208, 208, 50, 0},
+        {"linear 32-bit", false, kPlain, &px::Rgb888, 100, 50, 416, 416, 50, 0},
+        // Whole display lines of 1280 bytes: ceil(pitch x height / 1280).
+        {"YUY2 overlay: pitch to 16", true, kOverlay, &yuy2, 100, 50, 208, 1280, 9, 0},
+        {"RGB overlay: pitch to 32", true, kOverlay, &px::Rgb565, 100, 50, 224, 1280, 9, 0},
+        {"YV12 plain: 1 byte, pitch to 32", true, kPlain | DDSCAPS_VIDEOMEMORY, &yv12, 100, 50, 128, 1280, 5, 0},
+        {"VBID plain", true, kPlain | DDSCAPS_VIDEOMEMORY, &vbid, 720, 2, 736, 1280, 2, 0},
+        {"ZQTC: no whole byte", true, kPlain, &zqtc, 100, 50, 56, 1280, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.tiled = c.tiled;
+        Begin();
+        Answer a;
+        DDSURFACEDESC desc;
+        DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(c.caps, c.w, c.h, c.pf, &a, &desc);
+        ASSERT_EQ(a.result, DD_OK);
+        EXPECT_EQ(a.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(s->lpGbl->fpVidMem, DDHAL_PLEASEALLOC_BLOCKSIZE);
+        EXPECT_EQ(s->lpGbl->lPitch, c.pitch);
+        EXPECT_EQ(desc.lPitch, c.pitch);
+        EXPECT_NE(desc.dwFlags & DDSD_PITCH, 0u);
+        EXPECT_EQ(s->lpGbl->dwBlockSizeX, c.block_x);
+        EXPECT_EQ(s->lpGbl->dwBlockSizeY, c.block_y);
+        EXPECT_EQ(desc.dwWidth, c.desc_width ? c.desc_width : c.w);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+        if (c.caps & kOverlay) Destroy(s);
+    }
+}
+
+TEST_F(SurfaceCreation, SizeLimitsOfOtherSurfaces) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2), y211 = px::FourCC(fourcc::Y211);
+    Begin();
+    Answer a;
+    CreateOne(kPlain, 2048, 16, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, DD_OK);
+    CreateOne(kPlain, 2049, 16, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY) << "tiled rows wider than the stride class";
+    CreateOne(kPlain | DDSCAPS_VIDEOMEMORY, 2047, 2, &y211, &a);
+    EXPECT_EQ(a.result, DD_OK) << "pitch 2048";
+    CreateOne(kPlain | DDSCAPS_VIDEOMEMORY, 2048, 2, &y211, &a);
+    EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY) << "width above 2047";
+    CreateOne(kPlain | DDSCAPS_VIDEOMEMORY, 2047, 2, &yuy2, &a);
+    EXPECT_EQ(a.result, DD_OK) << "pitch 4096";
+}
+
+TEST_F(SurfaceCreation, OneOverlayAtATimeAndTheStreamsState) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2);
+    Begin();
+    std::uint32_t* format_word = reinterpret_cast<std::uint32_t*>(sdd::StreamsFormatWord.get(sd));
+    std::uint32_t* shadow = reinterpret_cast<std::uint32_t*>(sdd::ColorAdjustShadow.get(sd));
+    *shadow = 0x00000001;
+    cbs::DriverFlags.put(cb(), 0x20);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* overlay = CreateOne(kOverlay | DDSCAPS_VISIBLE, 320, 240, &yuy2, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    EXPECT_EQ(sdd::OverlayCount.get(sd), 1u);
+    EXPECT_EQ(*format_word & 2u, 2u) << "a YUV overlay exists";
+    EXPECT_EQ(*shadow, 0x80008001u);
+    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{0x960100A7, 0x80008001}));
+    EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::CaptureApplication, 0u);
+
+    CreateOne(kOverlay, 64, 64, &yuy2, &a);
+    EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(sdd::OverlayCount.get(sd), 1u);
+
+    EXPECT_EQ(Destroy(overlay).handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(sdd::OverlayCount.get(sd), 0u);
+    EXPECT_EQ(cbs::DriverFlags.get(cb()) & 0x20u, 0u);
+    CreateOne(kOverlay, 64, 64, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, DD_OK) << "the next overlay may be made";
+    EXPECT_EQ(*format_word & 2u, 0u) << "an RGB overlay clears the YUV mark";
+}
+
+TEST_F(SurfaceCreation, OverlayColourAdjustFromTheRegistryValue) {
+    const DDPIXELFORMAT uyvy = px::FourCC(fourcc::UYVY);
+    Begin();
+    sdd::YuvColorAdjust.put(sd, 0x00400020);
+    Answer a;
+    CreateOne(kOverlay, 64, 64, &uyvy, &a);
+    EXPECT_EQ(*reinterpret_cast<std::uint32_t*>(sdd::ColorAdjustShadow.get(sd)), 0x00400020u);
+    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{0x960100A7, 0x00400020}));
+}
+
+TEST_F(SurfaceCreation, PrimaryTakesThePrimaryNode) {
+    setup.tiled = false;
+    Begin();
+    chip::set_reg32(0x81C8, 0x80000500);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* primary = CreateOne(DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE, 640, 480, nullptr, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    EXPECT_EQ(NodeOf(primary), &PrimarySurfaceNode);
+    EXPECT_EQ(PrimarySurfaceNode.stride_class, 2048u);
+    EXPECT_EQ(chip::reg32(0x81C8), 0x00000500u) << "bit 31 cleared in linear mode";
+    EXPECT_EQ(primary->lpGbl->lPitch, 1280);
+    EXPECT_EQ(Destroy(primary).handled, DDHAL_DRIVER_NOTHANDLED);
+}
+
+TEST_F(SurfaceCreation, NonLocalSurfacesOtherThanTexturesAreRefused) {
+    Begin();
+    Answer a;
+    CreateOne(kPlain | DDSCAPS_NONLOCALVIDMEM, 64, 64, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY);
+}
+
+// A capture application's overlay: flip capture (SharedDriverData +0x480 bit 0) starts the
+// capture worker and takes a busmaster capture buffer of pitch x height from the AGP heap.
+TEST_F(SurfaceCreation, BusmasterCaptureOverlay) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2);
+    setup.hardware_flags = hwflag::BusmasterCapture;
+    Begin();
+    sdd::BusmasterCaptureFlips.put(sd, 1);
+    dd->ddCaps.dwFXCaps = DDFXCAPS_OVERLAYSHRINKX | DDFXCAPS_OVERLAYSHRINKY | 1;
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* overlay = CreateOne(kOverlay, 320, 240, &yuy2, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    ASSERT_EQ(win32::thread_count(), 1u);
+    const win32::ThreadRecord t = win32::thread_record(0);
+    EXPECT_EQ(t.stack_size, 8192u);
+    EXPECT_EQ(t.parameter, static_cast<void*>(sd));
+    EXPECT_EQ(sdd::CaptureThreadId.get(sd), t.id);
+    EXPECT_EQ(CaptureActive.load(), 1);
+    EXPECT_EQ(sdd::AppCompatFlags.get(sd) & (appcompat::CaptureApplication | appcompat::BusmasterCaptureOverlay),
+              appcompat::BusmasterCaptureOverlay);
+    // Flip capture without the kernel-streaming module: the runtime's minimum stretches go to 1000.
+    EXPECT_EQ(dd->ddCaps.dwMinOverlayStretch, 1000u);
+    EXPECT_EQ(dd->ddCaps.dwMinHwCodecStretch, 1000u);
+    EXPECT_EQ(dd->ddCaps.dwFXCaps, 1u);
+
+    // Pitch 640 (320 x 2, to 16): a buffer of 640 x 240 bytes in the AGP heap.
+    const auto blocks = ddraw::live_blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].heap, 1);
+    EXPECT_EQ(blocks[0].bytes, 640u * 240u);
+    SurfaceNode* node = NodeOf(overlay);
+    EXPECT_EQ(node->capture_buffer, blocks[0].memory);
+    EXPECT_EQ(node->capture_size, 640u * 240u / 8 - 1);
+    EXPECT_EQ(node->capture_address, ((blocks[0].memory - agp + kAgpDevice) & ~0x1Cu) | 3);
+    EXPECT_EQ(node->capture_flags, 0x5000000u);
+    EXPECT_EQ(CaptureBufferAddress, node->capture_address);
+    EXPECT_EQ(CaptureBufferSize, node->capture_size);
+
+    // A second creation does not start another worker.
+    DDRAWI_DDRAWSURFACE_LCL* plain = CreateOne(kPlain, 64, 64, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, DD_OK);
+    EXPECT_EQ(win32::thread_count(), 1u);
+    Destroy(plain);
+
+    chip::clear_commands();
+    const std::uint16_t tag = sdd::NextEventTag.get(sd);
+    EXPECT_EQ(Destroy(overlay).handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{CmdEventTag(tag), CmdEventTag(tag)}));
+    EXPECT_EQ(CaptureActive.load(), 0);
+    EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::BusmasterCaptureOverlay, 0u);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+}
+
+TEST_F(SurfaceCreation, KernelStreamingCaptureKeepsTheStretchLimits) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2);
+    win32::process_load_module("ksWdmCap.ax");
+    Begin();
+    sdd::BusmasterCaptureFlips.put(sd, 1);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* overlay = CreateOne(kOverlay, 320, 240, &yuy2, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    EXPECT_EQ(dd->ddCaps.dwMinOverlayStretch, 0u);
+    EXPECT_EQ(CaptureActive.load(), 1);
+    EXPECT_EQ(NodeOf(overlay)->capture_flags, 0x5000000u);
+    Destroy(overlay);
+}
+
+TEST_F(SurfaceCreation, CaptureBufferFailureIsOutOfMemory) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2);
+    Begin();
+    sdd::BusmasterCaptureFlips.put(sd, 1);
+    fault::fail_call("DDHAL32_VidMemAlloc");
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* overlay = CreateOne(kOverlay, 320, 240, &yuy2, &a);
+    EXPECT_EQ(a.result, E_OUTOFMEMORY);
+    EXPECT_EQ(sdd::AppCompatFlags.get(sd) & (appcompat::CaptureApplication | appcompat::BusmasterCaptureOverlay), 0u);
+    Destroy(overlay);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+}
+
+// Every failable call of a capture overlay's creation and destruction fails in turn: the program
+// name and the Timer list (not listed then), the worker thread (started at the next creation),
+// the capture buffer (out of memory). Nothing is left behind, no registry key stays open.
+TEST_F(SurfaceCreation, CaptureOverlayFailures) {
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2);
+    setup.hardware_flags = hwflag::BusmasterCapture;
+    win32::registry_create_key(HKEY_LOCAL_MACHINE, "Software\\Zq\\BusmasterDevices\\Timer\\OTHER.EXE");
+    auto start = [&] {
+        win32::threads_join_all();
+        Begin();
+        sdd::BusmasterCaptureFlips.put(sd, 1);
+        Answer warm;
+        Destroy(CreateOne(kPlain, 8, 8, &px::Rgb565, &warm));
+    };
+    auto scenario = [&] {
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* overlay = CreateOne(kOverlay, 320, 240, &yuy2, &a);
+        const fault::FailedCall* failed = InjectedFault();
+        const bool no_buffer = failed && failed->call == "DDHAL32_VidMemAlloc";
+        EXPECT_EQ(a.result, no_buffer ? E_OUTOFMEMORY : DD_OK);
+        const bool no_thread = failed && failed->call == "CreateThread";
+        EXPECT_EQ(sdd::CaptureThreadId.get(sd) == 0, no_thread);
+        Destroy(overlay);
+    };
+    const auto failed = RunFaultLoop(start, scenario);
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.front(), "GetModuleFileNameA [service]");
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "CreateThread [handle]"), failed.end());
+    EXPECT_EQ(failed.back(), "DDHAL32_VidMemAlloc [allocation]");
+}

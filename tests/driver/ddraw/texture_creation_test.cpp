@@ -1,0 +1,305 @@
+#include "tests/common/fault_loop.h"
+#include "tests/driver/ddraw/ddraw_fixture.h"
+
+namespace {
+
+class TextureCreation : public DdrawFixture {
+protected:
+    static constexpr DWORD kTexture = DDSCAPS_TEXTURE;
+    static constexpr DWORD kMip = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    // A chain of `levels` surfaces from w x h down, created in one call.
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> MakeChain(DWORD w, DWORD h, int levels, const DDPIXELFORMAT* pf) {
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> chain;
+        for (int i = 0; i < levels; ++i) {
+            chain.push_back(Make(kMip, w, h, pf));
+            if (i > 0) ddraw::attach(chain[i - 1], chain[i]);
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+        }
+        return chain;
+    }
+    // The one block the heaps hold now.
+    ddraw::Block OnlyBlock() {
+        const auto blocks = ddraw::live_blocks();
+        EXPECT_EQ(blocks.size(), 1u);
+        return blocks.empty() ? ddraw::Block{} : blocks[0];
+    }
+};
+
+}  // namespace
+
+TEST(TiledStrideClassTest, StrideClassesAtEachBoundary) {
+    const struct {
+        std::uint32_t width, bits, stride;
+    } cases[] = {{1024, 16, 2048}, {1025, 16, 4096}, {1024, 32, 4096}, {1025, 32, 8192},
+                 {640, 8, 8192},   {1, 16, 2048},    {4096, 8, 8192},  {100, 24, 8192}};
+    for (const auto& c : cases) EXPECT_EQ(TiledStrideClass(c.width, c.bits), c.stride) << c.width << "x" << c.bits;
+}
+
+TEST_F(TextureCreation, SizeNotAPowerOfTwoIsLeftToTheRuntime) {
+    Begin();
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 96, 64, &px::Rgb565, &a);
+    EXPECT_EQ(a.handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    // Its node is given back on destruction, and the memory is the runtime's to free.
+    EXPECT_EQ(TextureSurfaceCount, 1u);
+    const Answer d = Destroy(s);
+    EXPECT_EQ(d.handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(d.result, DD_OK);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+    EXPECT_EQ(TextureScratchBuffer, nullptr);
+    EXPECT_TRUE(ddraw::freed_blocks().empty());
+}
+
+// 64x64 565 with AC on and TC 64 (no chain): 64 blocks of 32 bytes, rows of 64 x 4 / 8 = 32 bytes.
+TEST_F(TextureCreation, AutomaticCompressionStoresFourBitBlocksUntiled) {
+    Begin();
+    SetOptions(opt::AC, opt::AM | opt::AP);
+    sdd::Tc.put(sd, 64);
+    Answer a;
+    DDSURFACEDESC desc;
+    DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb565, &a, &desc);
+    ASSERT_EQ(a.result, DD_OK);
+    EXPECT_EQ(a.handled, DDHAL_DRIVER_HANDLED);
+    const ddraw::Block b = OnlyBlock();
+    EXPECT_EQ(b.bytes, 64u * 32u);
+    EXPECT_EQ(s->lpGbl->fpVidMem, b.memory);
+    EXPECT_EQ(NodeOf(s)->texture_state, 0x1000FFFFu) << "not tiled, first level";
+    EXPECT_EQ(desc.dwFlags & DDSD_PITCH, 0u);
+    EXPECT_EQ(s->ddsCaps.dwCaps & (DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM), DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM);
+    // TC 65: the same texture is no longer compressed, and tiled at 16 bits.
+    sdd::Tc.put(sd, 65);
+    DDRAWI_DDRAWSURFACE_LCL* t = CreateOne(kTexture, 64, 64, &px::Rgb565, &a, &desc);
+    EXPECT_EQ(NodeOf(t)->texture_state, 0x1004FFFFu);
+    EXPECT_EQ(t->lpGbl->lPitch, 2048);
+    EXPECT_EQ(desc.lPitch, 2048);
+    EXPECT_EQ(ddraw::live_blocks().back().bytes, 64u * 128u);
+}
+
+// A 64x64 chain of 16-bit texels: 64 + 16 + 4 + 1 + 1 = 86 blocks of 128 bytes; the 4x4, 2x2 and
+// 1x1 levels all start at block 85.
+TEST_F(TextureCreation, MipChainLevelsAndTheSharedBlock) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP);
+    auto chain = MakeChain(64, 64, 7, &px::Rgb565);
+    DDSURFACEDESC desc = Request(kMip, 64, 64, &px::Rgb565);
+    const Answer a = Create(&desc, chain);
+    ASSERT_EQ(a.result, DD_OK);
+    const ddraw::Block b = OnlyBlock();
+    EXPECT_EQ(b.bytes, 86u * 128u);
+    const std::uint32_t blocks[7] = {0, 64, 80, 84, 85, 85, 85};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(chain[i]->lpGbl->fpVidMem, b.memory + blocks[i] * 128);
+        EXPECT_EQ(chain[i]->lpGbl->dwBlockSizeX, 0u) << "heap index";
+        EXPECT_EQ(NodeOf(chain[i])->stride_class, 2048u);
+        EXPECT_EQ(chain[i]->lpGbl->lPitch, 2048);
+        EXPECT_EQ(NodeOf(chain[i])->texture_state, i == 0 ? 0x1004FFFFu : 0x1005FFFFu);
+    }
+    EXPECT_EQ(desc.lPitch, 2048);
+    EXPECT_NE(desc.dwFlags & DDSD_PITCH, 0u);
+    EXPECT_EQ(TextureSurfaceCount, 7u);
+
+    // Only the first level gives the block back; the levels inside it answer handled.
+    for (int i = 6; i >= 1; --i) {
+        const Answer d = Destroy(chain[i]);
+        EXPECT_EQ(d.handled, DDHAL_DRIVER_HANDLED) << i;
+        EXPECT_EQ(ddraw::live_blocks().size(), 1u) << i;
+    }
+    EXPECT_NE(TextureScratchBuffer, nullptr);
+    EXPECT_EQ(Destroy(chain[0]).handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+    EXPECT_EQ(TextureScratchBuffer, nullptr) << "the last texture gives the 256 KB scratch block back";
+    EXPECT_EQ(win32::global_block_count(), 0u);
+}
+
+// The driver plans a chain itself (option AM) for one 64x64 surface: the same 86 blocks.
+TEST_F(TextureCreation, DriverBuiltChainNeedsTheSizeAndTheRuntimesConsent) {
+    Begin();
+    SetOptions(opt::AM, opt::AC | opt::AP);
+    sdd::Tm.put(sd, 64);
+    Answer a;
+    CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
+    EXPECT_EQ(ddraw::live_blocks().back().bytes, 86u * 128u);
+    CreateOne(kTexture, 64, 32, &px::Rgb565, &a);  // below TM in height: no chain
+    EXPECT_EQ(ddraw::live_blocks().back().bytes, 32u * 128u);
+    dd->ddCaps.dwCaps2 |= 4;                          // the runtime withholds automatic levels
+    CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
+    EXPECT_EQ(ddraw::live_blocks().back().bytes, 64u * 128u);
+}
+
+TEST_F(TextureCreation, StoredFormsAndTheirBlocks) {
+    const DDPIXELFORMAT dxt5 = px::FourCC(fourcc::DXT5, 4), dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        std::uint32_t options;
+        DWORD w, h;
+        std::uint32_t bytes;        // the block asked of the heap (rounded to 32)
+        std::uint32_t state;        // texture state word
+        std::uint32_t stride_class;
+        bool palette;
+    } cases[] = {
+        // 32-bit texels palettised by AP: 64 blocks of 64 bytes, rows of 64, tiled at 8 bits.
+        {"palettised 32-bit", &px::Rgb888, opt::AP, 64, 64, 64 * 64, 0x1004FFFF, 8192, true},
+        {"palettised below one tile", &px::Rgb888, opt::AP, 64, 16, 8 * 2 * 64, 0x1000FFFF, 8192, true},
+        {"32-bit one tile", &px::Rgb888, 0, 32, 16, 4 * 2 * 256, 0x1004FFFF, 4096, false},
+        {"32-bit below one tile", &px::Rgb888, 0, 16, 16, 4 * 256, 0x1000FFFF, 4096, false},
+        {"16-bit below one tile", &px::Rgb565, 0, 32, 16, 4 * 2 * 128, 0x1000FFFF, 2048, false},
+        {"DXT5: 64-byte blocks, rows of 8 bits", &dxt5, 0, 64, 64, 64 * 64, 0x1000FFFF, 8192, false},
+        {"DXT1: 32-byte blocks, never tiled", &dxt1, 0, 128, 64, 128 * 32, 0x1000FFFF, 8192, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        sdd::DriverOptions.put(sd, c.options);
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, c.w, c.h, c.pf, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        const auto blocks = ddraw::live_blocks();
+        ASSERT_EQ(blocks.size(), c.palette ? 2u : 1u);
+        EXPECT_EQ(blocks[0].bytes, c.bytes);
+        EXPECT_EQ(NodeOf(s)->texture_state, c.state);
+        EXPECT_EQ(NodeOf(s)->stride_class, c.stride_class);
+        if (c.palette) {
+            EXPECT_EQ(blocks[1].bytes, 2u * 512u) << "PS 2 slots of 512 bytes";
+            EXPECT_EQ(NodeOf(s)->palette_block, blocks[1].memory);
+        }
+        EXPECT_EQ(Destroy(s).handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
+// A level created on its own below an existing chain lies inside the top level's block, with its
+// own stride class: 2048 x 16 at 16 bits has stride class 4096, its 1024-wide level 2048.
+TEST_F(TextureCreation, SeparateMipLevelLiesInTheTopLevelsBlock) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* top = CreateOne(kMip, 2048, 16, &px::Rgb565, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    // Chain: 512 + 128 + 64 + 32 + 16 + 8 + 4 + 2 + 1 + 1 = 768 blocks.
+    EXPECT_EQ(OnlyBlock().bytes, 768u * 128u);
+    EXPECT_EQ(NodeOf(top)->stride_class, 4096u);
+
+    DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, 1024, 8, &px::Rgb565);
+    ddraw::attach(top, level);
+    DDSURFACEDESC desc = Request(kMip, 1024, 8, &px::Rgb565);
+    ASSERT_EQ(Create(&desc, {level}).result, DD_OK);
+    EXPECT_EQ(level->lpGbl->fpVidMem, top->lpGbl->fpVidMem + 512u * 128u);
+    EXPECT_EQ(NodeOf(level)->stride_class, 2048u);
+    EXPECT_EQ(level->lpGbl->lPitch, top->lpGbl->lPitch);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u) << "no block of its own";
+
+    EXPECT_EQ(Destroy(level).handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u);
+    Destroy(top);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+}
+
+TEST_F(TextureCreation, TiledTexturesWiderThanTheirStrideClassAreRefused) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    Answer a;
+    CreateOne(kTexture, 2048, 16, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, DD_OK) << "4096 bytes fit stride class 4096";
+    CreateOne(kTexture, 4096, 16, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY) << "8192 bytes do not";
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u);
+}
+
+TEST_F(TextureCreation, AgpPlacementOrder) {
+    const struct Case {
+        const char* what;
+        std::uint32_t hw;
+        std::uint32_t options;
+        DWORD extra_caps;
+        bool fill_local;  // the local heap is full
+        bool non_local;   // expected placement
+        HRESULT result;
+    } cases[] = {
+        {"local first", hwflag::NonLocalVideoMemory, 0, 0, false, false, DD_OK},
+        {"AGP first with AA", hwflag::NonLocalVideoMemory, opt::AA, 0, false, true, DD_OK},
+        {"AGP first when asked", hwflag::NonLocalVideoMemory, 0, DDSCAPS_NONLOCALVIDMEM, false, true, DD_OK},
+        {"VO keeps textures local", hwflag::NonLocalVideoMemory, opt::AA | opt::VO, 0, false, false, DD_OK},
+        {"local full: AGP next", hwflag::NonLocalVideoMemory, 0, 0, true, true, DD_OK},
+        {"local full, no AGP", 0, 0, 0, true, false, DDERR_OUTOFVIDEOMEMORY},
+        {"local full, VO", hwflag::NonLocalVideoMemory, opt::VO, 0, true, false, DDERR_OUTOFVIDEOMEMORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.hardware_flags = c.hw;
+        Begin();
+        sdd::DriverOptions.put(sd, c.options);
+        if (c.fill_local) {
+            ASSERT_NE(DDHAL32_VidMemAlloc(dd, 0, kHeap0Size, 1), 0u);
+        }
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture | c.extra_caps, 64, 64, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, c.result);
+        if (c.result != DD_OK) continue;
+        const FLATPTR at = s->lpGbl->fpVidMem;
+        if (c.non_local) {
+            EXPECT_TRUE(at >= agp && at < agp + kAgpSize);
+            EXPECT_EQ(s->lpGbl->dwBlockSizeX, 1u) << "the heap after the one local heap";
+            EXPECT_EQ(GET_LPDDRAWSURFACE_GBL_MORE(s->lpGbl)->fpPhysicalVidMem, at - agp + kAgpDevice);
+            EXPECT_EQ(NodeOf(s)->texture_state, 0x1002FFFFu) << "non-local, not tiled";
+            EXPECT_EQ(s->ddsCaps.dwCaps & (DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM), DDSCAPS_NONLOCALVIDMEM);
+        } else {
+            EXPECT_TRUE(at >= vram + kHeap0 && at < vram + kHeap0 + kHeap0Size);
+            EXPECT_EQ(NodeOf(s)->texture_state, 0x1004FFFFu);
+        }
+    }
+}
+
+// Each failable call of creating and destroying a palettised texture fails in turn (texture
+// and palette blocks locally, then in the AGP heap, the scratch block): the failure reaches the
+// caller or the placement moves on, and nothing is left behind.
+TEST_F(TextureCreation, PlacementFailuresLeaveNothingBehind) {
+    setup.hardware_flags = hwflag::NonLocalVideoMemory;
+    auto start = [&] {
+        Begin();
+        sdd::DriverOptions.put(sd, opt::AP);
+        Answer warm;  // a node in the pool, so that the scenario reuses it
+        Destroy(CreateOne(kTexture, 8, 8, &px::Rgb888, &warm));
+    };
+    auto scenario = [&] {
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb888, &a);
+        const fault::FailedCall* failed = InjectedFault();
+        const bool no_scratch = failed && failed->call == "GlobalAlloc";
+        EXPECT_EQ(a.result, no_scratch ? E_OUTOFMEMORY : DD_OK) << (failed ? failed->call : "");
+        Destroy(s);
+    };
+    const auto failed = RunFaultLoop(start, scenario);
+    EXPECT_EQ(failed, (std::vector<std::string>{"GlobalAlloc [allocation]", "DDHAL32_VidMemAlloc [allocation]",
+                                                "DDHAL32_VidMemAlloc [allocation]"}));
+    // From the n-th video-memory allocation on, every one fails: no heap holds the texture.
+    auto all_fail = [&] {
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb888, &a);
+        EXPECT_EQ(a.result, InjectedFault() ? DDERR_OUTOFVIDEOMEMORY : DD_OK);
+        Destroy(s);
+    };
+    const auto runs = RunFaultLoopArmedBy(start, all_fail, [](std::uint64_t n) {
+        fault::fail_call("DDHAL32_VidMemAlloc", n, -1);
+    });
+    EXPECT_EQ(runs.size(), 2u) << "from the texture block on, and from the palette block on";
+}
+
+TEST_F(TextureCreation, NoScratchBufferIsOutOfMemory) {
+    Begin();
+    fault::fail_call("GlobalAlloc");
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, E_OUTOFMEMORY);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+    EXPECT_EQ(TextureScratchBuffer, nullptr);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    const Answer d = Destroy(s);
+    EXPECT_EQ(d.handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+}
