@@ -36,7 +36,7 @@ void ClearDepth() {
     if (c.scene_open) {
         FrxEndScene();
         FrxClear(kFrxClearDepth);
-        FrxBeginScene();
+        c.scene_open = FrxBeginScene() != 0;
     } else {
         FrxClear(kFrxClearDepth);
     }

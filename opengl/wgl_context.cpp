@@ -169,7 +169,7 @@ BOOL wglSwapBuffers(HDC) {
     if (c.scene_open) FrxEndScene();
     c.scene_open = false;
     FlipBuffers();
-    FrxBeginScene();
-    c.scene_open = true;
+    // A scene the device refused to begin is not open: the next swap must not end it.
+    c.scene_open = FrxBeginScene() != 0;
     return TRUE;
 }

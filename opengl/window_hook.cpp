@@ -26,10 +26,7 @@ void RegainFocus() {
     c.focus_lost = false;
     FrxSetDisplayState(c.width, c.height, kFrxDisplayReenter);
     CreateTexturePalettes();
-    if (c.scene_resumed_at_focus) {
-        FrxBeginScene();
-        c.scene_open = true;
-    }
+    if (c.scene_resumed_at_focus) c.scene_open = FrxBeginScene() != 0;
 }
 
 }  // namespace

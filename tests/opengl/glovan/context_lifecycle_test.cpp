@@ -119,6 +119,48 @@ TEST_F(GlovanTest, EveryRegainAfterALossThatEndedASceneBeginsOne) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+// A scene the device refused to begin (after a swap, at focus return, after the depth clear of a
+// reversed W range) is not open: the next swap flips without ending it, then begins one.
+TEST_F(GlovanTest, ASceneTheDeviceRefusedToBeginIsNeverEnded) {
+    struct Case {
+        const char* name;
+        void (*action)(HDC dc, HWND window);
+    };
+    const Case cases[] = {
+        {"swap", [](HDC dc, HWND) { wglSwapBuffers(dc); }},
+        {"focus return",
+         [](HDC, HWND window) {
+             fault::disarm();
+             win32::window_send(window, WM_KILLFOCUS);
+             fault::fail_call("FrxBeginScene");
+             win32::window_send(window, WM_SETFOCUS);
+         }},
+        {"reversed depth range", [](HDC, HWND) { glDepthRange(1.0, 0.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fault::reset();
+        FullScreen();
+        const HGLRC context = wglCreateContext(dc);
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(wglMakeCurrent(dc, context), TRUE);
+        ASSERT_TRUE(g_context.scene_open);
+        fault::fail_call("FrxBeginScene");
+        c.action(dc, window);
+        ASSERT_TRUE(fault::fired());
+        EXPECT_FALSE(g_context.scene_open);
+        EXPECT_FALSE(ferrox::in_scene());
+
+        ferrox::clear_calls();
+        EXPECT_EQ(wglSwapBuffers(dc), TRUE);
+        EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxFlip()", "FrxBeginScene()"}));
+        EXPECT_TRUE(g_context.scene_open);
+        EXPECT_EQ(wglDeleteContext(context), TRUE);
+        EXPECT_TRUE(ferrox::violations().empty());
+    }
+}
+
 TEST_F(GlovanTest, MessagesReachTheApplicationsProcedure) {
     FullScreen();
     ASSERT_TRUE(Create());
