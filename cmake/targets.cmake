@@ -96,6 +96,11 @@ endfunction()
 # script lists (the library's entry points; the stand-ins it carries stay inside it), and every
 # reference must resolve when it is linked.
 function(zq_shared_library target)
+  # The fuzzing build's coverage and sanitizer runtimes come with the fuzz program, so a shared
+  # library could not resolve every reference alone; that build makes none.
+  if(ZQ_FUZZ)
+    return()
+  endif()
   cmake_parse_arguments(_arg "" "OUTPUT_NAME;VERSION_SCRIPT" "USES" ${ARGN})
   add_library(${target} SHARED)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${_arg_OUTPUT_NAME} LINK_DEPENDS ${_arg_VERSION_SCRIPT})

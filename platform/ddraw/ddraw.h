@@ -59,25 +59,25 @@ struct DDSURFACEDESC {
     DDPIXELFORMAT ddpfPixelFormat;
     DDSCAPS ddsCaps;
 };
-static_assert(sizeof(DDSURFACEDESC) == 108);
+static_assert(!kPlatformLayout || sizeof(DDSURFACEDESC) == 108);
 static_assert(offsetof(DDSURFACEDESC, dwSize) == 0x00);
 static_assert(offsetof(DDSURFACEDESC, dwFlags) == 0x04);
 static_assert(offsetof(DDSURFACEDESC, dwHeight) == 0x08);
 static_assert(offsetof(DDSURFACEDESC, dwWidth) == 0x0C);
 static_assert(offsetof(DDSURFACEDESC, lPitch) == 0x10);
 static_assert(offsetof(DDSURFACEDESC, dwMipMapCount) == 0x18);
-static_assert(offsetof(DDSURFACEDESC, lpSurface) == 0x24);
-static_assert(offsetof(DDSURFACEDESC, ddckCKSrcBlt) == 0x40);
-static_assert(offsetof(DDSURFACEDESC, ddckCKSrcBlt) + offsetof(DDCOLORKEY, dwHighValue) == 0x44);
-static_assert(offsetof(DDSURFACEDESC, ddpfPixelFormat) == 0x48);
-static_assert(offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwFlags) == 0x4C);
-static_assert(offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwFourCC) == 0x50);
-static_assert(offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwRGBBitCount) == 0x54);
-static_assert(offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwRBitMask) == 0x58);
-static_assert(offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwGBitMask) == 0x5C);
-static_assert(offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwBBitMask) == 0x60);
-static_assert(offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwRGBAlphaBitMask) == 0x64);
-static_assert(offsetof(DDSURFACEDESC, ddsCaps) == 0x68);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, lpSurface) == 0x24);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddckCKSrcBlt) == 0x40);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddckCKSrcBlt) + offsetof(DDCOLORKEY, dwHighValue) == 0x44);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddpfPixelFormat) == 0x48);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwFlags) == 0x4C);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwFourCC) == 0x50);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwRGBBitCount) == 0x54);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwRBitMask) == 0x58);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwGBitMask) == 0x5C);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwBBitMask) == 0x60);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddpfPixelFormat) + offsetof(DDPIXELFORMAT, dwRGBAlphaBitMask) == 0x64);
+static_assert(!kPlatformLayout || offsetof(DDSURFACEDESC, ddsCaps) == 0x68);
 
 // Palette entry (4 bytes).
 struct PALETTEENTRY {

@@ -128,7 +128,7 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     return TRUE;
 }
 
-std::uint64_t __rdtsc() {
+std::uint64_t ReadTimeStampCounter() {
     return to_ticks(read_and_step(), state().tsc_hz);
 }
 

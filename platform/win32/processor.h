@@ -9,7 +9,11 @@ void __cpuid(int info[4], int leaf);
 // EFLAGS: only the ID bit (bit 21) is modelled; it toggles only on a processor that has CPUID.
 std::uint32_t __readeflags();
 void __writeeflags(std::uint32_t value);
-std::uint64_t __rdtsc();
+// The time-stamp counter. clang reserves the name __rdtsc for its own builtin and refuses a
+// definition of it, so the seam defines the counter as ReadTimeStampCounter and the name the
+// system's code calls stands for it.
+std::uint64_t ReadTimeStampCounter();
+#define __rdtsc ReadTimeStampCounter
 std::uint64_t __readmsr(std::uint32_t msr);
 void __writemsr(std::uint32_t msr, std::uint64_t value);
 

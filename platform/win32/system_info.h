@@ -22,8 +22,8 @@ struct SYSTEM_INFO {
     WORD wProcessorLevel;
     WORD wProcessorRevision;
 };
-static_assert(sizeof(SYSTEM_INFO) == 36);
-static_assert(offsetof(SYSTEM_INFO, dwProcessorType) == 24);
+static_assert(!kPlatformLayout || sizeof(SYSTEM_INFO) == 36);
+static_assert(!kPlatformLayout || offsetof(SYSTEM_INFO, dwProcessorType) == 24);
 
 struct MEMORYSTATUS {
     DWORD dwLength;

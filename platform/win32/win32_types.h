@@ -44,6 +44,11 @@ typedef LONG HRESULT;
 #define FALSE 0
 #endif
 
+// Records that hold pointers have the 32-bit platform's layout in the i686 build only: their sizes
+// and the offsets that follow a pointer are checked there. (The x86_64 build of the codec and
+// Brivane keeps the fields in order, with 8-byte pointers.)
+constexpr bool kPlatformLayout = sizeof(void*) == 4;
+
 union LARGE_INTEGER {
     struct {
         DWORD LowPart;

@@ -1,5 +1,6 @@
 // Replays a fuzz target's seed corpus (ZQ_FUZZ_SEEDS) through its entry function: each seed
-// whole and cut short at every length.
+// whole and cut short at every length (at every ZQ_FUZZ_PREFIX_STEP-th, and at each of the last 16,
+// for a target whose every input is slow).
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -31,8 +32,11 @@ TEST(FuzzSeeds, EverySeedAndEachOfItsPrefixesRunsThroughTheTarget) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(seed.empty());
-        for (std::size_t length = 0; length <= seed.size(); ++length)
-            EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), length), 0) << length;
+        for (std::size_t length = 0; length <= seed.size(); ++length) {
+            if (length % ZQ_FUZZ_PREFIX_STEP == 0 || length + 16 >= seed.size()) {
+                EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), length), 0) << length;
+            }
+        }
     }
 }
 

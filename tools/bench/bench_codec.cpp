@@ -1,8 +1,12 @@
 // Codec throughput: encode and decode megapixels per second for each encode type, on 256x256 and
-// 1024x1024 images of four kinds (smooth gradient, noise, hard-edged, with alpha).
+// 1024x1024 images of four kinds (smooth gradient, noise, hard-edged, with alpha). Beside each
+// decode figure: a plain memcpy of the same output bytes timed in the same run (memcpy_ms, per
+// iteration) and how many times longer the decode took (decode/memcpy).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "codec/codec.h"
@@ -93,12 +97,26 @@ void BM_Decode(benchmark::State& state) {
     DDSURFACEDESC enc{};
     in.encode(&enc, encoded);
     std::vector<std::uint32_t> out(GetDecodedSize(&enc) / 4);
+    const auto decode_start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         DDSURFACEDESC dec{};
         DecodeImage(&enc, &dec, out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    const std::chrono::duration<double> decode_time = std::chrono::steady_clock::now() - decode_start;
+    // The same output bytes copied as often, in the same run.
+    std::vector<std::uint32_t> copy(out.size());
+    const auto copy_start = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+        std::memcpy(copy.data(), out.data(), out.size() * 4);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> copy_time = std::chrono::steady_clock::now() - copy_start;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["memcpy_ms"] = copy_time.count() * 1e3 / iterations;
+    state.counters["decode/memcpy"] = copy_time.count() > 0 ? decode_time.count() / copy_time.count() : 0.0;
     SetLabel(state, in.kind, in.type);
 }
 

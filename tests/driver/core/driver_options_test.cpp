@@ -11,7 +11,7 @@ constexpr std::uint32_t kDefault = 0x01815421;  // no registry values at all
 
 // DriverOptions bits, one per switch.
 namespace bits {
-constexpr std::uint32_t Vsync = 0x1, AA = 0x2, VO = 0x4, ND = 0x8, NC = 0x10, AM = 0x20, AT = 0x40, AC = 0x80,
+[[maybe_unused]] constexpr std::uint32_t Vsync = 0x1, AA = 0x2, VO = 0x4, ND = 0x8, NC = 0x10, AM = 0x20, AT = 0x40, AC = 0x80,
                         OS = 0x100, WE = 0x400, ICD = 0x1000, NK = 0x2000, WF = 0x4000, AP = 0x8000, FD = 0x10000,
                         TP = 0x20000, FF = 0x40000, NF = 0x80000, EF = 0x100000, ES = 0x200000, VB = 0x400000,
                         VC = 0x800000, GBCLIP = 0x1000000, ZB = 0x2000000, ATP = 0x4000000, MCZqUSEMMIO = 0x8000000,
