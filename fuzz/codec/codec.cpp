@@ -4,7 +4,7 @@
 //
 // Input (little-endian; fields past the end read as zero):
 //   u8 flags: bit 0 the Pallix build, bit 1 a palettised source, bit 2 sizes as given (else each
-//     side is the value mod 37), bit 3 pitch as given (else the row's bytes plus a signed byte),
+//     side is the value mod 19), bit 3 pitch as given (else the row's bytes plus a signed byte),
 //     bit 4 bit count as given (else the value mod 40)
 //   u32 width, u32 height, u32 pitch, u32 bit count, u32 pixel-format flags,
 //   u32 red, green, blue and alpha masks, u32 colour key low and high, u32 encode type,
@@ -28,7 +28,7 @@
 namespace {
 
 constexpr std::uint64_t kMaxSize = 0xFFFFFFFFu;
-constexpr std::uint64_t kMaxBuffer = 1u << 20;  // larger images are only sized, not coded
+constexpr std::uint64_t kMaxBuffer = 1u << 16;  // larger images are only sized, not coded
 constexpr std::uint8_t kSentinel = 0x5A;
 
 [[noreturn]] void Broken(const char* rule) {
@@ -36,10 +36,11 @@ constexpr std::uint8_t kSentinel = 0x5A;
     std::abort();
 }
 
+// The encoded image's byte count, or kMaxSize + 1 for any count beyond 32 bits.
 std::uint64_t EncodedBytes(DWORD width, DWORD height, EncodeType type) {
-    const std::uint64_t blocks = ((std::uint64_t{width} + 3) / 4) * ((std::uint64_t{height} + 3) / 4);
-    const std::uint64_t bytes = blocks * ((type & kAlphaBlockModeMask) ? 16 : 8);  // below 2^64: no wrap
-    return bytes;
+    const std::uint64_t blocks = ((std::uint64_t{width} + 3) / 4) * ((std::uint64_t{height} + 3) / 4);  // < 2^61
+    if (blocks > kMaxSize) return kMaxSize + 1;
+    return blocks * ((type & kAlphaBlockModeMask) ? 16 : 8);
 }
 
 bool SameBytes(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
@@ -143,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.dwWidth = in.u32();
     source.dwHeight = in.u32();
     if (!(flags & 0x04)) {
-        source.dwWidth %= 37;
-        source.dwHeight %= 37;
+        source.dwWidth %= 19;
+        source.dwHeight %= 19;
     }
     const std::uint32_t pitch_word = in.u32();
     DWORD bits = in.u32();

@@ -30,7 +30,12 @@ struct Reader {
     }
     // Fills `bytes` with the rest of the input, repeated (zeros when none is left); takes nothing.
     void fill(std::uint8_t* bytes, std::size_t count) const {
-        for (std::size_t i = 0; i < count; ++i) bytes[i] = size ? data[i % size] : 0;
+        if (size == 0) {
+            std::memset(bytes, 0, count);
+            return;
+        }
+        for (std::size_t done = 0; done < count; done += size)
+            std::memcpy(bytes + done, data, count - done < size ? count - done : size);
     }
 };
 
