@@ -4,12 +4,13 @@
 // Input: a set-up, then operations until the input ends (at most 48).
 //   Set-up: u8 flags (bit 0 a windowed context, bit 1 no "Software\Zq\ZqGL" key, bit 2 the one-unit
 //   device), u8 desktop bits, u8 video memory in MB, u8 client width and height in 8-pixel steps
-//   (windowed), u8 WV text (0 none, 1 "OFF", 2 "off" stored without its zero, 3 "ON"), then seven
-//   u32 values of the ZqGL options (UpscaleLighting .. 32Bit), each stored when its bit of u8 mask is set,
-//   as a DWORD, or as two bytes when its bit of a second u8 is set.
+//   (windowed), u8 WV text (0 none, 1 "OFF", 2 "off" stored without its zero, 3 "ON"), u8 which of
+//   the seven ZqGL options (UpscaleLighting .. 32Bit) are stored, u8 which of them as two bytes only,
+//   then the seven u32 values (stored as DWORDs).
 //   Operations: u8 code, then its arguments (see Run).
 //
-// Rules: the device never ends a scene it is not in; with no failure injected it sees no misuse
+// Rules: a made context holds each option stored as a whole DWORD, and the default for the others;
+// the device never ends a scene it is not in; with no failure injected it sees no misuse
 // at all; a pixel format description never goes past the size it is given; after deleting the
 // context the device is closed, the window has its own procedure back, every registry key is
 // closed and every texture and palette is freed.
@@ -39,6 +40,13 @@ const char* const kFerroxCalls[] = {"frxOpen", "FrxGetInfo", "FrxSetFullscreenMo
                                     "FrxCreatePalette", "FrxSetPaletteEntries", "FrxFreePalette",
                                     "FrxRestoreDisplay", "FrxRelease"};
 constexpr int kMaxOperations = 48;
+std::uint32_t GlovanOptions::*const kOptionFields[] = {
+    &GlovanOptions::upscale_lighting, &GlovanOptions::no_bilinear,     &GlovanOptions::mipmapping,
+    &GlovanOptions::texture_cache,    &GlovanOptions::auto_zqtc,       &GlovanOptions::zqtc_disk_cache,
+    &GlovanOptions::force_32bit};
+
+// What each option should read as once a context is made: the DWORD stored, else the default.
+GlovanOptions g_expected_options;
 
 [[noreturn]] void Broken(const char* rule) {
     std::fprintf(stderr, "Glovan wgl: %s\n", rule);
@@ -71,9 +79,11 @@ void SetUp(fuzz_input::Reader& in, HWND* window, HDC* dc) {
         default: break;
     }
     const std::uint8_t stored = in.u8(), short_ones = in.u8();
+    g_expected_options = GlovanOptions{};
     for (int i = 0; i < 7; ++i) {
         const std::uint32_t value = in.u32();
         if (flags & 0x02 || !(stored & (1 << i))) continue;
+        if (!(short_ones & (1 << i))) g_expected_options.*kOptionFields[i] = value;
         if (short_ones & (1 << i))
             win32::registry_set(HKEY_LOCAL_MACHINE, "Software\\Zq\\ZqGL", kOptionNames[i], REG_DWORD,
                                 {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
@@ -140,6 +150,8 @@ void Run(fuzz_input::Reader& in, HWND window, HDC dc) {
             case 0: {
                 HGLRC made = wglCreateContext(AnyDc(in, dc));
                 if (made) context = made;
+                for (auto field : kOptionFields)
+                    if (made && g_options.*field != g_expected_options.*field) Broken("a registry option misread");
                 break;
             }
             case 1: wglDeleteContext(AnyContext(in, context)); break;
