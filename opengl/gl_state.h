@@ -8,6 +8,11 @@ void UpdateClipRect();
 // Context-creation defaults of the scissor box and test, culling and blending.
 void ResetGLStateDefaults(std::int32_t width, std::int32_t height);
 
+// State 0x32: 4 while culling is off, else 8 for GL_BACK and 12 for any other mode.
+void SendCullState();
+// States 0x12 and 0x13: the stored factors while blending is on, else one and zero.
+void SendBlendFactors();
+
 // The depth function's device code as glDepthFunc stored it, or kDepthFunctionUnset before any
 // glDepthFunc.
 constexpr std::uint32_t kDepthFunctionUnset = 0xFFFFFFFFu;

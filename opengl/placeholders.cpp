@@ -3,10 +3,9 @@
 // primitives drawn without textures. Delete an entry here when its real body is written; an exported
 // entry point's placeholder goes away when its row in the list of exports becomes GL_IMPLEMENTED.
 #include "opengl/extension_procs.h"
+#include "opengl/frx_device.h"
 #include "opengl/gl_entry_points.h"
 #include "opengl/gl_state.h"
-#include "opengl/points.h"
-#include "opengl/texture_manager.h"
 
 namespace {
 
@@ -31,31 +30,18 @@ const GLubyte* PlaceholderResult<const GLubyte*>() {
 #include "opengl/entry_points.inc"
 #pragma GCC diagnostic pop
 
-// Texture manager.
-const char* InitTextureManager() { return nullptr; }
-void ShutdownTextureManager() {}
-void EvictAllTextures() {}
-void FreeTexturePalettes() {}
-void CreateTexturePalettes() {}
-void AgeTexturesAtSwap() {}
-void ResetTextureObjectDefaults() {}
-TextureObject g_texture_objects[kTextureHandles];
-std::uint32_t CacheTexture(int, int) { return 0; }
-void EnableTexturing() {}
-void DisableTexturing() {}
-void BindStageTexture(int, std::uint32_t) {}
-
 // State front end.
 void UpdateClipRect() {}
 void ResetGLStateDefaults(std::int32_t, std::int32_t) {}
-
-// Points.
-void DrawPoints(HwVertex*, int) {}
+// Until glEnable is built culling and blending stay off: the device's values for that.
+void SendCullState() { FrxSetState(kFrxStateCull, 4); }
+void SendBlendFactors() {
+    FrxSetState(kFrxStateBlendSource, 1);
+    FrxSetState(kFrxStateBlendDestination, 0);
+}
 
 // Extension procedures.
 void glColorTableEXT(GLenum, GLenum, GLsizei, GLenum, GLenum, const GLvoid*) {}
 void SetGlobalPalette3DFX(const GLuint*) {}
 void glSelectTextureSGIS(GLenum) {}
 void glActiveTextureARB(GLenum) {}
-void glPointParameterfEXT(GLenum, GLfloat) {}
-void glPointParameterfvEXT(GLenum, const GLfloat*) {}
