@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "opengl/context.h"
+#include "opengl/extension_procs.h"
 #include "opengl/frx_device.h"
 #include "opengl/gl_entry_points.h"
 #include "opengl/gl_state.h"

@@ -36,11 +36,12 @@ std::uint32_t widen_565(std::uint32_t c) {
     return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
 }
 
-std::uint32_t mix(std::uint32_t a, std::uint32_t b, int wa, int wb, int divisor) {
+// (wa x a + wb x b + bias) / divisor for each colour channel.
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, int wa, int wb, int bias, int divisor) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
         const int v = (wa * static_cast<int>((a >> shift) & 0xFF) + wb * static_cast<int>((b >> shift) & 0xFF) +
-                       divisor / 2) / divisor;
+                       bias) / divisor;
         out |= static_cast<std::uint32_t>(v) << shift;
     }
     return out;
@@ -53,10 +54,10 @@ void decode_block(const std::uint8_t* block, std::vector<std::uint32_t>& texels,
     const std::uint32_t x0 = widen_565(c0), x1 = widen_565(c1);
     std::uint32_t palette[4] = {0xFF000000u | x0, 0xFF000000u | x1, 0, 0};
     if (c0 > c1) {
-        palette[2] = 0xFF000000u | mix(x0, x1, 2, 1, 3);
-        palette[3] = 0xFF000000u | mix(x0, x1, 1, 2, 3);
+        palette[2] = 0xFF000000u | mix(x0, x1, 2, 1, 1, 3);
+        palette[3] = 0xFF000000u | mix(x0, x1, 1, 2, 1, 3);
     } else {
-        palette[2] = 0xFF000000u | mix(x0, x1, 1, 1, 2);
+        palette[2] = 0xFF000000u | mix(x0, x1, 1, 1, 0, 2);
         palette[3] = 0;  // transparent
     }
     for (int t = 0; t < 16; ++t) {
@@ -155,7 +156,7 @@ std::uint32_t apply_environment(std::uint32_t environment, std::uint32_t texel, 
         case kEnvironmentReplaceAlpha: return texel;
         case kEnvironmentDecal: {
             const int a = static_cast<int>(channel(texel, 24));
-            return (colour & 0xFF000000u) | mix(colour, texel, 255 - a, a, 255);
+            return (colour & 0xFF000000u) | mix(colour, texel, 255 - a, a, 127, 255);
         }
         default: {  // modulate
             std::uint32_t out = 0;
