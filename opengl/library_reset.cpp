@@ -30,7 +30,8 @@ void GlovanReset() {
     ResetBatchDefaults();
     ResetTransformDefaults();
     g_viewport = ViewportRecord{1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    g_depth_function = kDepthFunctionUnset;
+    g_depth_function = kDepthCodeLess;
+    g_gl_state = GLState{};
     ResetTextureManager();
     g_points = kInitialPointState;
 }

@@ -132,8 +132,7 @@ void DrawPoints(HwVertex* vertices, int count) {
         if (g_context.has_3dnow) TransposeMatrix();
     }
     for (int i = 0; i < count; ++i) DrawPoint(vertices[i]);
-    // Culling as the application left it (off: the 4 sent above again).
-    SendCullState();
+    if (g_gl_state.cull_face) SendCullState();
     DisableTexturing();
     SendBlendFactors();
     // The texture states the squares changed are sent again at the next glBegin.

@@ -67,6 +67,15 @@ TEST_F(GlovanTest, FerroxCallsForCreateFocusSwapAndDelete) {
                                             // the points texture: 16 x 16 A4R4G4B4 texels
                                             "FrxCreateTexture(0x5, 16, 32, 16, 1, 0x60, 1)",
                                             "FrxSetState(0x11, 1)",
+                                            // the clip rectangle, by the viewport and by the defaults
+                                            "FrxSetState(0x2D, 0)",
+                                            "FrxSetState(0x2E, 0)",
+                                            "FrxSetState(0x2F, 639)",
+                                            "FrxSetState(0x30, 479)",
+                                            "FrxSetState(0x2D, 0)",
+                                            "FrxSetState(0x2E, 0)",
+                                            "FrxSetState(0x2F, 639)",
+                                            "FrxSetState(0x30, 479)",
                                             "FrxSetState(0x1C, 0)",
                                             "FrxSetState(0x31, 1)",
                                             "FrxSetState(0x4F, 0)",

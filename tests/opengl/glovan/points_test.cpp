@@ -119,11 +119,18 @@ TEST_F(Points, StatesAroundThePoints) {
         expected.push_back({0x0C, spot});
         expected.insert(expected.end(), common.begin(), common.end());
         if (layout == Layout::kW) expected.insert(expected.end(), {{0x45, 1}, {0x0A, 0}, {0x45, 0}});
-        // culling off for the squares, then as before; blending as before
-        expected.insert(expected.end(), {{0x32, 4}, {0x32, 4}, {0x0A, 0}, {0x12, 1}, {0x13, 0}});
+        // culling off for the squares (and left off: it was); blending as before
+        expected.insert(expected.end(), {{0x32, 4}, {0x0A, 0}, {0x12, 1}, {0x13, 0}});
         EXPECT_EQ(States(), expected);
         EXPECT_FALSE(g_batch.texture_state_valid);
     }
+    // With culling on the squares are still drawn from both sides; culling comes back afterwards.
+    glEnable(GL_CULL_FACE);
+    ferrox::clear_calls();
+    Point(0, 0, 0);
+    const StateList after = States();
+    ASSERT_GE(after.size(), 4u);
+    EXPECT_EQ(StateList(after.end() - 4, after.end()), (StateList{{0x32, 8}, {0x0A, 0}, {0x12, 1}, {0x13, 0}}));
     // Textured points are refused.
     win32::debug_clear();
     draw_capture::Draws().clear();
