@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "codec/codec.h"
-#include "common/record.h"
 #include "opengl/log.h"
 #include "opengl/texture_images.h"
 
@@ -22,9 +21,6 @@ char g_cache_path[] = "zqtex/XXXXXXXX.ZqT";
 constexpr std::size_t kNameOffset = sizeof kCacheFolder;
 constexpr int kNameFlagShift = 10;
 constexpr char kTemporarySuffix[] = ".tmp";
-
-// Descriptor fields, at their offsets in the file.
-using FileDataSize = rec::Field<std::uint32_t, kCacheFileDataSizeOffset>;
 
 bool ReadAll(std::FILE* file, void* buffer, std::size_t size) { return std::fread(buffer, 1, size, file) == size; }
 bool WriteAll(std::FILE* file, const void* buffer, std::size_t size) {
@@ -53,11 +49,10 @@ const char* CacheFilePath(const std::uint8_t* texels, int width, int height, boo
 void MakeCacheFolder() { mkdir(kCacheFolder, 0777); }
 
 std::uint8_t* ReadCachedTexture(std::FILE* file, int width, int height, int* level_count) {
-    std::uint8_t header[kCacheFileHeaderSize];
-    if (!ReadAll(file, header, sizeof header)) return nullptr;
-    DDSURFACEDESC desc;
-    std::memcpy(&desc, header + kCacheFileDescriptorOffset, sizeof desc);
-    const std::uint32_t size = FileDataSize::get(header);
+    TextureCacheFile head;
+    if (!ReadAll(file, &head, sizeof head)) return nullptr;
+    const DDSURFACEDESC& desc = head.descriptor;
+    const std::uint32_t size = head.data_size;
     const DWORD type = desc.ddpfPixelFormat.dwRGBBitCount;
     const DWORD levels = desc.dwMipMapCount;
     if (desc.dwWidth != static_cast<DWORD>(width) || desc.dwHeight != static_cast<DWORD>(height)) return nullptr;
@@ -95,12 +90,10 @@ void WriteCachedTexture(const std::uint8_t* texels, int width, int height, bool 
     std::strcat(temporary, kTemporarySuffix);
     std::FILE* file = std::fopen(temporary, "wb");
     if (!file) return;
+    TextureCacheFile head{0, encoded, size};
     // The surface address means nothing in a file.
-    DDSURFACEDESC stored = encoded;
-    stored.lpSurface = nullptr;
-    const std::uint32_t zero = 0;
-    bool written = WriteAll(file, &zero, sizeof zero) && WriteAll(file, &stored, sizeof stored) &&
-                   WriteAll(file, &size, sizeof size) && WriteAll(file, data, size);
+    head.descriptor.lpSurface = nullptr;
+    bool written = WriteAll(file, &head, sizeof head) && WriteAll(file, data, size);
     written = std::fclose(file) == 0 && written;
     if (!written || std::rename(temporary, path) != 0) std::remove(temporary);
 }

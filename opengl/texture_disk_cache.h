@@ -2,16 +2,23 @@
 // directory, named by the texture's size and texel checksum.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/ddraw/ddraw.h"
 
-// The cache file: a leading 0, the encoded image's descriptor, the data size, the blocks of every
-// level.
-constexpr std::size_t kCacheFileHeaderSize = 4 + sizeof(DDSURFACEDESC) + 4;
-constexpr std::size_t kCacheFileDescriptorOffset = 4;
-constexpr std::size_t kCacheFileDataSizeOffset = 4 + sizeof(DDSURFACEDESC);
+// The head of a cache file (little-endian, as the i686 library lays it out): a leading 0 (ignored
+// when read), the encoded image's descriptor, the data size; the blocks of every level follow,
+// level 0 first.
+struct TextureCacheFile {
+    std::uint32_t zero;
+    DDSURFACEDESC descriptor;
+    std::uint32_t data_size;
+};
+static_assert(sizeof(TextureCacheFile) == 116);
+static_assert(offsetof(TextureCacheFile, descriptor) == 4);
+static_assert(offsetof(TextureCacheFile, data_size) == 112);
 
 // Fills the eight name characters of a texture's cache file: its width's and height's level
 // counts (moved up by 10 with the name flag) and the checksum of its width x height 32-bit texels
