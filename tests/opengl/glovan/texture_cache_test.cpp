@@ -142,6 +142,30 @@ TEST_F(TextureCache, FocusLossGivesTheCopiesBackAndDrawingBringsThemAgain) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+TEST_F(TextureCache, ATextureThatLeftTheCacheGivesBothItsTexturesBack) {
+    Start(4, 0);
+    const int live_before = ferrox::live_textures();  // the points texture
+    const std::uint8_t red[4] = {0xFF, 0, 0, 0xFF};
+    for (bool delete_it : {false, true}) {
+        SCOPED_TRACE(delete_it ? "deleted" : "specified again");
+        const int a = Specify(1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, red);
+        ASSERT_NE(g_texture_cache[a].saved_source_handle, 0u);
+        EXPECT_EQ(ferrox::live_textures(), live_before + 2);  // the old source and the copy drawn with
+        if (delete_it) {
+            const GLuint name = 1;
+            glDeleteTextures(1, &name);
+            EXPECT_EQ(ferrox::live_textures(), live_before);
+        } else {
+            Specify(1);
+            EXPECT_EQ(ferrox::live_textures(), live_before + 2);  // a new source and its copy
+            EXPECT_EQ(g_texture_cache[a].state, kTextureCached);
+        }
+        EXPECT_EQ(g_texture_cache[a].saved_source_handle, 0u);
+    }
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 // ---- The palette ring ------------------------------------------------------------------------
 
 using Palette = std::vector<std::uint8_t>;
