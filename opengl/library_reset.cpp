@@ -4,7 +4,10 @@
 #include "opengl/extension_procs.h"
 #include "opengl/fast_paths.h"
 #include "opengl/frx_device.h"
+#include "opengl/gl_state.h"
 #include "opengl/matrices.h"
+#include "opengl/transform.h"
+#include "opengl/vertex_batch.h"
 
 void GlovanReset() {
     g_context = GlovanContext{};
@@ -19,4 +22,11 @@ void GlovanReset() {
     g_matmul_destination = nullptr;
     g_matmul_a = nullptr;
     g_matmul_b = nullptr;
+    EmptyVertexBatch();
+    g_batch.mode = GL_POINTS;
+    g_batch.colour = 0;
+    ResetBatchDefaults();
+    ResetTransformDefaults();
+    g_viewport = ViewportRecord{1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    g_depth_function = kDepthFunctionUnset;
 }

@@ -1,13 +1,12 @@
-// Placeholders until the state front end, primitive assembly, transform, clipping, points and
-// the texture manager are built: each answers a harmless result so the context can be created,
-// focused, swapped and deleted. Delete an entry here when its real body is written; an exported
+// Placeholders until the state front end, points and the texture manager are built: each
+// answers a harmless result so the context can be created, focused, swapped and deleted, and
+// primitives drawn without textures. Delete an entry here when its real body is written; an exported
 // entry point's placeholder goes away when its row in the list of exports becomes GL_IMPLEMENTED.
 #include "opengl/extension_procs.h"
-#include "opengl/fast_paths.h"
 #include "opengl/gl_entry_points.h"
 #include "opengl/gl_state.h"
+#include "opengl/points.h"
 #include "opengl/texture_manager.h"
-#include "opengl/transform.h"
 
 namespace {
 
@@ -40,44 +39,23 @@ void FreeTexturePalettes() {}
 void CreateTexturePalettes() {}
 void AgeTexturesAtSwap() {}
 void ResetTextureObjectDefaults() {}
+TextureObject g_texture_objects[kTextureHandles];
+std::uint32_t CacheTexture(int, int) { return 0; }
+void EnableTexturing() {}
+void DisableTexturing() {}
+void BindStageTexture(int, std::uint32_t) {}
 
 // State front end.
 void UpdateClipRect() {}
 void ResetGLStateDefaults(std::int32_t, std::int32_t) {}
 
-// Transform.
-float g_wbuffer_scale = 20.0f;
-
-// Primitive assembly: vertex writers and the batch.
-void Vertex3fvZ(const GLfloat*) {}
-void Vertex3fZ(GLfloat, GLfloat, GLfloat) {}
-void Vertex3fvZ3DNow(const GLfloat*) {}
-void Vertex3fZ3DNow(GLfloat, GLfloat, GLfloat) {}
-void Vertex3fvW(const GLfloat*) {}
-void Vertex3fW(GLfloat, GLfloat, GLfloat) {}
-void TexCoord2fZ(GLfloat, GLfloat) {}
-void TexCoord2fW(GLfloat, GLfloat) {}
-void Color4fC(GLfloat, GLfloat, GLfloat, GLfloat) {}
-void Color4fCmov(GLfloat, GLfloat, GLfloat, GLfloat) {}
-void Color4f3DNow(GLfloat, GLfloat, GLfloat, GLfloat) {}
-void ResetBatchDefaults() {}
-void EmptyVertexBatch() {}
-
-// Clipping.
-void InterpolateVertexZ(void*, int, int, int, float) {}
-void InterpolateVertexZTwoUnits(void*, int, int, int, float) {}
-void InterpolateVertexW(void*, int, int, int, float) {}
-void InterpolateVertexWTwoUnits(void*, int, int, int, float) {}
+// Points.
+void DrawPoints(HwVertex*, int) {}
 
 // Extension procedures.
 void glColorTableEXT(GLenum, GLenum, GLsizei, GLenum, GLenum, const GLvoid*) {}
 void SetGlobalPalette3DFX(const GLuint*) {}
-void MTexCoord2fSGIS_W(GLenum, GLfloat, GLfloat) {}
-void MultiTexCoord2fARB_W(GLenum, GLfloat, GLfloat) {}
-void MTexCoord2fSGIS_Z(GLenum, GLfloat, GLfloat) {}
-void MultiTexCoord2fARB_Z(GLenum, GLfloat, GLfloat) {}
 void glSelectTextureSGIS(GLenum) {}
 void glActiveTextureARB(GLenum) {}
-void glClientActiveTextureARB(GLenum) {}
 void glPointParameterfEXT(GLenum, GLfloat) {}
 void glPointParameterfvEXT(GLenum, const GLfloat*) {}

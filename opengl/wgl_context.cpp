@@ -9,6 +9,7 @@
 #include "opengl/log.h"
 #include "opengl/matrices.h"
 #include "opengl/texture_manager.h"
+#include "opengl/transform.h"
 
 GlovanContext g_context;
 
@@ -83,6 +84,7 @@ void ChooseVertexPaths() {
 
 void SetDefaultState() {
     const GlovanContext& c = g_context;
+    ResetTransformDefaults();
     glViewport(0, 0, c.width, c.height);
     ResetGLStateDefaults(c.width, c.height);
     UpdateClipRect();

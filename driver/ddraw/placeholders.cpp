@@ -1,7 +1,8 @@
 // Placeholders for what the DirectDraw area still lacks: Lock and Unlock, GetDriverInfo, the
 // engine stretch and raster-operation blits, and the texture load. Each callback leaves the work
 // to the runtime (not handled); the engine stretch fails, so Blt answers E_NOTIMPL; the texture
-// load writes nothing.
+// load writes nothing. The surface colour key that goes with the texture load already answers
+// the surface's source-blit key.
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/ddraw/rop_blt.h"
 #include "driver/ddraw/texture_load.h"
@@ -19,3 +20,9 @@ DWORD RopBlt(DDHAL_BLTDATA* data) {
 }
 // Texture load from a surface.
 void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL*, DDRAWI_DDRAWSURFACE_LCL*, SharedDriverData*) {}
+std::uint32_t SurfaceColorKey(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD* low, DWORD* high) {
+    if (!surface || !(surface->dwFlags & DDRAWISURF_HASCKEYSRCBLT)) return 0;
+    *low = surface->ddckCKSrcBlt.dwLowValue;
+    *high = surface->ddckCKSrcBlt.dwHighValue;
+    return 1;
+}

@@ -6,3 +6,6 @@
 #include "platform/ddraw/ddrawi.h"
 
 void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
+
+// The surface's source-blit colour key: 1 with its low and high values when it has one, else 0.
+std::uint32_t SurfaceColorKey(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD* low, DWORD* high);

@@ -20,3 +20,4 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/pixel_format.h"
 #include "platform/win32/guid.h"
+#include "platform/win32/strings.h"
