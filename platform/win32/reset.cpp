@@ -5,6 +5,7 @@
 #include "platform/win32/control_memory.h"
 #include "platform/win32/control_thread.h"
 #include "platform/win32/control_window.h"
+#include "platform/win32/device_provider.h"
 
 namespace win32 {
 
@@ -19,5 +20,7 @@ void reset_all() {
     memory_reset();
     window_reset();
     gdi_reset();
+    device_handles_reset();
+    SetLastError(0);
 }
 }  // namespace win32

@@ -234,6 +234,11 @@ void run_ready_threads() {
 
 void started_thread_sleep(std::uint64_t until_us) { started_wait(nullptr, until_us); }
 
+bool close_kernel_object(HANDLE object) {
+    std::lock_guard<std::mutex> g(sched().lock);
+    return sched().handles.erase(reinterpret_cast<std::uintptr_t>(object)) != 0;
+}
+
 }  // namespace win32::detail
 
 namespace win32 {
@@ -364,7 +369,3 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     return controlling_wait(o, milliseconds);
 }
 
-BOOL WINAPI CloseHandle(HANDLE object) {
-    std::lock_guard<std::mutex> g(sched().lock);
-    return sched().handles.erase(reinterpret_cast<std::uintptr_t>(object)) ? TRUE : FALSE;
-}

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/win32_types.h"
+
 namespace win32::detail {
 
 constexpr std::uint64_t kNever = ~std::uint64_t(0);
@@ -18,6 +20,8 @@ void end_waits_due(std::uint64_t now);
 void run_ready_threads();
 // A started thread's Sleep: waits on nothing until the controlling thread's clock passes it.
 void started_thread_sleep(std::uint64_t until_us);
+// Closes an event or thread handle; false for any other handle (CloseHandle, device_io.cpp).
+bool close_kernel_object(HANDLE object);
 // The earliest due time of a multimedia timer, kNever when none is set (clock.cpp).
 std::uint64_t next_timer_due();
 

@@ -15,7 +15,7 @@ BOOL WINAPI ResetEvent(HANDLE event);
 // Waits until the object is signalled (an event set, a thread ended) or `milliseconds` have
 // passed: WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a handle that names no object.
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
-BOOL WINAPI CloseHandle(HANDLE object);
+// CloseHandle (device_io.h) closes events and threads too.
 // Lets a thread created with CREATE_SUSPENDED run; answers its previous suspend count, or
 // 0xFFFFFFFF for a handle that names no thread.
 DWORD WINAPI ResumeThread(HANDLE thread);
