@@ -80,14 +80,6 @@ protected:
     }
 
     // ---- Surfaces ----------------------------------------------------------------------------
-    // A surface placed in video memory at `offset`, with its pitch.
-    DDRAWI_DDRAWSURFACE_LCL* Placed(DWORD caps, DWORD w, DWORD h, std::uint32_t offset, LONG pitch,
-                                    const DDPIXELFORMAT* pf = nullptr) {
-        DDRAWI_DDRAWSURFACE_LCL* s = Make(caps, w, h, pf);
-        s->lpGbl->fpVidMem = vram + offset;
-        s->lpGbl->lPitch = pitch;
-        return s;
-    }
     // Switches the streams processor on as the first overlay does.
     void StreamsOnNow() {
         StreamsOn(sd);
