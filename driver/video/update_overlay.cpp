@@ -155,7 +155,8 @@ void plan_motion_compensated(const Request& r, Plan& p) {
     }
     if (p.sw > p.dw || p.sh > p.dh) {
         if (p.sw != width) p.left = p.left * p.dw / p.sw;
-        if (p.sh != height) p.top = p.top * p.dh / p.sh;
+        // Two source lines lose both to the cut above: no lines, no ratio to scale the origin by.
+        if (p.sh != height && p.sh != 0) p.top = p.top * p.dh / p.sh;
         if (p.sw > p.dw) p.sw = p.dw;
         if (p.sh > p.dh) p.sh = p.dh;
     }
@@ -369,7 +370,6 @@ HRESULT plan_update(const Request& r, Plan& p) {
     plan_window(r, p);
     return DD_OK;
 }
-
 
 bool panel_expansion_mc(SharedDriverData* sd) {
     return (sdd::HardwareFlags.get(sd) & kHwPanelExpansionMc) &&

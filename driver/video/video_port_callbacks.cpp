@@ -38,17 +38,19 @@ DDPIXELFORMAT four_cc_format(DWORD code, DWORD bits) {
 }
 
 // The formats of a query: the video ones for DDVPFORMAT_VIDEO, then VBI data on ports above kind 3.
+// Without a buffer the answer is how many there are; with one, as many as the caller's count
+// holds are copied and the answer is how many were.
 DWORD list_formats(SharedDriverData* sd, DWORD flags, const DDPIXELFORMAT* video, DWORD video_count,
-                   DDPIXELFORMAT* out) {
+                   DDPIXELFORMAT* out, DWORD capacity) {
+    DDPIXELFORMAT all[3];
     DWORD n = 0;
     if (flags & DDVPFORMAT_VIDEO)
-        for (DWORD i = 0; i < video_count; ++i, ++n)
-            if (out) out[n] = video[i];
-    if ((flags & DDVPFORMAT_VBI) && kind_of(sd) > 3) {
-        if (out) out[n] = four_cc_format(fourcc::VBID, 8);
-        ++n;
-    }
-    return n;
+        for (DWORD i = 0; i < video_count; ++i) all[n++] = video[i];
+    if ((flags & DDVPFORMAT_VBI) && kind_of(sd) > 3) all[n++] = four_cc_format(fourcc::VBID, 8);
+    if (!out) return n;
+    const DWORD copied = n < capacity ? n : capacity;
+    for (DWORD i = 0; i < copied; ++i) out[i] = all[i];
+    return copied;
 }
 
 }  // namespace
@@ -178,7 +180,7 @@ DWORD WINAPI GetVideoPortInputFormats(DDHAL_GETVPORTINPUTFORMATDATA* data) {
     SharedDriverData* sd = GetDriverData(data->lpDD);
     if (!sd) return answer(data, DDERR_INVALIDPARAMS);
     const DDPIXELFORMAT video[2] = {four_cc_format(fourcc::UYVY, 16), four_cc_format(fourcc::YUY2, 16)};
-    data->dwNumFormats = list_formats(sd, data->dwFlags, video, 2, data->lpddpfFormat);
+    data->dwNumFormats = list_formats(sd, data->dwFlags, video, 2, data->lpddpfFormat, data->dwNumFormats);
     return answer(data, DD_OK);
 }
 
@@ -187,14 +189,18 @@ DWORD WINAPI GetVideoPortOutputFormats(DDHAL_GETVPORTOUTPUTFORMATDATA* data) {
     SharedDriverData* sd = GetDriverData(data->lpDD);
     if (!sd) return answer(data, DDERR_INVALIDPARAMS);
     const DDPIXELFORMAT video[1] = {four_cc_format(fourcc::YUY2, 16)};
-    data->dwNumFormats = list_formats(sd, data->dwFlags, video, 1, data->lpddpfOutputFormats);
+    data->dwNumFormats = list_formats(sd, data->dwFlags, video, 1, data->lpddpfOutputFormats, data->dwNumFormats);
     return answer(data, DD_OK);
 }
 
 DWORD WINAPI GetVideoPortConnectInfo(DDHAL_GETVPORTCONNECTDATA* data) {
     if (!data) return DDHAL_DRIVER_NOTHANDLED;
-    data->dwNumEntries = kConnectionCount + kWideConnections;
-    if (DDVIDEOPORTCONNECT* out = data->lpConnect) {
+    // Without a buffer the answer is how many entries there are; with one, as many as the caller's
+    // count holds are written and the answer is how many were.
+    constexpr DWORD kEntries = kConnectionCount + kWideConnections;
+    DDVIDEOPORTCONNECT* out = data->lpConnect;
+    data->dwNumEntries = !out ? kEntries : data->dwNumEntries < kEntries ? data->dwNumEntries : kEntries;
+    if (out) {
         for (DWORD i = 0; i < data->dwNumEntries; ++i) {
             DDVIDEOPORTCONNECT& c = out[i];
             std::memset(&c, 0, sizeof c);

@@ -322,7 +322,7 @@ struct DDHAL_GETVPORTINPUTFORMATDATA {
     LPDDRAWI_DDVIDEOPORT_LCL lpVideoPort;
     DWORD dwFlags;                 // DDVPFORMAT_*
     DDPIXELFORMAT* lpddpfFormat;   // null: only the count is asked for
-    DWORD dwNumFormats;
+    DWORD dwNumFormats;            // with a buffer: how many it holds (in), how many were copied (out)
     HRESULT ddRVal;
     void* GetVideoPortInputFormats;
 };
@@ -334,7 +334,7 @@ struct DDHAL_GETVPORTOUTPUTFORMATDATA {
     DWORD dwFlags;
     DDPIXELFORMAT* lpddpfInputFormat;
     DDPIXELFORMAT* lpddpfOutputFormats;  // null: only the count is asked for
-    DWORD dwNumFormats;
+    DWORD dwNumFormats;                  // with a buffer: how many it holds (in), how many were copied (out)
     HRESULT ddRVal;
     void* GetVideoPortOutputFormats;
 };
@@ -362,7 +362,7 @@ struct DDHAL_GETVPORTCONNECTDATA {
     LPDDRAWI_DIRECTDRAW_GBL lpDD;
     DWORD dwPortId;
     DDVIDEOPORTCONNECT* lpConnect;  // null: only the count is asked for
-    DWORD dwNumEntries;
+    DWORD dwNumEntries;             // with a buffer: how many it holds (in), how many were written (out)
     HRESULT ddRVal;
     void* GetVideoPortConnectInfo;
 };

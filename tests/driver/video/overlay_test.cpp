@@ -346,6 +346,23 @@ TEST_F(Overlay, Formats) {
     EXPECT_EQ(Update(rgb, {0, 0, 320, 240}, {0, 0, 320, 120}, DDOVER_SHOW).r, DDERR_UNSUPPORTED);
 }
 
+// The colour adjustment follows the format the update shows: switching from an RGB overlay to a
+// YUV one gives the YUV overlay its adjustment at once, and back again takes it away at once.
+TEST_F(Overlay, ColourAdjustFollowsTheFormatShown) {
+    BeginMode();
+    sdd::YuvColorAdjust.put(sd, 0x84008080);
+    DDRAWI_DDRAWSURFACE_LCL* rgb = Source(64, 64, px::Rgb565);
+    DDRAWI_DDRAWSURFACE_LCL* yuv = Source(64, 64, kYuy2);
+    ASSERT_EQ(Show(rgb).r, DD_OK);
+    EXPECT_EQ(Reg(0x819C), 0u) << "RGB: no adjustment";
+    ASSERT_EQ(Update(rgb, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_HIDE).r, DD_OK);
+    ASSERT_EQ(Show(yuv).r, DD_OK);
+    EXPECT_EQ(Reg(0x819C), 0x84008080u) << "YUV: the registry's adjustment on the first update";
+    ASSERT_EQ(Update(yuv, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_HIDE).r, DD_OK);
+    ASSERT_EQ(Show(rgb).r, DD_OK);
+    EXPECT_EQ(Reg(0x819C), 0u) << "RGB again: none on the first update";
+}
+
 // At 8 bits per pixel without the panel in use the window starts 6 pixels further right; the
 // panning offsets are added; CmdBufState +0x76 keeps the start before panning.
 TEST_F(Overlay, WindowStartAtEightBitsAndPanning) {
@@ -563,6 +580,13 @@ TEST_F(Overlay, MotionCompensatedSources) {
     EXPECT_EQ(Reg(0x81D8), 0x80870000u);
     EXPECT_EQ(RecordWord(0x3BA), (360u << 16) + 480u * 240u / 478u);
     EXPECT_EQ(RecordWord(0x3BE), (720u << 16) + 480u);
+
+    // Two source lines lose both to the cut, shrunk sideways: the origin keeps its line (no
+    // division by the empty height).
+    sdd::CurrentOverlay.put(sd, 0);
+    ASSERT_EQ(Update(src, {0, 32, 720, 34}, {0, 0, 360, 240}, DDOVER_SHOW).r, DD_OK);
+    EXPECT_EQ(Reg(0x81E0), 0u) << "no lines";
+    EXPECT_EQ(RecordWord(0x3A2), (33u / 16u) * (1440u / 128u) * 2048u) << "tiled start of line 33";
 }
 
 // SetColorKey: overlay keys only, converted for the format (8-bit keys as indices under the

@@ -18,6 +18,7 @@ constexpr GUID kTypeE_HREFH_VREFH = {0x54F39980, 0xDA60, 0x11CF, {0x9B, 0x06, 0x
 constexpr GUID kType8 = {0xFCA326A0, 0xDA60, 0x11CF, {0x9B, 0x06, 0x00, 0xA0, 0xC9, 0x03, 0xA3, 0xB8}};
 constexpr GUID kType11 = {0x69573764, 0x3823, 0x11D2, {0x8E, 0x62, 0x00, 0xAA, 0x00, 0xCF, 0xD9, 0x31}};
 constexpr GUID kType7 = {0x69573763, 0x3823, 0x11D2, {0x8E, 0x62, 0x00, 0xAA, 0x00, 0xCF, 0xD9, 0x31}};
+constexpr GUID kType4 = {0x69573760, 0x3823, 0x11D2, {0x8E, 0x62, 0x00, 0xAA, 0x00, 0xCF, 0xD9, 0x31}};
 constexpr GUID kUnknown = {0x12345678, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 class VideoPort : public VideoFixture {
@@ -503,6 +504,14 @@ TEST_F(VideoPort, ConnectInfoFormatsAndBandwidth) {
         EXPECT_EQ(e.dwSize, 32u);
         EXPECT_EQ(e.dwFlags, 0xFFu);
     }
+    // A buffer smaller than the list gets as many entries as it holds, and the answer says so.
+    std::vector<DDVIDEOPORTCONNECT> few(6);
+    c.lpConnect = few.data();
+    c.dwNumEntries = 5;
+    GetVideoPortConnectInfo(&c);
+    EXPECT_EQ(c.dwNumEntries, 5u);
+    EXPECT_TRUE(IsEqualGUID(few[4].guidTypeID, kType4));
+    EXPECT_EQ(few[5].dwSize, 0u) << "beyond the caller's count";
 
     DDHAL_GETVPORTINPUTFORMATDATA in{dd, &port, DDVPFORMAT_VIDEO, nullptr, 0, 0, nullptr};
     GetVideoPortInputFormats(&in);
@@ -510,6 +519,12 @@ TEST_F(VideoPort, ConnectInfoFormatsAndBandwidth) {
     DDPIXELFORMAT formats[3] = {};
     in.dwFlags = DDVPFORMAT_VIDEO | DDVPFORMAT_VBI;
     in.lpddpfFormat = formats;
+    in.dwNumFormats = 1;
+    GetVideoPortInputFormats(&in);
+    EXPECT_EQ(in.dwNumFormats, 1u) << "as many as the buffer holds";
+    EXPECT_EQ(formats[0].dwFourCC, fourcc::UYVY);
+    EXPECT_EQ(formats[1].dwFourCC, 0u);
+    in.dwNumFormats = 3;
     GetVideoPortInputFormats(&in);
     EXPECT_EQ(in.dwNumFormats, 3u);
     EXPECT_EQ(formats[0].dwFourCC, fourcc::UYVY);
@@ -521,6 +536,14 @@ TEST_F(VideoPort, ConnectInfoFormatsAndBandwidth) {
     DDHAL_GETVPORTOUTPUTFORMATDATA out{dd, &port, DDVPFORMAT_VIDEO, nullptr, nullptr, 0, 0, nullptr};
     GetVideoPortOutputFormats(&out);
     EXPECT_EQ(out.dwNumFormats, 1u);
+    DDPIXELFORMAT output[2] = {};
+    out.dwFlags = DDVPFORMAT_VIDEO | DDVPFORMAT_VBI;
+    out.lpddpfOutputFormats = output;
+    out.dwNumFormats = 2;
+    GetVideoPortOutputFormats(&out);
+    EXPECT_EQ(out.dwNumFormats, 2u);
+    EXPECT_EQ(output[0].dwFourCC, fourcc::YUY2);
+    EXPECT_EQ(output[1].dwFourCC, fourcc::VBID);
 
     rec::put<std::uint16_t>(sd, 0x3D4, 111);
     rec::put<std::uint16_t>(sd, 0x3D6, 222);
