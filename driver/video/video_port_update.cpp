@@ -70,7 +70,9 @@ HRESULT check(PortRequest& r) {
     r.ph = info->dwPrescaleHeight;
     if (r.video) {
         if (r.sw == 0 || r.sh == 0) return DDERR_INVALIDPARAMS;
-        if ((r.flags & DDVP_PRESCALE) && (r.pw == 0 || r.ph == 0)) return DDERR_INVALIDPARAMS;
+        // The scalers of kinds other than 4 and 6 divide by the prescale size.
+        const bool divides = r.kind != 4 && r.kind != 6;
+        if (divides && (r.flags & DDVP_PRESCALE) && (r.pw == 0 || r.ph == 0)) return DDERR_INVALIDPARAMS;
         const std::uint32_t width = (r.flags & DDVP_PRESCALE) ? r.pw : r.sw;
         const std::uint32_t height = ((r.flags & DDVP_PRESCALE) ? r.ph : r.sh) * ((r.flags & DDVP_INTERLEAVE) ? 2 : 1);
         const std::uint64_t row_bytes = std::uint64_t(width) * (r.input_bits / 8);

@@ -287,7 +287,7 @@ TEST_F(VideoPort, StartGoldenRegistersPerKind) {
 // many lines or more drops none.
 TEST_F(VideoPort, LineDropIndex) {
     const std::pair<DWORD, std::uint32_t> cases[] = {
-        {7, 0x7FFFFFFF}, {8, 0x7FFF7FFF}, {15, 0x7FFF7FFF}, {16, 0x7F7F7FFF}, {120, 0x55555555},
+        {0, 0xFFFFFFFF} /* index -1 */, {7, 0x7FFFFFFF}, {8, 0x7FFF7FFF}, {15, 0x7FFF7FFF}, {16, 0x7F7F7FFF}, {120, 0x55555555},
         {121, 0x15555555}, {225, 0x00010001}, {226, 0x00000001}, {240, 0x00000000}, {480, 0x00000000},
     };
     for (auto [lines, mask] : cases) {
