@@ -15,6 +15,7 @@ struct Storage {
     std::uint32_t block_bytes;  // bytes of one 8x8 block
     std::uint32_t row_bits;     // bits per texel of a row of the block asked of the runtime (8 for 16-byte blocks)
     bool tiled;
+    std::uint32_t recorded;     // texture state bits of an automatic form (compressed, palettised)
 };
 
 std::uint32_t ceil_div(std::uint32_t a, std::uint32_t b) { return (a + b - 1) / b; }
@@ -28,15 +29,17 @@ Storage storage_of(SharedDriverData* sd, const DDPIXELFORMAT& pf, DWORD caps, st
     const std::uint32_t code = TexelFormatCode(pf);
     const bool wide_blocks = code == texel::Dxt23 || code == texel::Dxt45;
     const bool four_cc = (pf.dwFlags & DDPF_FOURCC) != 0;
-    Storage st{pf.dwRGBBitCount, 0, 0, false};
+    Storage st{pf.dwRGBBitCount, 0, 0, false, 0};
     if (four_cc) st.bits = 4;
     bool compressed = four_cc;
     const std::uint32_t tc = sdd::Tc.get(sd);
     if ((options & opt::AC) && w >= tc && h >= tc && (code == texel::Argb1555 || code == texel::Rgb565)) {
         st.bits = 4;
         compressed = true;
+        st.recorded = texstate::AutoCompressed;
     } else if ((options & opt::AP) && code >= texel::Bits32 && code <= texel::Rgb565 && !(caps & DDSCAPS_MIPMAP)) {
         st.bits = 8;
+        st.recorded = texstate::AutoPalettised;
     }
     if (wide_blocks) st.block_bytes = 64;
     else if (st.bits == 4) st.block_bytes = 32;
@@ -106,7 +109,8 @@ bool place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s) {
     g->lPitch = tg->lPitch;
     node->heap_index = top_node->heap_index;
     node->stride_class = TiledStrideClass(g->wWidth, st.bits);
-    node->texture_state |= texstate::LaterLevel | (top_node->texture_state & (texstate::NonLocal | texstate::Tiled));
+    constexpr std::uint32_t kInherited = texstate::NonLocal | texstate::Tiled | texstate::AutoCompressed | texstate::AutoPalettised;
+    node->texture_state |= texstate::LaterLevel | (top_node->texture_state & kInherited);
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
     s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (top->ddsCaps.dwCaps & kMemoryCaps);
     return true;
@@ -147,7 +151,7 @@ bool place_non_local(SurfaceCreation& c, DWORD row_bytes, DWORD rows, bool palet
 }
 
 // Every surface of the list takes its level of the block.
-void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_local) {
+void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_local, bool driver_chain) {
     SharedDriverData* sd = c.sd;
     DDRAWI_DDRAWSURFACE_LCL* first = c.surface(0);
     std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
@@ -168,6 +172,7 @@ void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_
             node->texture_state |= texstate::LaterLevel;
         }
         node->stride_class = TiledStrideClass(w, st.bits);
+        node->texture_state |= st.recorded | (driver_chain ? texstate::DriverChain : 0);
         if (non_local) {
             node->texture_state |= texstate::NonLocal;
             if (!(sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive)) SetNonLocalVideoMemory(s);
@@ -232,6 +237,6 @@ DWORD CreateTextures(SurfaceCreation& c) {
         placed = agp_first ? place_local(c, row_bytes, rows, palette, &p) : place_non_local(c, row_bytes, rows, palette, &p);
     }
     if (!placed) return answer(DDERR_OUTOFVIDEOMEMORY);
-    settle(c, st, p, non_local);
+    settle(c, st, p, non_local, chain && !(c.caps & DDSCAPS_MIPMAP));
     return answer(DD_OK);
 }

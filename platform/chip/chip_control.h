@@ -46,12 +46,15 @@
 //   +0x2000000 the display surface (set_display_surface); at +0x3000000, +0x4000000, +0x5000000
 //   and +0x6000000 the surfaces that the window registers 0x48C44 (general window A), 0x48C48
 //   (general window B), 0x48C4C (depth buffer) and 0x48C50 (tiling window) select. A window word:
-//   bits 0-19 the surface's offset / 32, bits 20-25 its tiles per row, bits 26-28 (compressed
-//   blocks) log2 of the 64-texel tiles per row, bit 29 narrow lines, bits 30-31 the texel size
-//   (0 compressed blocks, 1, 2, 3 for 8, 16, 32 bits). The tiling window's lines are 8192 bytes,
-//   at 16 bits 4096 (2048 narrow), at 32 bits 8192 (4096 narrow); the other apertures' lines are
-//   the aperture pitch (set_aperture_pitch). Compressed surfaces read through a window in their
-//   own order. The registers keep the raw words written.
+//   bits 0-19 the surface's offset / 32, bits 30-31 the texel size (0 compressed blocks, 1, 2, 3
+//   for 8, 16, 32 bits); for texels bits 20-28 its tiles per row and bit 29 narrow lines; for
+//   compressed blocks bits 20-25 the 64-texel tiles per row and bits 26-28 their log2. The tiling
+//   window's lines are 8192 bytes, at 16 bits 4096 (2048 narrow), at 32 bits 8192 (4096 narrow);
+//   the other apertures' lines are the aperture pitch (set_aperture_pitch). Compressed 8-byte
+//   blocks written through the tiling window are one stream in the order of the level's block rows
+//   and are stored in tiles of 16 x 16 blocks, each pair of block rows column by column (upper
+//   block, then lower); through the other windows they read as they lie. The registers keep the
+//   raw words written.
 // - The 2D engine carries out fills, copies and keyed copies of the source-copy operation (0xCC)
 //   on video memory as it decodes them, backwards copies from the bottom-right corners; other
 //   raster operations are decoded and shown but change nothing. Pixels beyond video memory are

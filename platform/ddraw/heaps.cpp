@@ -45,7 +45,13 @@ std::size_t video_memory_blocks() {
 namespace ddraw {
 
 namespace detail {
-void heaps_reset() { hs() = HeapState{}; }
+// The arena outlives a reset: one block of address space for the whole run, not a new one each
+// time (freed blocks of that size would otherwise pile up in the sanitizer's quarantine).
+void heaps_reset() {
+    std::vector<std::uint8_t> arena = std::move(hs().arena);
+    hs() = HeapState{};
+    hs().arena = std::move(arena);
+}
 std::vector<int> local_heaps() {
     std::vector<int> out;
     for (const auto& [index, h] : hs().heaps)
