@@ -100,55 +100,57 @@ std::uint32_t box_colours(const ColourSpace& s, std::uint32_t boxes, std::uint32
 }  // namespace
 
 // ---- Histograms: each texel's key into the key image, counted --------------------------------
-void BuildHistogram4444(const std::uint8_t* texels, std::uint32_t pitch, std::uint32_t width, std::uint32_t height,
-                        std::uint16_t* keys) {
+namespace {
+template <typename Key>
+void count_keys(const std::uint8_t* texels, std::uint32_t pitch, std::uint32_t width, std::uint32_t height,
+                std::uint32_t bytes, std::uint16_t* keys, Key key_of_texel) {
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t v;
-            std::memcpy(&v, texels + y * pitch + x * 4, 4);
-            // Alpha below 16 is transparent black, whatever the colour.
-            const std::uint16_t key = (v >> 28) == 0 ? 0
-                                                     : static_cast<std::uint16_t>(((v >> 16) & 0xF000) | ((v >> 12) & 0xF00) |
-                                                                                  ((v >> 8) & 0xF0) | ((v >> 4) & 0xF));
+            const std::uint16_t key = key_of_texel(texels + y * pitch + x * bytes);
             keys[y * width + x] = key;
             ++Histogram[key];
         }
+}
+std::uint32_t u32_at(const std::uint8_t* t) {
+    std::uint32_t v;
+    std::memcpy(&v, t, 4);
+    return v;
+}
+}  // namespace
+
+void BuildHistogram4444(const std::uint8_t* texels, std::uint32_t pitch, std::uint32_t width, std::uint32_t height,
+                        std::uint16_t* keys) {
+    count_keys(texels, pitch, width, height, 4, keys, [](const std::uint8_t* t) {
+        const std::uint32_t v = u32_at(t);
+        // Alpha below 16 is transparent black, whatever the colour.
+        if ((v >> 28) == 0) return std::uint16_t(0);
+        return static_cast<std::uint16_t>(((v >> 16) & 0xF000) | ((v >> 12) & 0xF00) | ((v >> 8) & 0xF0) | ((v >> 4) & 0xF));
+    });
 }
 
 void BuildHistogram565From32(const std::uint8_t* texels, std::uint32_t pitch, std::uint32_t width, std::uint32_t height,
                              std::uint16_t* keys) {
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t v;
-            std::memcpy(&v, texels + y * pitch + x * 4, 4);
-            const auto key = static_cast<std::uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x7E0) | ((v >> 3) & 0x1F));
-            keys[y * width + x] = key;
-            ++Histogram[key];
-        }
+    count_keys(texels, pitch, width, height, 4, keys, [](const std::uint8_t* t) {
+        const std::uint32_t v = u32_at(t);
+        return static_cast<std::uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x7E0) | ((v >> 3) & 0x1F));
+    });
 }
 
 void BuildHistogram565From24(const std::uint8_t* texels, std::uint32_t pitch, std::uint32_t width, std::uint32_t height,
                              std::uint16_t* keys) {
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* t = texels + y * pitch + x * 3;  // red, green, blue
-            const auto key = static_cast<std::uint16_t>(((t[0] >> 3) << 11) | ((t[1] >> 2) << 5) | (t[2] >> 3));
-            keys[y * width + x] = key;
-            ++Histogram[key];
-        }
+    count_keys(texels, pitch, width, height, 3, keys, [](const std::uint8_t* t) {  // red, green, blue
+        return static_cast<std::uint16_t>(((t[0] >> 3) << 11) | ((t[1] >> 2) << 5) | (t[2] >> 3));
+    });
 }
 
 // 16-bit texels are their own keys; a transparent one (alpha mask all clear) counts as key 0.
 void BuildHistogram16(const std::uint8_t* texels, std::uint32_t pitch, std::uint32_t width, std::uint32_t height,
                       std::uint16_t* keys, std::uint16_t alpha_mask) {
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint16_t key;
-            std::memcpy(&key, texels + y * pitch + x * 2, 2);
-            if (alpha_mask && !(key & alpha_mask)) key = 0;
-            keys[y * width + x] = key;
-            ++Histogram[key];
-        }
+    count_keys(texels, pitch, width, height, 2, keys, [alpha_mask](const std::uint8_t* t) {
+        std::uint16_t key;
+        std::memcpy(&key, t, 2);
+        return alpha_mask && !(key & alpha_mask) ? std::uint16_t(0) : key;
+    });
 }
 
 // ---- Boxes ------------------------------------------------------------------------------------
