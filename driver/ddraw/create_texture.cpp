@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::uint32_t kBlockTexels = 8;   // textures are measured in 8x8 blocks
+constexpr std::uint32_t kAppCompat2DriverChain = 0x04;
 constexpr std::uint32_t kMaxChainDepth = 16;
 
 // How a texture is stored.
@@ -50,9 +51,12 @@ Storage storage_of(SharedDriverData* sd, const DDPIXELFORMAT& pf, DWORD caps, st
     return st;
 }
 
-bool chain_planned(SharedDriverData* sd, const DDPIXELFORMAT& pf, DWORD caps, const DDRAWI_DIRECTDRAW_GBL* dd,
-                   std::uint32_t w, std::uint32_t h) {
-    if (caps & DDSCAPS_MIPMAP) return true;
+// The driver builds a chain itself for textures of a format it can filter and of at least TM
+// texels (unless the runtime withholds it), and for every texture of an application that needs
+// one (AppCompatFlags2 bit 2).
+bool driver_builds_chain(SharedDriverData* sd, const DDPIXELFORMAT& pf, const DDRAWI_DIRECTDRAW_GBL* dd, std::uint32_t w,
+                         std::uint32_t h) {
+    if (sdd::AppCompatFlags2.get(sd) & kAppCompat2DriverChain) return true;
     const std::uint32_t code = TexelFormatCode(pf);
     const std::uint32_t tm = sdd::Tm.get(sd);
     const bool withheld = dd && (dd->ddCaps.dwCaps2 & 4);
@@ -206,7 +210,14 @@ DWORD CreateTextures(SurfaceCreation& c) {
     const std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
     const DDPIXELFORMAT pf = SurfacePixelFormat(first, sd);
     const Storage st = storage_of(sd, pf, c.caps, w, h);
-    const bool chain = chain_planned(sd, pf, c.caps, c.data->lpDD, w, h);
+    // A chain has room when the runtime asks for one or the driver builds one; the driver builds
+    // it where the runtime gives it no levels of its own (no mipmap, or a one-level mipmap).
+    const bool mipmap = (c.caps & DDSCAPS_MIPMAP) != 0;
+    const bool builds = driver_builds_chain(sd, pf, c.data->lpDD, w, h);
+    const bool chain = mipmap || builds;
+    const bool driver_chain =
+        builds && (!mipmap || (c.data->dwSCnt == 1 && !first->lpAttachListFrom &&
+                               (!first->lpSurfMore || first->lpSurfMore->dwMipMapCount < 2)));
     if (!power_of_two(w) || !power_of_two(h)) {
         c.data->ddRVal = DDERR_OUTOFVIDEOMEMORY;
         return DDHAL_DRIVER_NOTHANDLED;
@@ -237,6 +248,6 @@ DWORD CreateTextures(SurfaceCreation& c) {
         placed = agp_first ? place_local(c, row_bytes, rows, palette, &p) : place_non_local(c, row_bytes, rows, palette, &p);
     }
     if (!placed) return answer(DDERR_OUTOFVIDEOMEMORY);
-    settle(c, st, p, non_local, chain && !(c.caps & DDSCAPS_MIPMAP));
+    settle(c, st, p, non_local, driver_chain);
     return answer(DD_OK);
 }

@@ -4,11 +4,7 @@
 // load writes nothing.
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/ddraw/rop_blt.h"
-#include "driver/ddraw/texture_load.h"
 
-// Lock and Unlock.
-DWORD WINAPI Lock(DDHAL_LOCKDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-DWORD WINAPI Unlock(DDHAL_UNLOCKDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 // GetDriverInfo and the capability tables.
 DWORD WINAPI GetDriverInfo(DDHAL_GETDRIVERINFODATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 // Engine stretch and raster-operation blits.
@@ -17,5 +13,3 @@ DWORD RopBlt(DDHAL_BLTDATA* data) {
     data->ddRVal = DD_OK;
     return DDHAL_DRIVER_NOTHANDLED;
 }
-// Texture load from a surface.
-void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL*, DDRAWI_DDRAWSURFACE_LCL*, SharedDriverData*) {}
