@@ -69,8 +69,9 @@
 //   first texel (its low bit of x in control bit 18). Each destination pixel takes the source
 //   texel at the step times its column and row (16.16 steps when the control word's magnify bit
 //   for that direction is set, else 4.12), skips the key colour when the key is on, and is
-//   combined by the operation. Only sources of the destination's RGB format (5:6:5 or 8:8:8) are
-//   drawn; conversions and YUY2 are decoded and shown only.
+//   combined by the operation. Only sources in video memory of the destination's RGB format
+//   (5:6:5 or 8:8:8) are drawn; conversions, YUY2 and sources read by physical address are decoded
+//   and shown only.
 // - DMA transfers into video memory (registers 0x58, 0x59, 0x5E, then 0xA8000000 or 0xB8000000)
 //   are decoded and shown; they read from physical addresses and change nothing here.
 // - Chunk marks: the display driver stand-in prepares header word 0 of each command-buffer chunk

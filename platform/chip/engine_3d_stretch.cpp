@@ -83,7 +83,8 @@ namespace mm {
 
 void engine_stretch(const Command&) {
     const Rectangle r = read_registers();
-    if (r.src_format < 2 || r.src_format != r.dest_format || r.rop == 0) return;
+    // A source outside video memory is read from system memory by its physical address: not here.
+    if (r.src_format < 2 || r.src_format != r.dest_format || r.rop == 0 || r.address >= video_memory_size()) return;
     const std::uint32_t mask = r.src_format == 3 ? 0xFFFFFFFF : 0xFFFF;
     const bool mag_h = (r.control & 0x100000) != 0, mag_v = (r.control & 0x80000) != 0;
     for (std::uint32_t i = 0; i < r.dh; ++i)

@@ -8,6 +8,7 @@
 #include "driver/ddraw/texture_upload.h"
 #include "driver/ddraw/tiling_window.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
+#include "tests/driver/ddraw/tiled_reference.h"
 
 namespace {
 
@@ -15,18 +16,8 @@ constexpr DDPIXELFORMAT kDxt1 = px::FourCC(fourcc::DXT1, 4);
 constexpr DDPIXELFORMAT kDxt3 = px::FourCC(fourcc::DXT3, 4);
 constexpr DDPIXELFORMAT kDxt5 = px::FourCC(fourcc::DXT5, 4);
 
-// The tile formulas, each written out from the byte-offset rules of the tiled layout.
 std::uint32_t ref_tiled(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t bits) {
-    if (bits == 8) {
-        const std::uint32_t t = (y / 32) * ((w + 63) / 64) + x / 64;
-        return t * 2048 + ((y / 8) % 4) * 512 + ((x / 4) % 16) * 32 + (y % 8) * 4 + (x % 4);
-    }
-    if (bits == 16) {
-        const std::uint32_t t = (y / 16) * ((w + 63) / 64) + x / 64;
-        return t * 2048 + ((y / 8) % 2) * 1024 + ((x / 4) % 16) * 64 + (y % 8) * 8 + (x % 4) * 2;
-    }
-    const std::uint32_t t = (y / 16) * ((w + 31) / 32) + x / 32;
-    return t * 2048 + ((y / 8) % 2) * 1024 + ((x / 4) % 8) * 128 + (y % 8) * 16 + (x % 4) * 4;
+    return RefTiledOffset(x, y, w, bits);
 }
 
 // Storage of a level as texture creation reserves it: 8x8-texel blocks of 8 x bits bytes (4-bit
