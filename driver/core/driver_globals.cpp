@@ -18,3 +18,4 @@ void ClearSurfaceCreateWords() {
     AtbBlock = 0;
 }
 std::uint32_t D3DFrameCounter = 0;
+std::uint32_t FogTableFlag = 1;

@@ -27,3 +27,6 @@ void ClearSurfaceCreateWords();
 // The Direct3D frame counter: counts scene ends; read by the pacing code to tell the first
 // frames of a run.
 extern std::uint32_t D3DFrameCounter;
+// The fog-table switch of the running application's scheme, read at DriverInit (1 unless the
+// scheme turns table fog off); the FOGENABLE render state is ignored while it is 0.
+extern std::uint32_t FogTableFlag;

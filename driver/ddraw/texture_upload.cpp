@@ -124,9 +124,10 @@ void compare_chain(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* tex
     if (!HasCaps(texture, DDSCAPS_MIPMAP) || !node || (node->texture_state & texstate::LaterLevel) ||
         (pf.dwFlags & DDPF_FOURCC) || pf.dwRGBBitCount < 8)
         return;
-    // The 8-bit chain's palette is not reachable from the runtime's surface records.
-    if (pf.dwRGBBitCount > 8) CheckMipChain(source, texture, sd);
-    else CheckMipChainPalettised(source, texture, sd, nullptr);
+    if (pf.dwRGBBitCount > 8) return CheckMipChain(source, texture, sd);
+    // An 8-bit chain compares its palette's colours: the source's palette, else the texture's.
+    const DDRAWI_DDRAWPALETTE_GBL* palette = source->lpDDPalette ? source->lpDDPalette : texture->lpDDPalette;
+    CheckMipChainPalettised(source, texture, sd, palette ? palette->lpColorTable : nullptr);
 }
 
 }  // namespace

@@ -169,7 +169,10 @@ struct PortWord {
 };
 const std::vector<PortWord>& port_words();
 
-// Engine registers as written by CmdSetRegisters (0 when never written).
+// Engine registers as written by CmdSetRegisters (0 when never written), whether one has been
+// written since the reset, and its name in the register table (null when it has none).
 std::uint32_t engine_reg(std::uint16_t index);
+bool engine_reg_written(std::uint16_t index);
+const char* engine_reg_name(std::uint16_t index);
 
 }  // namespace chip

@@ -16,6 +16,26 @@ struct EngineRegisterRow {
 };
 
 constexpr EngineRegisterRow kEngineRegisters[] = {
+    // The 3D engine's register file.
+    {0x1E, 0x1E, "pixel pipeline", nullptr},
+    {0x1F, 0x1F, "palette address", nullptr},
+    {0x20, 0x20, "texture unit 0", nullptr},
+    {0x21, 0x21, "texture unit 1", nullptr},
+    {0x22, 0x22, "texture 0 address", nullptr},
+    {0x23, 0x23, "texture 1 address", nullptr},
+    {0x24, 0x24, "combiner 0", nullptr},
+    {0x25, 0x25, "combiner 1", nullptr},
+    {0x26, 0x26, "colour keys", nullptr},
+    {0x27, 0x27, "texture set-up", nullptr},
+    {0x28, 0x2F, "fog table", nullptr},
+    {0x30, 0x30, "fog control", nullptr},
+    {0x31, 0x31, "stencil", nullptr},
+    {0x32, 0x32, "depth control", nullptr},
+    {0x33, 0x33, "depth buffer", nullptr},
+    {0x34, 0x34, "colour buffer", nullptr},
+    {0x35, 0x35, "clip top-left", nullptr},
+    {0x36, 0x36, "clip bottom-right", nullptr},
+    {0x39, 0x39, "texture factor", nullptr},
     {0x50, 0x50, "capture control", nullptr},
     {0x51, 0x51, "capture address", nullptr},
     {0x52, 0x52, "capture overlay offset", nullptr},
@@ -70,5 +90,9 @@ std::uint32_t engine_reg(std::uint16_t index) {
     auto it = values().find(index);
     return it == values().end() ? 0 : it->second;
 }
+
+bool engine_reg_written(std::uint16_t index) { return values().count(index) != 0; }
+
+const char* engine_reg_name(std::uint16_t index) { return mm::engine_register_name(index); }
 
 }  // namespace chip

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ddraw/d3dhal.h"
 #include "platform/ddraw/ddrawi.h"
 
 namespace ddraw {
@@ -82,6 +83,13 @@ struct SurfaceSpec {
     DDRAWI_DIRECTDRAW_GBL* dd = nullptr;
 };
 DDRAWI_DDRAWSURFACE_LCL* new_surface(const SurfaceSpec& spec);
+// The surface's interface object (what the Direct3D runtime passes), null for an unknown surface.
+DDRAWI_DDRAWSURFACE_INT* interface_of(DDRAWI_DDRAWSURFACE_LCL* surface);
+// A palette with up to 256 entries and its DDRAWIPAL_* flags, contents stamp 1; attach it by
+// setting a surface's lpDDPalette. Owned by the stand-in until reset().
+DDRAWI_DDRAWPALETTE_GBL* new_palette(DWORD flags, const std::vector<PALETTEENTRY>& entries);
+// Changes entries from `first` on and moves the palette's contents stamp on, as SetEntries does.
+void set_palette_entries(DDRAWI_DDRAWPALETTE_GBL* palette, DWORD first, const std::vector<PALETTEENTRY>& entries);
 // Attaches `smaller` below `larger` (a mip level, or a back buffer behind its front surface).
 void attach(DDRAWI_DDRAWSURFACE_LCL* larger, DDRAWI_DDRAWSURFACE_LCL* smaller);
 

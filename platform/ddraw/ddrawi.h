@@ -136,11 +136,15 @@ struct DDRAWI_DDRAWSURFACE_GBL_MORE {
     DWORD* lpPageTable;            // physical page addresses of a locked system-memory surface
     DWORD dwPageCount;
     FLATPTR fpPhysicalVidMem;      // the surface as the chip sees it (AGP surfaces)
+    DWORD dwContentsStamp;         // changed by the runtime whenever the surface's contents change
+    DWORD dwDriverReserved;        // the driver's own word (a contents stamp it has seen)
 };
-static_assert(sizeof(DDRAWI_DDRAWSURFACE_GBL_MORE) == 16);
+static_assert(sizeof(DDRAWI_DDRAWSURFACE_GBL_MORE) == 24);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL_MORE, lpPageTable) == 4);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL_MORE, dwPageCount) == 8);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL_MORE, fpPhysicalVidMem) == 12);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL_MORE, dwContentsStamp) == 16);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL_MORE, dwDriverReserved) == 20);
 
 // A surface's global object (shared by every interface to the surface).
 struct DDRAWI_DDRAWSURFACE_GBL {
@@ -153,7 +157,10 @@ struct DDRAWI_DDRAWSURFACE_GBL {
     DWORD dwBlockSizeY;
     LPDDRAWI_DIRECTDRAW_GBL lpDD;
     FLATPTR fpVidMem;
-    LONG lPitch;
+    union {
+        LONG lPitch;
+        DWORD dwLinearSize;        // an execute buffer's size in bytes
+    };
     WORD wHeight;
     WORD wWidth;
     DWORD dwReserved1;             // the driver's SurfaceNode
@@ -168,6 +175,7 @@ static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, dwBlockSizeY) == 0x0C);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, lpDD) == 0x10);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, fpVidMem) == 0x14);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, lPitch) == 0x18);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, dwLinearSize) == 0x18);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, wHeight) == 0x1C);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, wWidth) == 0x1E);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_GBL, dwReserved1) == 0x20);
@@ -188,6 +196,29 @@ struct DDRAWI_DDRAWSURFACE_MORE {
 static_assert(sizeof(DDRAWI_DDRAWSURFACE_MORE) == 16);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_MORE, dwMipMapCount) == 4);
 
+// A palette's global object: its entries, the size and alpha flags, and the contents stamp the
+// runtime changes whenever the entries change.
+constexpr DWORD DDRAWIPAL_256 = 0x00000001;    // 256 entries
+constexpr DWORD DDRAWIPAL_16 = 0x00000002;     // 16 entries
+constexpr DWORD DDRAWIPAL_4 = 0x00000004;      // 4 entries
+constexpr DWORD DDRAWIPAL_2 = 0x00000008;      // 2 entries
+constexpr DWORD DDRAWIPAL_ALPHA = 0x00000010;  // peFlags holds each entry's alpha
+struct DDRAWI_DDRAWPALETTE_GBL {
+    DWORD dwRefCnt;
+    DWORD dwFlags;                 // DDRAWIPAL_*
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    PALETTEENTRY* lpColorTable;
+    DWORD dwContentsStamp;
+    DWORD dwReserved1;             // the driver's own word
+};
+static_assert(sizeof(DDRAWI_DDRAWPALETTE_GBL) == 24);
+static_assert(offsetof(DDRAWI_DDRAWPALETTE_GBL, dwFlags) == 4);
+static_assert(offsetof(DDRAWI_DDRAWPALETTE_GBL, lpDD) == 8);
+static_assert(offsetof(DDRAWI_DDRAWPALETTE_GBL, lpColorTable) == 12);
+static_assert(offsetof(DDRAWI_DDRAWPALETTE_GBL, dwContentsStamp) == 16);
+static_assert(offsetof(DDRAWI_DDRAWPALETTE_GBL, dwReserved1) == 20);
+typedef DDRAWI_DDRAWPALETTE_GBL* LPDDRAWI_DDRAWPALETTE_GBL;
+
 struct DDRAWI_DDRAWSURFACE_LCL;
 // One link of a surface's attachment list.
 struct ATTACHLIST {
@@ -206,8 +237,9 @@ struct DDRAWI_DDRAWSURFACE_LCL {
     ATTACHLIST* lpAttachListFrom;  // surfaces this one is attached to (a mip level: the larger one)
     DWORD dwBackBufferCount;       // a flipping chain's front surface: its back buffers
     DDCOLORKEY ddckCKSrcBlt;
+    LPDDRAWI_DDRAWPALETTE_GBL lpDDPalette;  // the palette attached to the surface, or null
 };
-static_assert(sizeof(DDRAWI_DDRAWSURFACE_LCL) == 0x24);
+static_assert(sizeof(DDRAWI_DDRAWSURFACE_LCL) == 0x28);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpGbl) == 0x00);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, dwFlags) == 0x04);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, ddsCaps) == 0x08);
@@ -216,6 +248,7 @@ static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpAttachList) == 0x10);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpAttachListFrom) == 0x14);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, dwBackBufferCount) == 0x18);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, ddckCKSrcBlt) == 0x1C);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpDDPalette) == 0x24);
 typedef DDRAWI_DDRAWSURFACE_LCL* LPDDRAWI_DDRAWSURFACE_LCL;
 
 struct DDHAL_ADDATTACHEDSURFACEDATA {

@@ -18,6 +18,7 @@ struct SurfaceObjects {
     DDRAWI_DDRAWSURFACE_GBL gbl;
     DDRAWI_DDRAWSURFACE_LCL lcl;
     DDRAWI_DDRAWSURFACE_MORE surf_more;
+    DDRAWI_DDRAWSURFACE_INT interface;  // what the application holds
     ATTACHLIST to;    // this surface's link in the larger surface's list
     ATTACHLIST from;  // the larger surface, in this surface's from-list
     bool runtime_block;
@@ -31,6 +32,11 @@ struct Runtime {
     ddraw::DriverCallbacks callbacks{};
     std::unique_ptr<DDRAWI_DIRECTDRAW_GBL> dd;
     std::deque<SurfaceObjects> surfaces;
+    struct Palette {
+        DDRAWI_DDRAWPALETTE_GBL gbl;
+        PALETTEENTRY entries[256];
+    };
+    std::deque<Palette> palettes;
     FLATPTR display = 0;
 };
 
@@ -133,7 +139,30 @@ DDRAWI_DDRAWSURFACE_LCL* new_surface(const SurfaceSpec& spec) {
     o.lcl.lpGbl = &o.gbl;
     o.lcl.ddsCaps.dwCaps = spec.caps;
     o.lcl.lpSurfMore = &o.surf_more;
+    o.interface.lpLcl = &o.lcl;
+    o.interface.dwIntRefCnt = 1;
     return &o.lcl;
+}
+
+DDRAWI_DDRAWSURFACE_INT* interface_of(DDRAWI_DDRAWSURFACE_LCL* surface) {
+    SurfaceObjects* o = objects_of(surface);
+    return o ? &o->interface : nullptr;
+}
+
+DDRAWI_DDRAWPALETTE_GBL* new_palette(DWORD flags, const std::vector<PALETTEENTRY>& entries) {
+    Runtime::Palette& p = rt().palettes.emplace_back();
+    std::memset(&p, 0, sizeof p);
+    for (std::size_t i = 0; i < entries.size() && i < 256; ++i) p.entries[i] = entries[i];
+    p.gbl.dwRefCnt = 1;
+    p.gbl.dwFlags = flags;
+    p.gbl.lpColorTable = p.entries;
+    p.gbl.dwContentsStamp = 1;
+    return &p.gbl;
+}
+
+void set_palette_entries(DDRAWI_DDRAWPALETTE_GBL* palette, DWORD first, const std::vector<PALETTEENTRY>& entries) {
+    for (std::size_t i = 0; i < entries.size() && first + i < 256; ++i) palette->lpColorTable[first + i] = entries[i];
+    ++palette->dwContentsStamp;
 }
 
 void attach(DDRAWI_DDRAWSURFACE_LCL* larger, DDRAWI_DDRAWSURFACE_LCL* smaller) {

@@ -18,3 +18,4 @@
 #include "platform/win32/thread.h"
 #include "platform/win32/pixel_format.h"
 #include "platform/win32/guid.h"
+#include "platform/win32/strings.h"

@@ -1,0 +1,80 @@
+// ContextDestroy and ContextDestroyAll: a context's end, its textures freed and the per-application
+// bits of its creation taken back.
+#include "driver/core/cmdbuf_state.h"
+#include "driver/core/driver_globals.h"
+#include "driver/core/driver_options.h"
+#include "driver/core/frame_pacing.h"
+#include "driver/d3d/d3d_callbacks.h"
+#include "driver/d3d/d3d_globals.h"
+#include "driver/d3d/hal_texture.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+// Gives back the oversampled anti-aliasing buffer. The contexts that remain drew into it: their
+// target and anti-aliasing registers are recomputed before they draw again.
+void release_oversampled_buffer(SharedDriverData* sd, D3DContext* c) {
+    if (sdd::AntiAliasBuffer.get(sd) != 0) {
+        DDRAWI_DIRECTDRAW_GBL* dd = c->render_target && c->render_target->lpGbl ? c->render_target->lpGbl->lpDD : nullptr;
+        DDHAL32_VidMemFree(dd, static_cast<int>(sdd::AntiAliasHeap.get(sd)), sdd::AntiAliasAllocation.get(sd));
+        for (D3DContext* other = ContextListHead(sd); other; other = other->next)
+            if (other != c) other->DirtyBits |= dirty::Target | dirty::AntiAlias;
+    }
+    sdd::AntiAliasActive.put(sd, 0);
+    sdd::AntiAliasBuffer.put(sd, 0);
+    sdd::AntiAliasAllocation.put(sd, 0);
+    sdd::AntiAliasHeap.put(sd, 0);
+}
+
+void unlink(SharedDriverData* sd, D3DContext* c) {
+    if (c->previous) c->previous->next = c->next;
+    else sdd::ContextListHead.put(sd, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(c->next)));
+    if (c->next) c->next->previous = c->previous;
+}
+
+}  // namespace
+
+DWORD WINAPI ContextDestroy(D3DHAL_CONTEXTDESTROYDATA* data) {
+    D3DContext* c = FindContext(data->dwhContext);
+    if (!c) {
+        data->ddrval = D3DHAL_CONTEXT_BAD;
+        return DDHAL_DRIVER_HANDLED;
+    }
+    SharedDriverData* sd = OwnerOf(c);
+    FramePacingClearHistory();
+    if (IcdShareRecord* icd = reinterpret_cast<IcdShareRecord*>(static_cast<std::uintptr_t>(sdd::IcdShare.get(sd))))
+        if (icd->context_count) --icd->context_count;
+    FramePacingReset();
+    release_oversampled_buffer(sd, c);
+
+    sdd::HardwareFlags.clear_bits(sd, hwflag::ClearedByContextDestroy);
+    sdd::AppCompatFlags.put(sd, sdd::AppCompatFlags.get(sd) & appcompat::KeptByContextDestroy);
+    if (sdd::AppCompatFlags2.get(sd) & 0x40) sdd::DriverOptions.clear_bits(sd, opt::VO);
+    sdd::AppCompatFlags2.put(sd, 0);
+    if (sdd::HardwareFlags.get(sd) & hwflag::FlipSyncOwed) {
+        sdd::HardwareFlags.clear_bits(sd, hwflag::FlipSyncOwed);
+        WriteCommandPort(CmdFlipSync);
+    }
+
+    while (c->textures) FreeTexture(c, c->textures);
+    unlink(sd, c);
+    HeapFree(D3DHeap, 0, c);
+    data->dwhContext = 0;
+    sdd::HardwareFlags.clear_bits(sd, hwflag::Direct3DActive | hwflag::RunAheadLimiter);
+    data->ddrval = D3D_OK;
+    return DDHAL_DRIVER_HANDLED;
+}
+
+DWORD WINAPI ContextDestroyAll(D3DHAL_CONTEXTDESTROYALLDATA* data) {
+    D3DContext* c = ContextListHead(GlobalDriverData);
+    while (c) {
+        D3DContext* next = c->next;
+        if (c->process_id == data->dwPID) {
+            D3DHAL_CONTEXTDESTROYDATA one{static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(c)), D3D_OK};
+            ContextDestroy(&one);
+        }
+        c = next;
+    }
+    data->ddrval = D3D_OK;
+    return DDHAL_DRIVER_HANDLED;
+}

@@ -1,0 +1,341 @@
+// State validation: the packets a new context sends, the short and long forms, the target and
+// clip, blend factors and the stage filters.
+#include <cmath>
+
+#include "driver/d3d/validation_internal.h"
+#include "tests/driver/d3d/d3d_fixture.h"
+
+namespace {
+
+class ValidationTest : public D3DFixture {
+protected:
+    void SetUp() override {
+        D3DFixture::SetUp();
+        Begin3D();
+    }
+    static std::vector<std::uint32_t> Words(const std::vector<chip::Command>& cmds) {
+        std::vector<std::uint32_t> out;
+        for (const chip::Command& c : cmds) {
+            out.push_back(c.word);
+            out.insert(out.end(), c.args.begin(), c.args.end());
+        }
+        return out;
+    }
+};
+
+TEST_F(ValidationTest, FirstValidationOfANewContext) {
+    D3DContext* c = NewContext();
+    const std::vector<std::uint32_t> expected = {
+        // The fog table of the linear depth range 0..1: entry i = trunc(0.5 + 255 (1 - i/32)).
+        0xC0010000, 0x96090028, 0xE7EFF7FF, 0xC7CFD7DF, 0xA7AFB7BF, 0x878F979F, 0x68707880, 0x48505860, 0x28303840,
+        0x08101820, 0x00000000,
+        // Registers 0x1E-0x27: depth write, source blend one, bits 26, 30, 31; stage 0's combiner
+        // passing diffuse.
+        0xC0010000, 0x960A001E, 0xCC000010, 0, 0, 0, 0, 0, 0x00850405, 0, 0, 0,
+        // Registers 0x30-0x36: stencil from zero states, depth test with ZFUNC 4, the 16-bit depth
+        // buffer at 0x700000 (pitch 10), the target at 0x600000 (pitch 10), clip 639 x 479 with
+        // dithering, cull field 01 and alpha function 7.
+        0x96070030, 0, 0x1FF00007, 0x80000023, 0x14000E00, 0x000C000A, 0, 0x751DF27F,
+        0x96010039, 0};
+    EXPECT_EQ(Words(Validate(c)), expected);
+    EXPECT_EQ(c->RegisterDirtyBits, 0u);
+    EXPECT_EQ(c->last_target_address, vram + kTargetAt);
+    // Without textures the stages' other marks stay pending.
+    EXPECT_EQ(c->DirtyBits, 0u);
+    EXPECT_EQ(c->StageDirtyMask[0], 0x1F707Eu);
+    EXPECT_EQ(c->StageDirtyMask[1], 0x1F707Eu);
+    // The chip's register file holds what was sent.
+    EXPECT_EQ(chip::engine_reg(0x36), 0x751DF27Fu);
+    EXPECT_EQ(chip::engine_reg(0x28), 0xE7EFF7FFu);
+    // Nothing changed: nothing is sent.
+    EXPECT_TRUE(Validate(c).empty());
+    ClearMarks(c);
+    EXPECT_TRUE(Validate(c).empty());
+}
+
+TEST_F(ValidationTest, ChangingOnlyShadeModeSendsTheLongForm) {
+    D3DContext* c = NewContext();
+    Validate(c);
+    ClearMarks(c);
+    SetOneRenderState(c, rs::ShadeMode, 1);
+    const std::vector<chip::Command> cmds = Validate(c);
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(cmds[0].word, 0xC0010000u);
+    EXPECT_EQ(cmds[1].word, 0x960A001Eu);
+    EXPECT_EQ(cmds[1].args[0], 0xDC000010u);  // flat shading: bit 28
+    EXPECT_EQ(cmds[2].word, 0x96070030u);
+}
+
+TEST_F(ValidationTest, ExactlyRegisters1EThrough27TakeTheShortForm) {
+    D3DContext* c = NewContext();
+    struct FormCase {
+        std::uint32_t marks;
+        std::vector<std::uint32_t> headers;
+    } cases[] = {
+        {0x3FF, {0x960A001E}},
+        {0x1FF, {0xC0010000, 0x960A001E, 0x96070030}},
+        {0x3FF | 1u << 11, {0xC0010000, 0x960A001E, 0x96070030}},
+        {1u << 20, {0xC0010000, 0x960A001E, 0x96070030, 0x96010039}},
+        {0, {}},
+    };
+    for (const FormCase& k : cases) {
+        SCOPED_TRACE(k.marks);
+        chip::clear_commands();
+        c->RegisterDirtyBits = k.marks;
+        SendRegisters(c);
+        CmdBufKick(sd);
+        std::vector<std::uint32_t> headers;
+        for (const chip::Command& cmd : BufferCommands()) headers.push_back(cmd.word);
+        EXPECT_EQ(headers, k.headers);
+        EXPECT_EQ(c->RegisterDirtyBits, 0u);
+    }
+}
+
+TEST_F(ValidationTest, ViewportIsKeptInsideTheTarget) {
+    struct ViewportCase {
+        std::uint32_t x, y, w, h, af;
+        std::uint32_t left, top, right, bottom;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0, 0, 639, 479},            // no viewport given: the whole target
+        {0, 0, 640, 480, 0, 0, 0, 639, 479},
+        {0, 0, 640, 480, 0x20000, 0, 1, 638, 479},  // clip-rectangle rule
+        {0, 0, 640, 480, 0x1000, 1, 0, 639, 479},
+        {10, 20, 100, 50, 0, 10, 20, 109, 69},
+        {600, 400, 40, 80, 0, 600, 400, 639, 479},
+        {600, 400, 41, 81, 0, 600, 400, 639, 479},  // one past the edge
+        {600, 400, 100, 100, 0, 600, 400, 639, 479},
+        {700, 500, 10, 10, 0, 639, 479, 639, 479},
+        {0x7FFFFFFF, 0, 0xFFFFFFFF, 5, 0, 639, 0, 639, 4},
+    };
+    for (const ViewportCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.w << "x" << k.h);
+        sdd::AppCompatFlags.put(sd, 0);
+        D3DContext* c = NewContext();
+        sdd::AppCompatFlags.put(sd, k.af);
+        c->viewport[0] = k.x;
+        c->viewport[1] = k.y;
+        c->viewport[2] = k.w;
+        c->viewport[3] = k.h;
+        Validate(c);
+        EXPECT_EQ(chip::engine_reg(0x35) & 0xFFFFFF, k.left | k.top << 12);
+        EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, k.right | k.bottom << 12);
+    }
+}
+
+TEST_F(ValidationTest, ThirtyTwoBitTargetAndOversampledBuffer) {
+    DDRAWI_DDRAWSURFACE_LCL* t32 = Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 100, 60, 0x500000, &px3::Rgb32);
+    DWORD h = 0;
+    ASSERT_EQ(Create(&h, t32, nullptr), D3D_OK);
+    Validate(Ctx(h));
+    // 100 pixels round up to 128 at 32 bits: 512 bytes, 4 units of 128; offset 0x500000 / 2048.
+    EXPECT_EQ(chip::engine_reg(0x34), 0x80000000u | 0xA00u << 8 | 4);
+    EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, 99u | 59u << 12);
+
+    // With the oversampled buffer in use and ANTIALIAS on: the buffer's address, factor 4, the
+    // clip scaled by the vertical scale.
+    D3DContext* c = NewContext();
+    SetOneRenderState(c, rs::Antialias, 1);
+    sdd::AntiAliasActive.put(sd, 1);
+    sdd::AntiAliasBuffer.put(sd, vram + 0x380000);
+    sdd::AntiAliasScaleX.put(sd, 1.0f);
+    sdd::AntiAliasScaleY.put(sd, 4.0f);
+    sdd::OversampleFactor.put(sd, 4);
+    c->viewport[0] = 10;
+    c->viewport[1] = 10;
+    c->viewport[2] = 20;
+    c->viewport[3] = 20;
+    Validate(c);
+    EXPECT_EQ(chip::engine_reg(0x34), 2u << 29 | 0x700u << 8 | 10);
+    EXPECT_EQ(chip::engine_reg(0x35) & 0xFFFFFF, 10u | 40u << 12);
+    EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, 29u | 119u << 12);
+    SetOneRenderState(c, rs::Antialias, 0);
+    Validate(c);
+    EXPECT_EQ(chip::engine_reg(0x34) >> 29 & 3, 0u);
+}
+
+TEST_F(ValidationTest, BlendFactorCodes) {
+    DDRAWI_DDRAWSURFACE_LCL* t32 = Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x500000, &px3::Rgb32);
+    struct BlendCase {
+        std::uint32_t src, dst;
+        bool target32, blending;
+        std::uint32_t src_code, dst_code;
+    } cases[] = {
+        {5, 6, false, true, 4, 5},    // source alpha, inverse source alpha
+        {2, 7, false, true, 1, 1},    // destination alpha reads as one on a 16-bit target
+        {2, 7, true, true, 1, 6},
+        {8, 8, false, true, 0, 0},    // inverse destination alpha reads as zero
+        {8, 8, true, true, 7, 7},
+        {7, 1, false, true, 1, 0},
+        {12, 1, false, true, 4, 5},   // both source alpha
+        {2, 12, true, true, 4, 5},
+        {13, 2, false, true, 5, 4},   // both inverse source alpha
+        {9, 10, true, true, 2, 1},    // destination colour as a source takes (value + 1) mod 8
+        {10, 9, true, true, 3, 0},
+        {3, 4, false, true, 2, 3},
+        {11, 2, true, true, 2, 1},
+        {5, 6, false, false, 1, 0},   // without blending: one, zero
+    };
+    for (const BlendCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.src << "/" << k.dst << (k.target32 ? " 32" : " 16"));
+        DWORD h = 0;
+        ASSERT_EQ(Create(&h, k.target32 ? t32 : target, depth), D3D_OK);
+        D3DContext* c = Ctx(h);
+        SetOneRenderState(c, rs::AlphaBlendEnable, k.blending);
+        SetOneRenderState(c, rs::SrcBlend, k.src);
+        SetOneRenderState(c, rs::DestBlend, k.dst);
+        Validate(c);
+        EXPECT_EQ(chip::engine_reg(0x1E) & 0x77, k.src_code << 4 | k.dst_code);
+    }
+}
+
+// Stage 0 textured, then one stage state changed at a time.
+class StageValidationTest : public ValidationTest {
+protected:
+    D3DContext* c = nullptr;
+    HalTexture* Textured(DWORD w, DWORD h, const DDPIXELFORMAT* pf, DWORD caps = 0) {
+        c = NewContext();
+        HalTexture* t = NewTexture(c, w, h, pf, caps);
+        Bind(c, 0, t);
+        c->RenderFlags |= rflag::StageMode;
+        Validate(c);
+        return t;
+    }
+    std::uint32_t unit0() { return Reg(c, reg3d::Unit0); }
+    void SetStage(int state, std::uint32_t value) {
+        c->StageStates[0][state] = value;
+        c->StageDirtyMask[0] |= 1u << state;
+    }
+};
+
+TEST_F(StageValidationTest, FilterFollowsTheTextureSize) {
+    struct FilterCase {
+        DWORD w, h;
+        std::uint32_t mag, min, af, af2;
+        std::uint32_t filter;
+    } cases[] = {
+        {16, 16, 1, 2, 0, 0, 0},       // small: the magnification filter
+        {32, 16, 1, 2, 0, 0, 1},       // wider than 16: the minification filter
+        {16, 32, 1, 2, 0, 0, 1},
+        {16, 16, 2, 1, 0, 0, 1},
+        {32, 32, 2, 1, 0, 0, 0},
+        {32, 32, 2, 1, 0x8000, 0, 1},  // the larger of the two
+        {16, 16, 1, 1, 0, 0x8, 1},     // point becomes bilinear
+        {32, 32, 1, 0, 0, 0, 0},       // a filter value below 1 counts as 1 (point)
+        {32, 32, 1, 5, 0, 0, 1},       // above 2 counts as 2
+    };
+    for (const FilterCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " mag " << k.mag << " min " << k.min);
+        sdd::AppCompatFlags.put(sd, 0);
+        sdd::AppCompatFlags2.put(sd, 0);
+        Textured(k.w, k.h, &px::Rgb565);
+        sdd::AppCompatFlags.put(sd, k.af);
+        sdd::AppCompatFlags2.put(sd, k.af2);
+        SetStage(tss::MagFilter, k.mag);
+        SetStage(tss::MinFilter, k.min);
+        Validate(c);
+        EXPECT_EQ(unit0() & 7, k.filter);
+    }
+}
+
+TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
+    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+    t->surface->lpSurfMore->dwMipMapCount = 7;
+    t->flags &= ~texflag::Prepared;
+    c->StageDirtyMask[0] |= 1;
+    Validate(c);
+    ASSERT_EQ(t->level_count, 7u);
+    ASSERT_EQ(t->automatic_mips, 0u);
+    // Trilinear: by both texture units, stage 1 sampling stage 0's texture.
+    SetStage(tss::MinFilter, 2);
+    SetStage(tss::MipFilter, 3);
+    Validate(c);
+    EXPECT_EQ(c->texture_unit_mode, 1u);
+    EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, 0x11000000u);
+    EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xE00007, 0xE00005u);
+    EXPECT_EQ(chip::engine_reg(0x25) & ~0xFC87EAE0u, 0x872A00u & ~0xFC87EAE0u);
+    // Linear between mip levels: one unit again.
+    SetStage(tss::MipFilter, 2);
+    Validate(c);
+    EXPECT_EQ(c->texture_unit_mode, 0u);
+    EXPECT_EQ(unit0() & 7, 4u | 1u);
+    EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, 0u);
+    EXPECT_EQ(chip::engine_reg(0x21), 0u);
+    SetStage(tss::MipFilter, 1);
+    Validate(c);
+    EXPECT_EQ(unit0() & 7, 1u);
+    // Trilinear on one unit when the rule withholds the second.
+    sdd::AppCompatFlags.put(sd, 0x10000);
+    SetStage(tss::MipFilter, 3);
+    Validate(c);
+    EXPECT_EQ(c->texture_unit_mode, 0u);
+    EXPECT_EQ(unit0() & 7, 4u | 3u);
+    sdd::AppCompatFlags2.put(sd, 0x2);
+    SetStage(tss::MipFilter, 3);
+    Validate(c);
+    EXPECT_EQ(unit0() & 7, 3u);  // mip-mapping withheld
+}
+
+TEST_F(StageValidationTest, LodBiasIsLimitedAndTruncated) {
+    Textured(32, 32, &px::Rgb565);
+    struct BiasCase {
+        float stage, pacing, db;
+        std::uint32_t field;
+    } cases[] = {
+        {20.0f, 0, 0, 0xFF},      {15.9375f, 0, 0, 0xFF},  {15.875f, 0, 0, 0xFE},  {15.9f, 0, 0, 0xFE},
+        {-0.5f, 0, 0, 0x1F8},     {-15.875f, 0, 0, 0x102}, {-15.9375f, 0, 0, 0x101}, {-20.0f, 0, 0, 0x101},
+        {0.09f, 0, 0, 0x1},       {-0.09f, 0, 0, 0x1FF},   {0.05f, 0, 0, 0},
+        {1.0f, 1.0f, 0, 0x20},    {0.5f, 0, 0.25f, 0xC},   {std::nanf(""), 0, 0, 0},
+    };
+    for (const BiasCase& k : cases) {
+        SCOPED_TRACE(k.stage);
+        c->head.pacing_lod_bias = k.pacing;
+        sdd::Db.put(sd, k.db);
+        SetStage(tss::MipMapLodBias, FloatBits(k.stage));
+        Validate(c);
+        EXPECT_EQ(unit0() >> 3 & 0x1FF, k.field);
+    }
+}
+
+TEST_F(StageValidationTest, LastMipLevelUsed) {
+    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+    t->level_count = 7;
+    struct LevelCase {
+        std::uint32_t max, last;
+    } cases[] = {{0, 6}, {8, 6}, {7, 6}, {3, 2}, {1, 0}};
+    for (const LevelCase& k : cases) {
+        SCOPED_TRACE(k.max);
+        SetStage(tss::MaxMipLevel, k.max);
+        Validate(c);
+        EXPECT_EQ(unit0() >> 12 & 0xF, k.last);
+    }
+}
+
+TEST_F(StageValidationTest, AddressingCodes) {
+    Textured(32, 32, &px::Rgb565);
+    SetStage(tss::AddressU, 3);  // clamp
+    SetStage(tss::AddressV, 2);  // mirror
+    Validate(c);
+    EXPECT_EQ(unit0() >> 16 & 0xF, 1u | 2u << 2);
+    SetStage(tss::AddressU, 4);  // border
+    SetStage(tss::AddressV, 1);  // wrap
+    Validate(c);
+    EXPECT_EQ(unit0() >> 16 & 0xF, 2u);
+}
+
+TEST_F(StageValidationTest, BindingWritesAddressAndDescriptor) {
+    HalTexture* t = Textured(64, 32, &px::Rgb565);
+    const std::uint32_t offset = t->surface->lpGbl->fpVidMem - vram;
+    EXPECT_EQ(chip::engine_reg(0x22), offset | 2);
+    EXPECT_EQ(chip::engine_reg(0x27) & 0xFFF, 6u | 5u << 4 | 6u << 8);
+    EXPECT_TRUE(chip::engine_reg(0x27) & (1u << 25));
+    EXPECT_FALSE(chip::engine_reg(0x27) & (1u << 31));
+    // The surface moves: its new address is sent without a new binding.
+    t->surface->lpGbl->fpVidMem += 0x8000;
+    c->DirtyBits |= dirty::Blend;
+    Validate(c);
+    EXPECT_EQ(chip::engine_reg(0x22), (offset + 0x8000) | 2);
+}
+
+}  // namespace
