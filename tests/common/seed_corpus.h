@@ -1,5 +1,5 @@
 // A fuzz target's seed corpus, read for a test that replays it through the target's entry
-// function. The folder is found from the source tree (fuzz/<target>/corpus).
+// function. The folder is found from the source tree (fuzz/<target>/seeds).
 #pragma once
 
 #include <dirent.h>
@@ -21,7 +21,7 @@ struct SeedFile {
 inline std::vector<SeedFile> ReadSeedCorpus(const std::string& target) {
     std::string here = __FILE__;
     const std::string root = here.substr(0, here.rfind("/tests/common/"));
-    const std::string folder = root + "/fuzz/" + target + "/corpus";
+    const std::string folder = root + "/fuzz/" + target + "/seeds";
     std::vector<SeedFile> seeds;
     // readdir64: the 32-bit readdir fails on file systems with 64-bit inode numbers.
     DIR* dir = opendir(folder.c_str());
