@@ -19,6 +19,7 @@ void reset_all() {
     memory_reset();
     window_reset();
     device_handles_reset();
+    files_reset();
     SetLastError(0);
 }
 }  // namespace win32

@@ -8,6 +8,7 @@
 #include "driver/ddraw/texture_load.h"
 #include "driver/ddraw/texture_tilers.h"
 #include "platform/fault/control.h"
+#include "platform/win32/control.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
 namespace {
@@ -338,4 +339,31 @@ TEST_F(TextureLoad, FingerprintEndsThePacingMode) {
     DDRAWI_DDRAWSURFACE_LCL* t4 = NewTexture(128, 128, &px::Argb4444);
     LoadTextureFromSurface(Source(128, 128, &px::Argb4444, 256, texels), t4, sd);
     EXPECT_EQ(sdd::PacingWord.get(sd), 0u);
+}
+
+// The debugging writers: the hash line as its format gives it, and the picture's 26-byte header
+// with its texels expanded into blue, green and red bytes (each field in the top bits).
+TEST(TextureDebugWriters, HashLineAndPicture) {
+    win32::reset_all();
+    WriteHashLog(7, 1, 2, 3, 4000000000u);
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(win32::file_read("c:\\hash7.log", &file));
+    EXPECT_EQ(std::string(file.begin(), file.end()), "HashIndex=1 Start=2 Mid=3 End=4000000000");
+
+    const std::uint16_t rgb[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    DumpTextureBmp(3, rgb, 2, 2, false);
+    ASSERT_TRUE(win32::file_read("c:\\ztx3.bmp", &file));
+    const std::vector<std::uint8_t> expected = {
+        'B', 'M', 38, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0,  // file size 2 x 2 x 3 + 26, pixels at 26
+        12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 24, 0,            // core header: 2 x 2, 1 plane, 24 bits
+        0x00, 0x00, 0xF8, 0x00, 0xFC, 0x00, 0xF8, 0x00, 0x00, 0xF8, 0xFC, 0xF8};
+    EXPECT_EQ(file, expected);
+
+    const std::uint16_t argb[1] = {0x1234};  // alpha 1 dropped; red 2, green 3, blue 4
+    DumpTextureBmp(3, argb, 1, 1, true);
+    ASSERT_TRUE(win32::file_read("C:\\ZTX3.BMP", &file));
+    ASSERT_EQ(file.size(), 29u);
+    EXPECT_EQ(file[2], 29);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 26, file.end()), (std::vector<std::uint8_t>{0x40, 0x30, 0x20}));
+    win32::reset_all();
 }
