@@ -140,7 +140,10 @@ DWORD lock_texture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, s
     }
     node->texture_state &= ~texstate::LoadedFromSurface;
     g->lPitch = static_cast<LONG>(pitch);
-    return handled_at(d, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(image)));
+    // The rectangle's first texel, as for every window (an image of 4x4 blocks is handed out whole).
+    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
+    const std::uint32_t start = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(image));
+    return handled_at(d, start + (blocks ? 0 : rect_offset(d, pitch, bits)));
 }
 
 DWORD lock(DDHAL_LOCKDATA* d, SharedDriverData* sd) {

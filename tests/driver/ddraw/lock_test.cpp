@@ -308,3 +308,26 @@ TEST_F(LockTest, NoLockBuffer) {
     EXPECT_EQ(l.result, DDERR_OUTOFMEMORY);
     EXPECT_EQ(LockBufferOf(t->lpGbl), nullptr);
 }
+
+// A rectangle moves the pointer to its first texel for textures too: through the tiling window
+// (aperture lines) and in a rebuilt image (its own pitch).
+TEST_F(LockTest, TextureRectangles) {
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    const RECTL r{2, 3, 10, 10};
+    DDRAWI_DDRAWSURFACE_LCL* tiled = Surface(DDSCAPS_TEXTURE, 64, 64, &px::Rgb565);
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb565, Pattern(64, 64, 2)), tiled, sd);
+    Locked l = DoLock(tiled, &r);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    // 16 bits, at most 1024 wide: aperture lines of 2048 bytes.
+    EXPECT_EQ(l.at, vram + 0x6000000 + 3 * 2048 + 2 * 2);
+    DoUnlock(tiled);
+
+    sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) | hwflag::Direct3DActive);
+    DDRAWI_DDRAWSURFACE_LCL* small = Surface(DDSCAPS_TEXTURE, 32, 16, &px::Rgb565);
+    LoadTextureFromSurface(Source(32, 16, &px::Rgb565, Pattern(32, 16, 2)), small, sd);
+    l = DoLock(small, &r);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(small->lpGbl->lPitch, 64);
+    EXPECT_EQ(l.at, Flat(TextureScratchBuffer) + 3 * 64 + 2 * 2);
+    DoUnlock(small);
+}
