@@ -8,3 +8,7 @@ int demo_video();
 int demo_opengl();
 int demo_vxd();
 int demo_chipset();
+
+// Part of the driver path: textures loaded, stored and locked back, and an engine stretch.
+struct SharedDriverData;
+int demo_driver_textures(SharedDriverData* sd);
