@@ -6,4 +6,6 @@ int demo_driver();
 int demo_d3d();
 int demo_opengl();
 int demo_vxd();
+// The vxd path's mode switch and power states (after the display driver registered).
+int demo_vxd_modes();
 int demo_chipset();
