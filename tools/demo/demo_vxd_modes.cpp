@@ -8,7 +8,9 @@
 
 #include "platform/chip/chip_control.h"
 #include "platform/chip/vga.h"
+#include "common/record.h"
 #include "platform/display16/display16.h"
+#include "platform/display16/display16_records.h"
 #include "platform/vmm/control.h"
 #include "tools/demo/demo.h"
 #include "vxd/vexdrel/device_frame.h"
@@ -18,6 +20,7 @@
 namespace {
 
 std::uint8_t cr(std::uint8_t i) { return chip::vga_reg(chip::VgaFile::Crtc, i); }
+std::uint8_t sr(std::uint8_t i) { return chip::vga_reg(chip::VgaFile::Sequencer, i); }
 
 // " CR40=01 CR53=08 ..." for registers of one file.
 std::string register_list(chip::VgaFile file, std::initializer_list<std::uint8_t> indices) {
@@ -56,7 +59,9 @@ int demo_vxd_modes() {
     bank = slot(GET_VDD_BANK, sys, bank);
     std::printf("  GET_VDD_BANK: the VDD's bank %02Xh (the last 64 KB of %u MB), %u bytes reserved\n", bank.EAX,
                 Device.VramSize >> 20, bank.ECX);
-    // The desktop shows an overlay: streams on, FIFO and stream registers programmed.
+    // The desktop draws with the engine and shows an overlay: streams on, FIFO and stream
+    // registers programmed.
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x40, 0x01);
     chip::vga_set_reg(chip::VgaFile::Crtc, 0x67, 0x0C);
     chip::set_reg32(Device.StreamsFifoRegister, 0x00214C0F);
     chip::set_reg32(0x8208, 0x00000700);
@@ -80,21 +85,27 @@ int demo_vxd_modes() {
     slot(ACCESS_VGA_MEMORY_MODE, dos);
     chip::vga_set_reg(chip::VgaFile::Crtc, 0x40, 0x08);
     chip::vga_set_reg(chip::VgaFile::Crtc, 0x42, 0x05);
-    std::printf("  the DOS VM runs:%s\n", crtc_list({0x40, 0x42, 0x53, 0x58, 0x67}).c_str());
+    std::printf("  the DOS VM runs:%s\n", crtc_list({0x40, 0x42, 0x53, 0x58}).c_str());
+    const std::uint8_t dos_cr40 = cr(0x40), dos_cr58 = cr(0x58);
 
     slot(SAVE_REGISTERS, dos);
     const std::uint8_t* area = vmm::control_block_bytes(dos) + Device.VmCbOffset;
-    std::printf("  SAVE_REGISTERS for the DOS VM: its area holds CR40=%02X CR42=%02X CR53=%02X CR58=%02X CR67=%02X\n",
-                area[vm_area::Cr40], area[vm_area::Cr42], area[vm_area::Cr53], area[vm_area::Cr58], area[vm_area::Cr67]);
+    std::printf("  SAVE_REGISTERS for the DOS VM: its area holds CR40=%02X CR42=%02X CR53=%02X CR58=%02X\n",
+                area[vm_area::Cr40], area[vm_area::Cr42], area[vm_area::Cr53], area[vm_area::Cr58]);
     slot(PRE_VGA_TO_HIRES, sys);
     slot(POST_VGA_TO_HIRES, sys);
     std::printf("  POST_VGA_TO_HIRES: streams back: FIFO %08Xh, 8208h %08Xh, 820Ch %08Xh, CR67=%02X\n",
                 chip::reg32(Device.StreamsFifoRegister), chip::reg32(0x8208), chip::reg32(0x820C), cr(0x67));
     slot(ACCESS_LINEAR_MEMORY_MODE, sys);
+    // The display driver resumes drawing: its engine mode word (reset when the VGA VM took over) is 1.
+    namespace ds = display16::data_segment;
+    rec::put<std::uint16_t>(display16::display_state() - ds::kDisplayState, ds::kEngineModeWord, 1);
     slot(RESTORE_REGISTERS, sys);
     std::printf("  RESTORE_REGISTERS for the desktop:%s\n", crtc_list({0x40, 0x53, 0x58, 0x59, 0x5A, 0x67}).c_str());
     slot(RESTORE_REGISTERS, dos);
-    std::printf("  and for the DOS VM again:%s\n", crtc_list({0x40, 0x42, 0x53, 0x58, 0x67}).c_str());
+    const bool back = (cr(0x40) & 0x09) == (dos_cr40 & 0x09) && (cr(0x58) & 0x13) == (dos_cr58 & 0x13);
+    std::printf("  RESTORE_REGISTERS for the DOS VM again:%s (the VM's engine and window bits %s)\n",
+                crtc_list({0x40, 0x42, 0x53, 0x58}).c_str(), back ? "are back exactly" : "DIFFER");
 
     std::printf("The adapter goes to power state D1 and back to D0 (slot 52):\n");
     chip::vga_set_reg(chip::VgaFile::Sequencer, 0x01, 0x01);
@@ -114,5 +125,5 @@ int demo_vxd_modes() {
     vmm::call_slot(SET_MONITOR_POWER_STATE, power);
     std::printf("  the monitor to D2 (slot 54): VBE power management state %u (suspend)\n",
                 vmm::dpms_states().empty() ? 0xFFu : vmm::dpms_states().back());
-    return cr(0x67) == 0x0C ? 0 : 1;
+    return back && sr(0x01) == 0x01 ? 0 : 1;
 }
