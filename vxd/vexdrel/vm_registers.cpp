@@ -81,7 +81,8 @@ void restore_sr7d() {
     if (!DriverOwnsHardwareState() || !(ReadCrtc(0x3D) & 0x01)) return;
     const std::uint8_t sr01 = ReadSequencer(0x01);
     std::uint8_t v = 0x40;
-    const bool panel_800 = (sr01 & 0x01) && CurrentDisplayInfo().diXRes == 800 && !(ModeState.PanelFlags & kPanelOutputsOff);
+    const DISPLAYINFO mode = CurrentDisplayInfo();
+    const bool panel_800 = (sr01 & 0x01) && mode.diXRes == 800 && mode.diYRes == 600 && !(ModeState.PanelFlags & kPanelOutputsOff);
     if ((ReadCrtc(0x3D) & 0x20) && !panel_800) v = 0x50;
     if (!(sr01 & 0x01)) v |= 0x02;
     WriteUnlockedSequencer(0x7D, v);
