@@ -45,6 +45,9 @@ void TurnVgaOn(VxdRegs& r);
 void MiscOutputTrapHandler(VxdRegs& r);  // port 3C2h trap
 void EnginePortTrapHandler(VxdRegs& r);  // ports 4AE8h and 4AE9h traps
 std::uint32_t GetVramSize();
+// Physical address of a linear address through its page-table entry; false when the entry
+// cannot be read.
+bool LinearToPhysical(std::uint32_t linear, std::uint32_t* physical);
 void RestoreMemoryClock();
 // ---- Mini-VDD slot handlers: mode changes, power states, broadcast ----
 void DisplayDriverDisabling(VxdRegs& r);
