@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/chip/access_log.h"
+#include "platform/chip/bus_internal.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/mmio_internal.h"
 #include "platform/chip/register_table.h"
@@ -79,6 +80,14 @@ constexpr BlockRow kRegisters[] = {
     {0x083B0, 0x083DF, nullptr, vga_mirror_read, vga_mirror_write, true},
     {0x08FFC, 0x08FFF, "write-back register", nullptr, nullptr, false},
     {0x0FF00, 0x0FF03, "video-port control", nullptr, nullptr, false},
+    // The VIP host and the serial port (vip_host.cpp, i2c_slave.cpp).
+    {0x0FF04, 0x0FF07, "VIP FIFO status", mm::vip_fifo_status_read, nullptr, false},
+    {0x0FF08, 0x0FF0B, "VIP status", nullptr, mm::vip_status_write, false},
+    {0x0FF14, 0x0FF17, "VIP address", nullptr, mm::vip_address_write, false},
+    {0x0FF18, 0x0FF1B, "VIP data", mm::vip_data_read, mm::vip_data_write, false},
+    {0x0FF20, 0x0FF23, "serial port", mm::serial_port_read, mm::serial_port_write, false},
+    {0x0FF40, 0x0FF43, "VIP FIFO data", mm::vip_fifo_read, mm::vip_fifo_write, false},
+    {0x0FFA0, 0x0FFA3, "VIP timing", nullptr, nullptr, false},
     {0x0FF2C, 0x0FF2F, "video-port FF2C", nullptr, nullptr, false},
     {0x0FF30, 0x0FF33, "video-port FF30", nullptr, nullptr, false},
     {0x10000, 0x17FFF, "command port", nullptr, command_write, true},

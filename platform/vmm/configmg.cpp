@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/fault/gate.h"
+#include "platform/vmm/configmg_keys.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
 #include "platform/win32/registry.h"
@@ -38,9 +39,10 @@ void devnode_set_string(DEVNODE devnode, const std::string& name, const std::str
 }  // namespace vmm
 
 CONFIGRET _CONFIGMG_Read_Registry_Value(DEVNODE devnode, const char* sub_key, const char* name, std::uint32_t type,
-                                        void* buffer, std::uint32_t* length, std::uint32_t) {
+                                        void* buffer, std::uint32_t* length, std::uint32_t flags) {
     if (fault::fails(fault::Kind::Registry, "_CONFIGMG_Read_Registry_Value", name)) return CR_FAILURE;
     if (!name || !length) return CR_INVALID_POINTER;
+    if (flags & CM_REGISTRY_SOFTWARE) return vmm::read_software_value(devnode, sub_key, name, type, buffer, length);
     auto node = nodes().find(devnode);
     if (node == nodes().end()) return CR_INVALID_DEVNODE;
     if (sub_key && *sub_key) return CR_NO_SUCH_VALUE;  // no subkeys are modelled

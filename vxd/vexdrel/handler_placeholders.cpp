@@ -1,23 +1,13 @@
 // Placeholders for the routines of handlers.h that the device frame plugs in before they are
 // built. A placeholder slot or trap handler declines the call (carry clear: not taken) so the VDD
-// does its own work; a placeholder interrupt hook passes the interrupt on (carry set); the bus
-// handlers and services answer "not implemented"; a kernel-mode video callback fails (EAX = 1);
+// does its own work; a placeholder interrupt hook passes the interrupt on (carry set); a
+// kernel-mode video callback fails (EAX = 1);
 // the other placeholders do nothing harmful.
 #include "vxd/vexdrel/handlers.h"
-
-namespace {
-constexpr std::uint32_t kStatusNotImplemented = 0xC0000002u;
-}
 
 // Declines a slot call or port trap: carry clear tells the VDD that the mini-VDD did not take it.
 #define DECLINE(name) \
     void name(VxdRegs& r) { clear_carry(r); }
-// Declines a bus or service call with the kernel-style status code in EAX.
-#define NOT_IMPLEMENTED(name)           \
-    void name(VxdRegs& r) {             \
-        r.EAX = kStatusNotImplemented;  \
-        clear_carry(r);                 \
-    }
 
 DECLINE(GetVddBank)
 DECLINE(SetVddBank)
@@ -63,12 +53,6 @@ DECLINE(GetAdapterPowerCaps)
 DECLINE(SetMonitorPowerState)
 DECLINE(GetMonitorPowerCaps)
 DECLINE(PreModeChangeRefresh)
-NOT_IMPLEMENTED(I2cOpenHandler)
-NOT_IMPLEMENTED(I2cAccessHandler)
-NOT_IMPLEMENTED(InterfaceOpenHandler)
-NOT_IMPLEMENTED(InterfaceAccessHandler)
-NOT_IMPLEMENTED(ServiceInterfaceOpen)
-NOT_IMPLEMENTED(ServiceInterfaceAccess)
 
 // Placeholder until the video BIOS hook is built: every interrupt 10h goes on down the chain.
 void VbeDdcHook(VxdRegs& r) { set_carry(r); }
@@ -81,10 +65,10 @@ void RestoreMemoryClock() {}
 std::uint32_t SystemBroadcastHook(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
 // Placeholder until the message-mode state handling is built.
 void PresetMessageModeState(std::uint8_t) {}
-// Placeholder until the video interface port bus is built: no devices.
-void VipEnumerateDevices(std::uint32_t) {}
 // Placeholder until the chip interrupt handling is built.
 void SaveRestoreChipIrqMask(std::uint32_t) {}
+// Placeholder until the chip interrupt handling is built: the interrupt is not the chip's.
+void ChipInterruptHandler(VxdRegs& r) { set_carry(r); }
 // Placeholder until the panel size is read from the chip: no flat panel.
 std::uint32_t GetPanelSize() { return 0; }
 

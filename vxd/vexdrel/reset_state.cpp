@@ -4,6 +4,7 @@
 #include "vxd/vexdrel/device_state.h"
 #include "vxd/vexdrel/ioctl.h"
 #include "vxd/vexdrel/mode_state.h"
+#include "vxd/vexdrel/vip_bus.h"
 
 void DisplayMiniResetState() {
     Device = DeviceState{};
@@ -12,4 +13,5 @@ void DisplayMiniResetState() {
     CmdBuffers = CommandBufferState{};
     PageBlocks = UserPageBlocks{};
     ResetInitHooks();
+    ResetBusState();
 }
