@@ -24,9 +24,11 @@ void set_interrupt_enable(bool on) {
 std::uint32_t fifo_room() { return WindowRead(Window.VipFifoStatus) & kFifoRoomMask; }
 
 // Waits (bounded) while the FIFO reports more than three free entries: nothing has arrived yet.
-void wait_for_data() {
-    for (std::uint32_t i = 0; i < kFifoPolls && fifo_room() > 3; ++i) {
-    }
+// False when nothing arrived.
+bool wait_for_data() {
+    for (std::uint32_t i = 0; i < kFifoPolls; ++i)
+        if (fifo_room() <= 3) return true;
+    return false;
 }
 
 // Waits (bounded) for a free entry; answers the free entries.
@@ -48,7 +50,10 @@ std::uint32_t read(const VipDeviceSlot& slot, VipRequest* request) {
             if (!request->Buffer || request->Length % 4 != 0) return kVipBadParameter;
             WindowWrite(Window.VipAddress, VipFifoReadWord(device, request->Port));
             for (std::uint32_t at = 0; at < request->Length; at += 4) {
-                wait_for_data();
+                if (!wait_for_data()) {  // the device sends no more: what arrived is the answer
+                    request->Length = at;
+                    return kVipProbeTimeout;
+                }
                 const std::uint32_t dword = WindowRead(Window.VipFifoData);
                 std::memcpy(buffer_of(request) + at, &dword, 4);
             }

@@ -181,6 +181,12 @@ TEST_F(VipBusTest, FifoSpaceReadsAndWrites) {
     r.Length = sizeof in;
     EXPECT_EQ(VipBusAccess(0, &r), kVipDone);
     EXPECT_EQ(std::vector<std::uint32_t>(in, in + 6), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    // A device that sends less than asked for ends the read with a time-out and the bytes it sent.
+    device1->fifo_out[5] = {7, 8};
+    r.Length = sizeof in;
+    EXPECT_EQ(VipBusAccess(0, &r), kVipProbeTimeout);
+    EXPECT_EQ(r.Length, 8u);
+    EXPECT_EQ(in[1], 8u);
     // Block reads that are not whole dwords, or have no buffer, are refused.
     r.Length = 6;
     EXPECT_EQ(VipBusAccess(0, &r), kVipBadParameter);
