@@ -52,9 +52,13 @@ void EnterHardwareAccess() {
 void LeaveHardwareAccess() {
     if (HwAccess.Depth == 0 || --HwAccess.Depth > 0) return;
     if (!HwAccess.MmioWasOn) {
+        // Only the two bits the entry turned on go back: whatever else the display driver set in
+        // these registers meanwhile stays.
         UnlockExtendedCrtc();
-        WriteCrtc(0x40, HwAccess.SavedCr40);
-        WriteCrtc(0x53, HwAccess.SavedCr53);
+        WriteCrtc(0x40, static_cast<std::uint8_t>((ReadCrtc(0x40) & ~kCr40LegacyEnable) |
+                                                  (HwAccess.SavedCr40 & kCr40LegacyEnable)));
+        WriteCrtc(0x53, static_cast<std::uint8_t>((ReadCrtc(0x53) & ~kCr53LegacyWindow) |
+                                                  (HwAccess.SavedCr53 & kCr53LegacyWindow)));
     }
 }
 

@@ -190,6 +190,17 @@ TEST_F(I2cBusTest, NestedAccessRestoresCr40AndCr53Exactly) {
     EXPECT_EQ(crtc(0x53), 0x62);
 }
 
+TEST_F(I2cBusTest, WhatTheDisplayDriverSetsMeanwhileStays) {
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x40, 0x00);
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x53, 0x00);
+    I2CControl c = open_bus();
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x40, 0x09);  // the driver's own bits, set while the bus is open
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x53, 0x18);
+    close_bus(c);
+    EXPECT_EQ(crtc(0x40), 0x08);  // the window's bits as they were before: off
+    EXPECT_EQ(crtc(0x53), 0x08);
+}
+
 TEST_F(I2cBusTest, WithTheRegisterBlockOnCr40AndCr53AreLeftAlone) {
     Driver.MmioBase = chip::register_block();
     chip::vga_set_reg(chip::VgaFile::Crtc, 0x40, 0x00);
