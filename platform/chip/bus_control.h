@@ -18,10 +18,11 @@
 //   acknowledge clock.
 // - VIP host (register block 0xFF00-0xFFA0): 0xFF00 control (low 4 bits = mode, 0xD = enabled),
 //   0xFF04 FIFO status (low 4 bits = free entries of the 4-entry host FIFO; each read advances the
-//   virtual clock by 1 us and counts as a poll), 0xFF08 status (bit 3 VIP interrupt, bit 9
-//   time-out; a 1 written to a bit of the low half clears it; the high half, with the interrupt
-//   enable bit 19, is storage), 0xFF14 address word, 0xFF18 data, 0xFF40 FIFO data, 0xFFA0 bus
-//   timing (storage).
+//   virtual clock by 1 us and counts as a poll), 0xFF08 the status it shares with the video input
+//   port (video_input.cpp: bit 3 VIP interrupt and bit 9 time-out, cleared by writing 1; the
+//   interrupt enable bit 19 is storage), 0xFF14 address word, 0xFF18 data, 0xFF40 FIFO data after
+//   a FIFO-read or FIFO-write address word (otherwise the input line counter), 0xFFA0 bus timing
+//   (storage).
 // - Address word: bits 14-15 device, bits 12-13 kind (0 register write, 2 register read, 1 FIFO
 //   write, 3 FIFO read), register bits 0-11, FIFO port bits 8-11. A register read answers the
 //   byte in 0xFF18 at once; a register write takes the next byte written to 0xFF18. A FIFO read

@@ -10,7 +10,6 @@ std::uint32_t serial_port_read(std::uint32_t offset, int size);
 void serial_port_write(std::uint32_t offset, int size, std::uint32_t value);
 
 std::uint32_t vip_fifo_status_read(std::uint32_t offset, int size);
-void vip_status_write(std::uint32_t offset, int size, std::uint32_t value);
 void vip_address_write(std::uint32_t offset, int size, std::uint32_t value);
 std::uint32_t vip_data_read(std::uint32_t offset, int size);
 void vip_data_write(std::uint32_t offset, int size, std::uint32_t value);

@@ -117,12 +117,6 @@ std::uint32_t vip_fifo_status_read(std::uint32_t, int) {
     return (storage(0xFF04) & ~0xFu) | (kFifoEntries - used);
 }
 
-void vip_status_write(std::uint32_t offset, int size, std::uint32_t v) {
-    log_access(AccessKind::MmioWrite, offset, static_cast<std::uint8_t>(size), v);
-    const std::uint32_t old = storage(kStatus);
-    set_storage(kStatus, (v & 0xFFFF0000u) | (old & 0xFFFFu & ~(v & 0xFFFFu)));
-}
-
 void vip_address_write(std::uint32_t offset, int size, std::uint32_t v) {
     log_access(AccessKind::MmioWrite, offset, static_cast<std::uint8_t>(size), v);
     set_storage(offset, v);
@@ -170,8 +164,9 @@ void vip_data_write(std::uint32_t offset, int size, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) d->fifo_in[s.port].push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-std::uint32_t vip_fifo_read(std::uint32_t, int) {
+std::uint32_t vip_fifo_read(std::uint32_t offset, int size) {
     VipState& s = st();
+    if (s.kind != Kind::FifoRead) return video_line_counter_read(offset, size);
     advance();
     if (s.kind != Kind::FifoRead || s.fifo.empty()) {
         set_status(kStatusTimeout);
@@ -182,7 +177,7 @@ std::uint32_t vip_fifo_read(std::uint32_t, int) {
     return v;
 }
 
-void vip_fifo_write(std::uint32_t offset, int size, std::uint32_t v) {
+void vip_fifo_write(std::uint32_t offset, int size, std::uint32_t v) {  // the line counter takes no writes
     log_access(AccessKind::MmioWrite, offset, static_cast<std::uint8_t>(size), v);
     VipState& s = st();
     advance();
