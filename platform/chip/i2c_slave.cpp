@@ -1,10 +1,12 @@
 // The serial port's open-drain I2C lines and the EEPROM-like slave on them.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/chip/access_log.h"
 #include "platform/chip/bus_control.h"
 #include "platform/chip/bus_internal.h"
+#include "platform/chip/mmio_internal.h"
 #include "platform/win32/control.h"
 
 namespace chip {
@@ -209,6 +211,7 @@ std::uint32_t serial_port_read(std::uint32_t, int) {
 
 void serial_port_write(std::uint32_t offset, int size, std::uint32_t value) {
     log_access(AccessKind::MmioWrite, offset, static_cast<std::uint8_t>(size), value);
+    std::memcpy(mm::block_bytes() + offset, &value, static_cast<std::size_t>(size));  // the raw value stays
     update();
     st().port = value & (kSclOut | kSdaOut | kEnable);
     ++st().writes;
