@@ -21,8 +21,10 @@ inline void set_carry(VxdRegs& r) { r.EFLAGS |= CF_MASK; }
 inline void clear_carry(VxdRegs& r) { r.EFLAGS &= ~CF_MASK; }
 inline std::uint16_t reg_ax(const VxdRegs& r) { return static_cast<std::uint16_t>(r.EAX); }
 inline std::uint8_t reg_cl(const VxdRegs& r) { return static_cast<std::uint8_t>(r.ECX); }
-// The n-th stack argument (from 0) of a routine called with stack arguments.
+// The n-th stack argument (from 0) of a routine called with stack arguments (0 when there is no
+// argument list).
 inline std::uint32_t stack_arg(const VxdRegs& r, unsigned n) {
+    if (r.ESP == 0) return 0;
     std::uint32_t v;
     std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(r.ESP)) + 4 * n, 4);
     return v;

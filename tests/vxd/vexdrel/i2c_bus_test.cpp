@@ -164,6 +164,11 @@ TEST_F(I2cBusTest, TheVddsSlotsTakeStackArguments) {
     r.ESP = linear_of(open_args);
     EXPECT_EQ(vmm::call_slot(57, r).EAX, 0u);
     EXPECT_EQ(I2cBus.I2cOwned, 0u);
+    // Without an argument list there is no record.
+    EXPECT_EQ(vmm::call_slot(57, VxdRegs{}).EAX, 0xC000000Du);
+    EXPECT_EQ(vmm::call_slot(58, VxdRegs{}).EAX, 0xC000000Du);
+    EXPECT_EQ(vmm::call_slot(59, VxdRegs{}).EAX, 0xC000000Du);
+    EXPECT_EQ(vmm::call_slot(60, VxdRegs{}).EAX, 0xC000000Du);
 }
 
 TEST_F(I2cBusTest, NestedAccessRestoresCr40AndCr53Exactly) {
