@@ -1,13 +1,16 @@
-// The stored depth function and its sending, which glDepthFunc and the depth range share.
+// The stored depth function, glDepthFunc and its sending, which the depth range and the
+// scissored clear share.
+#include "opengl/context.h"
+#include "opengl/device_codes.h"
 #include "opengl/frx_device.h"
+#include "opengl/gl_entry_points.h"
 #include "opengl/gl_state.h"
+#include "opengl/log.h"
 #include "opengl/transform.h"
 
-std::uint32_t g_depth_function = kDepthFunctionUnset;
+std::uint32_t g_depth_function = kDepthCodeLess;
 
 namespace {
-
-constexpr std::uint32_t kDepthLess = 1;
 
 // A reversed depth range swaps the order comparisons: less with greater, less-or-equal with
 // greater-or-equal.
@@ -24,9 +27,18 @@ std::uint32_t Reversed(std::uint32_t code) {
 }  // namespace
 
 void SendDepthFunction() {
-    // Before the application chose a function the device is given OpenGL's default rather than
-    // code 0, which would make every depth test fail.
-    std::uint32_t code = g_depth_function == kDepthFunctionUnset ? kDepthLess : g_depth_function;
+    std::uint32_t code = g_depth_function;
     if (g_viewport_state.depth_reversed) code = Reversed(code);
     FrxSetState(kFrxStateDepthFunction, code);
+}
+
+void glDepthFunc(GLenum func) {
+    if (!GlovanActive()) return;
+    std::uint32_t code;
+    if (!ComparisonCode(func, &code)) {
+        LogPrintf("glDepthFunc: Unknown %x", func);
+        return;
+    }
+    g_depth_function = code;
+    SendDepthFunction();
 }

@@ -56,6 +56,67 @@ constexpr GLenum GL_NORMAL_ARRAY = 0x8075;
 constexpr GLenum GL_COLOR_ARRAY = 0x8076;
 constexpr GLenum GL_TEXTURE_COORD_ARRAY = 0x8078;
 
+// Capabilities of glEnable and glDisable.
+constexpr GLenum GL_CULL_FACE = 0x0B44;
+constexpr GLenum GL_DEPTH_TEST = 0x0B71;
+constexpr GLenum GL_FOG = 0x0B60;
+constexpr GLenum GL_POINT_SMOOTH = 0x0B10;
+constexpr GLenum GL_STENCIL_TEST = 0x0B90;
+constexpr GLenum GL_ALPHA_TEST = 0x0BC0;
+constexpr GLenum GL_BLEND = 0x0BE2;
+constexpr GLenum GL_SCISSOR_TEST = 0x0C11;
+constexpr GLenum GL_TEXTURE_2D = 0x0DE1;
+constexpr GLenum GL_CLIP_PLANE0 = 0x3000;
+constexpr GLenum GL_POLYGON_OFFSET_FILL = 0x8037;
+constexpr GLenum GL_SHARED_TEXTURE_PALETTE_EXT = 0x81FB;
+
+// Comparison functions.
+constexpr GLenum GL_NEVER = 0x0200;
+constexpr GLenum GL_LESS = 0x0201;
+constexpr GLenum GL_EQUAL = 0x0202;
+constexpr GLenum GL_LEQUAL = 0x0203;
+constexpr GLenum GL_GREATER = 0x0204;
+constexpr GLenum GL_NOTEQUAL = 0x0205;
+constexpr GLenum GL_GEQUAL = 0x0206;
+constexpr GLenum GL_ALWAYS = 0x0207;
+
+// Blend factors.
+constexpr GLenum GL_ZERO = 0;
+constexpr GLenum GL_ONE = 1;
+constexpr GLenum GL_SRC_COLOR = 0x0300;
+constexpr GLenum GL_ONE_MINUS_SRC_COLOR = 0x0301;
+constexpr GLenum GL_SRC_ALPHA = 0x0302;
+constexpr GLenum GL_ONE_MINUS_SRC_ALPHA = 0x0303;
+constexpr GLenum GL_DST_ALPHA = 0x0304;
+constexpr GLenum GL_ONE_MINUS_DST_ALPHA = 0x0305;
+constexpr GLenum GL_DST_COLOR = 0x0306;
+constexpr GLenum GL_ONE_MINUS_DST_COLOR = 0x0307;
+
+// Stencil operations (and GL_ZERO).
+constexpr GLenum GL_INVERT = 0x150A;
+constexpr GLenum GL_KEEP = 0x1E00;
+constexpr GLenum GL_REPLACE = 0x1E01;
+constexpr GLenum GL_INCR = 0x1E02;
+constexpr GLenum GL_DECR = 0x1E03;
+
+// Faces, shading, polygon modes and clear bits.
+constexpr GLenum GL_FRONT = 0x0404;
+constexpr GLenum GL_BACK = 0x0405;
+constexpr GLenum GL_FLAT = 0x1D00;
+constexpr GLenum GL_SMOOTH = 0x1D01;
+constexpr GLenum GL_FILL = 0x1B02;
+constexpr GLbitfield GL_DEPTH_BUFFER_BIT = 0x0100;
+constexpr GLbitfield GL_COLOR_BUFFER_BIT = 0x4000;
+
+// Queries.
+constexpr GLenum GL_NO_ERROR = 0;
+constexpr GLenum GL_MAX_TEXTURE_SIZE = 0x0D33;
+constexpr GLenum GL_MAX_TEXTURE_UNITS_ARB = 0x84E2;
+constexpr GLenum GL_VENDOR = 0x1F00;
+constexpr GLenum GL_RENDERER = 0x1F01;
+constexpr GLenum GL_VERSION = 0x1F02;
+constexpr GLenum GL_EXTENSIONS = 0x1F03;
+
 // Texture units of the two multitexture extensions.
 constexpr GLenum GL_TEXTURE0_SGIS = 0x835E;
 constexpr GLenum GL_TEXTURE1_SGIS = 0x835F;

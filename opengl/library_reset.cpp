@@ -28,5 +28,6 @@ void GlovanReset() {
     ResetBatchDefaults();
     ResetTransformDefaults();
     g_viewport = ViewportRecord{1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    g_depth_function = kDepthFunctionUnset;
+    g_depth_function = kDepthCodeLess;
+    g_gl_state = GLState{};
 }

@@ -1,4 +1,4 @@
-// The debug log and SafeMalloc.
+// The debug log, SafeMalloc and FatalError.
 #include "opengl/log.h"
 
 #include <algorithm>
@@ -28,9 +28,11 @@ void LogPrintf(const char* format, ...) {
 
 void* SafeMalloc(std::size_t size) {
     void* block = std::malloc(size);
-    if (!block) {
-        LogPrintf("Malloc failed!");
-        ExitProcess(1);
-    }
+    if (!block) FatalError("Malloc failed!");
     return block;
+}
+
+void FatalError(const char* message) {
+    LogPrintf("%s", message);
+    ExitProcess(1);
 }

@@ -1,23 +1,18 @@
-// Placeholders until the state front end, points and the texture manager are built: each
+// Placeholders until points and the texture manager are built: each
 // answers a harmless result so the context can be created, focused, swapped and deleted, and
 // primitives drawn without textures. Delete an entry here when its real body is written; an exported
 // entry point's placeholder goes away when its row in the list of exports becomes GL_IMPLEMENTED.
 #include "opengl/extension_procs.h"
 #include "opengl/gl_entry_points.h"
-#include "opengl/gl_state.h"
 #include "opengl/points.h"
 #include "opengl/texture_manager.h"
 
 namespace {
 
-// What a placeholder answers: nothing, 0, or an empty string for a string query.
+// What a placeholder answers: nothing or 0.
 template <typename T>
 T PlaceholderResult() {
     return static_cast<T>(0);
-}
-template <>
-const GLubyte* PlaceholderResult<const GLubyte*>() {
-    return reinterpret_cast<const GLubyte*>("");
 }
 
 }  // namespace
@@ -44,18 +39,14 @@ std::uint32_t CacheTexture(int, int) { return 0; }
 void EnableTexturing() {}
 void DisableTexturing() {}
 void BindStageTexture(int, std::uint32_t) {}
-
-// State front end.
-void UpdateClipRect() {}
-void ResetGLStateDefaults(std::int32_t, std::int32_t) {}
+void LoadTexturePalette(const std::uint8_t*, int) {}
+void MakeCacheFileName(const void*, int, int, int, char* name) {
+    for (int i = 0; i < 8; ++i) name[i] = '0';
+}
 
 // Points.
 void DrawPoints(HwVertex*, int) {}
 
 // Extension procedures.
-void glColorTableEXT(GLenum, GLenum, GLsizei, GLenum, GLenum, const GLvoid*) {}
-void SetGlobalPalette3DFX(const GLuint*) {}
-void glSelectTextureSGIS(GLenum) {}
-void glActiveTextureARB(GLenum) {}
 void glPointParameterfEXT(GLenum, GLfloat) {}
 void glPointParameterfvEXT(GLenum, const GLfloat*) {}

@@ -12,7 +12,7 @@
 #include "opengl/transform.h"
 
 HwVertex g_vertices[kBatchVertices];
-VertexBatch g_batch = {g_vertices, 0, GL_POINTS, false, 0, false, {false, false}, {-1, -1}};
+VertexBatch g_batch = {g_vertices, 0, GL_POINTS, false, 0, false, {false, false}, {-1, -1}, 0};
 
 const std::uint32_t kStage0Modulate[12] = {0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0};
 const std::uint32_t kStage0Other[12] = {0, 1, 0, 1, 4, 0, 1, 4, 0, 0, 0, 0};
@@ -293,6 +293,7 @@ void ResetBatchDefaults() {
         g_batch.unit_enabled[unit] = false;
         g_batch.unit_texture[unit] = -1;
     }
+    g_batch.active_unit = 0;
     g_client_arrays = ClientArrays{};
 }
 

@@ -34,3 +34,10 @@ void EnableTexturing();   // state 0x0A = 1
 void DisableTexturing();  // state 0x0A = 0
 // Binds a device texture to the selected stage (0: texturing off).
 void BindStageTexture(int stage, std::uint32_t device_handle);
+
+// Loads the shared palette: 256 entries of bytes R, G, B and a fourth byte; the device gets the
+// first count of them.
+void LoadTexturePalette(const std::uint8_t* entries, int count);
+// The eight name characters of a texture's disk-cache file (from its size, its texels' checksum
+// and the name flag).
+void MakeCacheFileName(const void* texels, int width, int height, int name_flag, char* name);

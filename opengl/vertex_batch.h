@@ -61,6 +61,7 @@ struct VertexBatch {
     bool texture_state_valid;
     bool unit_enabled[2];          // GL_TEXTURE_2D of each texture unit
     std::int32_t unit_texture[2];  // bound texture handle of each unit, -1 for none
+    int active_unit;               // 0 or 1: the unit glEnable, glDisable and glBindTexture act on
 };
 extern VertexBatch g_batch;
 

@@ -4,9 +4,9 @@
 
 #include "driver/core/driver_globals.h"
 
-namespace {
 volatile LONG AttachCount = 0;
 
+namespace {
 LONG take_count() {
     LONG value;
     while ((value = InterlockedExchange(&AttachCount, -1)) == -1) {

@@ -6,6 +6,8 @@
 BOOL WINAPI DllEntry(HINSTANCE instance, DWORD reason, LPVOID reserved);
 // The number of processes attached (the attach count word).
 LONG DllAttachCount();
+// The attach count word itself: -1 while a process holds it.
+extern volatile LONG AttachCount;
 
 #if defined(ZQ_PALLIX_EXPORTS)
 #define PALLIX_EXPORT __attribute__((visibility("default")))

@@ -46,9 +46,10 @@ void* flat(std::uint32_t a) { return reinterpret_cast<void*>(static_cast<std::ui
 
 void reset_windows() {
     Windows& w = win();
-    std::fill(mm::block_bytes(), mm::block_bytes() + kRegisterBlockSize, 0);
+    // memset, not a byte loop: every test starts with this reset.
+    std::memset(mm::block_bytes(), 0, kRegisterBlockSize);
     std::fill(w.shadow.begin(), w.shadow.end(), 0);
-    std::fill(w.vram, w.vram + kVideoMemorySize, 0);
+    std::memset(w.vram, 0, kVideoMemorySize);
     w.cmdbuf_linear = w.cmdbuf_device = w.cmdbuf_size = 0;
     mm::engine_reset();
     mm::decoder_reset();

@@ -10,25 +10,13 @@
 #include "platform/chip/access_log.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/vga.h"
+#include "platform/display16/display16_internal.h"
 #include "platform/display16/display16_records.h"
 #include "platform/win32/control_memory.h"
 
 namespace display16 {
-namespace {
 
-namespace sr = shared_record;
-namespace cr = cmdbuf_record;
-
-constexpr std::uint32_t kChunkHeaderBytes = 32;
-constexpr std::uint32_t kChunkPayloadBytes = kChunkBytes - kChunkHeaderBytes;  // 8160
-constexpr std::uint32_t kPaddingWord = 0xC0000000;  // waits for nothing: header word 1
-constexpr std::size_t kWordSpacing = 16;            // bytes between the driver's own words
-constexpr std::uint32_t kHardwareFlagsStatusShadow = 1u << 4;
-
-struct Aligned {
-    void operator()(void* p) const { std::free(p); }
-};
-using Block = std::unique_ptr<std::uint8_t, Aligned>;
+namespace detail {
 
 Block aligned_block(std::size_t bytes, std::size_t align) {
     bytes = (bytes + align - 1) / align * align;
@@ -37,23 +25,45 @@ Block aligned_block(std::size_t bytes, std::size_t align) {
     return Block(p);
 }
 
-struct State {
-    Setup setup;
-    Block record, cmdbuf_state, words, palette, cmdbuf;
-    std::uint32_t icd[3]{};
-    std::uint8_t lock = 0;
-    std::uint32_t segmented = 0;
-    std::vector<std::vector<std::uint32_t>> capture;
-};
-
 State& st() {
     static State s;
     return s;
 }
 
-std::uint32_t flat(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint8_t* cmdbuf_bytes() { return st().data.get() + data_segment::kCmdBufState; }
+
+void prepare_chunks(std::uint8_t* base, std::uint32_t bytes, std::uint32_t (*device_of)(std::uint8_t* chunk, std::uint32_t offset)) {
+    std::uint8_t* cb = cmdbuf_bytes();
+    for (std::uint32_t off = 0; off + kChunkBytes <= bytes; off += kChunkBytes) {
+        auto* header = reinterpret_cast<std::uint32_t*>(base + off);
+        const std::uint32_t device = device_of(base + off, off);
+        header[0] = chip::kChunkMark + off / kChunkBytes;
+        header[1] = kPaddingWord;
+        header[5] = device;
+    }
+    // The display driver's own start position: the first chunk.
+    cmdbuf_record::CurrentChunkAddress.put(cb, flat(base));
+    cmdbuf_record::PendingStartAddress.put(cb, flat(base) + kChunkHeaderBytes);
+    cmdbuf_record::WriteAddress.put(cb, flat(base) + kChunkHeaderBytes);
+    cmdbuf_record::PayloadStartAddress.put(cb, flat(base) + kChunkHeaderBytes);
+    cmdbuf_record::PayloadBytes.put(cb, kChunkPayloadBytes);
+    cmdbuf_record::PayloadWords.put(cb, kChunkPayloadBytes / 4);
+}
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
+namespace sr = shared_record;
+namespace cr = cmdbuf_record;
+
+constexpr std::size_t kWordSpacing = 16;            // bytes between the driver's own words
+constexpr std::uint32_t kHardwareFlagsStatusShadow = 1u << 4;
+
 std::uint8_t* shared() { return st().record.get(); }
-std::uint8_t* cmdbuf_bytes() { return st().cmdbuf_state.get(); }
+
+std::uint32_t own_device_address(std::uint8_t*, std::uint32_t offset) { return kCommandBufferDevice + offset; }
 
 void prepare_command_buffer() {
     std::uint8_t* cb = cmdbuf_bytes();
@@ -63,23 +73,11 @@ void prepare_command_buffer() {
     if (bytes == 0) return;
     st().cmdbuf = aligned_block(bytes, 4096);
     std::uint8_t* base = st().cmdbuf.get();
-    for (std::uint32_t off = 0; off + kChunkBytes <= bytes; off += kChunkBytes) {
-        auto* header = reinterpret_cast<std::uint32_t*>(base + off);
-        header[0] = chip::kChunkMark + off / kChunkBytes;
-        header[1] = kPaddingWord;
-        header[5] = kCommandBufferDevice + off;
-    }
     // What Vexdrel writes at registration.
     cr::BufferBytes.put(cb, bytes);
     cr::BufferAddress.put(cb, flat(base));
     cr::BufferSelector.put(cb, 0x01A7);
-    // The display driver's own start position: the first chunk.
-    cr::CurrentChunkAddress.put(cb, flat(base));
-    cr::PendingStartAddress.put(cb, flat(base) + kChunkHeaderBytes);
-    cr::WriteAddress.put(cb, flat(base) + kChunkHeaderBytes);
-    cr::PayloadStartAddress.put(cb, flat(base) + kChunkHeaderBytes);
-    cr::PayloadBytes.put(cb, kChunkPayloadBytes);
-    cr::PayloadWords.put(cb, kChunkPayloadBytes / 4);
+    prepare_chunks(base, bytes, own_device_address);
     chip::set_command_buffer(flat(base), kCommandBufferDevice, bytes);
 }
 
@@ -143,7 +141,7 @@ void start(const Setup& setup) {
     s = State{};
     s.setup = setup;
     s.record = aligned_block(sr::kBytes, 16);
-    s.cmdbuf_state = aligned_block(cr::kBytes, 16);
+    s.data = aligned_block(data_segment::kBytes, 16);
     s.words = aligned_block(static_cast<std::size_t>(Word::Count) * kWordSpacing, 16);
     s.palette = aligned_block(256 * 4, 16);
     prepare_command_buffer();
@@ -173,8 +171,10 @@ CmdBufState* cmdbuf() { return reinterpret_cast<CmdBufState*>(cmdbuf_bytes()); }
 std::uint8_t* lock_byte() { return &st().lock; }
 std::uint32_t* icd_share() { return st().icd; }
 std::uint32_t* palette() { return reinterpret_cast<std::uint32_t*>(st().palette.get()); }
-std::uint8_t* command_buffer() { return st().cmdbuf.get(); }
-std::uint32_t command_buffer_bytes() { return st().cmdbuf ? st().setup.command_buffer_bytes : 0; }
+std::uint8_t* command_buffer() { return st().cmdbuf ? st().cmdbuf.get() : st().registered_buffer; }
+std::uint32_t command_buffer_bytes() {
+    return st().cmdbuf ? st().setup.command_buffer_bytes : st().registered_buffer ? st().registered_bytes : 0;
+}
 
 std::uint32_t* word(Word w) {
     return reinterpret_cast<std::uint32_t*>(st().words.get() + static_cast<std::size_t>(w) * kWordSpacing);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vmm/vmm.h"
+
 struct SharedDriverData;  // the driver library's view of the shared record
 struct CmdBufState;       // and of the command-buffer record
 
@@ -90,6 +92,31 @@ std::uint32_t* force_reload_word();
 // State the display driver keeps current in its command-buffer record.
 void set_engine_unavailable(bool unavailable);  // bit 1 of byte +0x2C
 void set_vblank_start_wait(bool allowed);       // byte +0x67
+
+// ---- Registration with the virtual display device (Vexdrel's slot 0) ------------------------
+struct Registration {
+    std::uint32_t frame_buffer_physical = 0xE8000000;  // CH = its bits 31-24, CL = bits 23-16
+    std::uint8_t window_size_code = 3;                 // ECX bits 16-23: 1 = 1 MB, 2 = 2 MB, 3 = 4 MB
+    bool skip_write_combining = false;                 // ECX bits 24-31
+    bool second_range = false;                         // command-buffer record +0x2D bit 0
+    std::uint32_t window_a_physical = 0xE8000000;      // physical pages behind the +0x52 selector
+    std::uint32_t window_b_physical = 0xEC000000;      // and behind the +0x56 selector
+    std::uint32_t data_page_physical = 0x00210000;     // the data page named at +0x4E
+    std::uint16_t engine_mode_word = 1;
+    std::uint8_t cr53_value = 0x08, cr53_mask = 0x08;
+    bool hardware_owned = false;                       // display state +0xD8 bit 5
+};
+// Fills the records for a registration and answers the client registers the driver passes: CL
+// = CR5A, CH = CR59, ECX bits 16-31 as above, DS = the data segment, DX = the command-buffer
+// record, EDX bits 16-31 = the display state record, SI = the engine mode word and ESI bits 16-31
+// = the register block's selector, DI = the CR53 value and mask and EDI bits 16-31 = the frame
+// buffer's selector. Tests may change them before registering.
+Client_Reg_Struc registration_registers(const Registration& registration = Registration{});
+// Registers through the VDD. When Vexdrel handed over a command buffer with a selector, prepares
+// its chunks from the page headers Vexdrel wrote and shows the chip where it lies. Answers the
+// client registers as Vexdrel left them.
+Client_Reg_Struc register_display_driver(const Client_Reg_Struc& registers);
+std::uint8_t* display_state();  // the display state record
 
 // Display escapes the driver sends with ExtEscape on the display's device context.
 constexpr int kCaptureRegsEscape = 0x5011;

@@ -98,7 +98,14 @@ constexpr rec::Field<u32, 0x1C> WriteAddress{};
 constexpr rec::Field<u32, 0x20> PayloadStartAddress{};
 constexpr rec::Field<u16, 0x24> BufferSelector{};  // written at registration
 constexpr rec::Field<u8, 0x2C> AccessFlags{};      // bit 0: VGA-memory access, bit 1: engine unavailable
+constexpr rec::Field<u8, 0x2D> WriteCombining{};   // bit 0: the second write-combining range wanted
 constexpr rec::Field<u32, 0x46> DriverFlags{};
+constexpr rec::Field<u32, 0x4E> DataPage{};        // 16:16 pointer to a data page; its physical address after registration
+constexpr rec::Field<u16, 0x52> ScreenSelectorA{}; // selectors of two windows of screen memory
+constexpr rec::Field<u16, 0x56> ScreenSelectorB{};
+constexpr rec::Field<u32, 0x5A> EngineOwnerAddress{};
+constexpr rec::Field<u32, 0x5E> FifoLimitAddress{};
+constexpr rec::Field<u32, 0x62> FifoStatusAddress{};
 constexpr rec::Field<u8, 0x67> VblankStartWait{};
 
 constexpr u8 kEngineUnavailable = 0x02;
@@ -106,5 +113,41 @@ constexpr u8 kEngineUnavailable = 0x02;
 static_assert(VblankStartWait.end <= kBytes);
 
 }  // namespace cmdbuf_record
+
+// The driver's second record, which it registers with Vexdrel beside the command-buffer record.
+namespace display_state_record {
+
+constexpr std::size_t kBytes = 0x100;
+constexpr rec::Field<u8, 0x06> ActiveOutput{};
+constexpr rec::Field<u8, 0xD8> HardwareState{};
+constexpr u8 kHardwareOwned = 0x20;
+
+}  // namespace display_state_record
+
+// The data segment the registration names by one selector (DS): both records and the two
+// words passed by offset.
+namespace data_segment {
+
+constexpr std::size_t kBytes = 0x1000;
+constexpr u16 kCmdBufState = 0x000;
+constexpr u16 kDisplayState = 0x100;
+constexpr u16 kEngineModeWord = 0x200;
+constexpr u16 kCr53ValueMask = 0x204;  // the CR53 value, then the mask of its bits
+constexpr u16 kEngineOwner = 0x210;    // the words the kernel-mode transfer uses
+constexpr u16 kFifoLimit = 0x214;
+constexpr u16 kFifoStatus = 0x218;
+
+static_assert(kCmdBufState + cmdbuf_record::kBytes <= kDisplayState);
+
+}  // namespace data_segment
+
+// The header Vexdrel writes at the start of every 4 KB page of the command buffer it hands over.
+namespace page_header {
+
+constexpr rec::Field<u32, 0> Physical{};     // the page's address as the engine sees it
+constexpr rec::Field<u32, 4> BufferBytes{};
+constexpr rec::Field<u32, 8> MemoryType{};   // 1 = system pages, 3 = AGP memory
+
+}  // namespace page_header
 
 }  // namespace display16

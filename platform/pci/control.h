@@ -20,6 +20,8 @@ void sysfs_install(const std::string& root = "/sys/bus/pci/devices");
 // Chooses by environment: ZQ_PCI=sysfs selects the Linux backend (ZQ_PCI_ROOT overrides its
 // root folder); anything else, or nothing, the simulated bridges. Returns a one-line description.
 std::string install_from_environment();
+// Back to the start state: no backend, bridges with empty register files, an empty log.
+void reset();
 
 // ---- The simulated bridges ----------------------------------------------------------------
 struct SimDevice {

@@ -85,6 +85,8 @@ void install_port_pair(Backend backend) {
     win32::ports_claim(0xCF8, 0xCFF, win32::PortHandler{port_read, port_write});
 }
 
+void reset_port_pair() { state() = PortPairState{}; }
+
 }  // namespace detail
 
 const std::vector<PortAccess>& port_log() { return state().log; }

@@ -15,5 +15,7 @@ struct Backend {
 
 // Claims ports 0xCF8..0xCFF on the processor seam for `backend`; clears the log and the mark.
 void install_port_pair(Backend backend);
+// Forgets the backend, the latched address, the log and the mark (the ports stay as they are).
+void reset_port_pair();
 
 }  // namespace pci::detail

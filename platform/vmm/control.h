@@ -1,8 +1,9 @@
 // The control side of the VMM stand-in: tests and the demonstration load devices, create VMs,
 // script the video BIOS and the VMs' interrupt handlers, and read what the devices did.
 // The system's code never includes this header. Services fail where the fault gate
-// (platform/fault) says: mappings, pages, selectors, control-block areas, hooks, port traps, the
-// VDD's table, port takeover and registration, and the configuration manager's reads.
+// (platform/fault) says: mappings, pages, page tables, page permissions and locks, AGP memory,
+// selectors and their mappings, control-block areas, hooks, port traps, the VDD's table, port
+// takeover and registrations, the MTRR device's ranges, and the configuration manager's reads.
 #pragma once
 
 #include <cstdint>
@@ -96,8 +97,46 @@ std::uint8_t* add_physical_region(std::uint32_t physical, std::uint32_t bytes);
 // faults when touched.
 void set_video_rom(const std::vector<std::uint8_t>& image);
 void remove_video_rom();
+// The machine's physical memory (default 64 MB; the first 4 MB are the system's own). Frees
+// every page allocation.
+void set_physical_memory(std::uint32_t bytes);
+std::uint32_t physical_memory();
 std::size_t allocated_pages();               // pages allocated and not freed
 std::size_t gdt_selectors();                 // selectors allocated and not freed
+// A GDT selector's descriptor words; false when it is not allocated.
+bool gdt_descriptor(std::uint16_t selector, std::uint32_t* low, std::uint32_t* high);
+// Page-table entries for memory the stand-in did not hand out itself (a 16-bit driver's data, an
+// address a test makes up): linear pages from `linear` backed by physical pages from `physical`.
+void map_pages(std::uint32_t linear, std::uint32_t bytes, std::uint32_t physical);
+void unmap_pages(std::uint32_t linear, std::uint32_t bytes);
+std::uint32_t page_permissions(std::uint32_t page);  // the word _PageModifyPermissions keeps
+std::uint32_t page_lock_count(std::uint32_t page);
+
+// AGP memory: the aperture (default 64 MB at D0000000h) and what is reserved and committed.
+void set_gart_aperture(std::uint32_t device_address, std::uint32_t pages);
+std::size_t gart_reserved_pages();
+std::size_t gart_committed_pages();
+struct GartCall {
+    const char* call;  // "_GARTReserve" or "_GARTCommit"
+    std::uint32_t pages;
+    std::uint32_t flags;
+};
+const std::vector<GartCall>& gart_calls();  // every reserve and commit asked for, in order
+
+// ---- Other services ------------------------------------------------------------------------------
+void set_mtrr_device(bool loaded);  // default: not loaded
+struct MtrrRequest {
+    std::uint32_t physical_low, physical_high, bytes, type;
+    bool operator==(const MtrrRequest&) const = default;
+};
+const std::vector<MtrrRequest>& mtrr_requests();
+void set_debugger_installed(bool installed);
+
+// ---- Device paths ----------------------------------------------------------------------------------
+// A virtual device's file, so that the Win32 side can open "\\.\<file_name>" (loading the device
+// when it is not loaded yet).
+void add_device_file(const std::string& file_name, const VxD_Desc_Block* ddb);
+bool device_is_loaded(const VxD_Desc_Block* ddb);
 
 // ---- The VDD --------------------------------------------------------------------------------------
 DISPLAYINFO& display_info();  // the record VDD_Get_DISPLAYINFO copies from
@@ -110,6 +149,13 @@ VxdRegs call_slot(std::uint32_t index, VxdRegs regs);
 VxdProc vga_port_handler(std::uint16_t port);  // the handler the VDD routes a VGA port to
 const std::vector<std::pair<std::uint16_t, std::uint8_t>>& virtual_ports();
 void set_special_vms(VMHANDLE first, VMHANDLE second);
+const std::vector<std::uint16_t>& extra_screen_selectors();  // as registered, in order
+// The maximum refresh rate DISPLAYINFO reports while the current settings' `Resolution` is this.
+void set_resolution_refresh(const std::string& resolution, std::uint16_t rate);
+// The display driver's call of the VDD's register-display-driver function: the system VM's client
+// registers become `client`, mini-VDD slot 0 runs with EBP pointing at them; answers the slot's
+// registers (the client's results are in client_regs(Get_Sys_VM_Handle())).
+VxdRegs register_display_driver(const Client_Reg_Struc& client);
 
 // ---- The configuration manager ---------------------------------------------------------------------
 void devnode_create(DEVNODE devnode);

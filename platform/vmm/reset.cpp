@@ -10,6 +10,8 @@ void reset() {
     reset_memory();
     reset_vdd();
     reset_configmg();
+    reset_services();
+    reset_device_files();
 }
 
 }  // namespace vmm

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/fault/gate.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
+#include "platform/win32/control.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ struct VddState {
     std::map<std::uint16_t, VxdProc> vga_ports;
     std::vector<std::pair<std::uint16_t, std::uint8_t>> virtual_ports;
     VMHANDLE special1 = 0, special2 = 0;
+    std::vector<std::uint16_t> extra_selectors;
+    std::map<std::string, std::uint16_t> refresh_by_resolution;
 };
 
 VddState& st() {
@@ -47,6 +51,16 @@ std::size_t taken_ports() {
 }
 [[maybe_unused]] const bool kCounted = fault::count_outstanding("VDD slots filled", filled_slots) &&
                                        fault::count_outstanding("VDD ports taken over", taken_ports);
+
+// The `Resolution` value of the current settings, or "" when there is none.
+std::string current_resolution() {
+    win32::RegValue v;
+    if (!win32::registry_get(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", &v) &&
+        !win32::registry_get(HKEY_CURRENT_CONFIG, "Display\\Settings", "Resolution", &v))
+        return "";
+    std::string text(v.data.begin(), v.data.end());
+    return text.substr(0, text.find('\0'));
+}
 
 }  // namespace
 
@@ -87,6 +101,20 @@ VxdProc vga_port_handler(std::uint16_t port) {
     return it == st().vga_ports.end() ? vdd_default_port : it->second;
 }
 const std::vector<std::pair<std::uint16_t, std::uint8_t>>& virtual_ports() { return st().virtual_ports; }
+const std::vector<std::uint16_t>& extra_screen_selectors() { return st().extra_selectors; }
+void set_resolution_refresh(const std::string& resolution, std::uint16_t rate) {
+    st().refresh_by_resolution[resolution] = rate;
+}
+
+VxdRegs register_display_driver(const Client_Reg_Struc& client) {
+    Client_Reg_Struc& regs = client_regs(Get_Sys_VM_Handle());
+    regs = client;
+    VxdRegs r;
+    r.EBX = Get_Sys_VM_Handle();
+    r.EBP = linear_of(&regs);
+    return call_slot(REGISTER_DISPLAY_DRIVER, r);
+}
+
 void set_special_vms(VMHANDLE first, VMHANDLE second) {
     st().special1 = first;
     st().special2 = second;
@@ -102,6 +130,8 @@ void VDD_Get_DISPLAYINFO(void* record) {
     if (size > sizeof(DISPLAYINFO)) size = sizeof(DISPLAYINFO);
     DISPLAYINFO copy = st().info;
     copy.diHdrSize = size;
+    auto rate = st().refresh_by_resolution.find(current_resolution());
+    if (rate != st().refresh_by_resolution.end()) copy.diRefreshRateMax = rate->second;
     std::memcpy(record, &copy, size);
 }
 
@@ -128,5 +158,11 @@ void VDD_Get_Special_VM_IDs(VMHANDLE* first, VMHANDLE* second) {
 bool VDD_Register_Virtual_Port(std::uint16_t port, std::uint8_t cl) {
     if (fault::fails(fault::Kind::Service, "VDD_Register_Virtual_Port", vmm::hex(port).c_str())) return false;
     st().virtual_ports.emplace_back(port, cl);
+    return true;
+}
+
+bool VDD_Register_Extra_Screen_Selector(std::uint16_t selector) {
+    if (fault::fails(fault::Kind::Service, "VDD_Register_Extra_Screen_Selector", vmm::hex(selector).c_str())) return false;
+    st().extra_selectors.push_back(selector);
     return true;
 }

@@ -34,7 +34,9 @@ constexpr std::uint32_t DISPLAYINFO_SIZE_WIN95 = 50;
 // diInfoFlags: the display adapter is not the VGA adapter.
 constexpr std::uint16_t NON_VGA_ADAPTER = 0x0800;
 
-// Fills the caller's DISPLAYINFO record: as many bytes as its size word (diHdrSize, the record's
+// Fills the caller's DISPLAYINFO record (computed from the current settings: the maximum
+// refresh rate is the one set for the `Resolution` of HKEY_CURRENT_USER `Display\Settings`, or
+// of HKEY_CURRENT_CONFIG when that has none, where the control side set one): as many bytes as its size word (diHdrSize, the record's
 // first word, written by the caller) says, at most the 74 the VDD knows; a size word below 2
 // gets nothing. The size word comes back as the number of bytes filled.
 void VDD_Get_DISPLAYINFO(void* record);
@@ -98,3 +100,5 @@ bool VDD_Takeover_VGA_Port(std::uint16_t port, VxdProc handler, VxdProc* old);
 void VDD_Get_Special_VM_IDs(VMHANDLE* first, VMHANDLE* second);
 // Registers an engine port the VDD virtualises (CL = access sizes).
 bool VDD_Register_Virtual_Port(std::uint16_t port, std::uint8_t cl);
+// Tells the VDD about a further selector of the display driver's screen memory (selector in AX).
+bool VDD_Register_Extra_Screen_Selector(std::uint16_t selector);

@@ -148,14 +148,20 @@ VxdRegs send_control(const VxD_Desc_Block* ddb, std::uint32_t message, VMHANDLE 
 
 bool boot_device(const VxD_Desc_Block* ddb) {
     if (carry(send_control(ddb, Sys_Critical_Init, Get_Sys_VM_Handle()))) return false;
-    return !carry(send_control(ddb, Device_Init, Get_Sys_VM_Handle()));
+    const bool loaded = !carry(send_control(ddb, Device_Init, Get_Sys_VM_Handle()));
+    if (loaded) device_loaded(ddb, true);
+    return loaded;
 }
 
 bool load_dynamic_device(const VxD_Desc_Block* ddb) {
-    return !carry(send_control(ddb, Sys_Dynamic_Device_Init, Get_Sys_VM_Handle()));
+    const bool loaded = !carry(send_control(ddb, Sys_Dynamic_Device_Init, Get_Sys_VM_Handle()));
+    if (loaded) device_loaded(ddb, true);
+    return loaded;
 }
 bool unload_dynamic_device(const VxD_Desc_Block* ddb) {
-    return !carry(send_control(ddb, Sys_Dynamic_Device_Exit, Get_Sys_VM_Handle()));
+    const bool unloaded = !carry(send_control(ddb, Sys_Dynamic_Device_Exit, Get_Sys_VM_Handle()));
+    if (unloaded) device_loaded(ddb, false);
+    return unloaded;
 }
 std::string device_name(const VxD_Desc_Block* ddb) { return std::string(ddb->DDB_Name, 8); }
 

@@ -93,25 +93,80 @@ bool Unhook_V86_Int_Chain(std::uint8_t number, VxdProc hook);
 // ---- Memory -------------------------------------------------------------------------------------
 // Linear address of a physical range; 0xFFFFFFFF when it cannot be mapped.
 std::uint32_t _MapPhysToLinear(std::uint32_t physical, std::uint32_t bytes, std::uint32_t flags);
+
+// The VMM's paging figures (this stand-in fills the physical page counts).
+struct DemandInfoStruc {
+    std::uint32_t LargestFreeLinear;
+    std::uint32_t PhysicalPages;      // +4: pages of physical memory in the machine
+    std::uint32_t FreePhysicalPages;  // +8
+    std::uint32_t Reserved[9];
+};
+static_assert(sizeof(DemandInfoStruc) == 48);
+void _GetDemandPageInfo(DemandInfoStruc* info, std::uint32_t flags);
+
 constexpr std::uint32_t PG_SYS = 1;  // page type: system pages (this stand-in's numbering)
-// Allocates pages; returns the linear address (0 on failure) and stores the first physical
-// address in *physical when asked for contiguous pages.
+// The one _PageAllocate flag this stand-in interprets: the pages are physically contiguous.
+constexpr std::uint32_t PAGE_FLAG_CONTIGUOUS = 0x04;
+// Allocates pages below physical page `max_phys` (exclusive; 0: anywhere) and at or above
+// `min_phys`, the first physical page aligned to `align_mask` + 1 pages; answers the linear
+// address (0 on failure) and the first page's physical address in *physical.
 std::uint32_t _PageAllocate(std::uint32_t pages, std::uint32_t type, VMHANDLE vm, std::uint32_t align_mask,
                             std::uint32_t min_phys, std::uint32_t max_phys, std::uint32_t* physical,
                             std::uint32_t flags);
 bool _PageFree(std::uint32_t linear, std::uint32_t flags);
-// Copies `count` page-table entries starting at linear page `page`; false when they cannot be read.
+// Copies `count` page-table entries starting at linear page `page` (physical page in bits
+// 12-31); false when they cannot be read.
 bool _CopyPageTable(std::uint32_t page, std::uint32_t count, std::uint32_t* entries, std::uint32_t flags);
-// Descriptor words for a selector (base, limit, access byte, granularity byte).
+// Permission word of each page = (old & and_mask) | or_mask; nonzero on success, 0 when a page is
+// not present.
+std::uint32_t _PageModifyPermissions(std::uint32_t page, std::uint32_t pages, std::uint32_t and_mask,
+                                     std::uint32_t or_mask);
+// Locks present pages in memory (counted); false when a page is not present.
+bool _LinPageLock(std::uint32_t page, std::uint32_t pages, std::uint32_t flags);
+bool _LinPageUnLock(std::uint32_t page, std::uint32_t pages, std::uint32_t flags);
+
+// AGP memory: reserves pages of the graphics aperture (linear address, 0 on failure; the
+// aperture address of the first page in *device_address); they can be touched only once committed.
+constexpr std::uint32_t GART_UNCACHED = 1;
+constexpr std::uint32_t GART_WRITE_COMBINED = 2;
+std::uint32_t _GARTReserve(std::uint32_t device_object, std::uint32_t pages, std::uint32_t align_mask,
+                           std::uint32_t* device_address, std::uint32_t flags);
+bool _GARTCommit(std::uint32_t linear, std::uint32_t page_offset, std::uint32_t pages, std::uint32_t* physical_array,
+                 std::uint32_t flags);
+bool _GARTUnCommit(std::uint32_t linear, std::uint32_t page_offset, std::uint32_t pages);
+bool _GARTFree(std::uint32_t linear);
+
+// ---- Selectors ------------------------------------------------------------------------------------
+// Descriptor words for a selector (base, limit in bytes, access byte, granularity byte).
 void _BuildDescriptorDWORDs(std::uint32_t base, std::uint32_t limit, std::uint8_t access, std::uint8_t granularity,
                             std::uint32_t flags, std::uint32_t* low, std::uint32_t* high);
+constexpr std::uint32_t BDD_EXPLICIT_DPL = 1;  // the access byte's privilege level is meant
 // A GDT selector in the low word (0 on failure).
 std::uint32_t _Allocate_GDT_Selector(std::uint32_t low, std::uint32_t high, std::uint32_t flags);
 bool _Free_GDT_Selector(std::uint16_t selector, std::uint32_t flags);
+// The linear base of a selector in a VM; 0xFFFFFFFF when it cannot be mapped.
+std::uint32_t _SelectorMapFlat(VMHANDLE vm, std::uint32_t selector, std::uint32_t flags);
+// The flat address of a client's segment:offset pair, named by the byte offsets of the segment
+// register and the (16-bit) offset register in the client's register structure; 0xFFFFFFFF when
+// it cannot be mapped.
+std::uint32_t Map_Flat(const Client_Reg_Struc* client, std::uint8_t segment_offset, std::uint8_t offset_offset);
+
+// ---- Other devices' services ----------------------------------------------------------------------
+// The system's MTRR device (device id 0x4A). Service 0: its version; false (carry set) when the
+// device is not loaded. Service 1: asks for a memory type on a physical range; false when refused.
+constexpr std::uint16_t MTRR_DEVICE_ID = 0x4A;
+bool MTRR_Get_Version(std::uint32_t* version);
+bool MTRR_Set_Physical_Cache_Type_Range(std::uint32_t physical_low, std::uint32_t physical_high, std::uint32_t bytes,
+                                        std::uint32_t type);
+// The timer device's real-time count (ticks of 1,193,182 Hz).
+std::uint64_t VTD_Get_Real_Time();
+// Whether a system debugger is installed.
+bool Test_Debug_Installed();
 
 // ---- Registry (the Win32 registry, reached from ring 0) ------------------------------------------
-// They are the Win32 calls underneath: the fault gate sees them as RegOpenKeyA, RegCloseKey and
-// RegQueryValueExA.
+// They are the Win32 calls underneath: the fault gate sees them as RegOpenKeyA, RegCloseKey,
+// RegQueryValueExA and RegSetValueExA.
 LONG _RegOpenKey(HKEY key, const char* sub_key, PHKEY result);
 LONG _RegCloseKey(HKEY key);
 LONG _RegQueryValueEx(HKEY key, const char* name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+LONG _RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);

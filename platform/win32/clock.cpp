@@ -83,6 +83,7 @@ void clock_reset() {
     s = ClockState{};
 }
 std::uint64_t clock_now_us() { return state().now_us; }
+std::uint64_t clock_read_us() { return read_and_step(); }
 void clock_advance_us(std::uint64_t us) { run_due_timers(state().now_us + us); }
 void clock_advance_ms(std::uint64_t ms) { clock_advance_us(ms * 1000); }
 void clock_set_read_step_us(std::uint64_t us) { state().read_step_us = us; }

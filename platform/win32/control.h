@@ -21,6 +21,8 @@ void reset_all();
 // TSC) advances it by read_step_us (default 1), so a loop that waits for time always ends.
 void clock_reset();
 std::uint64_t clock_now_us();
+// A read of the clock as the system's own reads are: answers the time and steps the clock.
+std::uint64_t clock_read_us();
 void clock_advance_us(std::uint64_t us);  // runs due multimedia timers in order
 void clock_advance_ms(std::uint64_t ms);
 void clock_set_read_step_us(std::uint64_t us);

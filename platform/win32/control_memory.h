@@ -31,6 +31,9 @@ std::size_t global_block_count();
 // Gives flat memory a selector (as the 16-bit side would) and answers its 16:16 address
 // (offset 0). MapSL maps offsets up to `limit`.
 DWORD selector_publish(void* base, DWORD limit);
+// Base and limit of a published selector (for the ring-0 side's mapping services); false when
+// the selector is unknown.
+bool selector_lookup(DWORD selector, void** base, DWORD* limit);
 
 // ---- System information and the process ----------------------------------------------------
 void system_set_total_phys(DWORD bytes);             // default 128 MB

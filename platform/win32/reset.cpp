@@ -4,6 +4,7 @@
 #include "platform/win32/control_memory.h"
 #include "platform/win32/control_thread.h"
 #include "platform/win32/control_window.h"
+#include "platform/win32/device_provider.h"
 
 namespace win32 {
 
@@ -17,5 +18,7 @@ void reset_all() {
     debug_clear();
     memory_reset();
     window_reset();
+    device_handles_reset();
+    SetLastError(0);
 }
 }  // namespace win32

@@ -38,6 +38,14 @@ DWORD selector_publish(void* base, DWORD limit) {
     state().table[sel] = Selector{static_cast<unsigned char*>(base), limit};
     return DWORD(sel) << 16;
 }
+bool selector_lookup(DWORD selector, void** base, DWORD* limit) {
+    std::lock_guard<std::mutex> g(state().lock);
+    auto it = state().table.find(static_cast<WORD>(selector));
+    if (it == state().table.end()) return false;
+    *base = it->second.base;
+    *limit = it->second.limit;
+    return true;
+}
 }  // namespace win32
 
 LPVOID WINAPI MapSL(DWORD segmented) {

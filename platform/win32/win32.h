@@ -19,3 +19,4 @@
 #include "platform/win32/pixel_format.h"
 #include "platform/win32/guid.h"
 #include "platform/win32/strings.h"
+#include "platform/win32/device_io.h"

@@ -1,12 +1,17 @@
-// Every test starts from a clean platform: empty registry, clock at zero, default processor.
+// Every test starts from a clean platform and freshly loaded libraries: each stand-in and each
+// library linked into the test program registers its reset, and this listener runs them all
+// before each test (empty registry, clock at zero, default processor, chip and VMM at start...).
 #include <gtest/gtest.h>
 
-#include "platform/win32/control.h"
+#include "common/reset.h"
 
 namespace {
 
 class ResetPlatform : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { win32::reset_all(); }
+    void OnTestStart(const testing::TestInfo&) override {
+        zq::reset_platform();
+        zq::reset_libraries();
+    }
 };
 
 struct Install {

@@ -1,7 +1,8 @@
-// Demonstration path "opengl": Glovan creates a context on a stand-in game window, the window
-// loses and regains the focus, a frame is drawn (a strip, a fan, a polygon crossing the view's
-// edge, two quads in depth) and swapped, and the context is deleted; every Ferrox call is printed
-// as the device received it, with the triangles it drew, and the frame is written as a PNG file.
+// Demonstration path "opengl": Glovan creates a context on a stand-in game window and names its
+// device and extensions, the window loses and regains the focus, a frame is cleared and drawn (a
+// strip, a fan, a polygon crossing the view's edge, two quads in depth, a scissored clear of one
+// corner) and swapped, and the context is deleted; every Ferrox call is printed as the device
+// received it, with the triangles it drew, and the frame is written as a PNG file.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "opengl/context.h"
-#include "opengl/frx_device.h"
 #include "opengl/gl_entry_points.h"
 #include "platform/ferrox/control.h"
 #include "platform/win32/control.h"
@@ -64,13 +64,16 @@ void Quad(float left, float bottom, float right, float top, float z, std::uint32
 
 // The frame: a perspective view 2 wide and 1.5 high at distance 1, objects 2.5 to 5 away.
 void DrawFrame() {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Show("glClearColor (black), glClear of colour and depth: between scenes, through the device");
     glDepthRange(0, 1);
-    // The state front end (glEnable) is not built yet: the depth test is set at the device.
-    FrxSetState(kFrxStateDepthTest, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glMatrixMode(GL_PROJECTION);
     glFrustum(-1, 1, -0.75, 0.75, 1, 20);
     glMatrixMode(GL_MODELVIEW);
-    Show("glDepthRange (0, 1), depth test on at the device, glFrustum (-1, 1, -0.75, 0.75, 1, 20)");
+    Show("glDepthRange (0, 1), glEnable (GL_DEPTH_TEST), glDepthFunc (GL_LEQUAL), glFrustum (-1, 1, -0.75, 0.75, 1, 20)");
 
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i < 10; ++i) {
@@ -106,6 +109,15 @@ void DrawFrame() {
     Quad(-0.5f, -1.2f, 2.0f, 1.3f, -5.0f, 0x2040FF);
     Show("a red quad 2.5 away, then a larger blue one 5 away behind it: the depth test keeps the red in front");
     ShowTriangles();
+
+    glScissor(500, 0, 140, 100);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.5f, 0.5f, 0.5f, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    Show("glScissor (500, 0, 140, 100), glClear of colour and depth in grey: the bottom-right corner is drawn over "
+         "as a quad at the far depth, and the states it changed are put back");
+    ShowTriangles();
 }
 
 }  // namespace
@@ -138,6 +150,8 @@ int demo_opengl() {
                 ferrox::buffers_flags() == 0x17 ? "yes" : "no", g_context.has_3dnow ? "yes" : "no",
                 g_context.primitive_list, g_context.primitive_strip, g_context.primitive_fan);
     std::printf("   glActiveTextureARB is %s\n", wglGetProcAddress("glActiveTextureARB") ? "available" : "not available");
+    std::printf("   renderer \"%s\", version %s\n   extensions \"%s\"\n", glGetString(GL_RENDERER),
+                glGetString(GL_VERSION), glGetString(GL_EXTENSIONS));
 
     win32::window_send(window, WM_KILLFOCUS);
     Show("the window loses the focus (WM_KILLFOCUS)");

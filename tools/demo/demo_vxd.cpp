@@ -1,6 +1,7 @@
 // Demonstration path "vxd": the VMM stand-in boots Vexdrel on a Windows 98 machine with a Vantor
-// chip, then a display-configuration program loads Tempane and asks it for its version and the
-// display information.
+// chip; the 16-bit display driver registers and receives the command buffer; a Win32 program
+// asks Vexdrel for the DMA buffer through its device path; then a display-configuration program
+// loads Tempane and asks it for its version and the display information.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,9 +9,13 @@
 
 #include "platform/chip/access_log.h"
 #include "platform/chip/vga.h"
+#include "platform/display16/display16.h"
+#include "platform/display16/display16_records.h"
 #include "platform/vmm/control.h"
+#include "platform/win32/control.h"
 #include "tools/demo/demo.h"
 #include "vxd/tempane/tempane.h"
+#include "vxd/vexdrel/command_buffers.h"
 #include "vxd/vexdrel/device_frame.h"
 #include "vxd/vexdrel/device_state.h"
 
@@ -111,6 +116,71 @@ int boot_vexdrel() {
     return 0;
 }
 
+const std::uint32_t* page_words(std::uint32_t linear, std::uint32_t page) {
+    return pointer_of<const std::uint32_t>(linear + page * 4096);
+}
+
+int register_display_driver() {
+    namespace cr = display16::cmdbuf_record;
+    const Client_Reg_Struc regs = display16::registration_registers();
+    std::printf("The 16-bit display driver registers through slot 0: CL = %02Xh, CH = %02Xh (frame buffer at %02X%02X0000h), "
+                "window code %u, DS:DX = %04X:%04Xh\n",
+                regs.Client_ECX & 0xFF, (regs.Client_ECX >> 8) & 0xFF, (regs.Client_ECX >> 8) & 0xFF, regs.Client_ECX & 0xFF,
+                (regs.Client_ECX >> 16) & 0xFF, regs.Client_DS, regs.Client_EDX & 0xFFFF);
+    const Client_Reg_Struc after = display16::register_display_driver(regs);
+    const auto* cb = reinterpret_cast<const std::uint8_t*>(display16::cmdbuf());
+    const std::uint32_t bytes = cr::BufferBytes.get(cb), linear = cr::BufferAddress.get(cb);
+    const std::uint16_t selector = cr::BufferSelector.get(cb);
+    std::printf("  the driver's command-buffer record now holds: size %u KB, linear %08Xh, selector %04Xh; "
+                "the client gets EDX = %08Xh, ECX = %08Xh\n",
+                bytes / 1024, linear, selector, after.Client_EDX, after.Client_ECX);
+    if (linear == 0) return 1;
+    std::uint32_t low = 0, high = 0;
+    vmm::gdt_descriptor(selector, &low, &high);
+    std::printf("  %s at physical %08Xh; selector %04Xh: descriptor %08X %08Xh (base %08Xh, 4 KB-granular limit %Xh, "
+                "access %02Xh)\n",
+                (CmdBuffers.CommandBufferMemoryType & kMemoryTypeMask) == kMemoryAgp ? "AGP memory" : "locked system pages",
+                CmdBuffers.CommandBufferPhysical, selector, high, low, linear, (low & 0xFFFF) | (high & 0xF0000),
+                (high >> 8) & 0xFF);
+    const std::uint32_t last = bytes / 4096 - 1;
+    // Even pages begin the driver's 8 KB chunks: it read their headers and put its chunk headers there.
+    for (std::uint32_t page : {1u, 3u, last}) {
+        const std::uint32_t* w = page_words(linear, page);
+        std::printf("  page %4u header: physical %08Xh, buffer %u bytes, type %u\n", page, w[0], w[1], w[2]);
+    }
+    std::printf("  the driver's data page (+4Eh) is locked at physical %08Xh; register block at %08Xh, command "
+                "window at %08Xh\n",
+                cr::DataPage.get(cb), Driver.MmioBase, Driver.CommandWindow);
+    std::printf("  extra screen selectors given to the VDD:");
+    for (std::uint16_t sel : vmm::extra_screen_selectors()) std::printf(" %04Xh", sel);
+    std::printf("\n  write combining in the processor: range base %08llXh, mask %09llXh\n",
+                static_cast<unsigned long long>(__readmsr(0x200)), static_cast<unsigned long long>(__readmsr(0x201)));
+    const std::uint32_t* chunk1 = page_words(linear, 2);
+    std::printf("  the driver prepared its chunks from the page headers: chunk 1 words 0, 1, 5 = %08X %08X %08Xh\n",
+                chunk1[0], chunk1[1], chunk1[5]);
+    return 0;
+}
+
+int win32_dma_buffer() {
+    vmm::add_device_file("Vexdrel.VXD", &ZqMINI_DDB);
+    std::printf("A Win32 program opens \\\\.\\Vexdrel.VXD and asks for the DMA buffer (device I/O control 13):\n");
+    const HANDLE device = CreateFileA("\\\\.\\Vexdrel.VXD", 0, 0, nullptr, 0, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+        std::printf("  CreateFileA failed: error %u\n", GetLastError());
+        return 1;
+    }
+    std::uint32_t zero = 0, info[2] = {0, 0};
+    DWORD returned = 0;
+    const BOOL ok = DeviceIoControl(device, 13, &zero, 4, info, 8, &returned, nullptr);
+    std::printf("  DeviceIoControl: %s, %u bytes: physical %08Xh, linear %08Xh (%u KB, ending below %08Xh)\n",
+                ok ? "TRUE" : "FALSE", returned, info[0], info[1], 0x270 * 4, info[0] + 0x270 * 4096);
+    std::uint32_t small[1] = {0};
+    const BOOL refused = DeviceIoControl(device, 13, &zero, 4, small, 4, &returned, nullptr);
+    std::printf("  the same into 4 bytes: %s, error %u\n", refused ? "TRUE" : "FALSE", GetLastError());
+    CloseHandle(device);
+    return ok ? 0 : 1;
+}
+
 int query_tempane() {
     std::printf("A display-configuration program loads %s: %s\n", vmm::device_name(&TEMPANE_DDB).c_str(),
                 vmm::load_dynamic_device(&TEMPANE_DDB) ? "loaded" : "REFUSED");
@@ -146,9 +216,12 @@ int query_tempane() {
 }  // namespace
 
 int demo_vxd() {
-    chip::reset();
+    win32::reset_all();
     vmm::reset();
     DisplayMiniResetState();
+    display16::Setup driver;
+    driver.command_buffer_bytes = 0;  // it takes Vexdrel's at registration
+    display16::start(driver);
     chip::vga_set_identity(0xE1, 0x8A, 0x22, 0x01);
     vmm::set_version(0x040A);
     vmm::set_video_rom(video_rom());
@@ -157,7 +230,19 @@ int demo_vxd() {
     const std::uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::memcpy(edid.data(), header, sizeof header);
     vmm::devnode_set_value(vmm::display_info().diMonitorDevNodeHandle, "EDID", REG_BINARY, edid);
-    if (boot_vexdrel() != 0) return 1;
-    std::printf("\n");
-    return query_tempane();
+    int rc = boot_vexdrel();
+    if (rc == 0) {
+        std::printf("\n");
+        rc = register_display_driver();
+    }
+    if (rc == 0) {
+        std::printf("\n");
+        rc = win32_dma_buffer();
+    }
+    if (rc == 0) {
+        std::printf("\n");
+        rc = query_tempane();
+    }
+    display16::stop();
+    return rc;
 }

@@ -56,10 +56,33 @@ struct DeviceState {
 
 extern DeviceState Device;
 
-// Addresses the display driver's registration provides (0 until it has registered).
+// What the display driver's registration provides and what Vexdrel keeps of it (0 until the
+// driver has registered).
 struct DriverRecords {
-    std::uint8_t* DisplayStateRecord;  // the display driver's second record
-    std::uint32_t MmioBase;            // linear base of the chip's register block
+    std::uint32_t CmdBufStateAddress;        // the driver's command-buffer record
+    std::uint32_t LockBytePointer;           // copy of its +0x00: the lock byte's address
+    std::uint32_t EngineOwnerAddress;        // copies of +0x5A, +0x5E, +0x62 for the kernel-mode
+    std::uint32_t FifoLimitAddress;          // transfer: the engine-ownership dword, the FIFO
+    std::uint32_t FifoStatusAddress;         // limit and the FIFO status
+    std::uint32_t EngineModeWordAddress;     // DS:SI
+    std::uint32_t Cr53ValueMaskAddress;      // DS:DI: a CR53 value and the mask of its bits
+    std::uint16_t WindowPositionCr5A;        // CRTC index/value words: 0x5A | CL << 8
+    std::uint16_t WindowPositionCr59;        // and 0x59 | CH << 8
+    std::uint8_t LinearWindowSizeCode;       // 1 = 1 MB, 2 = 2 MB, 3 = 4 MB
+    std::uint8_t SkipWriteCombining;
+    std::uint16_t Selector52;                // the selectors registered last time with the VDD
+    std::uint16_t Selector56;
+    std::uint16_t RegisterBlockSelector;
+    std::uint16_t FrameBufferSelector;
+    std::uint32_t MmioBase;                  // linear base of the chip's register block
+    std::uint32_t CommandWindow;             // MmioBase + 0x10000
+    std::uint8_t WriteCombiningDone;
+    std::uint8_t RegisteredMiscOutput;       // Misc Output as read back through 3CCh
+    std::uint8_t* DisplayStateRecord;        // the display driver's second record
+    std::uint8_t DriverRegistered;           // 0xFF after the first registration
+    std::uint16_t DataPageSelector;          // the +0x4E page locked last: its selector, linear
+    std::uint32_t DataPageLinear;            // address and physical address
+    std::uint32_t DataPagePhysical;
 };
 
 extern DriverRecords Driver;

@@ -1,7 +1,8 @@
 // Placeholders for the routines of handlers.h that the device frame plugs in before they are
 // built. A placeholder slot or trap handler declines the call (carry clear: not taken) so the VDD
 // does its own work; a placeholder interrupt hook passes the interrupt on (carry set); the bus
-// handlers and services answer "not implemented"; the other placeholders do nothing harmful.
+// handlers and services answer "not implemented"; a kernel-mode video callback fails (EAX = 1);
+// the other placeholders do nothing harmful.
 #include "vxd/vexdrel/handlers.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr std::uint32_t kStatusNotImplemented = 0xC0000002u;
         clear_carry(r);                 \
     }
 
-DECLINE(RegisterDisplayDriverHandler)
 DECLINE(GetVddBank)
 DECLINE(SetVddBank)
 DECLINE(ResetBank)
@@ -73,12 +73,6 @@ NOT_IMPLEMENTED(ServiceInterfaceAccess)
 // Placeholder until the video BIOS hook is built: every interrupt 10h goes on down the chain.
 void VbeDdcHook(VxdRegs& r) { set_carry(r); }
 
-// Placeholder until the device I/O controls are built: every code is unsupported.
-void DisplayMiniIoctl(VxdRegs& r) {
-    r.EAX = 50;  // ERROR_NOT_SUPPORTED
-    set_carry(r);
-}
-
 // Placeholder until the memory size detection is built: no video memory known.
 std::uint32_t GetVramSize() { return 0; }
 // Placeholder until the memory-clock workaround is built.
@@ -91,6 +85,23 @@ void PresetMessageModeState(std::uint8_t) {}
 void VipEnumerateDevices(std::uint32_t) {}
 // Placeholder until the chip interrupt handling is built.
 void SaveRestoreChipIrqMask(std::uint32_t) {}
-// Placeholders until the command and DMA buffers are built: no buffers.
-void AllocateCommandBuffer() {}
-void AllocateDmaBuffer() {}
+// Placeholder until the panel size is read from the chip: no flat panel.
+std::uint32_t GetPanelSize() { return 0; }
+
+// Placeholders until the kernel-mode video callbacks are built: every callback fails.
+#define KM_FAILS(name) \
+    void name(VxdRegs& r) { r.EAX = 1; }
+KM_FAILS(KmGetIrqInfo)
+KM_FAILS(KmIsOurIrq)
+KM_FAILS(KmEnableIrq)
+KM_FAILS(KmSkipNextField)
+KM_FAILS(KmBobNextField)
+KM_FAILS(KmSetState)
+KM_FAILS(KmLock)
+KM_FAILS(KmFlipOverlay)
+KM_FAILS(KmFlipVideoPort)
+KM_FAILS(KmGetPolarity)
+KM_FAILS(KmGetCurrentAutoflip)
+KM_FAILS(KmGetPreviousAutoflip)
+KM_FAILS(KmTransfer)
+KM_FAILS(KmGetTransferStatus)

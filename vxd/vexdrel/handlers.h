@@ -62,6 +62,8 @@ void PresetMessageModeState(std::uint8_t misc_output);
 // ---- Refresh rates and the video BIOS hooks ----
 void PreModeChangeRefresh(VxdRegs& r);
 void VbeDdcHook(VxdRegs& r);  // V86 interrupt 10h chain
+// The flat panel's size: height << 16 | width (computed once and cached).
+std::uint32_t GetPanelSize();
 // ---- I2C bus ----
 void I2cOpenHandler(VxdRegs& r);
 void I2cAccessHandler(VxdRegs& r);
@@ -73,6 +75,22 @@ void ServiceInterfaceAccess(VxdRegs& r);
 void VipEnumerateDevices(std::uint32_t devnode);
 // ---- Kernel-mode video and the interrupt ----
 void SaveRestoreChipIrqMask(std::uint32_t notification);
+// The kernel-mode video callbacks (ESI = the platform's input record, EDI = the output record;
+// EAX = 0 on success).
+void KmGetIrqInfo(VxdRegs& r);
+void KmIsOurIrq(VxdRegs& r);
+void KmEnableIrq(VxdRegs& r);
+void KmSkipNextField(VxdRegs& r);
+void KmBobNextField(VxdRegs& r);
+void KmSetState(VxdRegs& r);
+void KmLock(VxdRegs& r);
+void KmFlipOverlay(VxdRegs& r);
+void KmFlipVideoPort(VxdRegs& r);
+void KmGetPolarity(VxdRegs& r);
+void KmGetCurrentAutoflip(VxdRegs& r);
+void KmGetPreviousAutoflip(VxdRegs& r);
+void KmTransfer(VxdRegs& r);
+void KmGetTransferStatus(VxdRegs& r);
 // ---- Command and DMA buffers ----
 void AllocateCommandBuffer();
 void AllocateDmaBuffer();

@@ -12,6 +12,7 @@ protected:
         DriverFixture::SetUp();
         display16::start(setup);
         sd = display16::record();
+        CommandPort = sdd::CommandPort.get(sd);  // as DriverInit, which these tests skip, chooses it
         // Extended CRTC registers open for writing, as the display driver leaves them.
         chip::vga_set_reg(VgaFile::Crtc, 0x38, 0x48);
         chip::vga_set_reg(VgaFile::Crtc, 0x39, 0xA5);

@@ -90,8 +90,10 @@ TEST(GlovanExports, EveryEntryPointIsExported) {
 
 // The defined function symbols of a 32-bit shared library's dynamic symbol table.
 std::set<std::string> ExportedFunctions(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::vector<char> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));  // whole, not byte by byte
     std::set<std::string> names;
     Elf32_Ehdr header;
     if (bytes.size() < sizeof header) return names;

@@ -136,7 +136,7 @@ TEST_F(VmmStandIn, DisplayInfoFillsNoMoreThanTheCallersSizeWord) {
 
 TEST_F(VmmStandIn, PagesAndSelectors) {
     std::uint32_t physical = 0;
-    const std::uint32_t linear = _PageAllocate(3, PG_SYS, 0, 0x0F, 0, 0x10000, &physical, 0);
+    const std::uint32_t linear = _PageAllocate(3, PG_SYS, 0, 0x0F, 0, 0x10000, &physical, PAGE_FLAG_CONTIGUOUS);
     ASSERT_NE(linear, 0u);
     EXPECT_EQ(physical % 0x10000, 0u);
     std::uint32_t entries[3];

@@ -7,6 +7,7 @@
 
 #include "tests/common/fault_loop.h"
 #include "tests/vxd/vexdrel/vexdrel_fixture.h"
+#include "vxd/vexdrel/command_buffers.h"
 #include "vxd/vexdrel/handlers.h"
 
 namespace {
@@ -48,6 +49,7 @@ protected:
         vmm::set_version(m.vmm_version);
         vmm::set_video_rom(board_rom());
         win32::registry_create_key(HKEY_LOCAL_MACHINE, "ENUM\\PCI\\VEN_8086&DEV_0486");
+        vmm::set_physical_memory(32u << 20);  // a 1 MB command buffer: 256 page headers
         misc_default = vmm::vga_port_handler(0x3C2);
     }
 
@@ -86,10 +88,36 @@ protected:
                                                  "_SHELL_HookSystemBroadcast",
                                                  "VDD_Takeover_VGA_Port(3C2h)",
                                                  "Hook_V86_Int_Chain(10h)"};
-        EXPECT_TRUE(tolerated.count(call) || port_refused) << "unexpected failable call " << call;
+        const bool buffers = !m.engine_ports && ExpectBuffersAfter(call);
+        EXPECT_TRUE(tolerated.count(call) || port_refused || buffers) << "unexpected failable call " << call;
         // A device that loaded keeps its hooks for the machine's life: start the machine afresh.
         vmm::reset();
         DisplayMiniResetState();
+    }
+
+    // What a failed call of the buffer allocation costs; false when the call is not one of it.
+    static bool ExpectBuffersAfter(const std::string& call) {
+        const bool commands = CmdBuffers.CommandBufferLinear != 0, dma = CmdBuffers.DmaBufferLinear != 0;
+        if (call == "_PageAllocate") {
+            EXPECT_NE(commands, dma) << "one of the two buffers is missing";
+        } else {
+            EXPECT_TRUE(commands);
+            EXPECT_TRUE(dma);
+        }
+        EXPECT_EQ(CmdBuffers.CommandBufferSelector == 0, call == "_Allocate_GDT_Selector" || !commands);
+        if (commands && CmdBuffers.CommandBufferSelector != 0) {
+            // Every page has its header, also where a page-table entry could not be read.
+            std::uint32_t wrong = 0;
+            for (std::uint32_t page = 0; page < 256; ++page) {
+                const auto* header = pointer_of<const std::uint32_t>(CmdBuffers.CommandBufferLinear + page * 4096);
+                wrong += header[0] != CmdBuffers.CommandBufferPhysical + page * 4096 || header[1] != 0x100000u ||
+                         header[2] != 1u;
+            }
+            EXPECT_EQ(wrong, 0u) << "pages with a wrong header";
+        }
+        return call == "RegOpenKeyA(SOFTWARE\\Tarnwell\\Korv\\Options\\Mega Command Buffer)" ||
+               call == "RegOpenKeyA(Display\\Settings)" || call == "_PageAllocate" ||
+               call == "_Allocate_GDT_Selector" || call == "_CopyPageTable";
     }
 
     VxdProc misc_default = nullptr;
@@ -118,12 +146,29 @@ TEST_F(DeviceInitFaults, EngineChipOnWindows95) {
 
 TEST_F(DeviceInitFaults, CommandBufferChipOnWindows98) {
     const Machine m{kClass4Chip, 0x040A, false, false};
-    const auto failed = RunFaultLoop([&] { Fresh(m); }, [&] { Run(m); });
-    EXPECT_EQ(failed, (std::vector<std::string>{
-                          "_MapPhysToLinear(A0000h) [service]", "_MapPhysToLinear(B8000h) [service]",
-                          "RegOpenKeyA(ENUM\\PCI\\VEN_8086&DEV_0486) [registry]", "_MapPhysToLinear(C0000h) [service]",
-                          "_Allocate_Device_CB_Area [allocation]", "VDD_Get_Mini_Dispatch_Table [service]",
-                          "VDD_Takeover_VGA_Port(3C2h) [hook]", "Hook_V86_Int_Chain(10h) [hook]"}));
+    std::vector<std::string> calls = {
+        "_MapPhysToLinear(A0000h) [service]", "_MapPhysToLinear(B8000h) [service]",
+        "RegOpenKeyA(ENUM\\PCI\\VEN_8086&DEV_0486) [registry]", "_MapPhysToLinear(C0000h) [service]",
+        "_Allocate_Device_CB_Area [allocation]", "VDD_Get_Mini_Dispatch_Table [service]",
+        "VDD_Takeover_VGA_Port(3C2h) [hook]", "Hook_V86_Int_Chain(10h) [hook]",
+        // The command buffer: its registry values, its pages, its selector, each page's header.
+        "RegOpenKeyA(SOFTWARE\\Tarnwell\\Korv\\Options\\Mega Command Buffer) [registry]",
+        "RegOpenKeyA(Display\\Settings) [registry]", "_PageAllocate [allocation]", "_Allocate_GDT_Selector [handle]"};
+    calls.insert(calls.end(), 256, "_CopyPageTable [service]");
+    calls.push_back("_PageAllocate [allocation]");  // the DMA buffer
+    // Every call fails once, except that of the 256 page-table reads only the first, the second and
+    // the last do (the others fail the same way).
+    std::vector<std::uint64_t> runs;
+    std::vector<std::string> expected;
+    for (std::uint64_t i = 0; i < calls.size(); ++i) {
+        if (i >= 14 && i < 12 + 255) continue;
+        runs.push_back(i);
+        expected.push_back(calls[i]);
+    }
+    const auto failed = RunFaultLoopArmedBy([&] { Fresh(m); }, [&] { Run(m); }, [&](std::uint64_t n) {
+        fault::fail_nth(n < runs.size() ? runs[n] : calls.size());
+    });
+    EXPECT_EQ(failed, expected);
 }
 
 }  // namespace

@@ -88,16 +88,15 @@ TEST_F(VexdrelTest, MemoryClockVmCountDoesNotWrap) {
 }
 
 TEST_F(VexdrelTest, SystemExitFreesTheCommandBufferOnly) {
-    ASSERT_TRUE(boot());
-    std::uint32_t physical = 0;
-    CmdBuffers.CommandBufferLinear = _PageAllocate(16, PG_SYS, 0, 0, 0, 0, &physical, 0);
-    CmdBuffers.CommandBufferSelector = _Allocate_GDT_Selector(0, 0, 0);
-    CmdBuffers.DmaBufferLinear = _PageAllocate(4, PG_SYS, 0, 0, 0, 0, &physical, 0);
-    ASSERT_EQ(vmm::allocated_pages(), 20u);
+    ASSERT_TRUE(boot());  // 64 MB: a 4 MB command buffer (400h pages) and the DMA buffer (270h pages)
+    ASSERT_NE(CmdBuffers.CommandBufferLinear, 0u);
+    ASSERT_EQ(vmm::allocated_pages(), 0x400u + 0x270u);
+    ASSERT_EQ(vmm::gdt_selectors(), 1u);
     EXPECT_FALSE(carry(vmm::send_control(&ZqMINI_DDB, System_Exit, Get_Sys_VM_Handle())));
     EXPECT_EQ(CmdBuffers.CommandBufferLinear, 0u);
     EXPECT_EQ(CmdBuffers.CommandBufferSelector, 0u);
-    EXPECT_EQ(vmm::allocated_pages(), 4u);  // the DMA buffer stays
+    EXPECT_EQ(vmm::allocated_pages(), 0x270u);  // the DMA buffer stays
+    EXPECT_NE(CmdBuffers.DmaBufferLinear, 0u);
     EXPECT_EQ(vmm::gdt_selectors(), 0u);
 }
 

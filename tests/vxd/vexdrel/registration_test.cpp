@@ -1,0 +1,161 @@
+// The display driver's registration through slot 0: what Vexdrel keeps of the driver's records,
+// the selectors it registers with the VDD, the command buffer it hands over, and its two queries.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/chip/chip_control.h"
+#include "platform/win32/control_memory.h"
+#include "tests/common/fault_loop.h"
+#include "tests/vxd/vexdrel/registration_fixture.h"
+
+namespace {
+
+TEST_F(RegistrationTest, HandsTheCommandBufferOverAndKeepsTheDriversRecords) {
+    ASSERT_TRUE(boot());
+    const Client_Reg_Struc regs = display16::registration_registers();
+    const Client_Reg_Struc after = display16::register_display_driver(regs);
+    const std::uint32_t selector = CmdBuffers.CommandBufferSelector, linear = CmdBuffers.CommandBufferLinear;
+    ASSERT_NE(selector, 0u);
+    ASSERT_NE(linear, 0u);
+    // Into the command-buffer record: size, address and selector; into the client: selector and address.
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x0C), 0x400000u);
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), linear);
+    EXPECT_EQ(CmdBufField<std::uint16_t>(0x24), selector);
+    EXPECT_EQ(after.Client_EDX, selector);
+    EXPECT_EQ(after.Client_ECX, linear);
+    // The driver took the buffer over, its chunks addressed from Vexdrel's page headers.
+    ASSERT_EQ(display16::command_buffer(), pointer_of<std::uint8_t>(linear));
+    EXPECT_EQ(pointer_of<std::uint32_t>(linear + 8192)[5], CmdBuffers.CommandBufferPhysical + 8192);
+    // The data page named at +0x4E: locked, and its physical address in place of the pointer.
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x4E), 0x00210000u);
+    EXPECT_EQ(vmm::page_lock_count(Driver.DataPageLinear >> 12), 1u);
+    // What Vexdrel keeps.
+    EXPECT_EQ(Driver.CmdBufStateAddress, linear_of(CmdBuf()));
+    EXPECT_EQ(Driver.LockBytePointer, linear_of(display16::lock_byte()));
+    EXPECT_EQ(Driver.EngineOwnerAddress, CmdBufField<std::uint32_t>(0x5A));
+    EXPECT_EQ(Driver.FifoLimitAddress, CmdBufField<std::uint32_t>(0x5E));
+    EXPECT_EQ(Driver.FifoStatusAddress, CmdBufField<std::uint32_t>(0x62));
+    EXPECT_EQ(rec::get<std::uint16_t>(pointer_of<void>(Driver.EngineModeWordAddress), 0), 1);
+    EXPECT_EQ(pointer_of<std::uint8_t>(Driver.Cr53ValueMaskAddress)[0], 0x08);
+    EXPECT_EQ(Driver.WindowPositionCr5A, 0x005A);  // frame buffer E8000000h: CL = 00h
+    EXPECT_EQ(Driver.WindowPositionCr59, 0xE859);  // CH = E8h
+    EXPECT_EQ(Driver.LinearWindowSizeCode, 3);
+    EXPECT_EQ(Driver.SkipWriteCombining, 0);
+    EXPECT_EQ(Driver.MmioBase, chip::register_block());
+    EXPECT_EQ(Driver.CommandWindow, chip::register_block() + 0x10000);
+    EXPECT_EQ(Driver.DisplayStateRecord, display16::display_state());
+    EXPECT_EQ(Driver.RegisteredMiscOutput, chip::vga_misc_output());
+    EXPECT_EQ(Driver.DriverRegistered, 0xFF);
+    EXPECT_EQ(Device.StreamsModeBits, 0x0C);
+    // Selectors registered with the VDD: +0x56, the register block, the frame buffer, the buffer.
+    const std::uint16_t sel56 = CmdBufField<std::uint16_t>(0x56);
+    const auto reg = static_cast<std::uint16_t>(regs.Client_ESI >> 16), fb = static_cast<std::uint16_t>(regs.Client_EDI >> 16);
+    EXPECT_EQ(vmm::extra_screen_selectors(), (std::vector<std::uint16_t>{sel56, reg, fb, static_cast<std::uint16_t>(selector)}));
+
+    // Every mode set registers again: the unchanged selectors are not registered again (the
+    // buffer's is), the data page is not locked again and its address stays.
+    display16::register_display_driver(display16::registration_registers());
+    EXPECT_EQ(vmm::extra_screen_selectors().size(), 5u);
+    EXPECT_EQ(vmm::extra_screen_selectors().back(), selector);
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x4E), 0x00210000u);
+    EXPECT_EQ(vmm::page_lock_count(Driver.DataPageLinear >> 12), 1u);
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), linear);
+}
+
+TEST_F(RegistrationTest, ChipWithSelector52RegistersItFirst) {
+    use_chip({0xE1, 0x89, 0x04, 0x00});  // 890400h
+    set_crtc(0x6C, 0x01);
+    ASSERT_TRUE(boot());
+    ASSERT_EQ(Device.ChipId, 0x890400u);
+    const Client_Reg_Struc after = Register();
+    ASSERT_EQ(vmm::extra_screen_selectors().size(), 5u);
+    EXPECT_EQ(vmm::extra_screen_selectors()[0], CmdBufField<std::uint16_t>(0x52));
+    EXPECT_EQ(after.Client_ECX, CmdBuffers.CommandBufferLinear);
+}
+
+TEST_F(RegistrationTest, EnginePortChipGetsNoBufferAndKeepsItsRegisters) {
+    use_chip(kVgaPathChip);
+    ASSERT_TRUE(boot());
+    const Client_Reg_Struc regs = display16::registration_registers();
+    const Client_Reg_Struc after = display16::register_display_driver(regs);
+    EXPECT_EQ(after.Client_ECX, regs.Client_ECX);
+    EXPECT_EQ(after.Client_EDX, regs.Client_EDX);
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x0C), 0u);
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), 0u);
+    EXPECT_EQ(CmdBufField<std::uint16_t>(0x24), 0u);
+    EXPECT_EQ(display16::command_buffer(), nullptr);
+    EXPECT_EQ(Driver.MmioBase, chip::register_block());  // 881140h has a register block
+}
+
+TEST_F(RegistrationTest, AFailedAllocationIsHandedOverAsNoBufferAtAll) {
+    fault::fail_call("_PageAllocate");
+    ASSERT_TRUE(boot());
+    ASSERT_EQ(CmdBuffers.CommandBufferLinear, 0u);
+    const Client_Reg_Struc after = Register();
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x0C), 0u);
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), 0u);
+    EXPECT_EQ(CmdBufField<std::uint16_t>(0x24), 0u);
+    EXPECT_EQ(after.Client_EDX, 0u);
+    EXPECT_EQ(after.Client_ECX, 0u);
+}
+
+TEST_F(RegistrationTest, AnUnchangedRegisterBlockSelectorKeepsMmioBase) {
+    ASSERT_TRUE(boot());
+    Client_Reg_Struc regs = display16::registration_registers();
+    display16::register_display_driver(regs);
+    Driver.MmioBase = 0x12340000;
+    display16::register_display_driver(regs);
+    EXPECT_EQ(Driver.MmioBase, 0x12340000u);
+    // A new selector for the block is registered and gives the base again.
+    const std::uint16_t other = static_cast<std::uint16_t>(
+        win32::selector_publish(reinterpret_cast<void*>(chip::register_block()), 0x7FFFF) >> 16);
+    regs.Client_ESI = static_cast<std::uint32_t>(other) << 16 | (regs.Client_ESI & 0xFFFF);
+    display16::register_display_driver(regs);
+    EXPECT_EQ(Driver.MmioBase, chip::register_block());
+    EXPECT_EQ(vmm::extra_screen_selectors().back(), CmdBuffers.CommandBufferSelector);
+}
+
+// Each mapping and registration the driver's call makes can fail: the step that needed it is
+// skipped, the others happen, and nothing stays locked that should not.
+TEST_F(RegistrationTest, FailedMappingsSkipTheirStep) {
+    enum Step { Records, DataPageBase, DataPageLock, DataPageAddress, ModeWord, Cr53, Selector56, RegisterBlock,
+                RegisterBlockBase, FrameBuffer, DisplayState, BufferSelector, None };
+    int run = 0;
+    const auto failed = RunFaultLoop(
+        [&] {
+            SetUp();
+            ASSERT_TRUE(boot());
+        },
+        [&] {
+            const Client_Reg_Struc regs = display16::registration_registers();
+            const std::uint32_t data_page_pointer = CmdBufField<std::uint32_t>(0x4E);
+            const Client_Reg_Struc after = display16::register_display_driver(regs);
+            const Step step = static_cast<Step>(run++);
+            EXPECT_EQ(Driver.DriverRegistered, 0xFF);
+            EXPECT_EQ(Driver.CmdBufStateAddress != 0, step != Records);
+            EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), step == Records ? 0u : CmdBuffers.CommandBufferLinear);
+            const bool page = step != Records && step != DataPageBase && step != DataPageLock && step != DataPageAddress;
+            EXPECT_EQ(CmdBufField<std::uint32_t>(0x4E), page ? 0x00210000u : data_page_pointer);
+            EXPECT_EQ(Driver.EngineModeWordAddress != 0, step != ModeWord);
+            EXPECT_EQ(Driver.Cr53ValueMaskAddress != 0, step != Cr53);
+            EXPECT_EQ(Driver.Selector56 != 0, step != Selector56 && step != Records);
+            EXPECT_EQ(Driver.RegisterBlockSelector != 0, step != RegisterBlock);
+            EXPECT_EQ(Driver.MmioBase, step == RegisterBlock || step == RegisterBlockBase ? 0u : chip::register_block());
+            EXPECT_EQ(Driver.FrameBufferSelector != 0, step != FrameBuffer);
+            EXPECT_EQ(Driver.DisplayStateRecord != nullptr, step != DisplayState);
+            EXPECT_EQ(after.Client_EDX, CmdBuffers.CommandBufferSelector);  // also when the VDD refused it
+            // The lock the registration keeps is the driver's page's for good; give it back here.
+            if (page) _LinPageUnLock(Driver.DataPageLinear >> 12, 1, 0);
+        });
+    EXPECT_EQ(run, None + 1);
+    std::vector<std::string> calls;
+    for (const std::string& f : failed) calls.push_back(f.substr(0, f.find_first_of("( ")));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Map_Flat", "_SelectorMapFlat", "_LinPageLock", "_CopyPageTable",
+                                               "Map_Flat", "Map_Flat", "VDD_Register_Extra_Screen_Selector",
+                                               "VDD_Register_Extra_Screen_Selector", "_SelectorMapFlat",
+                                               "VDD_Register_Extra_Screen_Selector", "Map_Flat",
+                                               "VDD_Register_Extra_Screen_Selector"}));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The parts of the display driver's registration (mini-VDD slot 0).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/vmm/vmm.h"
+
+// Byte offsets of client registers for Map_Flat; a 16-bit register in the high word of a 32-bit
+// one is two bytes further.
+#define CLIENT_REG(field) static_cast<std::uint8_t>(offsetof(Client_Reg_Struc, field))
+constexpr std::uint8_t kHighWord = 2;
+
+// A client's segment:offset as a pointer; null when it cannot be mapped.
+std::uint8_t* MapClient(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset);
+
+// Sub-function 0x96: the BIOS identification texts into the client's buffer at ES:DI.
+void CopyIdentificationTexts(Client_Reg_Struc* client);
+// Sub-function 0x98: the maximum refresh rate of the resolution at ES:DI into the client's EAX.
+void ReportRefreshRate(Client_Reg_Struc* client);
+// Write combining for the frame buffer (and the second range), through the system's MTRR
+// device or the processor's memory-type range registers. `cmdbuf_state` may be null.
+void ProgramWriteCombining(const std::uint8_t* cmdbuf_state);
