@@ -1,6 +1,8 @@
 // Draw packets: header bits, packet vertex words, the back-face test and the packet writer.
 #include "driver/d3d/draw_packet.h"
 
+#include <cmath>
+
 #include "driver/core/cmdbuf_state.h"
 #include "platform/ddraw/d3dhal.h"
 
@@ -91,15 +93,27 @@ void SelectVertexLayout(D3DContext* c, const VertexLayout* layout) { EmitVertexF
 // extended precision. Clockwise culling draws when A > B, counter-clockwise when A < B; odd strip
 // triangles take the other comparison. A > B is false for an unordered pair (NaN), so that test
 // culls it; the A < B test is made as "not A >= B" and draws it.
+//
+// Most triangles are decided in double first, with the same answer: a product of differences of
+// floats computed in double lies within a relative 2^-51 of its exact value (in extended precision
+// within 2^-62), so when the two double products differ by more than 2^-48 (|A| + |B|), the exact,
+// the extended and the double comparison all agree. Close calls, equal products, infinities and
+// NaNs are left to extended precision.
 bool TriangleVisible(const D3DContext* c, VertexPtr p0, VertexPtr p1, VertexPtr p2, bool odd) {
     const std::uint32_t mode = c->cull_mode;
     if (mode != kCullClockwise && mode != kCullCounterClockwise) return true;
-    const long double x0 = VertexFloat(p0, 0), y0 = VertexFloat(p0, 4);
-    const long double x1 = VertexFloat(p1, 0), y1 = VertexFloat(p1, 4);
-    const long double x2 = VertexFloat(p2, 0), y2 = VertexFloat(p2, 4);
+    const bool draw_when_greater = (mode == kCullClockwise) != odd;
+    const float fx0 = VertexFloat(p0, 0), fy0 = VertexFloat(p0, 4);
+    const float fx1 = VertexFloat(p1, 0), fy1 = VertexFloat(p1, 4);
+    const float fx2 = VertexFloat(p2, 0), fy2 = VertexFloat(p2, 4);
+    const double da = (double(fx2) - fx0) * (double(fy1) - fy0);
+    const double db = (double(fx1) - fx0) * (double(fy2) - fy0);
+    const double margin = 0x1p-48 * (std::fabs(da) + std::fabs(db));
+    if (da - db > margin) return draw_when_greater;
+    if (db - da > margin) return !draw_when_greater;
+    const long double x0 = fx0, y0 = fy0, x1 = fx1, y1 = fy1, x2 = fx2, y2 = fy2;
     const long double a = (x2 - x0) * (y1 - y0);
     const long double b = (x1 - x0) * (y2 - y0);
-    const bool draw_when_greater = (mode == kCullClockwise) != odd;
     return draw_when_greater ? a > b : !(a >= b);
 }
 
