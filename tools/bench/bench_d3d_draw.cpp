@@ -1,7 +1,9 @@
 // DrawPrimitives2 throughput: triangles per second for a large indexed triangle list (a mesh
 // whose rows join into strip packets) and for triangle strips, written into the command buffer
 // while the chip stand-in consumes the chunks without decoding them; and the bytes written per
-// second beside a plain memcpy of the same volume in the same run.
+// second beside a plain memcpy of the same volume in the same run. The strips go once with the
+// context's counter-clockwise culling and once with culling off, to show what the back-face test
+// costs.
 //
 // Run the release build: scripts/configure release; cmake --build build/release --target
 // bench_d3d_draw; scripts/run-i386 build/release/tools/bench_d3d_draw
@@ -42,6 +44,7 @@ struct Scene {
     DDRAWI_DDRAWSURFACE_LCL* strip_vertices = nullptr;
     DDRAWI_DDRAWSURFACE_LCL* list_commands = nullptr;
     DDRAWI_DDRAWSURFACE_LCL* strip_commands = nullptr;
+    DDRAWI_DDRAWSURFACE_LCL* unculled_strip_commands = nullptr;
 };
 Scene scene;
 
@@ -56,6 +59,7 @@ std::vector<std::uint8_t> bytes_of(const std::vector<TlVertex>& v) {
 // each continues across the previous one's last edge, all facing the camera.
 ddraw::Dp2Stream mesh_stream() {
     ddraw::Dp2Stream s;
+    s.render_states({{22, 3}});
     s.command(D3DDP2OP_INDEXEDTRIANGLELIST2, static_cast<WORD>(kMeshTriangles));
     s.u16(0);
     for (std::uint32_t r = 0; r < kRows; ++r) {
@@ -70,8 +74,10 @@ ddraw::Dp2Stream mesh_stream() {
     return s;
 }
 
-ddraw::Dp2Stream strip_stream() {
+// D3DRENDERSTATE_CULLMODE (22): 1 none, 3 counter-clockwise.
+ddraw::Dp2Stream strip_stream(DWORD cull_mode) {
     ddraw::Dp2Stream s;
+    s.render_states({{22, cull_mode}});
     for (std::uint32_t i = 0; i < kStrips; ++i)
         s.run(D3DDP2OP_TRIANGLESTRIP, static_cast<WORD>(kStripTriangles), static_cast<WORD>(i * (kStripTriangles + 2)));
     return s;
@@ -106,7 +112,8 @@ void set_up() {
             strips.push_back(vertex(3.0f * (k / 2), 4.0f * i + (k & 1 ? 0.0f : 4.0f)));
     scene.strip_vertices = ddraw::buffer_surface(bytes_of(strips));
     scene.list_commands = ddraw::buffer_surface(mesh_stream().bytes);
-    scene.strip_commands = ddraw::buffer_surface(strip_stream().bytes);
+    scene.strip_commands = ddraw::buffer_surface(strip_stream(3).bytes);
+    scene.unculled_strip_commands = ddraw::buffer_surface(strip_stream(1).bytes);
     chip::consume_without_decoding(true);
 }
 
@@ -185,6 +192,9 @@ int main(int argc, char** argv) {
         run_draw(s, scene.strip_commands, scene.strip_vertices, kStrips * kStripTriangles);
     });
     benchmark::RegisterBenchmark("memcpy/strips_volume", [=](benchmark::State& s) { run_memcpy(s, strip_volume); });
+    benchmark::RegisterBenchmark("DrawPrimitives2/strips_100x200_cull_none", [](benchmark::State& s) {
+        run_draw(s, scene.unculled_strip_commands, scene.strip_vertices, kStrips * kStripTriangles);
+    });
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& b = reporter.bytes_per_second;
@@ -198,6 +208,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(strip_volume));
     ratio("DrawPrimitives2/indexed_list_20000", "memcpy/indexed_list_volume");
     ratio("DrawPrimitives2/strips_100x200", "memcpy/strips_volume");
+    ratio("DrawPrimitives2/strips_100x200_cull_none", "memcpy/strips_volume");
     benchmark::Shutdown();
     return 0;
 }
