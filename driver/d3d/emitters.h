@@ -26,6 +26,26 @@ void EmitTriListAsStrips(D3DContext* c, std::uint32_t count, const void* vertice
 void EmitTriStrip(D3DContext* c, std::uint32_t count, const void* vertices, const VertexLayout* layout);
 void EmitTriFan(D3DContext* c, std::uint32_t count, const void* vertices, const VertexLayout* layout);
 
+// ---- Variants no draw entry reaches ------------------------------------------------------------
+// Unculled, in packets of the primitive's own type of at most 30 vertices, the continuation bit
+// from the second packet on (strips and fans reopen with a whole triangle, lists repeat nothing).
+void EmitTriListSimple(D3DContext* c, std::uint32_t count, const void* vertices, const VertexLayout* layout);
+void EmitIndexedTriListSimple(D3DContext* c, std::uint32_t count, const void* vertices, const void* indices,
+                              const VertexLayout* layout);
+void EmitTriStripSimple(D3DContext* c, std::uint32_t count, const void* vertices, const VertexLayout* layout);
+void EmitIndexedTriStripSimple(D3DContext* c, std::uint32_t count, const void* vertices, const void* indices,
+                               const VertexLayout* layout);
+void EmitTriFanSimple(D3DContext* c, std::uint32_t count, const void* vertices, const VertexLayout* layout);
+void EmitIndexedTriFanSimple(D3DContext* c, std::uint32_t count, const void* vertices, const void* indices,
+                             const VertexLayout* layout);
+// The indexed counterparts of EmitTriListAsStrips, EmitTriStrip and EmitTriFan.
+void EmitIndexedTriList(D3DContext* c, std::uint32_t count, const void* vertices, const void* indices,
+                        const VertexLayout* layout);
+void EmitIndexedTriStrip(D3DContext* c, std::uint32_t count, const void* vertices, const void* indices,
+                         const VertexLayout* layout);
+void EmitIndexedTriFan(D3DContext* c, std::uint32_t count, const void* vertices, const void* indices,
+                       const VertexLayout* layout);
+
 // ---- One triangle of any vertex format ---------------------------------------------------------
 // Writes one list packet of three vertices, in the order p1, p2, p0.
 void EmitFvfTriangle(D3DContext* c, const void* p0, const void* p1, const void* p2, const VertexLayout* layout);

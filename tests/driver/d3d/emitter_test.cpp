@@ -1,6 +1,7 @@
 // The solid emitters: the back-face test, packets and their bounds, the continuation bit, the
 // joining of indexed lists, the header's absence bits and the words of a packet vertex.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "tests/driver/d3d/draw_fixture.h"
@@ -204,6 +205,100 @@ TEST_F(EmitterTest, IndexedStripAndFanSendListPackets) {
     p = Packets();
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(Ids(p[1]), (std::vector<std::uint32_t>{0, 2, 3}));
+}
+
+// ---- Variants no draw entry reaches -----------------------------------------------------------
+// Vertices stored in reverse with indices that undo it: vertex i of the indexed call is v[i].
+struct ReversedBuffer {
+    std::vector<TlVertex> vertices;
+    std::vector<std::uint16_t> indices;
+};
+ReversedBuffer Reversed(const std::vector<TlVertex>& v) {
+    ReversedBuffer r{std::vector<TlVertex>(v.rbegin(), v.rend()), {}};
+    for (std::size_t i = 0; i < v.size(); ++i) r.indices.push_back(static_cast<std::uint16_t>(v.size() - 1 - i));
+    return r;
+}
+std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t k = first; k <= last; ++k) out.push_back(k);
+    return out;
+}
+
+// Unculled variants: packets of the primitive's own type of at most 30 vertices, continued from
+// the second on; clockwise culling and a degenerate triangle (5 of the strip) change nothing.
+TEST_F(EmitterTest, SimpleVariantsCullNothingAndCutAt30Vertices) {
+    c->cull_mode = 2;
+    std::vector<TlVertex> v = Strip(42);
+    v[7].x = v[5].x;
+    v[7].y = v[5].y;
+    const ReversedBuffer r = Reversed(v);
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        std::uint32_t first_header, second_header;
+        std::vector<std::uint32_t> first_ids, second_ids;
+    };
+    const Case cases[] = {
+        {"list", [&] { EmitTriListSimple(c, 36, v.data(), &tl); }, 0x801E00F0, 0x810600F0, Range(0, 29), Range(30, 35)},
+        {"indexed list", [&] { EmitIndexedTriListSimple(c, 36, r.vertices.data(), r.indices.data(), &tl); }, 0x801E00F0,
+         0x810600F0, Range(0, 29), Range(30, 35)},
+        {"strip", [&] { EmitTriStripSimple(c, 42, v.data(), &tl); }, 0x821E00F0, 0x830E00F0, Range(0, 29), Range(28, 41)},
+        {"indexed strip", [&] { EmitIndexedTriStripSimple(c, 42, r.vertices.data(), r.indices.data(), &tl); }, 0x821E00F0,
+         0x830E00F0, Range(0, 29), Range(28, 41)},
+        {"fan", [&] { EmitTriFanSimple(c, 32, v.data(), &tl); }, 0x841E00F0, 0x850400F0, Range(0, 29), {0, 29, 30, 31}},
+        {"indexed fan", [&] { EmitIndexedTriFanSimple(c, 32, r.vertices.data(), r.indices.data(), &tl); }, 0x841E00F0,
+         0x850400F0, Range(0, 29), {0, 29, 30, 31}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.draw();
+        const auto p = Packets();
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_EQ(p[0].header, k.first_header);
+        EXPECT_EQ(p[1].header, k.second_header);
+        EXPECT_EQ(Ids(p[0]), k.first_ids);
+        EXPECT_EQ(Ids(p[1]), k.second_ids);
+    }
+}
+
+// The indexed counterparts of the run emitters join by index: 40 triangles that each continue the
+// last make packets of 30 and 15 vertices, the second not continued and restarting with the
+// triangle that filled the first, (28, 27, 29); the next triangle (28, 29, 30) shares G and E of
+// that 3-vertex run, so G and I trade places before 30 is appended: 27, 28, 29, 30. Strips end a
+// run at a culled triangle; fans cut at 28.
+TEST_F(EmitterTest, IndexedRunEmittersJoinCullAndCut) {
+    std::vector<TlVertex> v = Strip(42);
+    const std::vector<std::uint16_t> forty = JoinableList(40);
+    EmitIndexedTriList(c, 120, v.data(), forty.data(), &tl);
+    auto p = Packets();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].header, 0x821E00F0u);
+    EXPECT_EQ(p[1].header, 0x820F00F0u);
+    EXPECT_EQ(Ids(p[0]), Range(0, 29));
+    const std::vector<std::uint32_t> second = Ids(p[1]);
+    EXPECT_EQ(std::vector<std::uint32_t>(second.begin(), second.begin() + 4), (std::vector<std::uint32_t>{27, 28, 29, 30}));
+
+    std::vector<TlVertex> strip = Strip(12);
+    strip[7].x = strip[5].x;
+    strip[7].y = strip[5].y;
+    const ReversedBuffer r = Reversed(strip);
+    EmitIndexedTriStrip(c, 12, r.vertices.data(), r.indices.data(), &tl);
+    p = Packets();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(Ids(p[0]), Range(0, 6));
+    EXPECT_EQ(Ids(p[1]), Range(6, 11));
+    EXPECT_FALSE(p[1].continued);
+
+    std::vector<TlVertex> fan;
+    fan.push_back(V(0, 0, 0));
+    for (std::uint32_t k = 1; k < 32; ++k) fan.push_back(V(100.0f * std::cos(k * 0.05f), 100.0f * std::sin(k * 0.05f), k));
+    const ReversedBuffer rf = Reversed(fan);
+    EmitIndexedTriFan(c, 32, rf.vertices.data(), rf.indices.data(), &tl);
+    p = Packets();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].header, 0x841C00F0u);
+    EXPECT_EQ(Ids(p[1]), (std::vector<std::uint32_t>{0, 27, 28, 29, 30, 31}));
+    EXPECT_TRUE(p[1].continued);
 }
 
 // ---- Per-triangle mode -------------------------------------------------------------------------
