@@ -38,6 +38,7 @@ std::uint32_t video_line_counter_read(std::uint32_t offset, int size);
 void decoder_reset();
 void port_word(std::uint32_t value);
 const char* command_name(std::uint32_t word);  // the command table's name for a word, or null
+bool consuming_only();  // consume_without_decoding is on: port words are not logged
 
 // Engine registers written by commands (engine_registers.cpp).
 void engine_registers_reset();

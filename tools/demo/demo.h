@@ -1,6 +1,10 @@
 // One function for each path of the demonstration; each returns 0 when its path ran as expected.
 #pragma once
 
+#include <cstdint>
+
+struct SharedDriverData;
+
 int demo_codec();
 int demo_driver();
 int demo_d3d();
@@ -14,3 +18,5 @@ int demo_chipset();
 // Part of the driver path: textures loaded, stored and locked back, and an engine stretch.
 struct SharedDriverData;
 int demo_driver_textures(SharedDriverData* sd);
+// The Direct3D path's frame through DrawPrimitives2 on an existing context; true when it drew.
+bool demo_d3d_frame(SharedDriverData* sd, std::uint32_t context);
