@@ -16,7 +16,6 @@ int demo_vxd_modes();
 int demo_chipset();
 
 // Part of the driver path: textures loaded, stored and locked back, and an engine stretch.
-struct SharedDriverData;
 int demo_driver_textures(SharedDriverData* sd);
 // The Direct3D path's frame through DrawPrimitives2 on an existing context; true when it drew.
 bool demo_d3d_frame(SharedDriverData* sd, std::uint32_t context);
