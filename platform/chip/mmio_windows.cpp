@@ -84,7 +84,7 @@ void write(std::uint32_t a, int size, std::uint32_t v) {
     std::uint32_t legacy = 0;
     if (mm::legacy_window_offset(a, size, &legacy)) return mm::block_write(legacy, size, v);
     if (a == addr(w.vram) && size == 4) {  // commands sent through video memory
-        log_access(AccessKind::CommandWord, 0, 4, v);
+        if (!mm::consuming_only()) log_access(AccessKind::CommandWord, 0, 4, v);
         mm::port_word(v);
         return;
     }

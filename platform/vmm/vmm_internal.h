@@ -7,6 +7,7 @@
 
 #include "platform/vmm/configmg.h"
 #include "platform/vmm/ddb.h"
+#include "platform/vmm/vmm.h"
 
 namespace vmm {
 
@@ -25,6 +26,10 @@ void reset_vpicd();
 // A value of a devnode's software key (configmg_keys.cpp), for _CONFIGMG_Read_Registry_Value.
 CONFIGRET read_software_value(DEVNODE devnode, const char* sub_key, const char* name, std::uint32_t type, void* buffer,
                               std::uint32_t* length);
+void reset_video_bios();
+
+// The BIOS's answer to a software interrupt executed in a VM (video_bios.cpp).
+void bios_interrupt(VMHANDLE vm, std::uint8_t number, Client_Reg_Struc& regs);
 
 // Names compare without case (SYSTEM.INI keys, registry value names).
 std::string lower_case(std::string s);

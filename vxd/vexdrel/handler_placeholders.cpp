@@ -5,72 +5,11 @@
 // the other placeholders do nothing harmful.
 #include "vxd/vexdrel/handlers.h"
 
-// Declines a slot call or port trap: carry clear tells the VDD that the mini-VDD did not take it.
-#define DECLINE(name) \
-    void name(VxdRegs& r) { clear_carry(r); }
-
-DECLINE(GetVddBank)
-DECLINE(SetVddBank)
-DECLINE(ResetBank)
-DECLINE(PreHiresToVga)
-DECLINE(PostHiresToVga)
-DECLINE(PreVgaToHires)
-DECLINE(PostVgaToHires)
-DECLINE(SaveVmRegisters)
-DECLINE(RestoreVmRegisters)
-DECLINE(AccessVgaMemoryMode)
-DECLINE(AccessLinearMemoryMode)
-DECLINE(EnableEngineTraps)
-DECLINE(DisableEngineTraps)
-DECLINE(MakeHardwareNotBusy)
-DECLINE(VirtualizeCrtcIn)
-DECLINE(VirtualizeCrtcOut)
-DECLINE(VirtualizeSequencerIn)
-DECLINE(SetLatchBank)
-DECLINE(ResetLatchBank)
-DECLINE(GetCurrentBank)
-DECLINE(SetBank)
-DECLINE(GetTotalVramSize)
-DECLINE(GetBankSize)
-DECLINE(SetHiresMode)
-DECLINE(PreHiresSaveRestore)
-DECLINE(PostHiresSaveRestore)
-DECLINE(VesaSupport)
-DECLINE(GetChipId)
-DECLINE(VirtualizeBlitterIn)
-DECLINE(VesaCallPostProcessing)
-DECLINE(GetUnitCount)
-DECLINE(TurnVgaOff)
-DECLINE(TurnVgaOn)
-DECLINE(MiscOutputTrapHandler)
-DECLINE(EnginePortTrapHandler)
-DECLINE(DisplayDriverDisabling)
-DECLINE(PostModeChange)
-DECLINE(SaveMessageModeState)
-DECLINE(SaveForcedPlanarState)
-DECLINE(SetAdapterPowerState)
-DECLINE(GetAdapterPowerCaps)
-DECLINE(SetMonitorPowerState)
-DECLINE(GetMonitorPowerCaps)
-DECLINE(PreModeChangeRefresh)
-
-// Placeholder until the video BIOS hook is built: every interrupt 10h goes on down the chain.
-void VbeDdcHook(VxdRegs& r) { set_carry(r); }
-
-// Placeholder until the memory size detection is built: no video memory known.
-std::uint32_t GetVramSize() { return 0; }
-// Placeholder until the memory-clock workaround is built.
-void RestoreMemoryClock() {}
-// Placeholder until the broadcast hook is built: every broadcast is granted.
-std::uint32_t SystemBroadcastHook(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
-// Placeholder until the message-mode state handling is built.
-void PresetMessageModeState(std::uint8_t) {}
-// Placeholder until the chip interrupt handling is built.
+// Placeholders until the chip interrupt handling is built.
 void SaveRestoreChipIrqMask(std::uint32_t) {}
-// Placeholder until the chip interrupt handling is built: the interrupt is not the chip's.
+void RestoreChipIrqMask() {}
+// The interrupt is not the chip's.
 void ChipInterruptHandler(VxdRegs& r) { set_carry(r); }
-// Placeholder until the panel size is read from the chip: no flat panel.
-std::uint32_t GetPanelSize() { return 0; }
 
 // Placeholders until the kernel-mode video callbacks are built: every callback fails.
 #define KM_FAILS(name) \
