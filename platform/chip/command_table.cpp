@@ -19,17 +19,7 @@ std::uint32_t low16(std::uint32_t w) { return w & 0xFFFF; }
 std::uint32_t bits16_23(std::uint32_t w) { return (w >> 16) & 0xFF; }
 std::size_t count16_23(std::uint32_t w) { return (w >> 16) & 0xFF; }
 
-// A draw packet: vertex count (bits 16-23) x words per vertex: x, y, z, w, the colours whose
-// absence bits (2: diffuse, 3: specular) are clear, and the coordinate pairs whose two-bit absence
-// fields (4-5: first, 6-7: second) are not 3.
-std::size_t draw_vertex_words(std::uint32_t w) {
-    std::size_t words = 4;
-    if (!(w & 0x04)) ++words;
-    if (!(w & 0x08)) ++words;
-    if (((w >> 4) & 3) != 3) words += 2;
-    if (((w >> 6) & 3) != 3) words += 2;
-    return words;
-}
+// A draw packet: vertex count (bits 16-23) x the words per vertex its absence bits give.
 std::size_t draw_operands(std::uint32_t w) { return count16_23(w) * draw_vertex_words(w); }
 
 template <std::size_t N>
@@ -65,7 +55,7 @@ void show_fetch(const Command& c, std::string& out) {
 void show_draw(const Command& c, std::string& out) {
     static const char* const kPrimitive[] = {"list", "strip", "fan", "primitive 3"};
     add(out, "  %s%s, %u vertices of %u words", kPrimitive[(c.word >> 25) & 3], (c.word & 0x01000000) ? " continued" : "",
-        (c.word >> 16) & 0xFF, static_cast<unsigned>(draw_vertex_words(c.word)));
+        (c.word >> 16) & 0xFF, draw_vertex_words(c.word));
 }
 void show_2d(const Command& c, std::string& out) {
     add(out, "  rop %02X%s", (c.word >> 16) & 0xFF, (c.word & 0x03000000) ? "" : ", backwards");

@@ -30,6 +30,7 @@ std::uint8_t* block_bytes();
 void decoder_reset();
 void port_word(std::uint32_t value);
 const char* command_name(std::uint32_t word);  // the command table's name for a word, or null
+bool consuming_only();  // consume_without_decoding is on: port words are not logged
 
 // Engine registers written by commands (engine_registers.cpp).
 void engine_registers_reset();

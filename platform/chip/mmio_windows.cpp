@@ -79,7 +79,7 @@ void write(std::uint32_t a, int size, std::uint32_t v) {
     Windows& w = win();
     if (inside(a, block(), kRegisterBlockSize - 3)) return mm::block_write(a - block(), size, v);
     if (a == addr(w.vram) && size == 4) {  // commands sent through video memory
-        log_access(AccessKind::CommandWord, 0, 4, v);
+        if (!mm::consuming_only()) log_access(AccessKind::CommandWord, 0, 4, v);
         mm::port_word(v);
         return;
     }

@@ -53,7 +53,7 @@ void command_write(std::uint32_t off, int size, std::uint32_t v) {
         log_access(AccessKind::MmioWrite, off, static_cast<std::uint8_t>(size), v);
         return;  // the FIFO takes whole words only
     }
-    log_access(AccessKind::CommandWord, off, 4, v);
+    if (!mm::consuming_only()) log_access(AccessKind::CommandWord, off, 4, v);
     mm::port_word(v);
 }
 

@@ -45,7 +45,13 @@ std::size_t video_memory_blocks() {
 namespace ddraw {
 
 namespace detail {
-void heaps_reset() { hs() = HeapState{}; }
+// The arena's memory is kept (agp_arena zeroes it again): giving back and taking several
+// megabytes for every test exhausts a 32-bit sanitizer process's address space.
+void heaps_reset() {
+    std::vector<std::uint8_t> arena = std::move(hs().arena);
+    hs() = HeapState{};
+    hs().arena = std::move(arena);
+}
 std::vector<int> local_heaps() {
     std::vector<int> out;
     for (const auto& [index, h] : hs().heaps)
