@@ -1,5 +1,4 @@
-// Placeholders for what the DirectDraw area still lacks: Lock and Unlock, GetDriverInfo, the
-// engine stretch and raster-operation blits, and the texture load. Each callback leaves the work
+// Placeholders for what the DirectDraw area still lacks: Lock and Unlock, the engine stretch and raster-operation blits, and the texture load. Each callback leaves the work
 // to the runtime (not handled); the engine stretch fails, so Blt answers E_NOTIMPL; the texture
 // load writes nothing. The surface colour key that goes with the texture load already answers
 // the surface's source-blit key.
@@ -10,8 +9,6 @@
 // Lock and Unlock.
 DWORD WINAPI Lock(DDHAL_LOCKDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 DWORD WINAPI Unlock(DDHAL_UNLOCKDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
-// GetDriverInfo and the capability tables.
-DWORD WINAPI GetDriverInfo(DDHAL_GETDRIVERINFODATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 // Engine stretch and raster-operation blits.
 std::uint32_t EngineStretchBlt(DDHAL_BLTDATA*, std::uint32_t) { return 1; }
 DWORD RopBlt(DDHAL_BLTDATA* data) {

@@ -25,3 +25,23 @@ std::uint32_t CaptureOverlayOffset = 0;
 // Motion compensation.
 DWORD McCreateSurface(DDHAL_CREATESURFACEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 DWORD McDestroySurface(DDHAL_DESTROYSURFACEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
+
+// Kernel, colour-control and video-port callbacks: left to the runtime.
+DWORD WINAPI SyncSurfaceData(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI SyncVideoPortData(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI ColorControl(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI CanCreateVideoPort(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI CreateVideoPort(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI FlipVideoPort(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI GetVideoPortBandwidth(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI GetVideoPortInputFormats(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI GetVideoPortOutputFormats(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI GetVideoPortField(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI GetVideoPortLine(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI GetVideoPortConnectInfo(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI DestroyVideoPort(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI GetVideoPortFlipStatus(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI UpdateVideoPort(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI WaitForVideoPortSync(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI GetVideoSignalStatus(void*) { return DDHAL_DRIVER_NOTHANDLED; }
+DWORD WINAPI VideoPortColorControl(void*) { return DDHAL_DRIVER_NOTHANDLED; }

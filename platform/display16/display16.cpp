@@ -13,6 +13,7 @@
 #include "platform/display16/display16_internal.h"
 #include "platform/display16/display16_records.h"
 #include "platform/win32/control_memory.h"
+#include "platform/win32/control_system.h"
 
 namespace display16 {
 
@@ -140,6 +141,7 @@ void start(const Setup& setup) {
     State& s = st();
     s = State{};
     s.setup = setup;
+    win32::set_escape_handler(escape);
     s.record = aligned_block(sr::kBytes, 16);
     s.data = aligned_block(data_segment::kBytes, 16);
     s.words = aligned_block(static_cast<std::size_t>(Word::Count) * kWordSpacing, 16);

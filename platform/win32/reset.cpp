@@ -3,8 +3,10 @@
 #include "platform/win32/control.h"
 #include "platform/win32/control_memory.h"
 #include "platform/win32/control_thread.h"
+#include "platform/win32/control_system.h"
 #include "platform/win32/control_window.h"
 #include "platform/win32/device_provider.h"
+#include "platform/win32/memory_internal.h"
 
 namespace win32 {
 
@@ -19,6 +21,8 @@ void reset_all() {
     memory_reset();
     window_reset();
     device_handles_reset();
+    detail::toolhelp_reset();
+    system_reset();
     SetLastError(0);
 }
 }  // namespace win32
