@@ -150,12 +150,11 @@ DWORD WINAPI DrawPrimitives2(D3DHAL_DRAWPRIMITIVES2DATA* d) {
     }
     SharedDriverData* sd = OwnerOf(c);
     std::uint8_t* lock = cbs::LockByte.get(sdd::CmdBuf.get(sd));
-    const std::uint8_t saved = *lock;
     *lock = 0xFF;
     walk(c, d);
     write_palette_tag(sd);  // a tag left by validation before the walk ended early
     swap_vertex_buffer(d, sd);
-    *lock = saved;
+    *lock = 0;
     sdd::CurrentContext.put(sd, address_of(c));
     return DDHAL_DRIVER_HANDLED;
 }

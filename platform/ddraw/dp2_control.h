@@ -88,6 +88,7 @@ struct ParserCall {
     std::uint32_t address;
 };
 const std::vector<ParserCall>& parser_calls();
+void parser_forget_calls();  // for long runs: the record of calls starts empty again
 
 namespace detail {
 void dp2_reset();

@@ -163,6 +163,7 @@ void parser_fail_next(HRESULT result) {
     dp2().fail_result = result;
 }
 const std::vector<ParserCall>& parser_calls() { return dp2().calls; }
+void parser_forget_calls() { dp2().calls.clear(); }
 
 namespace detail {
 void dp2_reset() { dp2() = Dp2Runtime{}; }

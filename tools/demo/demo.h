@@ -1,9 +1,16 @@
 // One function for each path of the demonstration; each returns 0 when its path ran as expected.
 #pragma once
 
+#include <cstdint>
+
+struct SharedDriverData;
+
 int demo_codec();
 int demo_driver();
 int demo_d3d();
 int demo_opengl();
 int demo_vxd();
 int demo_chipset();
+
+// The Direct3D path's frame through DrawPrimitives2 on an existing context; true when it drew.
+bool demo_d3d_frame(SharedDriverData* sd, std::uint32_t context);

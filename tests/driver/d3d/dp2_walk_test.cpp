@@ -355,7 +355,7 @@ HRESULT WINAPI LockProbe(LPVOID command, LPVOID* next) {
 }
 
 // The lock byte is 0xFF for the whole call (also while the runtime's parser runs and whenever a
-// full chunk goes to the port) and holds the value it had before once the call returns.
+// full chunk goes to the port) and 0 once the call returns, whatever it was before.
 TEST_F(Dp2WalkTest, LockByteHeldForTheWholeCall) {
     UseParser(LockProbe);
     g_lock_seen.clear();
@@ -369,7 +369,7 @@ TEST_F(Dp2WalkTest, LockByteHeldForTheWholeCall) {
         chip::clear_commands();
         const auto d = Run(s, Strip(1000));
         EXPECT_EQ(d.ddrval, D3D_OK);
-        EXPECT_EQ(*display16::lock_byte(), before);
+        EXPECT_EQ(*display16::lock_byte(), 0);
         ASSERT_FALSE(chip::port_words().empty());
         for (const chip::PortWord& w : chip::port_words()) EXPECT_EQ(w.lock, 0xFF);
     }
