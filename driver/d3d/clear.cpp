@@ -114,7 +114,6 @@ DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
     SharedDriverData* sd = OwnerOf(c);
     CmdBufKick(sd);
     std::uint8_t* lock = cbs::LockByte.get(sdd::CmdBuf.get(sd));
-    const std::uint8_t saved = *lock;
     *lock = 0xFF;
     const D3DRECT* rects = data->lpRects;
     const DWORD count = rects ? data->dwNumRects : 0;
@@ -154,7 +153,7 @@ DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
         }
         fill_rects(sd, t, value, rects, count, mask, mask == 0xFFFFFFFF ? 16 : 20);
     }
-    *lock = saved;
+    *lock = 0;
     data->ddrval = D3D_OK;
     return DDHAL_DRIVER_HANDLED;
 }

@@ -101,7 +101,7 @@ TEST_F(ClearTest, DepthAndStencilOnThirtyTwoBits) {
     EXPECT_EQ(Clear(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, {{0, 0, 8, 8}}, 0, 0.25f, 0x1)[3], 0x01400000u);
 }
 
-TEST_F(ClearTest, LockByteHeldForEveryWordAndGivenBack) {
+TEST_F(ClearTest, LockByteHeldForEveryWordAndReleased) {
     *display16::lock_byte() = 0;
     Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, {{0, 0, 4, 4}});
     ASSERT_FALSE(chip::port_words().empty());
