@@ -99,7 +99,7 @@ void build_texture_formats(SharedDriverData* sd) {
 
 }  // namespace
 
-void BuildD3DDriverData(void* global_driver_data, void* callbacks, SharedDriverData* sd) {
+std::uint32_t BuildD3DDriverData(void* global_driver_data, void* callbacks, SharedDriverData* sd) {
     const std::uint32_t options = sdd::DriverOptions.get(sd);
     D3DGlobalData = D3DHAL_GLOBALDRIVERDATA{};
     D3DGlobalData.dwSize = sizeof(D3DHAL_GLOBALDRIVERDATA);
@@ -114,6 +114,7 @@ void BuildD3DDriverData(void* global_driver_data, void* callbacks, SharedDriverD
     build_texture_formats(sd);
     store_address(global_driver_data, &D3DGlobalData);
     store_address(callbacks, &D3DCallbackTable);
+    return 1;
 }
 
 D3DHAL_CALLBACKS2 BuildD3DCallbacks2() {

@@ -46,7 +46,7 @@ protected:
         sdd::Tfm.put(sd, 0);
         sdd::AppCompatFlags2.put(sd, 0);
         std::uint32_t global = 0, callbacks = 0;
-        BuildD3DDriverData(&global, &callbacks, sd);
+        ASSERT_EQ(BuildD3DDriverData(&global, &callbacks, sd), 1u);
         ASSERT_EQ(global, Flat(&D3DGlobalData));
         ASSERT_EQ(callbacks, Flat(&D3DCallbackTable));
     }
