@@ -16,6 +16,7 @@
 #include "driver/d3d/scene.h"
 #include "platform/chip/chip_control.h"
 #include "platform/ddraw/ddraw_control.h"
+#include "platform/ddraw/driver_info.h"
 #include "tools/demo/demo.h"
 
 namespace {
@@ -75,11 +76,50 @@ D3DTLVERTEX tl(float x, float y, DWORD colour) { return {x, y, 0.25f, 1.0f, colo
 
 const char* result(HRESULT r) { return r == D3D_OK ? "D3D_OK" : "failed"; }
 
+// What DriverInit and GetDriverInfo told the runtime about Direct3D (through the entry the runtime kept).
+void print_driver_data(SharedDriverData* sd) {
+    const auto* g = reinterpret_cast<const D3DHAL_GLOBALDRIVERDATA*>(static_cast<std::uintptr_t>(sdd::D3DGlobalDriverData.get(sd)));
+    std::printf("Direct3D driver data: device caps %08X, triangle raster caps %08X, depth buffers of %s bits, %u texture"
+                " formats:",
+                g->hwCaps.dwDevCaps, g->hwCaps.dpcTriCaps.dwRasterCaps,
+                g->hwCaps.dwDeviceZBufferBitDepth == 0x500 ? "16 and 32" : "16", g->dwNumTextureFormats);
+    for (DWORD i = 0; i < g->dwNumTextureFormats; ++i) {
+        const DDPIXELFORMAT& f = g->lpTextureFormats[i].ddpfPixelFormat;
+        if (f.dwFlags & DDPF_FOURCC) std::printf(" %.4s", reinterpret_cast<const char*>(&f.dwFourCC));
+        else std::printf(" %s%u", (f.dwFlags & DDPF_PALETTEINDEXED8) ? "P" : (f.dwFlags & DDPF_ALPHAPIXELS) ? "ARGB" : "RGB",
+                         f.dwRGBBitCount);
+    }
+    std::printf("\n");
+    const auto get_driver_info = reinterpret_cast<DWORD(WINAPI*)(DDHAL_GETDRIVERINFODATA*)>(
+        static_cast<std::uintptr_t>(ddraw::driver_callbacks().get_driver_info));
+    auto ask = [&](const GUID& guid, void* out, DWORD size) {
+        DDHAL_GETDRIVERINFODATA d{};
+        d.dwSize = sizeof d;
+        d.guidInfo = guid;
+        d.dwExpectedSize = size;
+        d.lpvData = out;
+        get_driver_info(&d);
+        return d.ddRVal;
+    };
+    D3DHAL_CALLBACKS3 cb3{};
+    D3DHAL_D3DEXTENDEDCAPS caps{};
+    std::uint8_t depth[68] = {};
+    const bool answered = ask(GUID_D3DCallbacks3, &cb3, sizeof cb3) == DD_OK && ask(GUID_D3DExtendedCaps, &caps, sizeof caps) == DD_OK &&
+                          ask(GUID_ZPixelFormats, depth, sizeof depth) == DD_OK;
+    DWORD count;
+    std::memcpy(&count, depth, 4);
+    std::printf("GetDriverInfo %s: callbacks 3 flags %02X (Clear2, ValidateTextureStageState, DrawPrimitives2); textures up to"
+                " %ux%u, %u blend stages; %u depth formats\n",
+                answered ? "answered" : "FAILED", cb3.dwFlags, caps.dwMaxTextureWidth, caps.dwMaxTextureHeight,
+                caps.wMaxTextureBlendStages, count);
+}
+
 }  // namespace
 
 bool demo_d3d_scene(SharedDriverData* sd, std::uint32_t context, DDRAWI_DDRAWSURFACE_LCL* target,
                     DDRAWI_DDRAWSURFACE_LCL* depth) {
     const std::uint32_t vram = sdd::VideoMemoryBase.get(sd);
+    print_driver_data(sd);
     sdd::DriverOptions.set_bits(sd, 1u << 8);  // the registry switch OS: anti-aliasing offered
     std::printf("Anti-aliasing: option OS on, oversampling factor %u\n", sdd::OversampleFactor.get(sd));
 
