@@ -122,3 +122,47 @@ constexpr GLenum GL_TEXTURE0_SGIS = 0x835E;
 constexpr GLenum GL_TEXTURE1_SGIS = 0x835F;
 constexpr GLenum GL_TEXTURE0_ARB = 0x84C0;
 constexpr GLenum GL_TEXTURE1_ARB = 0x84C1;
+
+// Texture objects, environment and parameters.
+constexpr GLenum GL_TEXTURE_ENV = 0x2300;
+constexpr GLenum GL_TEXTURE_ENV_MODE = 0x2200;
+constexpr GLenum GL_MODULATE = 0x2100;
+constexpr GLenum GL_DECAL = 0x2101;
+constexpr GLenum GL_TEXTURE_MAG_FILTER = 0x2800;
+constexpr GLenum GL_TEXTURE_MIN_FILTER = 0x2801;
+constexpr GLenum GL_TEXTURE_WRAP_S = 0x2802;
+constexpr GLenum GL_TEXTURE_WRAP_T = 0x2803;
+constexpr GLenum GL_NEAREST = 0x2600;
+constexpr GLenum GL_LINEAR = 0x2601;
+constexpr GLenum GL_NEAREST_MIPMAP_NEAREST = 0x2700;
+constexpr GLenum GL_LINEAR_MIPMAP_NEAREST = 0x2701;
+constexpr GLenum GL_NEAREST_MIPMAP_LINEAR = 0x2702;
+constexpr GLenum GL_LINEAR_MIPMAP_LINEAR = 0x2703;
+constexpr GLenum GL_CLAMP = 0x2900;
+constexpr GLenum GL_REPEAT = 0x2901;
+
+// Pixel formats of texture images, and the internal formats Glovan knows.
+constexpr GLenum GL_COLOR_INDEX = 0x1900;
+constexpr GLenum GL_RED = 0x1903;
+constexpr GLenum GL_ALPHA = 0x1906;
+constexpr GLenum GL_RGB = 0x1907;
+constexpr GLenum GL_RGBA = 0x1908;
+constexpr GLenum GL_LUMINANCE = 0x1909;
+constexpr GLenum GL_LUMINANCE_ALPHA = 0x190A;
+constexpr GLenum GL_R3_G3_B2 = 0x2A10;
+constexpr GLenum GL_RGB4 = 0x804F;
+constexpr GLenum GL_RGB5 = 0x8050;
+constexpr GLenum GL_RGB8 = 0x8051;
+constexpr GLenum GL_RGBA2 = 0x8055;
+constexpr GLenum GL_RGBA4 = 0x8056;
+constexpr GLenum GL_RGB5_A1 = 0x8057;
+constexpr GLenum GL_RGBA8 = 0x8058;
+constexpr GLenum GL_COLOR_INDEX8_EXT = 0x80E5;
+constexpr GLenum GL_RGB_ZQTC = 0x83A0;
+constexpr GLenum GL_RGB4_ZQTC = 0x83A1;
+
+// Point parameters.
+constexpr GLenum GL_POINT_SIZE_MIN_EXT = 0x8126;
+constexpr GLenum GL_POINT_SIZE_MAX_EXT = 0x8127;
+constexpr GLenum GL_POINT_FADE_THRESHOLD_SIZE_EXT = 0x8128;
+constexpr GLenum GL_DISTANCE_ATTENUATION_EXT = 0x8129;

@@ -6,6 +6,8 @@
 #include "opengl/frx_device.h"
 #include "opengl/gl_state.h"
 #include "opengl/matrices.h"
+#include "opengl/points.h"
+#include "opengl/texture_manager.h"
 #include "opengl/transform.h"
 #include "opengl/vertex_batch.h"
 
@@ -30,4 +32,6 @@ void GlovanReset() {
     g_viewport = ViewportRecord{1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     g_depth_function = kDepthCodeLess;
     g_gl_state = GLState{};
+    ResetTextureManager();
+    g_points = kInitialPointState;
 }

@@ -104,7 +104,7 @@ int GetDriverRegPath(HDC dc, char* out, DWORD length) {
     out[0] = '\0';
     std::uint16_t support[2] = {1, kRegistryPathQuery};
     if (ExtEscape(dc, kDriverQueryEscape, sizeof support, reinterpret_cast<LPCSTR>(support), sizeof support,
-                  reinterpret_cast<LPSTR>(support)) == 0)
+                  reinterpret_cast<LPSTR>(support)) <= 0)
         return 0;
     char query[kQueryBytes] = {};
     std::memcpy(query, &kRegistryPathQuery, 2);
@@ -112,7 +112,7 @@ int GetDriverRegPath(HDC dc, char* out, DWORD length) {
     const DWORD n = length < kQueryBytes - 2 ? length : kQueryBytes - 2;
     std::memcpy(out, query + 2, n);
     out[length - 1] = '\0';
-    return answer;
+    return answer > 0 ? answer : 0;
 }
 
 // The first process that uses the DirectDraw library and is not its helper; with none, the
@@ -142,9 +142,9 @@ void FindDirectDrawApp(char* out, DWORD length) {
 
 std::uint32_t OpenAppScheme(char* out) {
     char driver_path[kDriverPathBytes];
-    HDC dc = GetDC(nullptr);
+    HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     const int got_path = dc ? GetDriverRegPath(dc, driver_path, kDriverPathBytes) : 0;
-    if (dc) ReleaseDC(nullptr, dc);
+    if (dc) DeleteDC(dc);
     char program[kMaxPathChars];
     const DWORD n = GetModuleFileNameA(nullptr, program, kMaxPathChars);
     if (!got_path || n == 0 || n >= kMaxPathChars) return 0;

@@ -45,8 +45,8 @@ std::size_t video_memory_blocks() {
 namespace ddraw {
 
 namespace detail {
-// The arena's memory is kept (agp_arena zeroes it again): giving back and taking several
-// megabytes for every test exhausts a 32-bit sanitizer process's address space.
+// The AGP arena's memory is kept for the next run (agp_arena zeroes it): giving back and taking
+// again a block of megabytes for every test only churns the address space.
 void heaps_reset() {
     std::vector<std::uint8_t> arena = std::move(hs().arena);
     hs() = HeapState{};

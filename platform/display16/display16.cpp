@@ -12,8 +12,8 @@
 #include "platform/chip/vga.h"
 #include "platform/display16/display16_internal.h"
 #include "platform/display16/display16_records.h"
+#include "platform/win32/control_gdi.h"
 #include "platform/win32/control_memory.h"
-#include "platform/win32/control_system.h"
 
 namespace display16 {
 
@@ -141,7 +141,6 @@ void start(const Setup& setup) {
     State& s = st();
     s = State{};
     s.setup = setup;
-    win32::set_escape_handler(escape);
     s.record = aligned_block(sr::kBytes, 16);
     s.data = aligned_block(data_segment::kBytes, 16);
     s.words = aligned_block(static_cast<std::size_t>(Word::Count) * kWordSpacing, 16);
@@ -159,9 +158,11 @@ void start(const Setup& setup) {
         chip::vga_set_reg(chip::VgaFile::Crtc, 0x58, 0x10);
     }
     s.segmented = win32::selector_publish(s.record.get(), sr::kBytes - 1);
+    win32::set_display_escape(escape);
 }
 
 void stop() {
+    win32::set_display_escape(nullptr);
     chip::watch_lock_byte(nullptr);
     chip::set_command_buffer(0, 0, 0);
     st() = State{};

@@ -2,7 +2,8 @@
 // calls the device received and look at what it drew. The system's code never includes this header.
 // Failures come from the fault gate (platform/fault): frxOpen and every slot but GetLastError pass
 // it, under their names ("frxOpen", "FrxFlip", ...); a failing slot answers 0 and sets the last
-// error to the code the test names, or 7.
+// error to the code the test names, or 7. A failing FrxRelease, FrxFreeTexture or FrxFreePalette
+// still lets its object go: the caller cannot try again.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,22 @@ std::uint32_t video_bytes_used();
 std::uint32_t second_bytes_used();
 std::uint32_t state_value(std::uint32_t id);  // last SetState value (0 when never set)
 bool state_was_set(std::uint32_t id);
+// The last value of a per-stage state (0x04, 0x05, 0x0A, 0x0C, 0x1D, 0x40, 0x41, 0x46) sent while
+// `stage` was selected (state 0x45); 0 when never set.
+std::uint32_t stage_state(int stage, std::uint32_t id);
+// A palette's entries as last set (empty for a handle the device does not know).
+std::vector<std::uint32_t> palette_entries(FrxHandle palette);
+// What the device knows of a live texture (`live` false for an unknown handle).
+struct TextureFacts {
+    bool live = false;
+    int width = 0, height = 0, levels = 0;
+    std::uint32_t placement = 0;  // 0 video memory, kPlacementSource, kPlacementSecond
+    std::uint32_t layout = 0;     // the texel layout it was created with (its pixel flags)
+    std::uint32_t bytes = 0;      // what it counts against its memory's budget
+};
+TextureFacts texture_facts(FrxHandle texture);
+// A stored texel: ARGB, or the palette index of an 8-bit indexed texture; 0 outside the texture.
+std::uint32_t texel(FrxHandle texture, int level, int x, int y);
 int flips();
 std::uint32_t buffers_flags();  // the last CreateBuffers flags
 // Vertices drawn, as bytes, by the last draw call.
@@ -127,7 +144,38 @@ const std::vector<std::uint8_t>& last_draw_vertices();
 //   4 source alpha, 5 one minus source alpha, 6 destination alpha, 7 one minus destination
 //   alpha; destination factors the same with the source colour at 2 and 3. A 16-bit buffer's
 //   alpha reads as 255.
-// - Texturing states are recorded and do not yet change the colour.
+// Textures
+// - FrxCreateTexture (flags and format, width, pitch, height, levels, pixel flags, data,
+//   &handle): the top two flag bits place it: 0 video memory, 0x80000000 a source texture in
+//   system memory (no budget), 0xC0000000 the second memory; the low bits (the format code) are
+//   kept as given. Sizes 1..2048, 1 to 12 levels; level l is max(width >> l, 1) x
+//   max(height >> l, 1). The pixel flags give the texel layout: 0x10 8-byte colour blocks
+//   (4x4 texels each, color0 > color1 four colours, else three and transparent black), 0x20
+//   8-bit palette indices, 0x60 16-bit A4R4G4B4, 0x70 8-bit grey (opaque), 0x90 32-bit bytes
+//   R, G, B, A; another layout fails. Data, when given, holds every level packed, one after the
+//   other; without data the texels are 0. Texels are kept at 8 bits a channel whatever the
+//   format code.
+// - Budget: a texture counts the sum over its levels of max(pitch >> l, 1) x max(height >> l, 1)
+//   bytes; a compressed one 8 bytes for each block of each level. Creation fails (error 3) when
+//   its memory's budget would be exceeded.
+// - FrxLoadTextureRect (handle, pixel flags, x, y, width, pitch, height, level, 1, pixels)
+//   writes a rectangle of one level, rows pitch bytes apart, in the texture's own layout (the
+//   flag 0x40000000 is allowed and changes nothing); compressed textures take no rectangle.
+//   FrxCopyTexture (destination, source) copies every level between textures of one shape.
+// - Palettes: FrxCreatePalette (kind, count) makes count entries of 0; FrxSetPaletteEntries
+//   stores 0xAARRGGBB words.
+// - Stage states: 0x04, 0x05, 0x0A, 0x0C, 0x1D, 0x40, 0x41 and 0x46 are kept for the stage
+//   that state 0x45 selects (0 when never set). Only stage 0 draws: with its state 0x0A on and
+//   a texture bound with 0x0C, each pixel samples the nearest texel of level 0 (whatever the
+//   filter states) at the texture coordinates (W layout s, t at 16, 20; Z layout at 24, 28)
+//   interpolated with perspective through the reciprocal w (linearly when a vertex's reciprocal
+//   w is not above 0): texel floor(s x width), floor(t x height), repeated (0x40/0x41 = 0) or
+//   held at the edges (0x4000). An indexed texel takes the entry of the palette of state 0x0B
+//   (0 without one). The environment word 0x1D then combines texel and pixel colour: 0xC000000
+//   (the default) modulates each channel, (t x c + 127) / 255; 0 takes the texel's colour and
+//   the pixel's alpha; 0x18000000 takes the texel whole; 0x8000000 blends the pixel's colour
+//   towards the texel's by the texel's alpha, (c x (255 - a) + t x a + 127) / 255, keeping the
+//   pixel's alpha. Drawing with a freed texture bound draws untextured and is a violation.
 // - States whose values the device uses refuse values outside the lists above (the call fails
 //   and a violation is noted): 0x1B, 0x25, 0x32, 0x12, 0x13.
 //
@@ -174,6 +222,7 @@ std::string write_png(const std::string& path, ColourBuffer which = ColourBuffer
 struct DrawnVertex {
     float x, y, z, reciprocal_w;
     std::uint32_t colour;
+    float s, t;  // stage 0's texture coordinates
 };
 struct DrawnTriangle {
     DrawnVertex v[3];

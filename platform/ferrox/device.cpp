@@ -20,7 +20,20 @@ struct Texture {
     int levels = 0;
     std::uint32_t placement = 0;
     std::uint32_t bytes = 0;
+    ferrox::raster::TextureImage image;
 };
+
+// A palette's entries are made when the first ones are set (most palettes are never loaded).
+struct Palette {
+    int count = 0;
+    std::vector<std::uint32_t> entries;
+};
+
+// States kept for each texture stage: the stage selected by state 0x45 receives them.
+constexpr std::uint32_t kStageStates[] = {0x04, 0x05, 0x0A, 0x0C, 0x1D, 0x40, 0x41, 0x46};
+bool stage_state_id(std::uint32_t id) {
+    return std::find(std::begin(kStageStates), std::end(kStageStates), id) != std::end(kStageStates);
+}
 
 struct FerroxState {
     std::uint32_t device_id = ferrox::kDeviceTwoUnitW;
@@ -36,10 +49,11 @@ struct FerroxState {
     std::uint32_t video_used = 0;
     std::uint32_t second_used = 0;
     std::map<FrxHandle, Texture> textures;
-    std::map<FrxHandle, int> palettes;  // handle -> entry count
+    std::map<FrxHandle, Palette> palettes;
     FrxHandle next_texture = 1;
     FrxHandle next_palette = 1;
     std::map<std::uint32_t, std::uint32_t> states;
+    std::map<std::uint32_t, std::uint32_t> stage_states[2];
     std::vector<ferrox::Call> calls;
     std::vector<std::string> violations;
     std::vector<std::uint8_t> last_vertices;
@@ -142,11 +156,15 @@ constexpr int kErrorNoMemory = 3;
 constexpr int kErrorBadHandle = 4;
 constexpr int kErrorBadRange = 5;
 
-std::uint32_t texture_bytes(int pitch, int height, int levels) {
+// Memory a texture takes: each level's rows of max(pitch >> level, 1) bytes; compressed
+// textures take their blocks, 8 bytes for each 4x4 texels or part.
+std::uint32_t texture_bytes(const ferrox::raster::TextureImage& image, int pitch, int height, int levels) {
     std::uint32_t total = 0;
     for (int level = 0; level < levels; ++level)
-        total += static_cast<std::uint32_t>(std::max(pitch >> level, 1)) *
-                 static_cast<std::uint32_t>(std::max(height >> level, 1));
+        total += image.layout == ferrox::raster::kTexelsBlocks
+                     ? static_cast<std::uint32_t>(ferrox::raster::level_bytes(image, level))
+                     : static_cast<std::uint32_t>(std::max(pitch >> level, 1)) *
+                           static_cast<std::uint32_t>(std::max(height >> level, 1));
     return total;
 }
 
@@ -165,6 +183,30 @@ enum : std::uint32_t {
 std::uint32_t state_or(std::uint32_t id, std::uint32_t fallback) {
     auto it = st().states.find(id);
     return it == st().states.end() ? fallback : it->second;
+}
+
+std::uint32_t stage_state_or(int stage, std::uint32_t id, std::uint32_t fallback) {
+    auto it = st().stage_states[stage].find(id);
+    return it == st().stage_states[stage].end() ? fallback : it->second;
+}
+
+// Stage 0's texture when texturing is on and a texture is bound; a bound handle the device does
+// not know is noted.
+void texture_states(ferrox::raster::DrawStates& s) {
+    if (stage_state_or(0, 0x0A, 0) == 0) return;
+    const FrxHandle handle = stage_state_or(0, 0x0C, 0);
+    if (handle == 0) return;
+    auto it = st().textures.find(handle);
+    if (it == st().textures.end()) {
+        violation("draw with texture %u bound after it was freed", handle);
+        return;
+    }
+    s.texture = &it->second.image;
+    auto palette = st().palettes.find(state_or(0x0B, 0));
+    s.palette = palette == st().palettes.end() ? nullptr : &palette->second.entries;
+    s.environment = stage_state_or(0, 0x1D, ferrox::raster::kEnvironmentModulate);
+    s.clamp_s = stage_state_or(0, 0x40, 0) == 0x4000;
+    s.clamp_t = stage_state_or(0, 0x41, 0) == 0x4000;
 }
 
 // A value the drawing cannot use for a state it reads.
@@ -193,6 +235,7 @@ ferrox::raster::DrawStates draw_states() {
     s.clip_top = static_cast<std::int32_t>(state_or(kStateClipTop, 0));
     s.clip_right = static_cast<std::int32_t>(state_or(kStateClipRight, INT32_MAX));
     s.clip_bottom = static_cast<std::int32_t>(state_or(kStateClipBottom, INT32_MAX));
+    texture_states(s);
     return s;
 }
 
@@ -309,7 +352,7 @@ int CreatePalette(FrxDevice*, int kind, int count, FrxHandle* handle) {
     if (injected(ferrox::kCreatePalette)) return 0;
     if (!handle || count <= 0 || count > 256) return fail_with(kErrorBadRange);
     *handle = st().next_palette++;
-    st().palettes[*handle] = count;
+    st().palettes[*handle].count = count;
     return 1;
 }
 
@@ -318,21 +361,26 @@ int SetPaletteEntries(FrxDevice*, FrxHandle palette, int first, int count, const
     if (injected(ferrox::kSetPaletteEntries)) return 0;
     auto it = st().palettes.find(palette);
     if (it == st().palettes.end()) return fail_with(kErrorBadHandle);
-    if (first < 0 || count < 0 || first + count > it->second || (count && !entries)) {
+    Palette& p = it->second;
+    if (first < 0 || count < 0 || first + count > p.count || (count && !entries)) {
         violation("palette entries %d..%d outside palette %u", first, first + count - 1, palette);
         return fail_with(kErrorBadRange);
     }
+    p.entries.resize(static_cast<std::size_t>(p.count));
+    std::copy(entries, entries + count, p.entries.begin() + first);
     return 1;
 }
 
 int FreePalette(FrxDevice*, FrxHandle palette) {
     record(ferrox::kFreePalette, {palette});
-    if (injected(ferrox::kFreePalette)) return 0;
+    // A refused free still lets the palette go, as Release lets the device go: the caller cannot
+    // try again.
+    const bool refused = injected(ferrox::kFreePalette);
     if (!st().palettes.erase(palette)) {
         violation("free of unknown palette %u", palette);
         return fail_with(kErrorBadHandle);
     }
-    return 1;
+    return refused ? 0 : 1;
 }
 
 int CreateTexture(FrxDevice*, std::uint32_t flags_format, int width, int pitch, int height, int levels,
@@ -342,14 +390,22 @@ int CreateTexture(FrxDevice*, std::uint32_t flags_format, int width, int pitch, 
            1 | 32);
     if (handle) *handle = 0;
     if (injected(ferrox::kCreateTexture)) return 0;
-    if (!handle || width <= 0 || height <= 0 || pitch <= 0 || levels <= 0 || levels > 12)
+    const bool blocks = pixel_flags == ferrox::raster::kTexelsBlocks;
+    if (!handle || width <= 0 || height <= 0 || width > 2048 || height > 2048 || (pitch <= 0 && !blocks) ||
+        levels <= 0 || levels > 12)
         return fail_with(kErrorBadRange);
+    if (!ferrox::raster::known_layout(pixel_flags)) {
+        violation("texture of unknown texel layout 0x%X", pixel_flags);
+        return fail_with(kErrorBadRange);
+    }
     Texture t;
     t.width = width;
     t.height = height;
     t.levels = levels;
     t.placement = flags_format & ferrox::kPlacementMask;
-    t.bytes = texture_bytes(pitch, height, levels);
+    ferrox::raster::make_texture(t.image, width, height, levels, pixel_flags);
+    if (data) ferrox::raster::store_levels(t.image, data);
+    t.bytes = texture_bytes(t.image, pitch, height, levels);
     if (t.placement == 0) {
         if (st().video_used + t.bytes > st().video_budget) return fail_with(kErrorNoMemory);
         st().video_used += t.bytes;
@@ -370,28 +426,44 @@ int LoadTextureRect(FrxDevice*, FrxHandle texture, std::uint32_t pixel_flags, in
     if (injected(ferrox::kLoadTextureRect)) return 0;
     auto it = st().textures.find(texture);
     if (it == st().textures.end()) return fail_with(kErrorBadHandle);
-    const Texture& t = it->second;
-    bool levels_ok = level >= 0 && count >= 1 && level + count <= t.levels;
+    Texture& t = it->second;
+    const std::uint32_t layout = pixel_flags & ~ferrox::raster::kTexelsSubRectangle;
+    if (layout != t.image.layout || layout == ferrox::raster::kTexelsBlocks) {
+        violation("texels of layout 0x%X loaded into texture %u of layout 0x%X", layout, texture, t.image.layout);
+        return fail_with(kErrorBadRange);
+    }
+    bool levels_ok = level >= 0 && count == 1 && level < t.levels;
     int level_width = levels_ok ? std::max(t.width >> level, 1) : 0;
     int level_height = levels_ok ? std::max(t.height >> level, 1) : 0;
     if (!levels_ok || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > level_width ||
-        y + height > level_height || !pixels || pitch <= 0) {
+        y + height > level_height || !pixels || pitch < width * ferrox::raster::texel_bytes(layout)) {
         violation("rectangle (%d, %d, %d x %d) level %d outside texture %u", x, y, width, height, level, texture);
         return fail_with(kErrorBadRange);
     }
+    ferrox::raster::store_rect(t.image, level, x, y, width, pitch, height, pixels);
     return 1;
 }
 
 int CopyTexture(FrxDevice*, FrxHandle destination, FrxHandle source) {
     record(ferrox::kCopyTexture, {destination, source});
     if (injected(ferrox::kCopyTexture)) return 0;
-    if (!st().textures.count(destination) || !st().textures.count(source)) return fail_with(kErrorBadHandle);
+    auto to = st().textures.find(destination);
+    auto from = st().textures.find(source);
+    if (to == st().textures.end() || from == st().textures.end()) return fail_with(kErrorBadHandle);
+    const ferrox::raster::TextureImage& a = from->second.image;
+    ferrox::raster::TextureImage& b = to->second.image;
+    if (a.width != b.width || a.height != b.height || a.levels.size() != b.levels.size() || a.layout != b.layout) {
+        violation("copy between textures %u and %u of different shapes", source, destination);
+        return fail_with(kErrorBadRange);
+    }
+    b.levels = a.levels;
     return 1;
 }
 
 int FreeTexture(FrxDevice*, FrxHandle texture) {
     record(ferrox::kFreeTexture, {texture});
-    if (injected(ferrox::kFreeTexture)) return 0;
+    // A refused free still lets the texture go (see FreePalette).
+    const bool refused = injected(ferrox::kFreeTexture);
     auto it = st().textures.find(texture);
     if (it == st().textures.end()) {
         violation("free of unknown texture %u", texture);
@@ -400,7 +472,7 @@ int FreeTexture(FrxDevice*, FrxHandle texture) {
     if (it->second.placement == 0) st().video_used -= it->second.bytes;
     if (it->second.placement == ferrox::kPlacementSecond) st().second_used -= it->second.bytes;
     st().textures.erase(it);
-    return 1;
+    return refused ? 0 : 1;
 }
 
 int BeginScene(FrxDevice*) {
@@ -452,6 +524,7 @@ int SetState(FrxDevice*, std::uint32_t id, std::uint32_t value) {
         return fail_with(kErrorBadRange);
     }
     st().states[id] = value;
+    if (stage_state_id(id)) st().stage_states[state_or(0x45, 0) == 1 ? 1 : 0][id] = value;
     return 1;
 }
 
@@ -522,6 +595,29 @@ std::uint32_t state_value(std::uint32_t id) {
     return it == st().states.end() ? 0 : it->second;
 }
 bool state_was_set(std::uint32_t id) { return st().states.count(id) != 0; }
+std::uint32_t stage_state(int stage, std::uint32_t id) { return stage_state_or(stage == 1 ? 1 : 0, id, 0); }
+std::vector<std::uint32_t> palette_entries(FrxHandle palette) {
+    auto it = st().palettes.find(palette);
+    if (it == st().palettes.end()) return {};
+    std::vector<std::uint32_t> entries = it->second.entries;
+    entries.resize(static_cast<std::size_t>(it->second.count));
+    return entries;
+}
+TextureFacts texture_facts(FrxHandle texture) {
+    auto it = st().textures.find(texture);
+    if (it == st().textures.end()) return {};
+    const Texture& t = it->second;
+    return {true, t.width, t.height, t.levels, t.placement, t.image.layout, t.bytes};
+}
+std::uint32_t texel(FrxHandle texture, int level, int x, int y) {
+    auto it = st().textures.find(texture);
+    if (it == st().textures.end() || level < 0 || level >= it->second.levels) return 0;
+    const ferrox::raster::TextureImage& image = it->second.image;
+    const int width = std::max(image.width >> level, 1);
+    const int height = std::max(image.height >> level, 1);
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return image.levels[static_cast<std::size_t>(level)][static_cast<std::size_t>(y) * width + x];
+}
 int flips() { return st().flips; }
 std::uint32_t buffers_flags() { return st().buffers_flags; }
 const std::vector<std::uint8_t>& last_draw_vertices() { return st().last_vertices; }

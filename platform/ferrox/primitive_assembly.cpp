@@ -35,10 +35,14 @@ DrawnVertex read_vertex(const std::uint8_t* record, bool w_layout) {
         v.z = 0.0f;
         v.reciprocal_w = read_float(record, 8);
         v.colour = read_word(record, 12);
+        v.s = read_float(record, 16);
+        v.t = read_float(record, 20);
     } else {
         v.z = read_float(record, 8);
         v.reciprocal_w = read_float(record, 12);
         v.colour = read_word(record, 16);
+        v.s = read_float(record, 24);
+        v.t = read_float(record, 28);
     }
     return v;
 }

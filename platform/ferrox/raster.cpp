@@ -103,6 +103,28 @@ std::uint32_t blend(const DrawStates& states, std::uint32_t source, std::uint32_
     return result;
 }
 
+// Texture coordinates interpolated with perspective (through the reciprocal w), or linearly when
+// a vertex has no usable reciprocal w; then the nearest texel and the environment.
+std::uint32_t textured(const DrawStates& states, const DrawnTriangle& triangle, const int order[3],
+                       const std::int64_t weights[3], std::uint32_t colour) {
+    bool perspective = true;
+    for (int i = 0; i < 3; ++i) {
+        const float q = triangle.v[order[i]].reciprocal_w;
+        perspective = perspective && std::isfinite(q) && q > 0.0f;
+    }
+    double s = 0.0, t = 0.0, sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const DrawnVertex& v = triangle.v[order[i]];
+        const double w = static_cast<double>(weights[i]) * (perspective ? static_cast<double>(v.reciprocal_w) : 1.0);
+        s += w * static_cast<double>(v.s);
+        t += w * static_cast<double>(v.t);
+        sum += w;
+    }
+    const std::uint32_t texel =
+        sample_nearest(*states.texture, states.palette, s / sum, t / sum, states.clamp_s, states.clamp_t);
+    return apply_environment(states.environment, texel, colour);
+}
+
 }  // namespace
 
 bool draw_triangle(FrameBuffers& buffers, const DrawStates& states, const DrawnTriangle& triangle) {
@@ -168,13 +190,13 @@ bool draw_triangle(FrameBuffers& buffers, const DrawStates& states, const DrawnT
                 if (states.depth_write) depth.values[at] = value;
             }
 
-            // The fragment's colour; nearest sampling of the bound texture will join it here.
             std::uint32_t colour = colours[0];
             if (states.smooth) {
                 colour = 0;
                 for (int shift = 0; shift < 32; shift += 8)
                     colour |= gouraud_channel(colours, weights, area, shift) << shift;
             }
+            if (states.texture) colour = textured(states, triangle, order, weights, colour);
             std::uint32_t destination = decode_colour(target.bits, target.values[at]);
             target.values[at] = encode_colour(target.bits, blend(states, colour, destination));
         }

@@ -36,9 +36,6 @@ GammaRamp gamma_ramp();
 void gamma_set(const GammaRamp& ramp);
 std::uint32_t gamma_set_calls();  // SetDeviceGammaRamp calls that changed the ramp
 std::size_t screen_dcs_open();    // GetDC without ReleaseDC
-// The display driver's escape handler (installed by the display driver stand-in).
-using EscapeHandler = int (*)(int code, int in_size, const void* in, int out_size, void* out);
-void set_escape_handler(EscapeHandler handler);
 void system_reset();
 
 }  // namespace win32

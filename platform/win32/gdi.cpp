@@ -1,77 +1,88 @@
-// The screen's device context: one handle, counted while taken; escapes go to the handler the
-// display driver stand-in installs; the gamma ramp is stored here.
-#include "platform/win32/gdi.h"
-
+// Display device contexts: handles from a table of their own, so a stale or foreign one is not
+// found; escapes go to the handler the display driver stand-in installed.
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/fault/gate.h"
-#include "platform/win32/control_system.h"
+#include "platform/win32/control_gdi.h"
+#include "platform/win32/gdi.h"
 
 namespace {
 
-const HDC kScreenDc = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0x0000DC00));
-
-win32::GammaRamp identity() {
-    win32::GammaRamp r{};
-    for (std::size_t c = 0; c < 3; ++c)
-        for (std::size_t i = 0; i < 256; ++i) r[c * 256 + i] = static_cast<WORD>(i * 257);
-    return r;
-}
-
-struct ScreenState {
-    std::size_t dcs_open = 0;
-    win32::GammaRamp ramp = identity();
-    std::uint32_t set_calls = 0;
-    win32::EscapeHandler escape = nullptr;
+struct GdiState {
+    std::mutex lock;  // the capture worker sends escapes from its own thread
+    std::set<std::uintptr_t> open;
+    std::uintptr_t next_dc = 0x00D00010;
+    win32::DisplayEscapeHandler handler = nullptr;
+    std::size_t escapes = 0;
 };
-ScreenState& st() {
-    static ScreenState s;
+
+GdiState& state() {
+    static GdiState s;
     return s;
 }
 
-[[maybe_unused]] const bool kCounted = fault::count_outstanding("screen device contexts", win32::screen_dcs_open);
+std::size_t open_dcs() {
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().open.size();
+}
+[[maybe_unused]] const bool kCounted = fault::count_outstanding("display device contexts", open_dcs);
+
+bool equals_no_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
 
 }  // namespace
 
 namespace win32 {
-GammaRamp gamma_ramp() { return st().ramp; }
-void gamma_set(const GammaRamp& ramp) { st().ramp = ramp; }
-std::uint32_t gamma_set_calls() { return st().set_calls; }
-std::size_t screen_dcs_open() { return st().dcs_open; }
-void set_escape_handler(EscapeHandler handler) { st().escape = handler; }
-void system_reset() {
-    const EscapeHandler kept = st().escape;  // installed once by the display driver stand-in
-    st() = ScreenState{};
-    st().escape = kept;
+
+void set_display_escape(DisplayEscapeHandler handler) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().handler = handler;
 }
+std::size_t display_dcs_open() { return open_dcs(); }
+std::size_t display_escapes_sent() {
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().escapes;
+}
+void gdi_reset() {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().open.clear();
+    state().escapes = 0;
+    state().handler = nullptr;
+}
+
 }  // namespace win32
 
-HDC WINAPI GetDC(HWND window) {
-    if (window || fault::fails(fault::Kind::Handle, "GetDC")) return nullptr;
-    ++st().dcs_open;
-    return kScreenDc;
+HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR, LPCSTR, const void*) {
+    if (!driver || !equals_no_case(driver, "DISPLAY")) return nullptr;
+    if (fault::fails(fault::Kind::Handle, "CreateDCA", driver)) return nullptr;
+    std::lock_guard<std::mutex> g(state().lock);
+    const std::uintptr_t dc = state().next_dc;
+    state().next_dc += 0x10;
+    state().open.insert(dc);
+    return reinterpret_cast<HDC>(dc);
 }
 
-int WINAPI ReleaseDC(HWND, HDC dc) {
-    if (dc != kScreenDc || st().dcs_open == 0) return 0;
-    --st().dcs_open;
-    return 1;
+BOOL WINAPI DeleteDC(HDC dc) {
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().open.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE;
 }
 
-int WINAPI ExtEscape(HDC dc, int code, int in_size, LPCSTR in, int out_size, LPSTR out) {
-    if (dc != kScreenDc || !st().escape || fault::fails(fault::Kind::Service, "ExtEscape")) return 0;
-    return st().escape(code, in_size, in, out_size, out);
-}
-
-BOOL WINAPI GetDeviceGammaRamp(HDC dc, LPVOID ramp) {
-    if (dc != kScreenDc || !ramp || fault::fails(fault::Kind::Service, "GetDeviceGammaRamp")) return FALSE;
-    std::memcpy(ramp, st().ramp.data(), sizeof(win32::GammaRamp));
-    return TRUE;
-}
-
-BOOL WINAPI SetDeviceGammaRamp(HDC dc, LPVOID ramp) {
-    if (dc != kScreenDc || !ramp || fault::fails(fault::Kind::Service, "SetDeviceGammaRamp")) return FALSE;
-    std::memcpy(st().ramp.data(), ramp, sizeof(win32::GammaRamp));
-    ++st().set_calls;
-    return TRUE;
+int WINAPI ExtEscape(HDC dc, int escape, int in_size, LPCSTR in, int out_size, LPSTR out) {
+    win32::DisplayEscapeHandler handler;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        if (!state().open.count(reinterpret_cast<std::uintptr_t>(dc))) return -1;
+        ++state().escapes;
+        handler = state().handler;
+    }
+    return handler ? handler(escape, in_size, in, out_size, out) : 0;
 }

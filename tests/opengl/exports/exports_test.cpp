@@ -14,7 +14,7 @@
 
 namespace {
 
-enum Kind { kImplemented, kPlaceholder, kUnsupported, kUnsupportedLogging };
+enum Kind { kImplemented, kUnsupported, kUnsupportedLogging };
 
 struct Row {
     const char* name;
@@ -25,7 +25,6 @@ struct Row {
 // The list of exports, as the library is built from it.
 const Row kRows[] = {
 #define GL_IMPLEMENTED(type, name, params) {#name, kImplemented, #type},
-#define GL_PLACEHOLDER(type, name, params) {#name, kPlaceholder, #type},
 #define GL_UNSUPPORTED(type, name, params) {#name, kUnsupported, #type},
 #define GL_UNSUPPORTED_LOG(type, name, params, format, ...) {#name, kUnsupportedLogging, #type},
 #include "opengl/entry_points.inc"
@@ -64,7 +63,7 @@ TEST(GlovanExports, TheListHoldsTheWholeSetOnce) {
     EXPECT_EQ(wgl.size(), 11u);
     EXPECT_EQ(all.size() - wgl.size(), 336u);  // the OpenGL 1.1 set
 
-    EXPECT_EQ(Names([](const Row& r) { return r.kind == kImplemented || r.kind == kPlaceholder; }), kWithBehaviour);
+    EXPECT_EQ(Names([](const Row& r) { return r.kind == kImplemented; }), kWithBehaviour);
     EXPECT_EQ(Names([](const Row& r) { return r.kind == kUnsupported || r.kind == kUnsupportedLogging; }).size(),
               273u);
     EXPECT_EQ(Names([](const Row& r) { return r.kind == kUnsupportedLogging; }).size(), 49u);

@@ -5,6 +5,25 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
+// The calls of the texture manager: the ring of 256 palettes made (palette `first` then loaded
+// with every entry when `load`) and selected, or given back.
+Calls CreatePalettes(int first, bool load) {
+    Calls calls(256, "FrxCreatePalette(1, 256)");
+    if (load) calls.push_back("FrxSetPaletteEntries(" + std::to_string(first) + ", 0, 256)");
+    calls.push_back("FrxSetState(0xB, " + std::to_string(first) + ")");
+    return calls;
+}
+Calls FreePalettes(int first) {
+    Calls calls;
+    for (int handle = first; handle < first + 256; ++handle)
+        calls.push_back("FrxFreePalette(" + std::to_string(handle) + ")");
+    return calls;
+}
+Calls operator+(Calls a, const Calls& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 WNDPROC CurrentProc(HWND window) {
     return reinterpret_cast<WNDPROC>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(
         GetWindowLongA(window, GWL_WNDPROC))));
@@ -30,7 +49,7 @@ TEST_F(GlovanTest, CreateDeleteAndCreateAgain) {
 TEST_F(GlovanTest, FerroxCallsForCreateFocusSwapAndDelete) {
     FullScreen();
     ASSERT_TRUE(Create());
-    EXPECT_EQ(ferrox::call_texts(), (Calls{
+    const Calls creation = Calls{
                                         "FrxGetInfo(0x10A)",
                                         "FrxGetInfo(0x10B)",
                                         "FrxSetFullscreenMode(" + WindowText() + ", 0x3)",
@@ -43,24 +62,31 @@ TEST_F(GlovanTest, FerroxCallsForCreateFocusSwapAndDelete) {
                                         "FrxClear(0x12)",
                                         "FrxSetState(0x109, 987)",
                                         "FrxSetState(0x28, 16)",
-                                        // the clip rectangle, by the viewport and by the defaults
-                                        "FrxSetState(0x2D, 0)",
-                                        "FrxSetState(0x2E, 0)",
-                                        "FrxSetState(0x2F, 639)",
-                                        "FrxSetState(0x30, 479)",
-                                        "FrxSetState(0x2D, 0)",
-                                        "FrxSetState(0x2E, 0)",
-                                        "FrxSetState(0x2F, 639)",
-                                        "FrxSetState(0x30, 479)",
-                                        "FrxSetState(0x1C, 0)",
-                                        "FrxSetState(0x31, 1)",
-                                        "FrxSetState(0x4F, 0)",
-                                        "FrxBeginScene()",
-                                    }));
+                                    } + CreatePalettes(1, false) +
+                                        Calls{
+                                            // the points texture: 16 x 16 A4R4G4B4 texels
+                                            "FrxCreateTexture(0x5, 16, 32, 16, 1, 0x60, 1)",
+                                            "FrxSetState(0x11, 1)",
+                                            // the clip rectangle, by the viewport and by the defaults
+                                            "FrxSetState(0x2D, 0)",
+                                            "FrxSetState(0x2E, 0)",
+                                            "FrxSetState(0x2F, 639)",
+                                            "FrxSetState(0x30, 479)",
+                                            "FrxSetState(0x2D, 0)",
+                                            "FrxSetState(0x2E, 0)",
+                                            "FrxSetState(0x2F, 639)",
+                                            "FrxSetState(0x30, 479)",
+                                            "FrxSetState(0x1C, 0)",
+                                            "FrxSetState(0x31, 1)",
+                                            "FrxSetState(0x4F, 0)",
+                                            "FrxBeginScene()",
+                                        };
+    EXPECT_EQ(ferrox::call_texts(), creation);
 
     ferrox::clear_calls();
     win32::window_send(window, WM_KILLFOCUS);
-    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxEndScene()", "FrxSetDisplayState(640, 480, 1)"}));
+    EXPECT_EQ(ferrox::call_texts(),
+              (Calls{"FrxEndScene()"} + FreePalettes(1) + Calls{"FrxSetDisplayState(640, 480, 1)"}));
     EXPECT_TRUE(g_context.focus_lost);
 
     ferrox::clear_calls();
@@ -68,7 +94,8 @@ TEST_F(GlovanTest, FerroxCallsForCreateFocusSwapAndDelete) {
     EXPECT_TRUE(ferrox::call_texts().empty());
 
     win32::window_send(window, WM_SETFOCUS);
-    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxSetDisplayState(640, 480, 2)", "FrxBeginScene()"}));
+    EXPECT_EQ(ferrox::call_texts(),
+              (Calls{"FrxSetDisplayState(640, 480, 2)"} + CreatePalettes(257, true) + Calls{"FrxBeginScene()"}));
 
     ferrox::clear_calls();
     EXPECT_EQ(wglSwapBuffers(dc), TRUE);
@@ -76,7 +103,8 @@ TEST_F(GlovanTest, FerroxCallsForCreateFocusSwapAndDelete) {
 
     ferrox::clear_calls();
     EXPECT_EQ(wglDeleteContext(nullptr), TRUE);
-    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxEndScene()", "FrxRestoreDisplay()", "FrxRelease()"}));
+    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxEndScene()", "FrxFreeTexture(1)"} + FreePalettes(257) +
+                                     Calls{"FrxRestoreDisplay()", "FrxRelease()"}));
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
@@ -96,8 +124,9 @@ TEST_F(GlovanTest, DeleteWhileFocusLostReentersTheDisplay) {
     win32::window_send(window, WM_KILLFOCUS);
     ferrox::clear_calls();
     EXPECT_EQ(wglDeleteContext(nullptr), TRUE);
-    EXPECT_EQ(ferrox::call_texts(),
-              (Calls{"FrxSetDisplayState(640, 480, 2)", "FrxRestoreDisplay()", "FrxRelease()"}));
+    // The palettes went with the focus; the points texture goes now.
+    EXPECT_EQ(ferrox::call_texts(), (Calls{"FrxSetDisplayState(640, 480, 2)", "FrxFreeTexture(1)",
+                                           "FrxRestoreDisplay()", "FrxRelease()"}));
     EXPECT_TRUE(ferrox::violations().empty());
 }
 

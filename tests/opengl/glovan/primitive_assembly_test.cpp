@@ -238,21 +238,24 @@ protected:
     }
 };
 
+// The handles bound here were never given an image: CacheTexture finds nothing to draw with, so
+// each stage has texturing turned on and, binding handle 0, off again.
 TEST_F(TextureBinding, TwoUnitsSendFiltersWrapsAndTheStageCombineTables) {
     CreateOn(Path::kCmov, Layout::kW);
     Bind(0, 5, {0xC000000, 3, 0, 0x4000, 0, 0, 0});
     Bind(1, 6, {0x8000000, 1, 1, 0, 0x4000, 0, 1});
     glBegin(GL_TRIANGLES);
     const auto s = States();
-    ASSERT_EQ(s.size(), 10u);
+    ASSERT_EQ(s.size(), 14u);
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> before_tables = {
-        {0x04, 3}, {0x05, 0}, {0x40, 0x4000}, {0x41, 0}, {0x45, 1}, {0x04, 1}, {0x05, 1}};
-    EXPECT_EQ(std::vector(s.begin(), s.begin() + 7), before_tables);
-    EXPECT_EQ(s[7].first, 0x46u);
-    EXPECT_EQ(Words(s[7].second), (std::vector<std::uint32_t>{0, 1, 0x100, 3, 0, 0, 3, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(s[8], std::make_pair(0x45u, 0u));
-    EXPECT_EQ(s[9].first, 0x46u);
-    EXPECT_EQ(Words(s[9].second), (std::vector<std::uint32_t>{0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0}));
+        {0x0A, 1}, {0x0A, 0}, {0x04, 3}, {0x05, 0}, {0x40, 0x4000}, {0x41, 0},
+        {0x45, 1}, {0x0A, 1}, {0x0A, 0}, {0x04, 1}, {0x05, 1}};
+    EXPECT_EQ(std::vector(s.begin(), s.begin() + 11), before_tables);
+    EXPECT_EQ(s[11].first, 0x46u);
+    EXPECT_EQ(Words(s[11].second), (std::vector<std::uint32_t>{0, 1, 0x100, 3, 0, 0, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(s[12], std::make_pair(0x45u, 0u));
+    EXPECT_EQ(s[13].first, 0x46u);
+    EXPECT_EQ(Words(s[13].second), (std::vector<std::uint32_t>{0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0}));
 
     // Valid until something changes it.
     ferrox::clear_calls();
@@ -265,9 +268,9 @@ TEST_F(TextureBinding, TwoUnitsSendFiltersWrapsAndTheStageCombineTables) {
     g_batch.texture_state_valid = false;
     glBegin(GL_TRIANGLES);
     const auto t = States();
-    ASSERT_EQ(t.size(), 10u);
-    EXPECT_EQ(Words(t[7].second), (std::vector<std::uint32_t>{0, 1, 0, 3, 0, 0, 3, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Words(t[9].second), (std::vector<std::uint32_t>{0, 1, 0, 1, 4, 0, 1, 4, 0, 0, 0, 0}));
+    ASSERT_EQ(t.size(), 14u);
+    EXPECT_EQ(Words(t[11].second), (std::vector<std::uint32_t>{0, 1, 0, 3, 0, 0, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Words(t[13].second), (std::vector<std::uint32_t>{0, 1, 0, 1, 4, 0, 1, 4, 0, 0, 0, 0}));
 }
 
 TEST_F(TextureBinding, OneEnabledUnitSendsTheEnvironmentWord) {
@@ -278,8 +281,10 @@ TEST_F(TextureBinding, OneEnabledUnitSendsTheEnvironmentWord) {
     };
     const Case cases[] = {
         {"two-unit device, unit 1 off", Layout::kW,
-         {{0x04, 1}, {0x05, 1}, {0x40, 0}, {0x41, 0x4000}, {0x45, 1}, {0x45, 0}, {0x1D, 0x8000000}}},
-        {"one-unit device", Layout::kZ, {{0x04, 1}, {0x05, 1}, {0x40, 0}, {0x41, 0x4000}, {0x1D, 0x8000000}}},
+         {{0x0A, 1}, {0x0A, 0}, {0x04, 1}, {0x05, 1}, {0x40, 0}, {0x41, 0x4000}, {0x45, 1}, {0x0A, 0}, {0x45, 0},
+          {0x1D, 0x8000000}}},
+        {"one-unit device", Layout::kZ,
+         {{0x0A, 1}, {0x0A, 0}, {0x04, 1}, {0x05, 1}, {0x40, 0}, {0x41, 0x4000}, {0x1D, 0x8000000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +298,8 @@ TEST_F(TextureBinding, OneEnabledUnitSendsTheEnvironmentWord) {
 
 TEST_F(TextureBinding, UnitZeroOffTurnsBothStagesOffAtEveryGlBegin) {
     CreateOn(Path::kX87, Layout::kW);
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> stage_selects = {{0x45, 1}, {0x45, 0}};
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> stage_selects = {
+        {0x0A, 0}, {0x45, 1}, {0x0A, 0}, {0x45, 0}};
     glBegin(GL_TRIANGLES);
     EXPECT_EQ(States(), stage_selects);
     EXPECT_FALSE(g_batch.texture_state_valid);

@@ -112,7 +112,8 @@ TEST_F(Transform, DepthRangeAndPolygonOffsetOnTheZDevice) {
     glEnd();
     ASSERT_EQ(Draws().size(), 1u);
     EXPECT_FLOAT_EQ(hwv::ZDepth::get(&Draws()[0].drawn[0]), 0.625f);
-    EXPECT_TRUE(States().empty());  // the Z device sends nothing for a depth range
+    // The Z device sends nothing for a depth range: the only state is glBegin's texturing off.
+    EXPECT_EQ(States(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x0A, 0}}));
 }
 
 TEST_F(Transform, DepthRangeOnTheWDevice) {

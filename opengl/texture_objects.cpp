@@ -1,0 +1,108 @@
+// The OpenGL state of each texture handle: defaults, the environment rule, glTexEnvf and
+// glTexParameterf.
+#include "opengl/context.h"
+#include "opengl/gl_entry_points.h"
+#include "opengl/log.h"
+#include "opengl/texture_manager.h"
+#include "opengl/vertex_batch.h"
+
+TextureObject g_texture_objects[kTextureHandles];
+GLenum g_texture_env_mode = GL_MODULATE;
+
+namespace {
+
+bool ValidHandle(int handle) { return handle >= 0 && handle < kTextureHandles; }
+
+}  // namespace
+
+void ApplyTextureObjectDefaults(int handle) {
+    if (!ValidHandle(handle)) return;
+    TextureObject& o = g_texture_objects[handle];
+    o.filter = g_options.no_bilinear ? 0 : 1;
+    o.mipmap_off = 1;
+    o.wrap_s = 0;
+    o.wrap_t = 0;
+    o.alpha = 0;
+    o.one_component = 0;
+}
+
+void ApplyEnvironmentRule(int handle) {
+    if (!ValidHandle(handle)) return;
+    TextureObject& o = g_texture_objects[handle];
+    switch (g_texture_env_mode) {
+        case GL_MODULATE: o.environment = kEnvironmentWordModulate; break;
+        case GL_DECAL: o.environment = o.alpha ? kEnvironmentWordDecalAlpha : 0; break;
+        case GL_BLEND:
+        case GL_REPLACE: o.environment = o.alpha ? kEnvironmentWordReplaceAlpha : 0; break;
+        default: break;
+    }
+}
+
+void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
+    if (!GlovanActive()) return;
+    if (pname != GL_TEXTURE_ENV_MODE) {
+        LogPrintf("glTexEnv: Unknown env %x (%f)", pname, static_cast<double>(param));
+        return;
+    }
+    g_texture_env_mode = static_cast<GLenum>(static_cast<int>(param));
+    switch (g_texture_env_mode) {
+        case GL_REPLACE:
+        case GL_BLEND:
+        case GL_MODULATE:
+        case GL_DECAL: ApplyEnvironmentRule(CurrentTexture()); break;
+        default: LogPrintf("glTexEnv: Unknown GL_TEXTURE_ENV_MODE %x", g_texture_env_mode);
+    }
+    g_batch.texture_state_valid = false;
+}
+
+void glTexParameterf(GLenum, GLenum pname, GLfloat param) {
+    if (!GlovanActive()) return;
+    const int handle = CurrentTexture();
+    if (!ValidHandle(handle)) return;
+    TextureObject& o = g_texture_objects[handle];
+    const GLenum value = static_cast<GLenum>(static_cast<int>(param));
+    switch (pname) {
+        case GL_TEXTURE_MAG_FILTER:
+            if (g_options.no_bilinear) return;
+            if (value == GL_NEAREST)
+                o.filter = 0;
+            else if (o.filter == 0)
+                o.filter = 1;
+            break;
+        case GL_TEXTURE_MIN_FILTER:
+            if (g_options.no_bilinear) return;
+            switch (value) {
+                case GL_NEAREST_MIPMAP_NEAREST:
+                case GL_LINEAR_MIPMAP_NEAREST:
+                case GL_NEAREST_MIPMAP_LINEAR:
+                case GL_LINEAR_MIPMAP_LINEAR:
+                    if (IsTextureMipmapped(handle)) {
+                        o.filter = 3;
+                        o.mipmap_off = 0;
+                    } else {
+                        o.mipmap_off = 1;
+                    }
+                    break;
+                case GL_NEAREST:
+                case GL_LINEAR:
+                    o.mipmap_off = 1;
+                    if (o.filter == 3) o.filter = 1;
+                    break;
+                default: break;
+            }
+            break;
+        case GL_TEXTURE_WRAP_S:
+        case GL_TEXTURE_WRAP_T: {
+            std::uint32_t& wrap = pname == GL_TEXTURE_WRAP_S ? o.wrap_s : o.wrap_t;
+            if (value == GL_CLAMP)
+                wrap = kWrapClamp;
+            else if (value == GL_REPEAT)
+                wrap = 0;
+            else
+                LogPrintf("glTexParam: Unknown clamp/wrap state");
+            break;
+        }
+        default: LogPrintf("glTexParam: Unknown state %x (%f)", pname, static_cast<double>(param));
+    }
+    g_batch.texture_state_valid = false;
+}

@@ -1,0 +1,244 @@
+// The residency cache under a small video-memory budget: which copy is evicted, the second memory,
+// textures that units have bound, focus loss and regain; and the palette ring.
+#include "tests/opengl/glovan/texture_fixture.h"
+
+namespace {
+
+// 8 x 8 RGB textures of one level: each copy in video memory takes 8 x 4 x 8 = 256 bytes.
+constexpr std::uint32_t kCopyBytes = 256;
+
+class TextureCache : public TextureTest {
+protected:
+    void Start(std::uint32_t video_copies, std::uint32_t second_copies, Layout layout = Layout::kZ) {
+        Option("Mipmapping", 0);
+        Context(layout);
+        // Beside what the context already placed (the points texture).
+        ferrox::set_texture_budgets(ferrox::video_bytes_used() + video_copies * kCopyBytes,
+                                    second_copies * kCopyBytes);
+    }
+    // Binds the name on the active unit and gives it an image, which makes it resident.
+    int Specify(GLuint name) {
+        const int handle = BindNew(name);
+        const std::vector<std::uint8_t> texels = Uniform(8, 8, 0x112200FFu | name << 8);
+        glTexImage2D(GL_TEXTURE_2D, 0, 3, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        return handle;
+    }
+    static std::int32_t State(int handle) { return g_texture_cache[handle].state; }
+    // The handles in the cache list, oldest first.
+    static std::vector<int> CacheOrder() {
+        std::vector<int> order;
+        for (const TextureCacheEntry* e = g_cache_list.oldest; e; e = e->newer)
+            order.push_back(static_cast<int>(e - g_texture_cache));
+        return order;
+    }
+};
+
+TEST_F(TextureCache, TheOldestCopyThatNoUnitHasBoundIsEvicted) {
+    Start(2, 0);
+    const int a = Specify(1);
+    const int b = Specify(2);
+    EXPECT_EQ(CacheOrder(), (std::vector<int>{a, b}));
+    const FrxHandle a_copy = g_texture_cache[a].video_handle;
+
+    // A third texture: the oldest, bound to no unit, makes room.
+    ferrox::clear_calls();
+    const int c = Specify(3);
+    EXPECT_EQ(CacheOrder(), (std::vector<int>{b, c}));
+    EXPECT_EQ(State(a), kTextureNotResident);
+    EXPECT_EQ(g_texture_cache[a].video_handle, 0u);
+    const std::vector<std::string> calls = ferrox::call_texts();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FrxFreeTexture(" + std::to_string(a_copy) + ")"), 1);
+
+    // Bound to unit 1, the oldest stays and the next oldest goes.
+    g_batch.active_unit = 1;
+    glBindTexture(GL_TEXTURE_2D, 2);
+    g_batch.active_unit = 0;
+    const int d = Specify(4);
+    EXPECT_EQ(CacheOrder(), (std::vector<int>{b, d}));
+    EXPECT_EQ(State(c), kTextureNotResident);
+    EXPECT_EQ(State(b), kTextureCached);
+
+    // Using a texture again does not move it in the list.
+    glBindTexture(GL_TEXTURE_2D, 2);
+    EXPECT_EQ(CacheTexture(b, 0), g_texture_cache[b].video_handle);
+    EXPECT_EQ(CacheOrder(), (std::vector<int>{b, d}));
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureCache, ACopyNeverTakesTheRoomOfATextureAUnitHasBound) {
+    // Room for one copy, taken by unit 0's texture.
+    Start(1, 0, Layout::kW);
+    const int first = Specify(1);
+    g_batch.active_unit = 1;
+    win32::debug_clear();
+    const int second = Specify(2);
+    EXPECT_EQ(State(first), kTextureCached);
+    EXPECT_EQ(State(second), kTextureNotResident);
+    EXPECT_TRUE(Logged("CacheTexture: every cached texture is bound to a unit"));
+
+    // A glBegin with both units on draws unit 0's texture; unit 1's stays out and its stage is off.
+    g_batch.active_unit = 0;
+    g_batch.unit_enabled[0] = true;
+    g_batch.unit_enabled[1] = true;
+    glBegin(GL_TRIANGLES);
+    EXPECT_EQ(State(first), kTextureCached);
+    EXPECT_EQ(State(second), kTextureNotResident);
+    EXPECT_EQ(ferrox::stage_state(0, 0x0C), g_texture_cache[first].video_handle);
+    EXPECT_EQ(ferrox::stage_state(0, 0x0A), 1u);
+    EXPECT_EQ(ferrox::stage_state(1, 0x0A), 0u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureCache, TheSecondMemoryTakesACopyBeforeAnythingIsEvicted) {
+    Start(1, 1);
+    const int a = Specify(1);
+    ferrox::clear_calls();
+    const int b = Specify(2);
+    EXPECT_EQ(State(a), kTextureCached);
+    EXPECT_EQ(State(b), kTextureCached);
+    EXPECT_TRUE(g_texture_cache[b].second_memory);
+    EXPECT_FALSE(g_texture_cache[a].second_memory);
+    EXPECT_EQ(CountCalls(ferrox::kFreeTexture), 0);
+    // The source, the refused video-memory copy, then the copy in the second memory.
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 3u);
+    EXPECT_EQ(creates[0][0], 0x80000002u);
+    EXPECT_EQ(creates[1][0], 2u);
+    EXPECT_EQ(creates[2][0], 0xC0000002u);
+    EXPECT_EQ(ferrox::texture_facts(g_texture_cache[b].video_handle).placement, 0xC0000000u);
+}
+
+TEST_F(TextureCache, FocusLossGivesTheCopiesBackAndDrawingBringsThemAgain) {
+    Start(4, 0);
+    const std::uint32_t points_bytes = ferrox::video_bytes_used();
+    const int a = Specify(1);
+    const int b = Specify(2);
+    // b leaves the cache for good when a rectangle is loaded into it.
+    const std::uint8_t red[4] = {0xFF, 0, 0, 0xFF};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 3, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    const FrxHandle b_source = g_texture_cache[b].saved_source_handle;
+    ASSERT_NE(b_source, 0u);
+    ASSERT_EQ(State(b), kTextureResident);
+
+    win32::window_send(window, WM_KILLFOCUS);
+    EXPECT_EQ(State(a), kTextureNotResident);
+    EXPECT_EQ(State(b), kTextureNotResident);
+    EXPECT_EQ(ferrox::video_bytes_used(), points_bytes);
+    // b's source holds the rectangle again.
+    EXPECT_EQ(g_texture_cache[b].source_handle, b_source);
+    EXPECT_EQ(g_texture_cache[b].saved_source_handle, 0u);
+    EXPECT_EQ(ferrox::texel(b_source, 0, 3, 4), 0xFFFF0000u);
+    EXPECT_EQ(ferrox::texel(b_source, 0, 0, 0), 0xFF112202u);
+
+    win32::window_send(window, WM_SETFOCUS);
+    g_batch.unit_enabled[0] = true;
+    ferrox::clear_calls();
+    glBegin(GL_TRIANGLES);
+    EXPECT_EQ(State(b), kTextureCached);
+    EXPECT_EQ(State(a), kTextureNotResident);
+    EXPECT_EQ(CountCalls(ferrox::kCopyTexture), 1);
+    EXPECT_EQ(ferrox::stage_state(0, 0x0C), g_texture_cache[b].video_handle);
+    EXPECT_EQ(ferrox::texel(g_texture_cache[b].video_handle, 0, 3, 4), 0xFFFF0000u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureCache, ATextureThatLeftTheCacheGivesBothItsTexturesBack) {
+    Start(4, 0);
+    const int live_before = ferrox::live_textures();  // the points texture
+    const std::uint8_t red[4] = {0xFF, 0, 0, 0xFF};
+    for (bool delete_it : {false, true}) {
+        SCOPED_TRACE(delete_it ? "deleted" : "specified again");
+        const int a = Specify(1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, red);
+        ASSERT_NE(g_texture_cache[a].saved_source_handle, 0u);
+        EXPECT_EQ(ferrox::live_textures(), live_before + 2);  // the old source and the copy drawn with
+        if (delete_it) {
+            const GLuint name = 1;
+            glDeleteTextures(1, &name);
+            EXPECT_EQ(ferrox::live_textures(), live_before);
+        } else {
+            Specify(1);
+            EXPECT_EQ(ferrox::live_textures(), live_before + 2);  // a new source and its copy
+            EXPECT_EQ(g_texture_cache[a].state, kTextureCached);
+        }
+        EXPECT_EQ(g_texture_cache[a].saved_source_handle, 0u);
+    }
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+// ---- The palette ring ------------------------------------------------------------------------
+
+using Palette = std::vector<std::uint8_t>;
+
+Palette Entries(std::uint8_t green) {
+    Palette p(256 * 4);
+    for (int i = 0; i < 256; ++i) {
+        p[4 * i] = static_cast<std::uint8_t>(i);
+        p[4 * i + 1] = green;
+        p[4 * i + 2] = static_cast<std::uint8_t>(255 - i);
+        p[4 * i + 3] = 0x5A;  // kept in the shared palette, not sent
+    }
+    return p;
+}
+
+TEST_F(TextureCache, APaletteChangeGoesIntoTheNextRingPalette) {
+    Context();
+    const FrxHandle ring0 = g_palettes.ring[0];
+    EXPECT_EQ(ferrox::state_value(0x0B), ring0);
+    ferrox::clear_calls();
+
+    LoadTexturePalette(Entries(7).data(), 256);
+    const FrxHandle ring1 = g_palettes.ring[1];
+    EXPECT_EQ(ferrox::call_texts(), (std::vector<std::string>{"FrxSetPaletteEntries(" + std::to_string(ring1) +
+                                                                  ", 0, 256)",
+                                                              "FrxSetState(0xB, " + std::to_string(ring1) + ")"}));
+    const std::vector<std::uint32_t> device = ferrox::palette_entries(ring1);
+    EXPECT_EQ(device[0], 0xFF0007FFu);
+    EXPECT_EQ(device[200], 0xFFC80737u);
+    EXPECT_EQ(g_palettes.shared[200].peRed, 200);
+    EXPECT_EQ(g_palettes.shared[200].peFlags, 0x5A);
+
+    // The same palette again loads nothing.
+    ferrox::clear_calls();
+    LoadTexturePalette(Entries(7).data(), 256);
+    EXPECT_TRUE(ferrox::calls().empty());
+
+    // A changed one goes into the next palette, only its first count entries.
+    LoadTexturePalette(Entries(8).data(), 16);
+    EXPECT_EQ(g_palettes.position, 2);
+    EXPECT_EQ(ferrox::calls()[0].text, "FrxSetPaletteEntries(" + std::to_string(g_palettes.ring[2]) + ", 0, 16)");
+    EXPECT_EQ(ferrox::state_value(0x0B), g_palettes.ring[2]);
+
+    // Counts outside 1..256 are refused.
+    ferrox::clear_calls();
+    win32::debug_clear();
+    LoadTexturePalette(Entries(9).data(), 0);
+    LoadTexturePalette(Entries(9).data(), 257);
+    EXPECT_TRUE(ferrox::calls().empty());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"LoadTexturePalette: bad entry count 0\n",
+                                               "LoadTexturePalette: bad entry count 257\n"}));
+
+    // After 254 more changes the ring comes round to palette 0.
+    for (int k = 0; k < 254; ++k) LoadTexturePalette(Entries(static_cast<std::uint8_t>(10 + k % 2)).data(), 256);
+    EXPECT_EQ(g_palettes.position, 0);
+    EXPECT_EQ(ferrox::state_value(0x0B), ring0);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureCache, PalettesLoadedWhileGivenBackReachTheDeviceOnReturn) {
+    Context();
+    win32::window_send(window, WM_KILLFOCUS);
+    ferrox::clear_calls();
+    LoadTexturePalette(Entries(0x33).data(), 256);
+    EXPECT_TRUE(ferrox::calls().empty());
+    EXPECT_EQ(g_palettes.device_copy[1], 0xFF0133FEu);
+
+    win32::window_send(window, WM_SETFOCUS);
+    const FrxHandle ring0 = g_palettes.ring[0];
+    EXPECT_EQ(ferrox::state_value(0x0B), ring0);
+    EXPECT_EQ(ferrox::palette_entries(ring0)[1], 0xFF0133FEu);
+    EXPECT_EQ(ferrox::live_palettes(), 256);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// Texture images: the device format of each internal format, sources in each pixel format, sizes
+// and levels, automatic compression with its sizes and the alpha-compare decision, and
+// sub-rectangles.
+#include "tests/opengl/glovan/texture_fixture.h"
+
+namespace {
+
+using Args = std::vector<std::uint32_t>;
+
+class TextureImages : public TextureTest {
+protected:
+    void Image(GLint internal_format, int width, int height, GLenum format, const void* pixels, GLint level = 0,
+               GLenum type = GL_UNSIGNED_BYTE) {
+        glTexImage2D(GL_TEXTURE_2D, level, internal_format, width, height, 0, format, type, pixels);
+    }
+};
+
+// With the cache off a texture is created where it is used: formats 2, 3, 4 in video memory,
+// the others in the second memory (0xC0000000).
+TEST_F(TextureImages, InternalFormatTable) {
+    Option("TextureCache", 0);
+    Context();
+    const std::vector<std::uint8_t> rgba = Uniform(4, 4, 0x80808080);
+    const std::uint8_t blocks[8] = {};
+    struct Case {
+        const char* name;
+        GLint internal_format;
+        GLenum format;
+        const void* pixels;
+        Args create;  // flags and format, width, pitch, height, levels, pixel flags, data given
+    };
+    const Case cases[] = {
+        {"3", 3, GL_RGBA, rgba.data(), {2, 4, 16, 4, 3, 0x90, 0}},
+        {"R3_G3_B2", GL_R3_G3_B2, GL_RGBA, rgba.data(), {2, 4, 16, 4, 3, 0x90, 0}},
+        {"RGB4", GL_RGB4, GL_RGBA, rgba.data(), {2, 4, 16, 4, 3, 0x90, 0}},
+        {"RGB5", GL_RGB5, GL_RGBA, rgba.data(), {2, 4, 16, 4, 3, 0x90, 0}},
+        {"RGB8", GL_RGB8, GL_RGBA, rgba.data(), {2, 4, 16, 4, 3, 0x90, 0}},
+        {"1", 1, GL_LUMINANCE, rgba.data(), {4, 4, 4, 4, 3, 0x70, 0}},
+        {"4", 4, GL_RGBA, rgba.data(), {0xC0000005, 4, 16, 4, 3, 0x90, 0}},
+        {"RGBA2", GL_RGBA2, GL_RGBA, rgba.data(), {0xC0000005, 4, 16, 4, 3, 0x90, 0}},
+        {"RGBA4", GL_RGBA4, GL_RGBA, rgba.data(), {0xC0000005, 4, 16, 4, 3, 0x90, 0}},
+        {"RGBA8", GL_RGBA8, GL_RGBA, rgba.data(), {0xC0000005, 4, 16, 4, 3, 0x90, 0}},
+        {"RGB5_A1", GL_RGB5_A1, GL_RGBA, rgba.data(), {4, 4, 16, 4, 3, 0x90, 0}},
+        {"COLOR_INDEX8", GL_COLOR_INDEX8_EXT, GL_COLOR_INDEX, rgba.data(), {0xC0000001, 4, 4, 4, 3, 0x20, 0}},
+        {"any, given indices", 4, GL_COLOR_INDEX, rgba.data(), {0xC0000001, 4, 4, 4, 3, 0x20, 0}},
+        // One level of blocks from the application; an RGBA image compressed here, with its
+        // mipmaps (pitch: 4 texels of half a byte).
+        {"RGB_ZQTC blocks", GL_RGB_ZQTC, GL_RGB_ZQTC, blocks, {0xC0000000, 4, 2, 4, 1, 0x10, 1}},
+        {"RGB4_ZQTC from RGBA", GL_RGB4_ZQTC, GL_RGBA, rgba.data(), {0xC0000000, 4, 2, 4, 3, 0x10, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int handle = BindNew(static_cast<GLuint>(&c - cases + 1));
+        ferrox::clear_calls();
+        Image(c.internal_format, 4, 4, c.format, c.pixels);
+        ASSERT_EQ(Creates().size(), 1u);
+        EXPECT_EQ(Creates()[0], c.create);
+        EXPECT_EQ(g_texture_cache[handle].state, kTextureResident);
+        EXPECT_EQ(g_texture_cache[handle].video_handle, g_texture_cache[handle].source_handle);
+    }
+    // An internal format Glovan does not know.
+    const int handle = BindNew(100);
+    ferrox::clear_calls();
+    win32::debug_clear();
+    Image(2, 4, 4, GL_RGBA, rgba.data());
+    EXPECT_TRUE(ferrox::calls().empty());
+    EXPECT_TRUE(Logged("Unknown internalformat input to TexImage"));
+    EXPECT_TRUE(g_texture_cache[handle].error);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureImages, TheCacheCreatesSourcesAndCopiesThemIn) {
+    Context();
+    BindNew(1);
+    const std::vector<std::uint8_t> rgba = Uniform(4, 4, 0x80808080);
+    ferrox::clear_calls();
+    Image(4, 4, 4, GL_RGBA, rgba.data());
+    EXPECT_EQ(Creates(), (std::vector<Args>{{0x80000005, 4, 16, 4, 3, 0x90, 0}, {5, 4, 16, 4, 3, 0x90, 0}}));
+    EXPECT_EQ(CountCalls(ferrox::kCopyTexture), 1);
+}
+
+TEST_F(TextureImages, SourcesAreReadByFormatAndType) {
+    Option("TextureCache", 0);
+    Context();
+    const std::uint8_t rgb[6] = {1, 2, 3, 4, 5, 6};
+    const std::uint8_t luminance[2] = {9, 8};
+    const std::uint8_t luminance_alpha[4] = {9, 7, 8, 6};
+    const std::uint8_t rgba[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        GLint internal_format;
+        GLenum format;
+        const std::uint8_t* pixels;
+        std::uint32_t texel0, texel1;  // as Ferrox keeps them: ARGB, or one component as grey
+    };
+    const Case cases[] = {
+        {3, GL_RGB, rgb, 0xFF010203, 0xFF040506},
+        {4, GL_RGBA, rgba, 0x04010203, 0x08050607},
+        {3, GL_LUMINANCE, luminance, 0xFF090909, 0xFF080808},
+        {4, GL_ALPHA, luminance, 0x09000000, 0x08000000},
+        {4, GL_LUMINANCE_ALPHA, luminance_alpha, 0x07090909, 0x06080808},
+        {1, GL_LUMINANCE, luminance, 0xFF090909, 0xFF080808},
+        {1, GL_RGB, rgb, 0xFF010101, 0xFF040404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.internal_format << " " << std::hex << c.format);
+        const int handle = BindNew(static_cast<GLuint>(&c - cases + 1));
+        Image(c.internal_format, 2, 1, c.format, c.pixels);
+        EXPECT_EQ(ferrox::texel(g_texture_cache[handle].source_handle, 0, 0, 0), c.texel0);
+        EXPECT_EQ(ferrox::texel(g_texture_cache[handle].source_handle, 0, 1, 0), c.texel1);
+    }
+
+    // Refused: other types and formats, sizes outside 1..2048.
+    const int handle = BindNew(50);
+    ferrox::clear_calls();
+    win32::debug_clear();
+    Image(3, 2, 1, GL_RGBA, rgba, 0, GL_FLOAT);
+    Image(3, 2, 1, 0x80E1, rgba);  // BGRA
+    Image(GL_COLOR_INDEX8_EXT, 2, 1, GL_RGBA, rgba);  // palette indices only from indices
+    Image(3, 0, 4, GL_RGBA, rgba);
+    Image(3, 2049, 1, GL_RGBA, rgba);
+    EXPECT_TRUE(ferrox::calls().empty());
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "TexImage2D: unsupported source (format 1908 type 1406)\n",
+                         "TexImage2D: unsupported source (format 80e1 type 1401)\n",
+                         "TexImage2D: unsupported source (format 1908 type 1401)\n",
+                         "TexImage2D: unsupported size 0x4\n",
+                         "TexImage2D: unsupported size 2049x1\n",
+                     }));
+    EXPECT_TRUE(g_texture_cache[handle].error);
+
+    // Null pixels: a texture of zeros, however the options ask for compression.
+    Option("AutoZQTC", 1);
+    Option("TextureCache", 1);
+    Context();
+    BindNew(1);
+    ferrox::clear_calls();
+    Image(3, 4, 4, GL_RGBA, nullptr);
+    EXPECT_EQ(Creates(), (std::vector<Args>{{0x80000002, 4, 16, 4, 3, 0x90, 0}, {2, 4, 16, 4, 3, 0x90, 0}}));
+    EXPECT_EQ(ferrox::texel(g_texture_cache[CurrentTexture()].source_handle, 0, 3, 3), 0u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureImages, MipmapLevelsMustHaveTheirSize) {
+    Option("TextureCache", 0);
+    Context();
+    const int handle = BindNew(1);
+    const std::vector<std::uint8_t> level0 = Uniform(4, 2, 0x10101010);
+    const std::vector<std::uint8_t> level1 = Uniform(2, 1, 0x20202020);
+    Image(3, 4, 2, GL_RGBA, level0.data());
+    ASSERT_EQ(g_texture_cache[handle].level_count, 3);
+    ferrox::clear_calls();
+    win32::debug_clear();
+    Image(3, 4, 2, GL_RGBA, level0.data(), 1);
+    EXPECT_EQ(CountCalls(ferrox::kLoadTextureRect), 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"TexImage2D: level 1 given as 4x2, expected 2x1\n"}));
+    Image(3, 2, 1, GL_RGBA, level1.data(), 1);
+    Image(3, 1, 1, GL_RGBA, level1.data(), 2);
+    Image(3, 1, 1, GL_RGBA, level1.data(), 3);  // beyond the texture's levels: nothing
+    const FrxHandle source = g_texture_cache[handle].source_handle;
+    EXPECT_EQ(ferrox::call_texts(),
+              (std::vector<std::string>{"FrxLoadTextureRect(" + std::to_string(source) + ", 0x90, 0, 0, 2, 8, 1, 1, 1)",
+                                        "FrxLoadTextureRect(" + std::to_string(source) + ", 0x90, 0, 0, 1, 4, 1, 2, 1)"}));
+    EXPECT_TRUE(g_texture_cache[handle].all_levels);
+    EXPECT_EQ(ferrox::texel(source, 1, 1, 0), 0x20202020u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+// ---- Automatic compression -------------------------------------------------------------------
+
+TEST_F(TextureImages, CompressedLevelsAndSizes) {
+    Option("AutoZQTC", 1);
+    Option("ZQTCDiskCache", 1);
+    Context();
+    struct Case {
+        int width, height;
+        int levels;
+        std::uint32_t bytes;  // every level's blocks, 8 bytes each
+    };
+    const Case cases[] = {
+        // 32768 + 8192 + 2048 + 512 + 128 + 32 + 8 + 8 + 8
+        {256, 256, 9, 43704},
+        {4, 4, 3, 24},
+        {1, 1, 1, 8},
+        // 1 x 8 (two blocks), 1 x 4, 1 x 2, 1 x 1
+        {1, 8, 4, 40},
+        // 8 x 2 (two blocks), 4 x 1, 2 x 1, 1 x 1
+        {8, 2, 4, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const int handle = BindNew(static_cast<GLuint>(c.width * 1000 + c.height));
+        const std::vector<std::uint8_t> texels = Uniform(c.width, c.height, 0x336699FF);
+        ferrox::clear_calls();
+        std::filesystem::remove_all("zqtex");
+        std::filesystem::create_directory("zqtex");
+        Image(3, c.width, c.height, GL_RGBA, texels.data());
+        ASSERT_FALSE(Creates().empty());
+        EXPECT_EQ(Creates()[0], (Args{0x80000000u, static_cast<std::uint32_t>(c.width),
+                                      static_cast<std::uint32_t>(c.width / 2), static_cast<std::uint32_t>(c.height),
+                                      static_cast<std::uint32_t>(c.levels), 0x10, 1}));
+        EXPECT_EQ(g_texture_cache[handle].level_count, c.levels);
+        EXPECT_EQ(g_texture_cache[handle].all_levels, c.levels > 1 ? 1 : 0);
+        const std::vector<std::string> files = CacheFiles();
+        ASSERT_EQ(files.size(), 1u);
+        const std::vector<std::uint8_t> file = ReadFile("zqtex/" + files[0]);
+        EXPECT_EQ(Word(file, 112), c.bytes);
+        EXPECT_EQ(file.size(), 116u + c.bytes);
+        EXPECT_EQ(Word(file, 28), static_cast<std::uint32_t>(c.levels));
+    }
+}
+
+TEST_F(TextureImages, HalvingAveragesEachByte) {
+    // 2 x 2 to 1 x 1: the four texels' bytes summed and shifted right by 2.
+    const std::uint8_t square[16] = {10, 0, 255, 1, 20, 0, 255, 1, 30, 0, 255, 1, 41, 3, 254, 1};
+    std::uint8_t out[4];
+    HalveImageBox(square, out, 2, 2);
+    EXPECT_EQ(Args(out, out + 4), (Args{25, 0, 254, 1}));  // 101 >> 2, 3 >> 2, 1019 >> 2, 4 >> 2
+    // One texel wide: vertical pairs, shifted right by 1; one high: horizontal pairs.
+    const std::uint8_t column[16] = {1, 2, 3, 4, 3, 4, 5, 6, 10, 20, 30, 40, 11, 21, 31, 41};
+    std::uint8_t half[8];
+    HalveImageBox(column, half, 1, 4);
+    EXPECT_EQ(Args(half, half + 8), (Args{2, 3, 4, 5, 10, 20, 30, 40}));
+    HalveImageBox(column, half, 4, 1);
+    EXPECT_EQ(Args(half, half + 8), (Args{2, 3, 4, 5, 10, 20, 30, 40}));
+    // A 1 x 1 source is copied; beyond an odd edge the last texel is used again.
+    HalveImageBox(column, out, 1, 1);
+    EXPECT_EQ(Args(out, out + 4), (Args{1, 2, 3, 4}));
+    HalveImageBox(column, half, 3, 1);
+    EXPECT_EQ(Args(half, half + 8), (Args{2, 3, 4, 5, 10, 20, 30, 40}));
+}
+
+TEST_F(TextureImages, AlphaCompareOnlyForAlphasOfZeroAndFull) {
+    Option("AutoZQTC", 1);
+    Option("TextureCache", 0);
+    Context();
+    struct Case {
+        const char* name;
+        GLint internal_format;
+        std::uint8_t alpha_a, alpha_b;  // the alphas of the two halves of a 4 x 4 image
+        std::uint32_t create_format;    // flags and format of the created texture
+        std::uint32_t pixel_flags;
+    };
+    const Case cases[] = {
+        {"opaque", 4, 255, 255, 0xC0000000, 0x10},
+        {"0 and 255", GL_RGBA8, 0, 255, 0xC0000000, 0x10},
+        {"a 128", 4, 128, 255, 0xC0000005, 0x90},
+        {"a 1", GL_RGBA4, 0, 1, 0xC0000005, 0x90},
+        {"a 254, one bit of alpha", GL_RGB5_A1, 254, 255, 4, 0x90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BindNew(static_cast<GLuint>(&c - cases + 1));
+        std::vector<std::uint8_t> texels = Uniform(4, 4, 0xFF0000FF);
+        for (int i = 0; i < 16; ++i) texels[4 * i + 3] = i < 8 ? c.alpha_a : c.alpha_b;
+        ferrox::clear_calls();
+        Image(c.internal_format, 4, 4, GL_RGBA, texels.data());
+        ASSERT_EQ(Creates().size(), 1u);
+        EXPECT_EQ(Creates()[0][0], c.create_format);
+        EXPECT_EQ(Creates()[0][5], c.pixel_flags);
+        if (c.pixel_flags == 0x10) {
+            // Encoded with alpha compare: rows 0 and 1 (alpha_a) transparent exactly when 0.
+            const FrxHandle t = g_texture_cache[CurrentTexture()].source_handle;
+            EXPECT_EQ(ferrox::texel(t, 0, 0, 0), c.alpha_a == 0 ? 0u : 0xFFFF0000u);
+            EXPECT_EQ(ferrox::texel(t, 0, 3, 3), 0xFFFF0000u);
+        }
+    }
+    // An image given again while its texture is resident is not compressed.
+    ferrox::clear_calls();
+    Image(3, 4, 4, GL_RGBA, Uniform(4, 4, 0xFF0000FF).data());
+    EXPECT_EQ(Creates()[0][0], 2u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+// ---- Sub-rectangles ----------------------------------------------------------------------------
+
+TEST_F(TextureImages, ARectangleIntoACompressedTextureMakesItAgainUncompressed) {
+    Option("AutoZQTC", 1);
+    Option("TextureCache", 0);
+    Context();
+    const int handle = BindNew(1);
+    Image(3, 4, 4, GL_RGBA, Uniform(4, 4, 0x00FF00FF).data());
+    const FrxHandle compressed = g_texture_cache[handle].source_handle;
+    ASSERT_EQ(g_texture_cache[handle].format_code, 0);
+    const std::uint8_t rgb[3] = {0xFF, 0, 0};
+    ferrox::clear_calls();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    const FrxHandle made = g_texture_cache[handle].source_handle;
+    EXPECT_EQ(ferrox::call_texts(),
+              (std::vector<std::string>{"FrxCreateTexture(0x2, 4, 16, 4, 1, 0x90, 1)",
+                                        "FrxFreeTexture(" + std::to_string(compressed) + ")",
+                                        "FrxLoadTextureRect(" + std::to_string(made) + ", 0x40000090, 1, 2, 1, 4, 1, 0, 1)"}));
+    EXPECT_EQ(g_texture_cache[handle].format_code, 2);
+    EXPECT_EQ(g_texture_cache[handle].level_count, 1);
+    EXPECT_EQ(g_texture_cache[handle].state, kTextureResident);
+    EXPECT_EQ(g_texture_cache[handle].video_handle, made);
+    EXPECT_EQ(ferrox::texel(made, 0, 0, 0), 0xFF00FF00u);  // from the image kept in system memory
+    EXPECT_EQ(ferrox::texel(made, 0, 1, 2), 0xFFFF0000u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureImages, RectanglesAreChecked) {
+    Context();
+    const std::uint8_t rgba[4] = {1, 2, 3, 4};
+    win32::debug_clear();
+    BindNew(1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    Image(3, 4, 4, GL_RGBA, Uniform(4, 4, 0x01010101).data());
+    ferrox::clear_calls();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 3, 0, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, -1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_TRUE(ferrox::calls().empty());
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "TexSubImage2D: Attempt to update uninitialised texture\n",
+                         "TexSubImage2D: rectangle (3, 0) 2x1 outside the 4x4 texture\n",
+                         "TexSubImage2D: rectangle (-1, 0) 1x1 outside the 4x4 texture\n",
+                         "TexSubImage2D: rectangle (0, 4) 1x1 outside the 4x4 texture\n",
+                     }));
+}
+
+TEST_F(TextureImages, WhileTheFocusIsAwayOnlySourcesTakeRectangles) {
+    Context();
+    const int handle = BindNew(1);
+    Image(3, 4, 4, GL_RGBA, Uniform(4, 4, 0x01010101).data());
+    win32::window_send(window, WM_KILLFOCUS);
+    ASSERT_EQ(g_texture_cache[handle].state, kTextureNotResident);
+    const std::uint8_t rgba[4] = {9, 8, 7, 6};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(ferrox::texel(g_texture_cache[handle].source_handle, 0, 2, 2), 0x06090807u);
+    EXPECT_EQ(g_texture_cache[handle].state, kTextureNotResident);
+
+    // A texture in video memory (the cache off) takes none.
+    Option("TextureCache", 0);
+    Context();
+    win32::window_send(window, WM_KILLFOCUS);
+    BindNew(1);
+    Image(3, 4, 4, GL_RGBA, Uniform(4, 4, 0x01010101).data());
+    win32::debug_clear();
+    ferrox::clear_calls();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(CountCalls(ferrox::kLoadTextureRect), 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"TexSubImage2D: Attempt to update video texture while minimised\n"}));
+}
+
+}  // namespace

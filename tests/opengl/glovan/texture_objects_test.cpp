@@ -1,0 +1,188 @@
+// Texture names and objects: names handed out, the default texture on both units, the environment
+// rule, filter and wrap parameters, deleting bound textures, and running out of handles.
+#include "tests/opengl/glovan/texture_fixture.h"
+
+namespace {
+
+using TextureObjects = TextureTest;
+
+void Image(GLint internal_format, int size = 2) {
+    const std::vector<std::uint8_t> texels = Uniform(size, size, 0x10203040);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+}
+
+TEST_F(TextureObjects, NamesCountFrom0x5432AcrossContexts) {
+    Context();
+    GLuint names[3] = {};
+    glGenTextures(3, names);
+    EXPECT_EQ(names[0], 0x5432u);
+    EXPECT_EQ(names[1], 0x5433u);
+    EXPECT_EQ(names[2], 0x5434u);
+    const int handle = BindNew(0x5433);
+    ASSERT_EQ(wglDeleteContext(nullptr), TRUE);
+    ASSERT_TRUE(Create());
+    glGenTextures(1, names);
+    EXPECT_EQ(names[0], 0x5435u);
+    // The name keeps its handle in the next context; its record was emptied.
+    EXPECT_EQ(FindTextureHandle(0x5433), handle);
+    EXPECT_EQ(g_texture_cache[handle].state, kTextureEmpty);
+}
+
+TEST_F(TextureObjects, TheDefaultTextureIsBoundToBothUnits) {
+    Context(Layout::kW);
+    const int handle = FindTextureHandle(0);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(g_batch.unit_texture[0], handle);
+    EXPECT_EQ(g_batch.unit_texture[1], handle);
+    EXPECT_TRUE(g_texture_cache[handle].in_use);
+    // Binding another name on unit 0 leaves the default in use by unit 1.
+    const int other = BindNew(5);
+    EXPECT_TRUE(g_texture_cache[other].in_use);
+    EXPECT_TRUE(g_texture_cache[handle].in_use);
+    g_batch.active_unit = 1;
+    BindNew(6);
+    EXPECT_FALSE(g_texture_cache[handle].in_use);
+}
+
+TEST_F(TextureObjects, EnvironmentWordByModeAndAlpha) {
+    Context();
+    struct Case {
+        GLenum mode;
+        std::uint32_t without_alpha, with_alpha;
+    };
+    const Case cases[] = {
+        {GL_MODULATE, 0xC000000, 0xC000000},
+        {GL_DECAL, 0, 0x8000000},
+        {GL_BLEND, 0, 0x18000000},
+        {GL_REPLACE, 0, 0x18000000},
+    };
+    const int opaque = BindNew(1);
+    Image(3);
+    const int alpha = BindNew(2);
+    Image(4);
+    EXPECT_TRUE(g_texture_objects[alpha].alpha);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode);
+        glBindTexture(GL_TEXTURE_2D, 1);
+        g_batch.texture_state_valid = true;
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(c.mode));
+        EXPECT_FALSE(g_batch.texture_state_valid);
+        EXPECT_EQ(g_texture_objects[opaque].environment, c.without_alpha);
+        // Binding applies the current mode.
+        glBindTexture(GL_TEXTURE_2D, 2);
+        EXPECT_EQ(g_texture_objects[alpha].environment, c.with_alpha);
+    }
+    // An unknown mode is kept but changes no word; an unknown parameter changes nothing.
+    win32::debug_clear();
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(0x1234));
+    glBindTexture(GL_TEXTURE_2D, 1);
+    EXPECT_EQ(g_texture_objects[opaque].environment, 0u);
+    EXPECT_EQ(g_texture_env_mode, 0x1234u);
+    glTexEnvf(GL_TEXTURE_ENV, 0x2201, 2.5f);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"glTexEnv: Unknown GL_TEXTURE_ENV_MODE 1234\n",
+                                               "glTexEnv: Unknown env 2201 (2.500000)\n"}));
+}
+
+TEST_F(TextureObjects, FilterAndWrapParameters) {
+    Context();
+    // Handle 1: one level. Handle 2: a 2 x 2 image and its 1 x 1 level, so mipmapped.
+    const int single = BindNew(1);
+    Image(3, 1);
+    const int mipmapped = BindNew(2);
+    Image(3, 2);
+    const std::vector<std::uint8_t> one = Uniform(1, 1, 0x10203040);
+    glTexImage2D(GL_TEXTURE_2D, 1, 3, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, one.data());
+    ASSERT_TRUE(IsTextureMipmapped(mipmapped));
+    ASSERT_FALSE(IsTextureMipmapped(single));
+
+    struct Step {
+        GLuint name;
+        GLenum pname;
+        GLenum value;
+        std::int32_t filter, mipmap_off;
+    };
+    const Step steps[] = {
+        {1, GL_TEXTURE_MAG_FILTER, GL_NEAREST, 0, 1},
+        {1, GL_TEXTURE_MAG_FILTER, GL_LINEAR, 1, 1},
+        // Without all its levels a mipmap filter only turns the mipmaps off.
+        {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR, 1, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST, 1, 1},
+        {2, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST, 3, 0},
+        {2, GL_TEXTURE_MAG_FILTER, GL_LINEAR, 3, 0},  // only a filter of 0 becomes 1
+        {2, GL_TEXTURE_MIN_FILTER, GL_NEAREST, 1, 1},
+        {2, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR, 3, 0},
+        {2, GL_TEXTURE_MIN_FILTER, 0x1234, 3, 0},
+        {2, GL_TEXTURE_MIN_FILTER, GL_LINEAR, 1, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.name << " " << std::hex << s.pname << " " << s.value);
+        glBindTexture(GL_TEXTURE_2D, s.name);
+        glTexParameterf(GL_TEXTURE_2D, s.pname, static_cast<GLfloat>(s.value));
+        const TextureObject& o = g_texture_objects[s.name == 1 ? single : mipmapped];
+        EXPECT_EQ(o.filter, s.filter);
+        EXPECT_EQ(o.mipmap_off, s.mipmap_off);
+    }
+
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_CLAMP));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_CLAMP));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_REPEAT));
+    EXPECT_EQ(g_texture_objects[mipmapped].wrap_s, 0x4000u);
+    EXPECT_EQ(g_texture_objects[mipmapped].wrap_t, 0u);
+    win32::debug_clear();
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(0x812F));
+    glTexParameterf(GL_TEXTURE_2D, 0x2804, 1.0f);
+    EXPECT_EQ(g_texture_objects[mipmapped].wrap_s, 0x4000u);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"glTexParam: Unknown clamp/wrap state\n",
+                                               "glTexParam: Unknown state 2804 (1.000000)\n"}));
+}
+
+TEST_F(TextureObjects, NoBilinearSamplesPointsAndIgnoresFilters) {
+    Option("No Bilinear", 1);
+    Context();
+    const int handle = BindNew(1);
+    EXPECT_EQ(g_texture_objects[handle].filter, 0);
+    g_batch.texture_state_valid = true;
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR_MIPMAP_LINEAR));
+    EXPECT_EQ(g_texture_objects[handle].filter, 0);
+    EXPECT_EQ(g_texture_objects[handle].mipmap_off, 1);
+    EXPECT_TRUE(g_batch.texture_state_valid);
+}
+
+TEST_F(TextureObjects, DeletingABoundTextureRevertsItsUnitsToTheDefault) {
+    Context(Layout::kW);
+    const int default_handle = FindTextureHandle(0);
+    const int handle = BindNew(7);
+    Image(3);
+    g_batch.active_unit = 1;
+    glBindTexture(GL_TEXTURE_2D, 7);
+    EXPECT_EQ(ferrox::live_textures(), 3);  // the points texture, the source and its copy
+    g_batch.texture_state_valid = true;
+    const GLuint names[2] = {7, 0};
+    glDeleteTextures(2, names);
+    EXPECT_EQ(g_batch.unit_texture[0], default_handle);
+    EXPECT_EQ(g_batch.unit_texture[1], default_handle);
+    EXPECT_FALSE(g_batch.texture_state_valid);
+    EXPECT_EQ(FindTextureHandle(7), -1);
+    EXPECT_FALSE(HandleInUse(handle));
+    EXPECT_EQ(g_texture_cache[handle].state, kTextureEmpty);
+    EXPECT_EQ(ferrox::live_textures(), 1);
+    // Name 0 stays: it cannot be deleted.
+    EXPECT_EQ(FindTextureHandle(0), default_handle);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureObjects, RunningOutOfHandlesEndsTheProcess) {
+    Context();
+    // Name 0 holds one handle; 2047 more names take the rest.
+    for (GLuint name = 1; name < 2048; ++name) glBindTexture(GL_TEXTURE_2D, name);
+    EXPECT_FALSE(Logged("RUN OUT OF TEXTURE HANDLES"));
+    EXPECT_EXIT(
+        {
+            win32::debug_echo(true);
+            glBindTexture(GL_TEXTURE_2D, 2048);
+        },
+        testing::ExitedWithCode(1), "RUN OUT OF TEXTURE HANDLES");
+}
+
+}  // namespace
