@@ -45,8 +45,7 @@ void StoreSettings() {
 
 // Calls of DriverInit's later steps that are not registry reads: the process scans and the scheme.
 bool LaterStepCall(const std::string& failed) {
-    for (const char* c : {"CreateToolhelp32Snapshot [handle]", "GetDC [handle]", "ExtEscape [service]",
-                          "GetModuleFileNameA [service]"})
+    for (const char* c : {"CreateToolhelp32Snapshot [handle]", "CreateDCA(DISPLAY) [handle]", "GetModuleFileNameA [service]"})
         if (failed == c) return true;
     return false;
 }
