@@ -25,6 +25,7 @@ void reset_all() {
     device_handles_reset();
     detail::toolhelp_reset();
     system_reset();
+    files_reset();
     SetLastError(0);
 }
 }  // namespace win32

@@ -12,6 +12,8 @@ int demo_d3d();
 int demo_video();
 int demo_opengl();
 int demo_vxd();
+// The vxd path's mode switch and power states (after the display driver registered).
+int demo_vxd_modes();
 int demo_chipset();
 
 // The Direct3D path's frame through DrawPrimitives2 on an existing context; true when it drew.
@@ -20,3 +22,6 @@ bool demo_d3d_frame(SharedDriverData* sd, std::uint32_t context);
 // DrawPrimitives); true when the scene was oversampled, drawn and resolved.
 bool demo_d3d_scene(SharedDriverData* sd, std::uint32_t context, DDRAWI_DDRAWSURFACE_LCL* target,
                     DDRAWI_DDRAWSURFACE_LCL* depth);
+// Part of the driver path: textures loaded, stored and locked back, and an engine stretch.
+struct SharedDriverData;
+int demo_driver_textures(SharedDriverData* sd);
