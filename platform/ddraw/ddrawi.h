@@ -516,31 +516,6 @@ static_assert(sizeof(DDHAL_GETSCANLINEDATA) == 16);
 static_assert(offsetof(DDHAL_GETSCANLINEDATA, dwScanLine) == 4);
 static_assert(offsetof(DDHAL_GETSCANLINEDATA, ddRVal) == 8);
 
-// ---- Lock and Unlock ---------------------------------------------------------------------------
-struct DDHAL_LOCKDATA {
-    LPDDRAWI_DIRECTDRAW_GBL lpDD;
-    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
-    DWORD bHasRect;
-    RECTL rArea;
-    LPVOID lpSurfData;             // out: the locked memory
-    HRESULT ddRVal;
-    void* Lock;
-    DWORD dwFlags;
-};
-static_assert(sizeof(DDHAL_LOCKDATA) == 44);
-static_assert(offsetof(DDHAL_LOCKDATA, rArea) == 12);
-static_assert(offsetof(DDHAL_LOCKDATA, ddRVal) == 32);
-
-struct DDHAL_UNLOCKDATA {
-    LPDDRAWI_DIRECTDRAW_GBL lpDD;
-    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
-    HRESULT ddRVal;
-    void* Unlock;
-};
-static_assert(sizeof(DDHAL_UNLOCKDATA) == 16);
-static_assert(offsetof(DDHAL_UNLOCKDATA, lpDDSurface) == 4);
-static_assert(offsetof(DDHAL_UNLOCKDATA, ddRVal) == 8);
-
 // Kernel capabilities record (12 bytes).
 struct DDKERNELCAPS {
     DWORD dwSize;
