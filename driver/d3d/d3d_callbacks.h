@@ -6,8 +6,8 @@
 #include "platform/ddraw/d3dhal.h"
 
 // Fills the Direct3D driver data and stores the addresses of the global driver data and of the
-// callback table at the two (unaligned) u32 fields given by address.
-void BuildD3DDriverData(void* global_driver_data, void* callbacks, SharedDriverData* sd);
+// callback table at the two (unaligned) u32 fields given by address; answers 1.
+std::uint32_t BuildD3DDriverData(void* global_driver_data, void* callbacks, SharedDriverData* sd);
 
 // Contexts.
 DWORD WINAPI ContextCreate(D3DHAL_CONTEXTCREATEDATA* data);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct SharedDriverData;
+struct DDRAWI_DDRAWSURFACE_LCL;
 
 int demo_codec();
 int demo_driver();
@@ -19,3 +20,7 @@ int demo_chipset();
 int demo_driver_textures(SharedDriverData* sd);
 // The Direct3D path's frame through DrawPrimitives2 on an existing context; true when it drew.
 bool demo_d3d_frame(SharedDriverData* sd, std::uint32_t context);
+// The Direct3D path's anti-aliased frame through the older interface (SceneCapture, Clear2,
+// DrawPrimitives); true when the scene was oversampled, drawn and resolved.
+bool demo_d3d_scene(SharedDriverData* sd, std::uint32_t context, DDRAWI_DDRAWSURFACE_LCL* target,
+                    DDRAWI_DDRAWSURFACE_LCL* depth);

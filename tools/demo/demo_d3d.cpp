@@ -2,7 +2,8 @@
 // buffer and a texture; a Direct3D context is made on the back buffer with the depth buffer, an
 // execute buffer sets a few render states, the texture is bound, and state validation sends the
 // 3D engine its registers. The program prints what the chip decoded and the register values it
-// now holds, then draws a frame through DrawPrimitives2 (demo_d3d_frame.cpp).
+// now holds, then draws a frame through DrawPrimitives2 (demo_d3d_frame.cpp) and an anti-aliased
+// frame through the older interface (demo_d3d_scene.cpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -207,6 +208,7 @@ int demo_d3d() {
                     (chip::engine_reg(0x22) & ~7u) == at(texture) && (chip::engine_reg(0x32) & 0x20);
 
     const bool drew = demo_d3d_frame(sd, create.dwhContext);
+    const bool scene = demo_d3d_scene(sd, create.dwhContext, back, zbuffer);
 
     D3DHAL_TEXTUREDESTROYDATA tdel{create.dwhContext, tex.dwHandle, D3D_OK};
     TextureDestroy(&tdel);
@@ -217,5 +219,5 @@ int demo_d3d() {
     for (DDRAWI_DDRAWSURFACE_LCL* s : {texture, zbuffer, back, front}) ddraw::destroy_surface(s);
     DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
     display16::stop();
-    return ok && drew ? 0 : 1;
+    return ok && drew && scene ? 0 : 1;
 }
