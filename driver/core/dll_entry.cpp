@@ -3,6 +3,7 @@
 #include "driver/core/dll_entry.h"
 
 #include "driver/core/driver_globals.h"
+#include "driver/video/streams.h"
 
 volatile LONG AttachCount = 0;
 
@@ -28,6 +29,7 @@ BOOL WINAPI DllEntry(HINSTANCE instance, DWORD reason, LPVOID) {
     } else if (reason == DLL_PROCESS_DETACH) {
         const LONG value = take_count();
         if (value == 1) {
+            StopCaptureWorker();
             HeapDestroy(SurfaceHeap);
             SurfaceHeap = nullptr;
             HeapDestroy(D3DHeap);

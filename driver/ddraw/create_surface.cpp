@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::uint32_t kPrimaryStreamStride = 0x81C8;
-constexpr DWORD kWorkerStackBytes = 8192;
 
 bool is_primary(const DDRAWI_DDRAWSURFACE_LCL* s) { return HasCaps(s, DDSCAPS_PRIMARYSURFACE); }
 
@@ -31,10 +30,7 @@ HRESULT detect_capture(SurfaceCreation& c) {
     }
     if (timer_capture || c.flip_capture || c.wdm_capture) {
         sdd::AppCompatFlags.set_bits(sd, appcompat::CaptureApplication);
-        if (sdd::CaptureThreadId.get(sd) == 0) {
-            DWORD id = 0;
-            if (CreateThread(nullptr, kWorkerStackBytes, WorkerThread, sd, 0, &id)) sdd::CaptureThreadId.put(sd, id);
-        }
+        c.started_worker = StartCaptureWorker(sd);
         CaptureActive = 1;
     }
     return DD_OK;
@@ -114,8 +110,10 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* data) {
     data->ddRVal = DD_OK;
     SurfaceCreation c{data, sd, data->lpDDSurfaceDesc->ddsCaps.dwCaps, false, false};
     const DWORD result = create(c);
-    // The capture mark holds for this call only, whichever way it ends.
+    // The capture mark holds for this call only, whichever way it ends; a worker this call
+    // started for a creation that failed is stopped again.
     sdd::AppCompatFlags.clear_bits(sd, appcompat::CaptureApplication);
+    if (c.started_worker && data->ddRVal != DD_OK) StopCaptureWorker();
     return result;
 }
 

@@ -10,6 +10,7 @@ struct SurfaceCreation {
     DWORD caps;              // the request's caps
     bool flip_capture;       // busmaster capture by flips (an overlay of a capture application)
     bool wdm_capture;        // the kernel-streaming capture module is loaded
+    bool started_worker = false;  // this call started the capture worker
     DDRAWI_DDRAWSURFACE_LCL* surface(DWORD i) const { return data->lplpSList[i]; }
 };
 

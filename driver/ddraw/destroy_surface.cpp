@@ -34,6 +34,7 @@ void destroy_overlay(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd, Surfa
         tag_port_twice(sd);
         CaptureActive = 0;
         CaptureOverlayOffset = 0;
+        StopCaptureWorker();
         free_block(data, node->heap_index, node->capture_buffer);
         node->capture_buffer = 0;
         FreeSurfaceNode(node);

@@ -115,6 +115,22 @@ void set_engine_position(std::uint16_t tag, std::uint16_t chunk);
 bool engine_idle();  // nothing queued, FIFO empty, no unit held busy
 std::uint64_t status_polls();  // status reads since reset
 
+// ---- Video input port ---------------------------------------------------------------------------
+// The incoming video on the virtual clock: a field every field_us, its vertical sync in the first
+// sync_us of it (0xFF08 bit 31), a line every line_us. With a signal, 0xFF08 bit 2 reads set once
+// a field has started since it was last acknowledged (a 1 written to it), bit 1 likewise for a
+// line, and the line counter 0xFF40 moves; without one they stay still. Reads of 0xFF08 and
+// 0xFF40 move the clock by 1 us. A capture address written to 0xFF0C is taken at the next field
+// start: until then 0xFF0C reads the previous one.
+struct VideoInputTiming {
+    std::uint32_t field_us = 16768;
+    std::uint32_t line_us = 64;
+    std::uint32_t sync_us = 1024;
+};
+void set_video_input(bool signal, const VideoInputTiming& timing = VideoInputTiming{});
+std::uint32_t video_capture_address();  // the last address written to 0xFF0C
+bool video_capture_address_taken();     // ... and whether the port has taken it
+
 // ---- Decoded command stream ------------------------------------------------------------------
 enum class CmdKind : std::uint8_t {
     SetRegisters,  // args: the values; first register in `reg`

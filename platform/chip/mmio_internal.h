@@ -26,6 +26,14 @@ const char* register_name(std::uint32_t offset);
 // The block's bytes (storage of every register without a behaviour of its own).
 std::uint8_t* block_bytes();
 
+// The video input port's registers (video_input.cpp): interrupt status 0xFF08, capture address
+// 0xFF0C, line counter 0xFF40.
+std::uint32_t video_status_read(std::uint32_t offset, int size);
+void video_status_write(std::uint32_t offset, int size, std::uint32_t value);
+std::uint32_t video_capture_address_read(std::uint32_t offset, int size);
+void video_capture_address_write(std::uint32_t offset, int size, std::uint32_t value);
+std::uint32_t video_line_counter_read(std::uint32_t offset, int size);
+
 // Command stream (command_decoder.cpp, command_table.cpp).
 void decoder_reset();
 void port_word(std::uint32_t value);

@@ -45,6 +45,9 @@ void vga_set_read_only(VgaFile file, std::uint8_t index, bool read_only);
 void vga_set_identity(std::uint8_t cr30, std::uint8_t cr2d, std::uint8_t cr2e, std::uint8_t cr2f);
 std::uint8_t vga_misc_output();
 std::uint8_t vga_port80();            // the last value written to port 80h
+// The hardware cursor's colour bytes 0..3: each CR4A write fills the next one; reading CR45
+// starts them over at byte 0.
+std::uint8_t vga_cursor_colour(int byte);
 std::uint8_t vga_dac(std::uint8_t index, int component);  // component 0..2 = R, G, B
 // Display timing from the virtual clock: a frame of `lines` scan lines lasting `frame_us`;
 // vertical blank from `vblank_start`, retrace on lines [retrace_start, retrace_end).

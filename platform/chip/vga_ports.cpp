@@ -26,6 +26,8 @@ struct VgaState {
     std::uint8_t dac_write_index = 0, dac_read_index = 0;
     int dac_write_component = 0, dac_read_component = 0;
     bool dac_reading = false;
+    std::array<std::uint8_t, 4> cursor_colour{};  // the hardware cursor's colour bytes (CR4A)
+    std::uint8_t cursor_colour_next = 0;
 };
 
 VgaState& vga() {
@@ -75,6 +77,8 @@ std::uint8_t read_data(VgaFile f) {
         reached.blocked = Blocked::Locked;
         return kLockedRead;
     }
+    // Reading CR45 starts the cursor colour bytes over: the next CR4A write is the first byte.
+    if (f == VgaFile::Crtc && index == 0x45) vga().cursor_colour_next = 0;
     return vga().regs[slot(f)][index];
 }
 
@@ -94,6 +98,10 @@ void write_data(VgaFile f, std::uint8_t value) {
     }
     std::uint8_t& r = s.regs[slot(f)][index];
     r = static_cast<std::uint8_t>((r & ~reaches) | (value & reaches));
+    if (f == VgaFile::Crtc && index == 0x4A && reaches == 0xFF) {
+        s.cursor_colour[s.cursor_colour_next & 3] = value;
+        s.cursor_colour_next = static_cast<std::uint8_t>((s.cursor_colour_next + 1) & 3);
+    }
 }
 
 std::uint8_t dac_read() {
@@ -275,6 +283,8 @@ void vga_set_identity(std::uint8_t cr30, std::uint8_t cr2d, std::uint8_t cr2e, s
 }
 
 std::uint8_t vga_misc_output() { return vga().misc_output; }
+std::uint8_t vga_cursor_colour(int byte) { return vga().cursor_colour[static_cast<std::size_t>(byte & 3)]; }
+
 std::uint8_t vga_port80() { return vga().port80; }
 std::uint8_t vga_dac(std::uint8_t index, int component) { return vga().dac[index * 3 + (component % 3)]; }
 

@@ -13,18 +13,28 @@ namespace {
 // while CR39 = 0xA5 (or 0xA0), for reads and writes alike; the identification registers and CR36
 // are read-only.
 constexpr IndexedRow kCrtc[] = {
+    {0x01, 0x01, "horizontal display end", Gate::Open, Gate::Cr11, 0x00, false},
     {0x00, 0x06, nullptr, Gate::Open, Gate::Cr11, 0x00, false},
     {0x07, 0x07, nullptr, Gate::Open, Gate::Cr11, 0x10, false},
     {0x2D, 0x2F, "chip id", Gate::Cr38, Gate::Cr38, 0x00, true},
     {0x30, 0x30, "chip id", Gate::Cr38, Gate::Cr38, 0x00, true},
     {0x35, 0x35, "bank", Gate::Cr38, Gate::Cr38, 0x00, false},
     {0x36, 0x36, nullptr, Gate::Cr38, Gate::Cr38, 0x00, true},
+    {0x11, 0x11, "vertical retrace end", Gate::Open, Gate::Open, 0x00, false},
     {0x38, 0x39, "register lock", Gate::Open, Gate::Open, 0x00, false},
+    {0x32, 0x32, "interrupt enable", Gate::Cr38, Gate::Cr38, 0x00, false},
     {0x2D, 0x3F, nullptr, Gate::Cr38, Gate::Cr38, 0x00, false},
     {0x53, 0x53, "memory-mapped registers", Gate::Cr39, Gate::Cr39, 0x00, false},
     {0x58, 0x58, "linear window", Gate::Cr39, Gate::Cr39, 0x00, false},
     {0x59, 0x5A, "linear window address", Gate::Cr39, Gate::Cr39, 0x00, false},
+    {0x45, 0x45, "cursor mode", Gate::Cr39, Gate::Cr39, 0x00, false},
+    {0x4A, 0x4A, "cursor colour", Gate::Cr39, Gate::Cr39, 0x00, false},
+    {0x5D, 0x5D, "horizontal overflow", Gate::Cr39, Gate::Cr39, 0x00, false},
+    {0x5F, 0x5F, "horizontal overflow", Gate::Cr39, Gate::Cr39, 0x00, false},
     {0x67, 0x67, "streams mode", Gate::Cr39, Gate::Cr39, 0x00, false},
+    {0x85, 0x85, "panel", Gate::Cr39, Gate::Cr39, 0x00, false},
+    {0x90, 0x90, "panel", Gate::Cr39, Gate::Cr39, 0x00, false},
+    {0x92, 0x93, "streams fetch length", Gate::Cr39, Gate::Cr39, 0x00, false},
     {0x6A, 0x6A, "bank", Gate::Cr39, Gate::Cr39, 0x00, false},
     {0x40, 0xFF, nullptr, Gate::Cr39, Gate::Cr39, 0x00, false},
     {0x00, 0xFF, nullptr, Gate::Open, Gate::Open, 0x00, false},
@@ -33,6 +43,9 @@ constexpr IndexedRow kCrtc[] = {
 // Sequencer: SR09 and above take writes only while SR08 = 0x06; reads are not locked.
 constexpr IndexedRow kSequencer[] = {
     {0x08, 0x08, "extended unlock", Gate::Open, Gate::Open, 0x00, false},
+    {0x58, 0x5B, "panel position", Gate::Open, Gate::Sr08, 0x00, false},
+    {0x61, 0x61, "panel horizontal", Gate::Open, Gate::Sr08, 0x00, false},
+    {0x66, 0x66, "panel horizontal", Gate::Open, Gate::Sr08, 0x00, false},
     {0x09, 0xFF, nullptr, Gate::Open, Gate::Sr08, 0x00, false},
     {0x00, 0xFF, nullptr, Gate::Open, Gate::Open, 0x00, false},
 };

@@ -33,6 +33,11 @@ constexpr HRESULT DDERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017C);
 constexpr HRESULT DDERR_VERTICALBLANKINPROGRESS = static_cast<HRESULT>(0x88760219);
 constexpr HRESULT DDERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021C);
 constexpr HRESULT DDERR_WRONGMODE = static_cast<HRESULT>(0x8876024B);
+constexpr HRESULT DDERR_INVALIDDIRECTDRAWGUID = static_cast<HRESULT>(0x88760231);
+// Codes whose values this stand-in chose itself: the driver only passes them on.
+constexpr HRESULT DDERR_UNSUPPORTED = static_cast<HRESULT>(0x887600F0);
+constexpr HRESULT DDERR_OUTOFCAPS = static_cast<HRESULT>(0x887600F1);
+constexpr HRESULT DDERR_VIDEONOTACTIVE = static_cast<HRESULT>(0x887600F2);
 
 constexpr DWORD DDHALINFO_GETDRIVERINFOSET = 0x00000004;
 
@@ -50,6 +55,8 @@ constexpr DWORD DDSCAPS_TEXTURE = 0x00001000;
 constexpr DWORD DDSCAPS_3DDEVICE = 0x00002000;
 constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x00004000;
 constexpr DWORD DDSCAPS_VISIBLE = 0x00008000;
+constexpr DWORD DDSCAPS_LIVEVIDEO = 0x00100000;  // fed by a live video source
+constexpr DWORD DDSCAPS_HWCODEC = 0x00200000;    // fed by a hardware codec
 constexpr DWORD DDSCAPS_ZBUFFER = 0x00020000;
 constexpr DWORD DDSCAPS_MIPMAP = 0x00400000;
 constexpr DWORD DDSCAPS_VIDEOPORT = 0x08000000;
@@ -195,6 +202,14 @@ struct DDRAWI_DDRAWSURFACE_MORE {
 static_assert(sizeof(DDRAWI_DDRAWSURFACE_MORE) == 16);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_MORE, dwMipMapCount) == 4);
 
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+static_assert(sizeof(RECTL) == 16);
+
 // A palette's global object: its entries, the size and alpha flags, and the contents stamp the
 // runtime changes whenever the entries change.
 constexpr DWORD DDRAWIPAL_256 = 0x00000001;    // 256 entries
@@ -237,8 +252,12 @@ struct DDRAWI_DDRAWSURFACE_LCL {
     DWORD dwBackBufferCount;       // a flipping chain's front surface: its back buffers
     DDCOLORKEY ddckCKSrcBlt;
     LPDDRAWI_DDRAWPALETTE_GBL lpDDPalette;  // the palette attached to the surface, or null
+    DDCOLORKEY ddckCKSrcOverlay;   // an overlay's source key
+    DDCOLORKEY ddckCKDestOverlay;  // the destination key of overlays shown on this surface
+    RECTL rcOverlaySrc;            // the overlay's source and destination rectangles
+    RECTL rcOverlayDest;
 };
-static_assert(sizeof(DDRAWI_DDRAWSURFACE_LCL) == 0x28);
+static_assert(sizeof(DDRAWI_DDRAWSURFACE_LCL) == 0x58);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpGbl) == 0x00);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, dwFlags) == 0x04);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, ddsCaps) == 0x08);
@@ -248,6 +267,10 @@ static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpAttachListFrom) == 0x14);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, dwBackBufferCount) == 0x18);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, ddckCKSrcBlt) == 0x1C);
 static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, lpDDPalette) == 0x24);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, ddckCKSrcOverlay) == 0x28);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, ddckCKDestOverlay) == 0x30);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, rcOverlaySrc) == 0x38);
+static_assert(offsetof(DDRAWI_DDRAWSURFACE_LCL, rcOverlayDest) == 0x48);
 typedef DDRAWI_DDRAWSURFACE_LCL* LPDDRAWI_DDRAWSURFACE_LCL;
 
 struct DDHAL_ADDATTACHEDSURFACEDATA {
@@ -319,7 +342,6 @@ static_assert(offsetof(DDHAL_SETENTRIESDATA, ddRVal) == 20);
 // Records of the callbacks that other parts of the driver answer; declared here so the callback
 // block can name them.
 struct DDHAL_LOCKDATA;
-struct DDHAL_UNLOCKDATA;
 struct DDHAL_SETCOLORKEYDATA;
 struct DDHAL_UPDATEOVERLAYDATA;
 struct DDHAL_SETOVERLAYPOSITIONDATA;
@@ -364,13 +386,6 @@ static_assert(offsetof(DDHAL_DESTROYSURFACEDATA, lpDDSurface) == 4);
 static_assert(offsetof(DDHAL_DESTROYSURFACEDATA, ddRVal) == 8);
 
 // ---- Blt -----------------------------------------------------------------------------------
-struct RECTL {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-static_assert(sizeof(RECTL) == 16);
 
 // The blit's effects: raster operation, fill colour (or depth), colour keys, pattern.
 struct DDBLTFX {
@@ -473,6 +488,17 @@ static_assert(sizeof(DDHAL_GETSCANLINEDATA) == 16);
 static_assert(offsetof(DDHAL_GETSCANLINEDATA, dwScanLine) == 4);
 static_assert(offsetof(DDHAL_GETSCANLINEDATA, ddRVal) == 8);
 
+// ---- Unlock --------------------------------------------------------------------------------------
+struct DDHAL_UNLOCKDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
+    HRESULT ddRVal;
+    void* Unlock;
+};
+static_assert(sizeof(DDHAL_UNLOCKDATA) == 16);
+static_assert(offsetof(DDHAL_UNLOCKDATA, lpDDSurface) == 4);
+static_assert(offsetof(DDHAL_UNLOCKDATA, ddRVal) == 8);
+
 // Kernel capabilities record (12 bytes).
 struct DDKERNELCAPS {
     DWORD dwSize;
@@ -485,16 +511,37 @@ static_assert(offsetof(DDKERNELCAPS, dwCaps) == 4);
 static_assert(offsetof(DDKERNELCAPS, dwIRQCaps) == 8);
 
 // Video-port capabilities (72 bytes), kept in the display driver's record and answered to the
-// runtime. Only the leading size and flags words are named so far; the video-port code fills
-// the rest from its template.
+// runtime: the capability template's words in order, then the two 16-bit filter-tap counts.
 struct DDVIDEOPORTCAPS {
     DWORD dwSize;
     DWORD dwFlags;
-    BYTE reserved08[64];
+    DWORD dwMaxWidth;
+    DWORD dwMaxVBIWidth;
+    DWORD dwMaxHeight;
+    DWORD dwVideoPortID;
+    DWORD dwCaps;
+    DWORD dwFX;                           // DDVPFX_*
+    DWORD dwNumAutoFlipSurfaces;
+    DWORD dwAlignVideoPortBoundary;
+    DWORD dwAlignVideoPortPrescaleWidth;
+    DWORD dwAlignVideoPortCropBoundary;
+    DWORD dwAlignVideoPortCropWidth;
+    DWORD dwPreshrinkXStep;
+    DWORD dwPreshrinkYStep;
+    DWORD dwNumVBIAutoFlipSurfaces;
+    DWORD dwNumPreferredAutoflip;
+    WORD wNumFilterTapsX;
+    WORD wNumFilterTapsY;
 };
 static_assert(sizeof(DDVIDEOPORTCAPS) == 72);
 static_assert(offsetof(DDVIDEOPORTCAPS, dwSize) == 0);
 static_assert(offsetof(DDVIDEOPORTCAPS, dwFlags) == 4);
+static_assert(offsetof(DDVIDEOPORTCAPS, dwFX) == 0x1C);
+static_assert(offsetof(DDVIDEOPORTCAPS, dwNumAutoFlipSurfaces) == 0x20);
+static_assert(offsetof(DDVIDEOPORTCAPS, dwPreshrinkYStep) == 0x38);
+static_assert(offsetof(DDVIDEOPORTCAPS, dwNumVBIAutoFlipSurfaces) == 0x3C);
+static_assert(offsetof(DDVIDEOPORTCAPS, dwNumPreferredAutoflip) == 0x40);
+static_assert(offsetof(DDVIDEOPORTCAPS, wNumFilterTapsX) == 0x44);
 
 // The runtime's video-memory allocator: a block of `width` bytes by `height` rows from heap
 // `heap` (the local heaps first, then the non-local one), 0 when it does not fit.

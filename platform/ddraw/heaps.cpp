@@ -45,7 +45,13 @@ std::size_t video_memory_blocks() {
 namespace ddraw {
 
 namespace detail {
-void heaps_reset() { hs() = HeapState{}; }
+// The AGP arena's memory is kept for the next run (agp_arena zeroes it): giving back and taking
+// again a block of megabytes for every test only churns the address space.
+void heaps_reset() {
+    std::vector<std::uint8_t> arena = std::move(hs().arena);
+    hs() = HeapState{};
+    hs().arena = std::move(arena);
+}
 std::vector<int> local_heaps() {
     std::vector<int> out;
     for (const auto& [index, h] : hs().heaps)

@@ -12,6 +12,7 @@
 #include "platform/chip/vga.h"
 #include "platform/display16/display16_internal.h"
 #include "platform/display16/display16_records.h"
+#include "platform/win32/control_gdi.h"
 #include "platform/win32/control_memory.h"
 
 namespace display16 {
@@ -157,9 +158,11 @@ void start(const Setup& setup) {
         chip::vga_set_reg(chip::VgaFile::Crtc, 0x58, 0x10);
     }
     s.segmented = win32::selector_publish(s.record.get(), sr::kBytes - 1);
+    win32::set_display_escape(escape);
 }
 
 void stop() {
+    win32::set_display_escape(nullptr);
     chip::watch_lock_byte(nullptr);
     chip::set_command_buffer(0, 0, 0);
     st() = State{};

@@ -5,6 +5,7 @@
 
 #include "platform/fault/gate.h"
 #include "platform/win32/control.h"
+#include "platform/win32/scheduler_internal.h"
 
 namespace {
 
@@ -31,14 +32,17 @@ ClockState& state() {
     return s;
 }
 
-// Runs every timer due at or before `until`, in due-time order, moving the clock to each.
+// Runs every timer due at or before `until`, in due-time order, moving the clock to each; a
+// started thread whose wait times out on the way runs at its time-out. On a started thread the
+// clock only moves: timers and threads run on the controlling thread.
 void run_due_timers(std::uint64_t until) {
     ClockState& s = state();
-    if (s.running_timers) {  // a callback that sleeps only moves time
-        s.now_us = until;
+    if (win32::detail::on_started_thread() || s.running_timers) {  // a callback that sleeps only moves time
+        if (until > s.now_us) s.now_us = until;
         return;
     }
     s.running_timers = true;
+    win32::detail::run_ready_threads();
     for (;;) {
         UINT best = 0;
         std::uint64_t best_due = 0;
@@ -47,6 +51,13 @@ void run_due_timers(std::uint64_t until) {
                 best = id;
                 best_due = t.due_us;
             }
+        }
+        const std::uint64_t wait_due = win32::detail::next_wait_deadline();
+        if (wait_due <= until && (best == 0 || wait_due <= best_due)) {
+            if (wait_due > s.now_us) s.now_us = wait_due;
+            win32::detail::end_waits_due(s.now_us);
+            win32::detail::run_ready_threads();
+            continue;
         }
         if (best == 0) break;
         Timer t = s.timers[best];
@@ -57,6 +68,7 @@ void run_due_timers(std::uint64_t until) {
             s.timers[best].due_us += t.period_us;
         }
         t.callback(best, 0, t.user, 0, 0);
+        win32::detail::run_ready_threads();
     }
     if (until > s.now_us) s.now_us = until;
     s.running_timers = false;
@@ -108,8 +120,21 @@ std::uint64_t poll_count() { return state().polls; }
 
 }  // namespace win32
 
+namespace win32::detail {
+std::uint64_t next_timer_due() {
+    std::uint64_t due = kNever;
+    for (auto& [id, t] : state().timers)
+        if (t.due_us < due) due = t.due_us;
+    return due;
+}
+}  // namespace win32::detail
+
 void WINAPI Sleep(DWORD milliseconds) {
     win32::poll_tick("Sleep");
+    if (win32::detail::on_started_thread()) {
+        win32::detail::started_thread_sleep(state().now_us + std::uint64_t(milliseconds) * 1000);
+        return;
+    }
     run_due_timers(state().now_us + std::uint64_t(milliseconds) * 1000 + (milliseconds == 0 ? 1 : 0));
 }
 

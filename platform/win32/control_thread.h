@@ -1,5 +1,7 @@
 // Control side of the thread stand-in: every thread CreateThread starts is a real std::thread,
-// joined when the stand-in is reset. Tests and the demonstration use it; the system never does.
+// joined when the stand-in is reset. Only one thread runs at a time: the started threads run
+// while the controlling thread (the test) waits or moves the clock (scheduler.cpp). Tests and the
+// demonstration use it; the system never does.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,12 @@ struct ThreadRecord {
 // Every thread started since the last reset, in order.
 std::size_t thread_count();
 ThreadRecord thread_record(std::size_t index);
-// Waits for every started thread to end (a thread procedure that never returns blocks here).
+// Ends the run of every started thread: threads that ended are joined, threads that never ran end
+// without running, and a thread still waiting (one the system failed to stop) is abandoned,
+// reported on standard error and counted. Every handle is closed.
 void threads_join_all();
+bool thread_ended(DWORD id);
+bool thread_waiting(DWORD id);  // waiting on an object or sleeping
+std::size_t threads_abandoned();
 
 }  // namespace win32

@@ -7,6 +7,7 @@
 
 #include "platform/fault/gate.h"
 #include "platform/win32/device_provider.h"
+#include "platform/win32/scheduler_internal.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD in_size,
     return TRUE;
 }
 
+// Events and threads are the scheduler's; every other handle is a device's.
 BOOL WINAPI CloseHandle(HANDLE handle) {
+    if (win32::detail::close_kernel_object(handle)) return TRUE;
     DeviceState& s = st();
     auto it = s.handles.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it == s.handles.end()) {

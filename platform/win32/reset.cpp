@@ -1,6 +1,7 @@
 // Puts the whole Win32 stand-in back to its start state.
 #include "platform/fault/control.h"
 #include "platform/win32/control.h"
+#include "platform/win32/control_gdi.h"
 #include "platform/win32/control_memory.h"
 #include "platform/win32/control_thread.h"
 #include "platform/win32/control_window.h"
@@ -18,6 +19,7 @@ void reset_all() {
     debug_clear();
     memory_reset();
     window_reset();
+    gdi_reset();
     device_handles_reset();
     SetLastError(0);
 }

@@ -16,6 +16,8 @@
 #include "platform/win32/thunk.h"
 #include "platform/win32/module.h"
 #include "platform/win32/thread.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/pixel_format.h"
 #include "platform/win32/guid.h"
 #include "platform/win32/strings.h"

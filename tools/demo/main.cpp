@@ -17,6 +17,7 @@ const DemoPath kPaths[] = {
     {"codec", "Texture compression codec", demo_codec},
     {"driver", "Pallix: driver entry and command buffer", demo_driver},
     {"d3d", "Pallix: Direct3D context, render states and state validation", demo_d3d},
+    {"video", "Pallix: overlay, colour controls and a video port", demo_video},
     {"opengl", "Glovan: OpenGL context on a window", demo_opengl},
     {"vxd", "Vexdrel and Tempane: virtual display devices", demo_vxd},
     {"chipset", "Brivane: chipset configuration", demo_chipset},

@@ -9,14 +9,6 @@ constexpr DWORD kPlain = DDSCAPS_OFFSCREENPLAIN | kLocal;
 
 class BltTest : public DdrawFixture {
 protected:
-    // A surface already placed at `offset` in video memory.
-    DDRAWI_DDRAWSURFACE_LCL* Placed(DWORD caps, DWORD w, DWORD h, std::uint32_t offset, LONG pitch,
-                                    const DDPIXELFORMAT* pf = nullptr) {
-        DDRAWI_DDRAWSURFACE_LCL* s = Make(caps, w, h, pf);
-        s->lpGbl->fpVidMem = vram + offset;
-        s->lpGbl->lPitch = pitch;
-        return s;
-    }
     DDHAL_BLTDATA Fill(DDRAWI_DDRAWSURFACE_LCL* dest, RECTL r, DWORD color) {
         DDHAL_BLTDATA d{};
         d.lpDD = dd;

@@ -74,6 +74,14 @@ protected:
         spec.dd = dd;
         return ddraw::new_surface(spec);
     }
+    // A surface already placed at `offset` in video memory, with its pitch.
+    DDRAWI_DDRAWSURFACE_LCL* Placed(DWORD caps, DWORD w, DWORD h, std::uint32_t offset, LONG pitch,
+                                    const DDPIXELFORMAT* pf = nullptr) {
+        DDRAWI_DDRAWSURFACE_LCL* s = Make(caps, w, h, pf);
+        s->lpGbl->fpVidMem = vram + offset;
+        s->lpGbl->lPitch = pitch;
+        return s;
+    }
     // The request the runtime passes with a surface list.
     DDSURFACEDESC Request(DWORD caps, DWORD w, DWORD h, const DDPIXELFORMAT* pf = nullptr) {
         DDSURFACEDESC d{};

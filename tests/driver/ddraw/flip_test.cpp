@@ -21,13 +21,6 @@ protected:
         SetOptions(0, opt::WE);
         chip::vga_set_timing({1000, 525, 480, 490, 492});
     }
-    DDRAWI_DDRAWSURFACE_LCL* Placed(DWORD caps, DWORD w, DWORD h, std::uint32_t offset, LONG pitch,
-                                    const DDPIXELFORMAT* pf = nullptr) {
-        DDRAWI_DDRAWSURFACE_LCL* s = Make(caps, w, h, pf);
-        s->lpGbl->fpVidMem = vram + offset;
-        s->lpGbl->lPitch = pitch;
-        return s;
-    }
     void Chain(DWORD back_buffers, const DDPIXELFORMAT* pf = nullptr) {
         front = Placed(kFront, 640, 480, 0, 1280, pf);
         back = Placed(kBack, 640, 480, kTarget, 1280, pf);

@@ -173,13 +173,16 @@ TEST_F(SurfaceCreation, OneOverlayAtATimeAndTheStreamsState) {
     std::uint32_t* shadow = reinterpret_cast<std::uint32_t*>(sdd::ColorAdjustShadow.get(sd));
     *shadow = 0x00000001;
     cbs::DriverFlags.put(cb(), 0x20);
+    const std::uint16_t tag = sdd::NextEventTag.get(sd);
     Answer a;
     DDRAWI_DDRAWSURFACE_LCL* overlay = CreateOne(kOverlay | DDSCAPS_VISIBLE, 320, 240, &yuy2, &a);
     ASSERT_EQ(a.result, DD_OK);
     EXPECT_EQ(sdd::OverlayCount.get(sd), 1u);
     EXPECT_EQ(*format_word & 2u, 2u) << "a YUV overlay exists";
     EXPECT_EQ(*shadow, 0x80008001u);
-    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{0x960100A7, 0x80008001}));
+    // The streams processor goes on after an engine-idle test (a tag sent twice), then the
+    // colour adjust follows.
+    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{CmdEventTag(tag), CmdEventTag(tag), 0x960100A7, 0x80008001}));
     EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::CaptureApplication, 0u);
 
     CreateOne(kOverlay, 64, 64, &yuy2, &a);
@@ -198,10 +201,11 @@ TEST_F(SurfaceCreation, OverlayColourAdjustFromTheRegistryValue) {
     const DDPIXELFORMAT uyvy = px::FourCC(fourcc::UYVY);
     Begin();
     sdd::YuvColorAdjust.put(sd, 0x00400020);
+    const std::uint16_t tag = sdd::NextEventTag.get(sd);
     Answer a;
     CreateOne(kOverlay, 64, 64, &uyvy, &a);
     EXPECT_EQ(*reinterpret_cast<std::uint32_t*>(sdd::ColorAdjustShadow.get(sd)), 0x00400020u);
-    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{0x960100A7, 0x00400020}));
+    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{CmdEventTag(tag), CmdEventTag(tag), 0x960100A7, 0x00400020}));
 }
 
 TEST_F(SurfaceCreation, PrimaryTakesThePrimaryNode) {
@@ -271,8 +275,13 @@ TEST_F(SurfaceCreation, BusmasterCaptureOverlay) {
     chip::clear_commands();
     const std::uint16_t tag = sdd::NextEventTag.get(sd);
     EXPECT_EQ(Destroy(overlay).handled, DDHAL_DRIVER_NOTHANDLED);
-    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{CmdEventTag(tag), CmdEventTag(tag)}));
+    // The capture's tag twice, then the engine-idle test before the streams processor goes off.
+    const std::uint16_t next = static_cast<std::uint16_t>(tag + 1);
+    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{CmdEventTag(tag), CmdEventTag(tag), CmdEventTag(next),
+                                                        CmdEventTag(next)}));
     EXPECT_EQ(CaptureActive.load(), 0);
+    EXPECT_EQ(sdd::CaptureThreadId.get(sd), 0u) << "the capture's end stops the worker";
+    EXPECT_TRUE(win32::thread_ended(t.id));
     EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::BusmasterCaptureOverlay, 0u);
     EXPECT_TRUE(ddraw::live_blocks().empty());
 }
@@ -306,7 +315,8 @@ TEST_F(SurfaceCreation, CaptureBufferFailureIsOutOfMemory) {
 
 // Every failable call of a capture overlay's creation and destruction fails in turn: the program
 // name and the Timer list (not listed then), the worker thread (started at the next creation),
-// the capture buffer (out of memory). Nothing is left behind, no registry key stays open.
+// the capture buffer (out of memory, and the worker stopped again). Nothing is left behind: no
+// registry key stays open, no thread or event handle.
 TEST_F(SurfaceCreation, CaptureOverlayFailures) {
     const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2);
     setup.hardware_flags = hwflag::BusmasterCapture;
@@ -324,13 +334,15 @@ TEST_F(SurfaceCreation, CaptureOverlayFailures) {
         const fault::FailedCall* failed = InjectedFault();
         const bool no_buffer = failed && failed->call == "DDHAL32_VidMemAlloc";
         EXPECT_EQ(a.result, no_buffer ? E_OUTOFMEMORY : DD_OK);
-        const bool no_thread = failed && failed->call == "CreateThread";
-        EXPECT_EQ(sdd::CaptureThreadId.get(sd) == 0, no_thread);
+        const bool no_thread = failed && (failed->call == "CreateThread" || failed->call == "CreateEventA");
+        EXPECT_EQ(sdd::CaptureThreadId.get(sd) == 0, no_thread || no_buffer)
+            << "a creation that fails stops the worker it started";
         Destroy(overlay);
     };
     const auto failed = RunFaultLoop(start, scenario);
     ASSERT_FALSE(failed.empty());
     EXPECT_EQ(failed.front(), "GetModuleFileNameA [service]");
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "CreateEventA [handle]"), failed.end());
     EXPECT_NE(std::find(failed.begin(), failed.end(), "CreateThread [handle]"), failed.end());
     EXPECT_EQ(failed.back(), "DDHAL32_VidMemAlloc [allocation]");
 }

@@ -1,0 +1,14 @@
+// The video area's library-wide state as the library is loaded: the capture worker forgotten
+// (the platform reset that goes with this one ends its thread), the motion-compensation state
+// the overlay shares cleared.
+#include "driver/video/load_state.h"
+
+#include "driver/video/motion_comp.h"
+#include "driver/video/streams.h"
+
+McState McOverlayState{};
+
+void ResetVideoLoadState() {
+    ForgetCaptureWorker();
+    McOverlayState = McState{};
+}
