@@ -142,6 +142,7 @@ enum class CmdKind : std::uint8_t {
     FlipSync,
     Draw,          // args: the vertex words
     TwoD,          // args: the operand words
+    Macroblock,    // a motion-compensation macroblock command; args: its motion-vector words
     ChunkMark,     // `reg` = chunk number
     Unknown,
 };

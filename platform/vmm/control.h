@@ -16,6 +16,7 @@
 #include "platform/vmm/dioc.h"
 #include "platform/vmm/vdd.h"
 #include "platform/vmm/vmm.h"
+#include "platform/vmm/vpicd.h"
 
 namespace vmm {
 
@@ -156,6 +157,15 @@ void set_resolution_refresh(const std::string& resolution, std::uint16_t rate);
 // registers become `client`, mini-VDD slot 0 runs with EBP pointing at them; answers the slot's
 // registers (the client's results are in client_regs(Get_Sys_VM_Handle())).
 VxdRegs register_display_driver(const Client_Reg_Struc& client);
+
+// ---- The VPICD ------------------------------------------------------------------------------------
+// The handle of the virtualised IRQ (0: not virtualised), whether it is unmasked, its descriptor.
+std::uint32_t vpicd_handle(std::uint16_t irq);
+bool vpicd_unmasked(std::uint32_t handle);
+const VPICD_IRQ_Descriptor* vpicd_descriptor(std::uint32_t handle);
+// The IRQ fires: the hardware-interrupt procedure runs (EAX = IRQ handle, EBX = current VM,
+// EDX = reference); carry set when no one virtualised it.
+VxdRegs vpicd_interrupt(std::uint16_t irq);
 
 // ---- The configuration manager ---------------------------------------------------------------------
 void devnode_create(DEVNODE devnode);

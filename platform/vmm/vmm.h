@@ -70,6 +70,8 @@ std::uint32_t Call_Restricted_Event(std::uint32_t priority_boost, VMHANDLE vm, s
                                     std::uint32_t reference, VxdProc callback, std::uint32_t timeout);
 std::uint32_t Call_Priority_VM_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,
                                      std::uint32_t reference, VxdProc callback, std::uint32_t timeout);
+// Cancels a scheduled priority event that has not run yet (its handle as the scheduling returned).
+void Cancel_Priority_VM_Event(std::uint32_t event);
 // Nested execution in the current VM.
 void Save_Client_State(Client_State_Buffer* buffer);
 void Restore_Client_State(const Client_State_Buffer* buffer);

@@ -19,6 +19,7 @@ void reset_services();
 void reset_vdd();
 void reset_configmg();
 void reset_device_files();
+void reset_vpicd();
 
 // Names compare without case (SYSTEM.INI keys, registry value names).
 std::string lower_case(std::string s);

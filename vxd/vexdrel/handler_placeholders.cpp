@@ -1,7 +1,7 @@
 // Placeholders for the routines of handlers.h that the device frame plugs in before they are
 // built. A placeholder slot or trap handler declines the call (carry clear: not taken) so the VDD
 // does its own work; a placeholder interrupt hook passes the interrupt on (carry set); the bus
-// handlers and services answer "not implemented"; a kernel-mode video callback fails (EAX = 1);
+// handlers and services answer "not implemented";
 // the other placeholders do nothing harmful.
 #include "vxd/vexdrel/handlers.h"
 
@@ -83,25 +83,5 @@ std::uint32_t SystemBroadcastHook(std::uint32_t, std::uint32_t, std::uint32_t, s
 void PresetMessageModeState(std::uint8_t) {}
 // Placeholder until the video interface port bus is built: no devices.
 void VipEnumerateDevices(std::uint32_t) {}
-// Placeholder until the chip interrupt handling is built.
-void SaveRestoreChipIrqMask(std::uint32_t) {}
 // Placeholder until the panel size is read from the chip: no flat panel.
 std::uint32_t GetPanelSize() { return 0; }
-
-// Placeholders until the kernel-mode video callbacks are built: every callback fails.
-#define KM_FAILS(name) \
-    void name(VxdRegs& r) { r.EAX = 1; }
-KM_FAILS(KmGetIrqInfo)
-KM_FAILS(KmIsOurIrq)
-KM_FAILS(KmEnableIrq)
-KM_FAILS(KmSkipNextField)
-KM_FAILS(KmBobNextField)
-KM_FAILS(KmSetState)
-KM_FAILS(KmLock)
-KM_FAILS(KmFlipOverlay)
-KM_FAILS(KmFlipVideoPort)
-KM_FAILS(KmGetPolarity)
-KM_FAILS(KmGetCurrentAutoflip)
-KM_FAILS(KmGetPreviousAutoflip)
-KM_FAILS(KmTransfer)
-KM_FAILS(KmGetTransferStatus)

@@ -3,6 +3,7 @@
 #include "vxd/vexdrel/device_frame.h"
 #include "vxd/vexdrel/device_state.h"
 #include "vxd/vexdrel/ioctl.h"
+#include "vxd/vexdrel/kernel_video.h"
 #include "vxd/vexdrel/mode_state.h"
 
 void DisplayMiniResetState() {
@@ -12,4 +13,5 @@ void DisplayMiniResetState() {
     CmdBuffers = CommandBufferState{};
     PageBlocks = UserPageBlocks{};
     ResetInitHooks();
+    ResetKernelVideoState();
 }
