@@ -11,13 +11,6 @@ DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data);
 DWORD McDestroySurface(DDHAL_DESTROYSURFACEDATA* data);
 // Shows the current picture of a motion-compensated surface on the overlay.
 void McDisplayPicture(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* surface);
-inline void McDisplayPicture(DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverData* sd) { McDisplayPicture(sd, surface); }
-// The requests a client leaves in the interface record for Unlock: submit the picture's command
-// lists (0 when no list buffer came free in time), a 3D-engine pass over a decoded picture, wait
-// for the engine.
-std::uint32_t McRunPicture(SharedDriverData* sd);
-void McComposite(SharedDriverData* sd);
-void McWaitIdle(SharedDriverData* sd);
 
 // The library-wide motion-compensation state that the overlay reads and leaves values in (the
 // motion-compensated surfaces own the rest of it).
@@ -38,3 +31,10 @@ constexpr std::uint32_t OverlayValues = 1u << 4;  // UpdateOverlay has left over
 constexpr std::uint32_t PictureRun = 1u << 6;
 }  // namespace mcstate
 extern McState McOverlayState;
+
+// The requests a client leaves in the interface record for Unlock: submit the picture's command
+// lists (0 when no list buffer came free in time), a 3D-engine pass over a decoded picture, wait
+// for the engine (showing a picture is McDisplayPicture above).
+std::uint32_t McRunPicture(SharedDriverData* sd);
+void McComposite(SharedDriverData* sd);
+void McWaitIdle(SharedDriverData* sd);

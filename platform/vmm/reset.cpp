@@ -13,6 +13,7 @@ void reset() {
     reset_services();
     reset_device_files();
     reset_vpicd();
+    reset_video_bios();
 }
 
 }  // namespace vmm
