@@ -160,6 +160,7 @@ enum class CmdKind : std::uint8_t {
     FlipSync,
     Draw,          // args: the vertex words
     TwoD,          // args: the operand words
+    Macroblock,    // a motion-compensation macroblock command; args: its motion-vector words
     ChunkMark,     // `reg` = chunk number
     Other,         // a word of its own (a DMA start, the 3D rectangle's closing word)
     Unknown,

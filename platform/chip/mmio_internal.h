@@ -30,6 +30,7 @@ std::uint8_t* block_bytes();
 // 0xFF0C, line counter 0xFF40.
 std::uint32_t video_status_read(std::uint32_t offset, int size);
 void video_status_write(std::uint32_t offset, int size, std::uint32_t value);
+std::uint32_t video_status_peek();  // 0xFF08 as a read would answer, without moving time
 std::uint32_t video_capture_address_read(std::uint32_t offset, int size);
 void video_capture_address_write(std::uint32_t offset, int size, std::uint32_t value);
 std::uint32_t video_line_counter_read(std::uint32_t offset, int size);

@@ -9,7 +9,9 @@
 #include "platform/chip/chip_control.h"
 #include "platform/chip/mmio_internal.h"
 #include "platform/chip/register_table.h"
+#include "platform/chip/interrupts.h"
 #include "platform/chip/vga.h"
+#include "platform/win32/control.h"
 
 namespace chip {
 namespace {
@@ -60,7 +62,9 @@ void command_write(std::uint32_t off, int size, std::uint32_t v) {
 
 std::uint32_t status_read(std::uint32_t off, int size) { return slice(mm::poll_status_register(), 0x48C60, off, size); }
 std::uint32_t tag_read(std::uint32_t off, int size) { return slice(mm::poll_tag_register(), 0x48C64, off, size); }
-std::uint32_t scan_line_read(std::uint32_t off, int size) { return slice(vga_scan_line(), 0x48C08, off, size); }
+std::uint32_t scan_line_read(std::uint32_t off, int size) {
+    return slice(mm::scan_line_and_frame(win32::clock_now_us()), 0x48C08, off, size);
+}
 void read_only_write(std::uint32_t off, int size, std::uint32_t v) {
     log_access(AccessKind::MmioWrite, off, static_cast<std::uint8_t>(size), v);
 }
@@ -104,6 +108,7 @@ constexpr BlockRow kRegisters[] = {
     {0x08218, 0x0821B, "chroma stride", nullptr, nullptr, false},
     {0x08308, 0x0830B, "third overlay buffer", nullptr, nullptr, false},
     {0x083B0, 0x083DF, nullptr, vga_mirror_read, vga_mirror_write, true},
+    {0x08504, 0x08507, "vertical-sync interrupt control", mm::vsync_control_read, mm::vsync_control_write, false},
     {0x08FFC, 0x08FFF, "write-back register", nullptr, nullptr, false},
     // The video input port.
     {0x0FF00, 0x0FF03, "video-port control", nullptr, nullptr, false},

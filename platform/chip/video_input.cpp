@@ -69,6 +69,10 @@ namespace mm {
 
 std::uint32_t video_status_read(std::uint32_t off, int size) {
     poll_step("video-port status");
+    return slice(video_status_peek(), kStatus, off, size);
+}
+
+std::uint32_t video_status_peek() {
     const VideoInput& v = vi();
     const std::uint64_t now = win32::clock_now_us();
     std::uint32_t value = storage(kStatus) & ~(kSyncBit | kFieldBit | kLineBit);
@@ -77,7 +81,7 @@ std::uint32_t video_status_read(std::uint32_t off, int size) {
         if (event_since(v.field_acked_us, now, v.timing.field_us)) value |= kFieldBit;
         if (event_since(v.line_acked_us, now, v.timing.line_us)) value |= kLineBit;
     }
-    return slice(value, kStatus, off, size);
+    return value;
 }
 
 // The low eight bits are events, and bit 9 the VIP host's time-out: writing a 1 acknowledges

@@ -10,6 +10,7 @@ int demo_codec();
 int demo_driver();
 int demo_d3d();
 int demo_video();
+int demo_mc();
 int demo_opengl();
 int demo_vxd();
 // The vxd path's mode switch and power states (after the display driver registered).

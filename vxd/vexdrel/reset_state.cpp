@@ -3,6 +3,7 @@
 #include "vxd/vexdrel/device_frame.h"
 #include "vxd/vexdrel/device_state.h"
 #include "vxd/vexdrel/ioctl.h"
+#include "vxd/vexdrel/kernel_video.h"
 #include "vxd/vexdrel/mode_state.h"
 #include "vxd/vexdrel/vip_bus.h"
 #include "vxd/vexdrel/power_state.h"
@@ -22,4 +23,5 @@ void DisplayMiniResetState() {
     PageBlocks = UserPageBlocks{};
     ResetInitHooks();
     ResetBusState();
+    ResetKernelVideoState();
 }
