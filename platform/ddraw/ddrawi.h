@@ -516,17 +516,6 @@ static_assert(sizeof(DDHAL_GETSCANLINEDATA) == 16);
 static_assert(offsetof(DDHAL_GETSCANLINEDATA, dwScanLine) == 4);
 static_assert(offsetof(DDHAL_GETSCANLINEDATA, ddRVal) == 8);
 
-// ---- Unlock --------------------------------------------------------------------------------------
-struct DDHAL_UNLOCKDATA {
-    LPDDRAWI_DIRECTDRAW_GBL lpDD;
-    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
-    HRESULT ddRVal;
-    void* Unlock;
-};
-static_assert(sizeof(DDHAL_UNLOCKDATA) == 16);
-static_assert(offsetof(DDHAL_UNLOCKDATA, lpDDSurface) == 4);
-static_assert(offsetof(DDHAL_UNLOCKDATA, ddRVal) == 8);
-
 // Kernel capabilities record (12 bytes).
 struct DDKERNELCAPS {
     DWORD dwSize;
