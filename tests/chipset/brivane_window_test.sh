@@ -8,8 +8,9 @@ set -uo pipefail
 brivane=$1
 emulator=${2:-}
 skip=77
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed, no virtual X server can start"; exit $skip; }
+for tool in xdotool import identify; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps installs it)"; exit 1; }
 done
 
 work=$(mktemp -d /tmp/brivane_window_XXXXXX)
@@ -34,10 +35,9 @@ export DISPLAY=:$(head -1 "$work/display")
 
 # The same user action in the headless model: the register image it must give.
 mkdir "$work/text" "$work/window"
-(cd "$work/text" && printf 'click Save_Button\n' | $emulator "$brivane" --text >before.txt 2>&1 && mv brivane.dmp before.dmp &&
-  printf 'click CB_NBXCFG15\nclick Save_Button\n' | $emulator "$brivane" --text >after.txt 2>&1) ||
-  fail "headless brivane did not run"
-[ -f "$work/text/brivane.dmp" ] || fail "headless brivane wrote no dump"
+# (It runs beside the window.)
+(cd "$work/text" && printf 'click CB_NBXCFG15\nclick Save_Button\n' | exec $emulator "$brivane" --text >after.txt 2>&1) &
+headless_pid=$!
 
 # The window, with standard input kept open for "where" and "print".
 mkfifo "$work/input"
@@ -51,7 +51,7 @@ await() {
   return 1
 }
 
-win=$(timeout 120 xdotool search --sync --name '^Chipwright Configuration$' | head -1)
+win=$(timeout 300 xdotool search --sync --name '^Chipwright Configuration$' | head -1)
 [ -n "$win" ] || fail "no window titled \"Chipwright Configuration\""
 geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = 634x472 ] || fail "main window is $geometry, not 634x472"
@@ -69,27 +69,47 @@ click() {
 form_now() {
   : >"$work/out.txt"
   say print
-  await "^form Form1" || fail "no print of the form"
-  sleep 0.5
+  await "^  <Restore Original>" || fail "no print of the form"
   cat "$work/out.txt"
+}
+# The form as text once it matches the fixed string $1 (the window's events may still be on
+# their way); the last print when it never does.
+form_with() {
+  local form
+  for _ in $(seq 20); do
+    form=$(form_now)
+    grep -qF -- "$1" <<<"$form" && break
+    sleep 0.5
+  done
+  echo "$form"
+}
+
+# Saves the register images through Save to Disk and its information dialog, as $1.
+save_as() {
+  rm -f "$work/window/brivane.dmp"
+  click Save_Button
+  dialog=$(timeout 60 xdotool search --sync --name '^Information$' | head -1)
+  [ -n "$dialog" ] || fail "no information dialog after Save to Disk"
+  xdotool key --window "$dialog" Return 2>/dev/null
+  for _ in $(seq 100); do [ -f "$work/window/brivane.dmp" ] && break; sleep 0.1; done
+  mv "$work/window/brivane.dmp" "$work/window/$1" || fail "Save to Disk wrote no file"
 }
 
 form_now | grep -q '<Apply>  (disabled)' || fail "Apply is not disabled at start"
+save_as before.dmp
 click CB_NBXCFG15 8
-form=$(form_now)
+form=$(form_with '[x] Dual CPU Mode')
 grep -q '\[x\] Dual CPU Mode' <<<"$form" || fail "the click did not check \"Dual CPU Mode\""
 grep -q '<Apply>  (disabled)' <<<"$form" && fail "Apply is still disabled after the click"
 grep -q '<Apply>' <<<"$form" || fail "no Apply button"
 echo "click on \"Dual CPU Mode\": checked, Apply enabled"
 
-# The register image, through Save to Disk and its information dialog.
-click Save_Button
-dialog=$(timeout 60 xdotool search --sync --name '^Information$' | head -1)
-[ -n "$dialog" ] || fail "no information dialog after Save to Disk"
-xdotool key --window "$dialog" Return 2>/dev/null
-for _ in $(seq 100); do [ -f "$work/window/brivane.dmp" ] && break; sleep 0.1; done
-cmp -s "$work/window/brivane.dmp" "$work/text/brivane.dmp" || fail "the window's register image differs from the headless model's"
-changed=$(cmp -l "$work/text/before.dmp" "$work/window/brivane.dmp")
+# The register image: as the headless model's after the same click, one bit away from the start.
+save_as after.dmp
+wait "$headless_pid" || fail "headless brivane failed"
+[ -f "$work/text/brivane.dmp" ] || fail "headless brivane wrote no dump"
+cmp -s "$work/window/after.dmp" "$work/text/brivane.dmp" || fail "the window's register image differs from the headless model's"
+changed=$(cmp -l "$work/window/before.dmp" "$work/window/after.dmp")
 [ "$(wc -l <<<"$changed")" = 1 ] || fail "the click changed more than one register byte: $changed"
 read -r _ old new <<<"$changed"
 [ $(( (8#$old ^ 8#$new) )) = 128 ] || fail "the click changed bits $(( 8#$old ^ 8#$new )), not bit 7"
@@ -106,7 +126,7 @@ for i in "${!tabs[@]}"; do
     xdotool key --window "$win" Right 2>/dev/null
   fi
   sleep 1
-  form=$(form_now)
+  form=$(form_with "*${tabs[$i]}*")
   grep -qF "*${tabs[$i]}*" <<<"$form" || fail "tab \"${tabs[$i]}\" is not the active tab"
   grep -qF "group \"${boxes[$i]}" <<<"$form" || fail "tab \"${tabs[$i]}\" does not show \"${boxes[$i]}\""
   png="$shots/brivane_tab$((i + 1)).png"
