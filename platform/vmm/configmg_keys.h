@@ -6,7 +6,6 @@
 
 #include "platform/vmm/configmg.h"
 
-constexpr std::uint32_t CM_REGISTRY_SOFTWARE = 0x0001;  // the devnode's software key
 
 // The path of the devnode's software key relative to HKEY_LOCAL_MACHINE, followed by "\`sub_key`"
 // when one is given, into `buffer` of `size` bytes.
