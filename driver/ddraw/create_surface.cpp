@@ -69,6 +69,7 @@ HRESULT give_texture_nodes(SurfaceCreation& c) {
         }
         node->texture_state = texstate::Initial;
         node->palette_block = 0;
+        node->loaded_palette = 0;
         SetSurfaceNode(c.surface(i), node);
         ++TextureSurfaceCount;
     }

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::uint32_t kBlockTexels = 8;   // textures are measured in 8x8 blocks
+constexpr std::uint32_t kAppCompat2DriverChain = 0x04;
 constexpr std::uint32_t kMaxChainDepth = 16;
 
 // How a texture is stored.
@@ -15,6 +16,7 @@ struct Storage {
     std::uint32_t block_bytes;  // bytes of one 8x8 block
     std::uint32_t row_bits;     // bits per texel of a row of the block asked of the runtime (8 for 16-byte blocks)
     bool tiled;
+    std::uint32_t recorded;     // texture state bits of an automatic form (compressed, palettised)
 };
 
 std::uint32_t ceil_div(std::uint32_t a, std::uint32_t b) { return (a + b - 1) / b; }
@@ -28,15 +30,17 @@ Storage storage_of(SharedDriverData* sd, const DDPIXELFORMAT& pf, DWORD caps, st
     const std::uint32_t code = TexelFormatCode(pf);
     const bool wide_blocks = code == texel::Dxt23 || code == texel::Dxt45;
     const bool four_cc = (pf.dwFlags & DDPF_FOURCC) != 0;
-    Storage st{pf.dwRGBBitCount, 0, 0, false};
+    Storage st{pf.dwRGBBitCount, 0, 0, false, 0};
     if (four_cc) st.bits = 4;
     bool compressed = four_cc;
     const std::uint32_t tc = sdd::Tc.get(sd);
     if ((options & opt::AC) && w >= tc && h >= tc && (code == texel::Argb1555 || code == texel::Rgb565)) {
         st.bits = 4;
         compressed = true;
+        st.recorded = texstate::AutoCompressed;
     } else if ((options & opt::AP) && code >= texel::Bits32 && code <= texel::Rgb565 && !(caps & DDSCAPS_MIPMAP)) {
         st.bits = 8;
+        st.recorded = texstate::AutoPalettised;
     }
     if (wide_blocks) st.block_bytes = 64;
     else if (st.bits == 4) st.block_bytes = 32;
@@ -47,9 +51,12 @@ Storage storage_of(SharedDriverData* sd, const DDPIXELFORMAT& pf, DWORD caps, st
     return st;
 }
 
-bool chain_planned(SharedDriverData* sd, const DDPIXELFORMAT& pf, DWORD caps, const DDRAWI_DIRECTDRAW_GBL* dd,
-                   std::uint32_t w, std::uint32_t h) {
-    if (caps & DDSCAPS_MIPMAP) return true;
+// The driver builds a chain itself for textures of a format it can filter and of at least TM
+// texels (unless the runtime withholds it), and for every texture of an application that needs
+// one (AppCompatFlags2 bit 2).
+bool driver_builds_chain(SharedDriverData* sd, const DDPIXELFORMAT& pf, const DDRAWI_DIRECTDRAW_GBL* dd, std::uint32_t w,
+                         std::uint32_t h) {
+    if (sdd::AppCompatFlags2.get(sd) & kAppCompat2DriverChain) return true;
     const std::uint32_t code = TexelFormatCode(pf);
     const std::uint32_t tm = sdd::Tm.get(sd);
     const bool withheld = dd && (dd->ddCaps.dwCaps2 & 4);
@@ -106,7 +113,8 @@ bool place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s) {
     g->lPitch = tg->lPitch;
     node->heap_index = top_node->heap_index;
     node->stride_class = TiledStrideClass(g->wWidth, st.bits);
-    node->texture_state |= texstate::LaterLevel | (top_node->texture_state & (texstate::NonLocal | texstate::Tiled));
+    constexpr std::uint32_t kInherited = texstate::NonLocal | texstate::Tiled | texstate::AutoCompressed | texstate::AutoPalettised;
+    node->texture_state |= texstate::LaterLevel | (top_node->texture_state & kInherited);
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
     s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (top->ddsCaps.dwCaps & kMemoryCaps);
     return true;
@@ -147,7 +155,7 @@ bool place_non_local(SurfaceCreation& c, DWORD row_bytes, DWORD rows, bool palet
 }
 
 // Every surface of the list takes its level of the block.
-void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_local) {
+void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_local, bool driver_chain) {
     SharedDriverData* sd = c.sd;
     DDRAWI_DDRAWSURFACE_LCL* first = c.surface(0);
     std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
@@ -168,6 +176,7 @@ void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_
             node->texture_state |= texstate::LaterLevel;
         }
         node->stride_class = TiledStrideClass(w, st.bits);
+        node->texture_state |= st.recorded | (driver_chain ? texstate::DriverChain : 0);
         if (non_local) {
             node->texture_state |= texstate::NonLocal;
             if (!(sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive)) SetNonLocalVideoMemory(s);
@@ -201,7 +210,14 @@ DWORD CreateTextures(SurfaceCreation& c) {
     const std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
     const DDPIXELFORMAT pf = SurfacePixelFormat(first, sd);
     const Storage st = storage_of(sd, pf, c.caps, w, h);
-    const bool chain = chain_planned(sd, pf, c.caps, c.data->lpDD, w, h);
+    // A chain has room when the runtime asks for one or the driver builds one; the driver builds
+    // it where the runtime gives it no levels of its own (no mipmap, or a one-level mipmap).
+    const bool mipmap = (c.caps & DDSCAPS_MIPMAP) != 0;
+    const bool builds = driver_builds_chain(sd, pf, c.data->lpDD, w, h);
+    const bool chain = mipmap || builds;
+    const bool driver_chain =
+        builds && (!mipmap || (c.data->dwSCnt == 1 && !first->lpAttachListFrom &&
+                               (!first->lpSurfMore || first->lpSurfMore->dwMipMapCount < 2)));
     if (!power_of_two(w) || !power_of_two(h)) {
         c.data->ddRVal = DDERR_OUTOFVIDEOMEMORY;
         return DDHAL_DRIVER_NOTHANDLED;
@@ -232,6 +248,6 @@ DWORD CreateTextures(SurfaceCreation& c) {
         placed = agp_first ? place_local(c, row_bytes, rows, palette, &p) : place_non_local(c, row_bytes, rows, palette, &p);
     }
     if (!placed) return answer(DDERR_OUTOFVIDEOMEMORY);
-    settle(c, st, p, non_local);
+    settle(c, st, p, non_local, driver_chain);
     return answer(DD_OK);
 }

@@ -6,7 +6,9 @@
 #include "driver/core/driver_globals.h"
 #include "driver/core/driver_options.h"
 #include "driver/core/frame_pacing.h"
+#include "driver/ddraw/create_surface_internal.h"
 #include "driver/ddraw/ddraw_callbacks.h"
+#include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
 #include "driver/video/motion_comp.h"
 #include "driver/video/streams.h"
@@ -65,6 +67,7 @@ DWORD destroy(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd) {
     const bool texture = (caps & DDSCAPS_TEXTURE) != 0;
     SurfaceNode* node = SurfaceNodeOf(s);
     if (texture) {
+        ReleaseLockBuffer(s->lpGbl);
         WriteCommandPort(CmdWait(0x01));
         tag_port_twice(sd);
         WaitForEngineIdle();
@@ -72,6 +75,12 @@ DWORD destroy(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd) {
     if (node && node->palette_block) {
         free_block(data, node->heap_index, node->palette_block);
         node->palette_block = 0;
+    }
+    if (node && node->loaded_palette) {
+        // A palettising load took it from the AGP heap for a texture there, else from heap 0.
+        const bool agp = (node->texture_state & texstate::NonLocal) != 0;
+        free_block(data, agp ? NonLocalHeap(sd) : 0, node->loaded_palette);
+        node->loaded_palette = 0;
     }
     if (node && node != &PrimarySurfaceNode) FreeSurfaceNode(node);
 

@@ -3,6 +3,7 @@
 #include "driver/ddraw/load_state.h"
 
 #include "driver/ddraw/flip_status.h"
+#include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
 
 void ResetDdrawLoadState() {
@@ -11,4 +12,5 @@ void ResetDdrawLoadState() {
     TextureScratchBuffer = nullptr;
     CaptureActive = 0;
     DisplayStartSelect = 0xD0000000;
+    ResetLockState();
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "driver/core/shared_driver_data.h"
 #include "platform/ddraw/ddrawi.h"
 
 // Draws the source as a texture onto the destination rectangle with the 3D engine. Mode 0 the
@@ -11,3 +12,8 @@ std::uint32_t EngineStretchBlt(DDHAL_BLTDATA* data, std::uint32_t mode);
 // Every blit that is not a fill or a local same-format copy; handled, or not handled for the
 // runtime to emulate.
 DWORD RopBlt(DDHAL_BLTDATA* data);
+// The operations that ignore the pattern, and those that use the pattern surface.
+DWORD SourcelessRopBlt(DDHAL_BLTDATA* data, std::uint32_t rop, SharedDriverData* sd);
+DWORD SourceRopBlt(DDHAL_BLTDATA* data, std::uint32_t rop, SharedDriverData* sd);
+// A processor copy with nearest-pixel scaling from a system-memory source.
+DWORD SystemToVideoStretch(DDHAL_BLTDATA* data);

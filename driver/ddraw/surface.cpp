@@ -74,3 +74,21 @@ void SetNonLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface) {
 std::uint32_t SurfaceOffset(const DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverData* sd) {
     return surface->lpGbl->fpVidMem - sdd::VideoMemoryBase.get(sd);
 }
+
+StoredTexels StoredTexelsOf(const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
+    const DDPIXELFORMAT pf = SurfacePixelFormat(texture, sd);
+    if (pf.dwFlags & DDPF_FOURCC) {
+        switch (TexelFormatCode(pf)) {
+            case texel::Dxt23: return {8, BlockKind::ExplicitAlpha};
+            case texel::Dxt45: return {8, BlockKind::InterpolatedAlpha};
+            default:
+                if (pf.dwFourCC == fourcc::DXT1 || pf.dwFourCC == fourcc::ZQTC) return {4, BlockKind::Colour};
+                return {0, BlockKind::None};
+        }
+    }
+    const SurfaceNode* node = SurfaceNodeOf(texture);
+    const std::uint32_t state = node ? node->texture_state : 0;
+    if (state & texstate::AutoCompressed) return {4, BlockKind::Colour};
+    if (state & texstate::AutoPalettised) return {8, BlockKind::None};
+    return {pf.dwRGBBitCount, BlockKind::None};
+}

@@ -7,6 +7,7 @@
 
 #include "driver/core/shared_driver_data.h"
 #include "driver/core/surface_node.h"
+#include "driver/ddraw/texture_layout.h"
 #include "platform/ddraw/ddrawi.h"
 #include "platform/win32/memory.h"
 
@@ -18,6 +19,12 @@ constexpr std::uint32_t NonLocal = 1u << 17;            // lies in non-local (AG
 constexpr std::uint32_t Tiled = 1u << 18;               // stored tiled
 constexpr std::uint32_t LockedThroughWindow = 1u << 19;
 constexpr std::uint32_t LockedThroughScratch = 1u << 20;
+// Recorded at creation: the driver builds the mip chain itself (option AM), the texels are stored
+// as 4-bit blocks (option AC) or as 8-bit palette indices (option AP).
+constexpr std::uint32_t DriverChain = 1u << 21;
+constexpr std::uint32_t AutoCompressed = 1u << 22;
+constexpr std::uint32_t AutoPalettised = 1u << 23;
+constexpr std::uint32_t ContentsChanged = 1u << 28;     // a load changed the texels (the Direct3D side re-prepares)
 constexpr std::uint32_t LoadedFromSurface = 1u << 29;
 constexpr std::uint32_t ChainCompared = 1u << 30;
 constexpr std::uint32_t ChainUnlike = 1u << 31;
@@ -81,5 +88,8 @@ bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps);
 // The surface's caps become local (or non-local) video memory.
 void SetLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);
 void SetNonLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);
+// How a texture's texels are stored: its FourCC blocks, the form creation recorded (4-bit blocks,
+// 8-bit indices), or its format's bits per texel.
+StoredTexels StoredTexelsOf(const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
 // The surface's offset from the video-memory base (SharedDriverData +0x0DE).
 std::uint32_t SurfaceOffset(const DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverData* sd);

@@ -17,8 +17,9 @@ std::uint32_t TilingWindowWord(std::uint32_t offset, std::uint32_t width, std::u
     }
     if (block_form) tiles = 1;
     const bool narrow = bits > 8 && width <= 1024;
-    return ((offset / 32) & 0xFFFFF) | ((tiles & 0x3F) << 20) | ((compressed_log & 7) << 26) | (narrow ? 1u << 29 : 0) |
-           (size_code << 30);
+    // Compressed blocks: 6 bits of tiles and their log2 above; texels: 9 bits of tiles.
+    const std::uint32_t tile_bits = size_code ? (tiles & 0x1FF) << 20 : ((tiles & 0x3F) << 20) | ((compressed_log & 7) << 26);
+    return ((offset / 32) & 0xFFFFF) | tile_bits | (narrow ? 1u << 29 : 0) | (size_code << 30);
 }
 
 void SelectTilingWindow(SharedDriverData* sd, std::uint32_t word) { WriteMmio(sd, kTilingWindowRegister, word); }

@@ -31,3 +31,10 @@ constexpr std::uint32_t OverlayValues = 1u << 4;  // UpdateOverlay has left over
 constexpr std::uint32_t PictureRun = 1u << 6;
 }  // namespace mcstate
 extern McState McOverlayState;
+
+// The requests a client leaves in the interface record for Unlock: submit the picture's command
+// lists (0 when no list buffer came free in time), a 3D-engine pass over a decoded picture, wait
+// for the engine (showing a picture is McDisplayPicture above).
+std::uint32_t McRunPicture(SharedDriverData* sd);
+void McComposite(SharedDriverData* sd);
+void McWaitIdle(SharedDriverData* sd);

@@ -5,3 +5,6 @@
 DWORD McCreateSurface(DDHAL_CREATESURFACEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 DWORD McDestroySurface(DDHAL_DESTROYSURFACEDATA*) { return DDHAL_DRIVER_NOTHANDLED; }
 void McDisplayPicture(SharedDriverData*, DDRAWI_DDRAWSURFACE_LCL*) {}
+std::uint32_t McRunPicture(SharedDriverData*) { return 0; }
+void McComposite(SharedDriverData*) {}
+void McWaitIdle(SharedDriverData*) {}

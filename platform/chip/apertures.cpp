@@ -41,23 +41,28 @@ ApertureState& ap() {
 
 std::uint32_t flat_vram() { return video_memory(); }
 
-// A window word: the surface's offset / 32 in bits 0-19, tiles per row in bits 20-25, bit 29 for
-// narrow lines, the texel size (0 compressed, 1, 2, 3 for 8, 16, 32 bits) in bits 30-31.
+// A window word: the surface's offset / 32 in bits 0-19, the texel size (0 compressed blocks, 1,
+// 2, 3 for 8, 16, 32 bits) in bits 30-31; for texels the tiles per row in bits 20-28 and bit 29 for
+// narrow lines; for compressed blocks the 64-texel tiles per row in bits 20-25.
 struct Window {
     std::uint32_t base;
     std::uint32_t tiles_per_row;
-    std::uint32_t bits;  // 0: compressed blocks, kept in their own order (read as linear)
+    std::uint32_t bits;  // 0: linear, or compressed blocks
     std::uint32_t line;
+    bool blocks;         // 8-byte blocks in tiles of 16 x 16 blocks
 };
 
 Window decode_word(std::uint32_t word, bool own_line_length) {
-    Window w{(word & 0xFFFFF) * 32, (word >> 20) & 0x3F, 0, 8192};
+    Window w{(word & 0xFFFFF) * 32, (word >> 20) & 0x1FF, 0, 8192, false};
     const bool narrow = (word >> 29) & 1;
     switch (word >> 30) {
         case 1: w.bits = 8; break;
         case 2: w.bits = 16; w.line = narrow ? 2048 : 4096; break;
         case 3: w.bits = 32; w.line = narrow ? 4096 : 8192; break;
-        default: break;
+        default:
+            w.tiles_per_row = (word >> 20) & 0x3F;
+            w.blocks = own_line_length && w.tiles_per_row != 0;
+            break;
     }
     if (!own_line_length) w.line = ap().pitch;
     return w;
@@ -67,11 +72,22 @@ Window display_window() {
     const ApertureState& s = ap();
     const std::uint32_t tile_width = s.display_bits == 32 ? 32 : 64;
     const std::uint32_t bits = s.display_tiled ? s.display_bits : 0;
-    return Window{0, (s.display_width + tile_width - 1) / tile_width, bits, s.pitch};
+    return Window{0, (s.display_width + tile_width - 1) / tile_width, bits, s.pitch, false};
+}
+
+// Compressed blocks written through the window arrive as one stream of 8-byte blocks in the order
+// of the level's block rows (the level 64 x tiles texels wide); the window stores them tiled: for
+// each pair of block rows, each block column, the upper block and then the lower one.
+std::uint32_t block_stream_offset(const Window& w, std::uint32_t at) {
+    const std::uint32_t per_row = w.tiles_per_row * 16;
+    const std::uint32_t k = at / 8, bx = k % per_row, by = k / per_row;
+    const std::uint32_t tile = (by / 16) * w.tiles_per_row + bx / 16;
+    return w.base + tile * 2048 + ((by % 16) / 2) * 256 + (bx % 16) * 16 + (by % 2) * 8 + at % 8;
 }
 
 // The video-memory offset of byte `at` of an aperture showing `w`.
 std::uint32_t translate(const Window& w, std::uint32_t at) {
+    if (w.blocks) return block_stream_offset(w, at);
     const std::uint32_t row = at / w.line, column = at % w.line;
     if (w.bits == 0) return w.base + row * w.line + column;
     const std::uint32_t bytes = w.bits / 8;

@@ -46,16 +46,34 @@
 //   +0x2000000 the display surface (set_display_surface); at +0x3000000, +0x4000000, +0x5000000
 //   and +0x6000000 the surfaces that the window registers 0x48C44 (general window A), 0x48C48
 //   (general window B), 0x48C4C (depth buffer) and 0x48C50 (tiling window) select. A window word:
-//   bits 0-19 the surface's offset / 32, bits 20-25 its tiles per row, bits 26-28 (compressed
-//   blocks) log2 of the 64-texel tiles per row, bit 29 narrow lines, bits 30-31 the texel size
-//   (0 compressed blocks, 1, 2, 3 for 8, 16, 32 bits). The tiling window's lines are 8192 bytes,
-//   at 16 bits 4096 (2048 narrow), at 32 bits 8192 (4096 narrow); the other apertures' lines are
-//   the aperture pitch (set_aperture_pitch). Compressed surfaces read through a window in their
-//   own order. The registers keep the raw words written.
-// - The 2D engine carries out fills, copies and keyed copies of the source-copy operation (0xCC)
-//   on video memory as it decodes them, backwards copies from the bottom-right corners; other
-//   raster operations are decoded and shown but change nothing. Pixels beyond video memory are
-//   neither read nor written and count in video_memory_faults().
+//   bits 0-19 the surface's offset / 32, bits 30-31 the texel size (0 compressed blocks, 1, 2, 3
+//   for 8, 16, 32 bits); for texels bits 20-28 its tiles per row and bit 29 narrow lines; for
+//   compressed blocks bits 20-25 the 64-texel tiles per row and bits 26-28 their log2. The tiling
+//   window's lines are 8192 bytes, at 16 bits 4096 (2048 narrow), at 32 bits 8192 (4096 narrow);
+//   the other apertures' lines are the aperture pitch (set_aperture_pitch). Compressed 8-byte
+//   blocks written through the tiling window are one stream in the order of the level's block rows
+//   and are stored in tiles of 16 x 16 blocks, each pair of block rows column by column (upper
+//   block, then lower); through the other windows they read as they lie. The registers keep the
+//   raw words written.
+// - The 2D engine carries out fills of the source-copy operation (0xCC), copies and keyed copies
+//   with any raster operation that ignores the pattern, and destination-only operations on video
+//   memory as it decodes them, backwards copies from the bottom-right corners; pattern operations
+//   are decoded and shown but change nothing. Pixels beyond video memory are neither read nor
+//   written and count in video_memory_faults().
+// - The 3D engine draws a textured rectangle when the word 0xB0000000 arrives, from the engine
+//   registers the words before it set: the destination position (0xD0), the key colour, the
+//   operation code, the key switch and the size (0xD9-0xDF), the destination offset and
+//   descriptor (0xE2, 0xE3: stride in pixels, bits per pixel in bits 16-23, bit 24 tiled, bit 28
+//   linear), and the source's layout, address, steps, stride word and control word (0x63, 0x66,
+//   0x69-0x6F). The source is tiled when the destination is; a tiled source's address names its
+//   first texel (its low bit of x in control bit 18). Each destination pixel takes the source
+//   texel at the step times its column and row (16.16 steps when the control word's magnify bit
+//   for that direction is set, else 4.12), skips the key colour when the key is on, and is
+//   combined by the operation. Only sources in video memory of the destination's RGB format
+//   (5:6:5 or 8:8:8) are drawn; conversions, YUY2 and sources read by physical address are decoded
+//   and shown only.
+// - DMA transfers into video memory (registers 0x58, 0x59, 0x5E, then 0xA8000000 or 0xB8000000)
+//   are decoded and shown; they read from physical addresses and change nothing here.
 // - Chunk marks: the display driver stand-in prepares header word 0 of each command-buffer chunk
 //   as kChunkMark + chunk number; reaching it the engine shows the number in the high half of
 //   status-shadow word 1.
@@ -143,6 +161,7 @@ enum class CmdKind : std::uint8_t {
     Draw,          // args: the vertex words
     TwoD,          // args: the operand words
     ChunkMark,     // `reg` = chunk number
+    Other,         // a word of its own (a DMA start, the 3D rectangle's closing word)
     Unknown,
 };
 struct Command {

@@ -35,7 +35,9 @@ DecoderState& st() {
     return s;
 }
 
-const CommandRow* row_of(const Command& c) { return c.kind == CmdKind::Unknown ? nullptr : find_command(c.word); }
+const CommandRow* row_of(const Command& c) {
+    return c.kind == CmdKind::Unknown ? nullptr : find_command(c.word, c.kind != CmdKind::Fetch);
+}
 
 void finish(Command c) {
     const CommandRow* row = row_of(c);
@@ -98,7 +100,7 @@ void feed(Decoder& d, std::uint32_t w, std::uint8_t lock) {
             fetch(*row, d.held, w, lock);
             return;
         }
-        row = nullptr;  // no address before it: not a command of its own
+        row = find_command(w, true);  // no address before it: not a fetch
     }
     flush_held(d);
     if (!row) {

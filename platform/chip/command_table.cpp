@@ -61,6 +61,9 @@ void show_2d(const Command& c, std::string& out) {
     add(out, "  rop %02X%s", (c.word >> 16) & 0xFF, (c.word & 0x03000000) ? "" : ", backwards");
 }
 using mm::engine_copy;
+using mm::engine_dest_rop;
+using mm::engine_stretch;
+using mm::show_stretch;
 using mm::engine_fill;
 using mm::engine_keyed_copy;
 using mm::show_copy;
@@ -74,6 +77,13 @@ constexpr CommandRow kCommands[] = {
     {0xFFFF0000, 0xC2000000, CmdKind::WaitLine, "wait-line", nullptr, low16, nullptr, show_line, false},
     {0xFFFFFFFF, 0xA0000000, CmdKind::FlipSync, "flip-sync", nullptr, nullptr, nullptr, nullptr, false},
     {0xFF000000, 0xA8000000, CmdKind::Fetch, "fetch", nullptr, nullptr, nullptr, show_fetch, true},
+    // The start of a DMA transfer into video memory (registers 0x58, 0x59, 0x5E set before it);
+    // 0xA8000000 with no address before it is this, not a fetch.
+    {0xFFFFFFFF, 0xA8000000, CmdKind::Other, "dma start", nullptr, nullptr, nullptr, nullptr, false},
+    {0xFFFFFFFF, 0xB8000000, CmdKind::Other, "dma start", nullptr, nullptr, nullptr, nullptr, false},
+    // The 3D engine's register writes of a textured rectangle, and the word that draws it.
+    {0xFF000000, 0x92000000, CmdKind::SetRegisters, "3d registers", count16_23, low16, set_registers, show_registers, false},
+    {0xFFFFFFFF, 0xB0000000, CmdKind::Other, "3d rectangle", nullptr, nullptr, engine_stretch, show_stretch, false},
     {0xFFFF0000, kChunkMark, CmdKind::ChunkMark, "chunk", nullptr, low16, queue_chunk, show_chunk, false},
     // Draw packet header: bit 31 set, bits 27-30, 8-15 and 0-1 clear.
     {0xF800FF03, 0x80000000, CmdKind::Draw, "draw", draw_operands, nullptr, nullptr, show_draw, false},
@@ -83,14 +93,14 @@ constexpr CommandRow kCommands[] = {
     {0xFC00FFFF, 0x48000D40, CmdKind::TwoD, "2d copy", fixed<7>, nullptr, engine_copy, show_copy, false},
     {0xFC00FFFF, 0x48008F40, CmdKind::TwoD, "2d keyed copy", fixed<8>, nullptr, engine_keyed_copy, show_copy, false},
     {0xFC00FFFF, 0x48000C0A, CmdKind::TwoD, "2d pattern", fixed<6>, nullptr, nullptr, show_2d, false},
-    {0xFC00FFFF, 0x48000C00, CmdKind::TwoD, "2d dest rop", fixed<4>, nullptr, nullptr, show_2d, false},
+    {0xFC00FFFF, 0x48000C00, CmdKind::TwoD, "2d dest rop", fixed<4>, nullptr, engine_dest_rop, show_2d, false},
 };
 
 }  // namespace
 
-const CommandRow* find_command(std::uint32_t word) {
+const CommandRow* find_command(std::uint32_t word, bool without_address) {
     for (const CommandRow& row : kCommands)
-        if ((word & row.mask) == row.match) return &row;
+        if ((word & row.mask) == row.match && !(without_address && row.after_address)) return &row;
     return nullptr;
 }
 

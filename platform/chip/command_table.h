@@ -24,7 +24,8 @@ struct CommandRow {
     bool after_address;  // completes a pair on the port: the word just before it is an address
 };
 
-// The first row that matches the word, or null.
-const CommandRow* find_command(std::uint32_t word);
+// The first row that matches the word, or null; `without_address`: the first such row that does
+// not complete an address pair (the word came with no address before it).
+const CommandRow* find_command(std::uint32_t word, bool without_address = false);
 
 }  // namespace chip

@@ -1,5 +1,7 @@
 // The 2D engine: solid fills, copies and keyed copies carried out on video memory as the engine
-// decodes them, and their operands as the log shows them.
+// decodes them, with any raster operation that does not use the pattern (the result bit of each
+// ternary operation is its bit number (source << 1) | destination), the destination-only
+// operations, and their operands as the log shows them.
 //
 // A surface operand is its offset from the video-memory base and a descriptor: bits 0-15 the
 // stride in pixels, bits 16-23 the bits per pixel, bits 24-27 the tile code (0 linear; 1, 2, 3 the
@@ -38,25 +40,52 @@ std::uint32_t pixel_at(const Surface& s, std::uint32_t x, std::uint32_t y) {
     return s.offset + mm::tiled_offset(x, y, (s.stride + tile_width - 1) / tile_width, bits);
 }
 
-std::uint32_t read_pixel(const Surface& s, std::uint32_t x, std::uint32_t y) {
+}  // namespace
+
+namespace mm {
+
+std::uint32_t apply_rop(std::uint32_t rop, std::uint32_t src, std::uint32_t dst) {
+    std::uint32_t out = 0;
+    for (std::uint32_t index = 0; index < 4; ++index)
+        if ((rop >> index) & 1) out |= ((index & 2) ? src : ~src) & ((index & 1) ? dst : ~dst);
+    return out;
+}
+
+std::uint32_t surface_pixel(std::uint32_t offset, std::uint32_t descriptor, std::uint32_t x, std::uint32_t y) {
+    const Surface s = surface(offset, descriptor);
     const std::uint32_t at = pixel_at(s, x, y);
     std::uint32_t v = 0;
-    for (std::uint32_t i = 0; i < s.bits / 8; ++i) v |= std::uint32_t(mm::vram_byte(at + i)) << (8 * i);
+    for (std::uint32_t i = 0; i < s.bits / 8; ++i) v |= std::uint32_t(vram_byte(at + i)) << (8 * i);
     return v;
 }
 
-void write_pixel(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t v) {
+void set_surface_pixel(std::uint32_t offset, std::uint32_t descriptor, std::uint32_t x, std::uint32_t y, std::uint32_t v) {
+    const Surface s = surface(offset, descriptor);
     const std::uint32_t at = pixel_at(s, x, y);
-    for (std::uint32_t i = 0; i < s.bits / 8; ++i) mm::set_vram_byte(at + i, static_cast<std::uint8_t>(v >> (8 * i)));
+    for (std::uint32_t i = 0; i < s.bits / 8; ++i) set_vram_byte(at + i, static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace mm
+
+namespace {
+
+std::uint32_t descriptor_of(const Surface& s) { return s.stride | (s.bits << 16) | (s.tile << 24); }
+std::uint32_t read_pixel(const Surface& s, std::uint32_t x, std::uint32_t y) {
+    return mm::surface_pixel(s.offset, descriptor_of(s), x, y);
+}
+void write_pixel(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t v) {
+    mm::set_surface_pixel(s.offset, descriptor_of(s), x, y, v);
 }
 
 std::uint32_t rop(const Command& c) { return (c.word >> 16) & 0xFF; }
+// The operation does not use the pattern (its two nibbles agree).
+bool without_pattern(std::uint32_t r) { return (r >> 4) == (r & 0xF); }
 bool backwards(const Command& c) { return (c.word & 0x03000000) == 0; }
 
 // Copies w x h pixels; backwards, the positions are the bottom-right corners and the copy runs
 // from there, so an overlapping copy within one surface reads every pixel before it is written.
 void copy_pixels(const Surface& src, std::uint32_t src_pos, const Surface& dst, std::uint32_t dst_pos,
-                 std::uint32_t size, bool back, bool keyed, std::uint32_t key) {
+                 std::uint32_t size, bool back, bool keyed, std::uint32_t key, std::uint32_t r) {
     const std::uint32_t w = low(size), h = high(size);
     const std::uint32_t mask = src.bits >= 32 ? 0xFFFFFFFF : (1u << src.bits) - 1;
     for (std::uint32_t j = 0; j < h; ++j) {
@@ -67,7 +96,7 @@ void copy_pixels(const Surface& src, std::uint32_t src_pos, const Surface& dst, 
             const std::uint32_t dy = back ? high(dst_pos) - j : high(dst_pos) + j;
             const std::uint32_t v = read_pixel(src, sx, sy);
             if (keyed && (v & mask) == (key & mask)) continue;
-            write_pixel(dst, dx, dy, v);
+            write_pixel(dst, dx, dy, r == kRopSourceCopy ? v : mm::apply_rop(r, v, read_pixel(dst, dx, dy)));
         }
     }
 }
@@ -103,17 +132,28 @@ void engine_fill(const Command& c) {
 // Copy: source offset, descriptor, destination offset, descriptor, source position,
 // destination position, size.
 void engine_copy(const Command& c) {
-    if (rop(c) != kRopSourceCopy || c.args.size() < 7) return;
+    if (!without_pattern(rop(c)) || c.args.size() < 7) return;
     copy_pixels(surface(c.args[0], c.args[1]), c.args[4], surface(c.args[2], c.args[3]), c.args[5], c.args[6],
-                backwards(c), false, 0);
+                backwards(c), false, 0, rop(c));
+}
+
+// Destination-only operation: destination offset, descriptor, position, size.
+void engine_dest_rop(const Command& c) {
+    if (!without_pattern(rop(c)) || c.args.size() < 4) return;
+    const Surface dst = surface(c.args[0], c.args[1]);
+    for (std::uint32_t j = 0; j < high(c.args[3]); ++j)
+        for (std::uint32_t i = 0; i < low(c.args[3]); ++i) {
+            const std::uint32_t x = low(c.args[2]) + i, y = high(c.args[2]) + j;
+            write_pixel(dst, x, y, mm::apply_rop(rop(c), 0, read_pixel(dst, x, y)));
+        }
 }
 
 // Keyed copy: the copy's operands with the key colour after the destination descriptor; source
 // pixels equal to the key are not copied.
 void engine_keyed_copy(const Command& c) {
-    if (rop(c) != kRopSourceCopy || c.args.size() < 8) return;
+    if (!without_pattern(rop(c)) || c.args.size() < 8) return;
     copy_pixels(surface(c.args[0], c.args[1]), c.args[5], surface(c.args[2], c.args[3]), c.args[6], c.args[7],
-                backwards(c), true, c.args[4]);
+                backwards(c), true, c.args[4], rop(c));
 }
 
 void show_fill(const Command& c, std::string& out) {

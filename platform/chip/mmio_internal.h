@@ -61,6 +61,17 @@ void apertures_reset();
 void engine_fill(const Command& c);
 void engine_copy(const Command& c);
 void engine_keyed_copy(const Command& c);
+void engine_dest_rop(const Command& c);
+// A ternary raster operation that ignores the pattern, on source and destination bits.
+std::uint32_t apply_rop(std::uint32_t rop, std::uint32_t src, std::uint32_t dst);
+// Pixel (x, y) of a surface given as a 2D-engine operand (offset, descriptor).
+std::uint32_t surface_pixel(std::uint32_t offset, std::uint32_t descriptor, std::uint32_t x, std::uint32_t y);
+void set_surface_pixel(std::uint32_t offset, std::uint32_t descriptor, std::uint32_t x, std::uint32_t y, std::uint32_t v);
+
+// The 3D engine's textured rectangle (engine_3d_stretch.cpp): carried out from the engine
+// registers when the block's closing word arrives.
+void engine_stretch(const Command& c);
+void show_stretch(const Command& c, std::string& out);
 void show_fill(const Command& c, std::string& out);
 void show_copy(const Command& c, std::string& out);
 

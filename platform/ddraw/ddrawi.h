@@ -29,6 +29,7 @@ constexpr HRESULT DDERR_CURRENTLYNOTAVAIL = static_cast<HRESULT>(0x88760028);
 constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064);
 constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091);
 constexpr HRESULT DDERR_INVALIDRECT = static_cast<HRESULT>(0x88760096);
+constexpr HRESULT DDERR_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 constexpr HRESULT DDERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017C);
 constexpr HRESULT DDERR_VERTICALBLANKINPROGRESS = static_cast<HRESULT>(0x88760219);
 constexpr HRESULT DDERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021C);
@@ -438,6 +439,33 @@ static_assert(offsetof(DDHAL_GETBLTSTATUSDATA, lpDDSurface) == 4);
 static_assert(offsetof(DDHAL_GETBLTSTATUSDATA, dwFlags) == 8);
 static_assert(offsetof(DDHAL_GETBLTSTATUSDATA, ddRVal) == 12);
 
+// ---- Lock and Unlock ---------------------------------------------------------------------------
+struct DDHAL_LOCKDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
+    DWORD bHasRect;                // rArea is valid
+    RECTL rArea;
+    LPVOID lpSurfData;             // the pointer the application receives (when handled)
+    HRESULT ddRVal;
+    void* Lock;
+};
+static_assert(sizeof(DDHAL_LOCKDATA) == 0x28);
+static_assert(offsetof(DDHAL_LOCKDATA, lpDDSurface) == 0x04);
+static_assert(offsetof(DDHAL_LOCKDATA, bHasRect) == 0x08);
+static_assert(offsetof(DDHAL_LOCKDATA, rArea) == 0x0C);
+static_assert(offsetof(DDHAL_LOCKDATA, lpSurfData) == 0x1C);
+static_assert(offsetof(DDHAL_LOCKDATA, ddRVal) == 0x20);
+
+struct DDHAL_UNLOCKDATA {
+    LPDDRAWI_DIRECTDRAW_GBL lpDD;
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
+    HRESULT ddRVal;
+    void* Unlock;
+};
+static_assert(sizeof(DDHAL_UNLOCKDATA) == 16);
+static_assert(offsetof(DDHAL_UNLOCKDATA, lpDDSurface) == 4);
+static_assert(offsetof(DDHAL_UNLOCKDATA, ddRVal) == 8);
+
 // ---- Flip, vertical blank, scan line -----------------------------------------------------------
 struct DDHAL_FLIPDATA {
     LPDDRAWI_DIRECTDRAW_GBL lpDD;
@@ -487,17 +515,6 @@ struct DDHAL_GETSCANLINEDATA {
 static_assert(sizeof(DDHAL_GETSCANLINEDATA) == 16);
 static_assert(offsetof(DDHAL_GETSCANLINEDATA, dwScanLine) == 4);
 static_assert(offsetof(DDHAL_GETSCANLINEDATA, ddRVal) == 8);
-
-// ---- Unlock --------------------------------------------------------------------------------------
-struct DDHAL_UNLOCKDATA {
-    LPDDRAWI_DIRECTDRAW_GBL lpDD;
-    LPDDRAWI_DDRAWSURFACE_LCL lpDDSurface;
-    HRESULT ddRVal;
-    void* Unlock;
-};
-static_assert(sizeof(DDHAL_UNLOCKDATA) == 16);
-static_assert(offsetof(DDHAL_UNLOCKDATA, lpDDSurface) == 4);
-static_assert(offsetof(DDHAL_UNLOCKDATA, ddRVal) == 8);
 
 // Kernel capabilities record (12 bytes).
 struct DDKERNELCAPS {

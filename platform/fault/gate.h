@@ -18,7 +18,7 @@ enum class Kind : std::uint8_t {
     Hook,          // hooks and traps installed into the platform: port traps, interrupt chains, broadcasts
     Service,       // other services that can refuse: physical mappings, the VDD's table, module names
     Registry,      // registry keys and values, the configuration manager's device-node values
-    File,          // files (reserved: no stand-in reaches files yet)
+    File,          // files on the Win32 stand-in's disk (CreateFileA of a path that is no device)
     FerroxSlot,    // frxOpen and the calls through the Ferrox device's function table
     DeviceAccess,  // accesses that reach a device through a backend (PCI configuration cycles)
 };

@@ -16,6 +16,7 @@ constexpr CONFIGRET CR_NO_SUCH_VALUE = 5;
 constexpr CONFIGRET CR_FAILURE = 6;  // the configuration manager could not do it
 
 constexpr std::uint32_t CM_REGISTRY_HARDWARE = 0;  // the devnode's hardware key
+constexpr std::uint32_t CM_REGISTRY_SOFTWARE = 1;  // the devnode's software (driver) key
 
 // Reads value `name` (of type `type`) from the devnode's key (or its `sub_key`) into `buffer`;
 // *length holds the buffer's size on entry and the value's length on success.

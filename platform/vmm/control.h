@@ -161,5 +161,54 @@ VxdRegs register_display_driver(const Client_Reg_Struc& client);
 void devnode_create(DEVNODE devnode);
 void devnode_set_value(DEVNODE devnode, const std::string& name, std::uint32_t type, std::vector<std::uint8_t> data);
 void devnode_set_string(DEVNODE devnode, const std::string& name, const std::string& value);  // with its zero
+// A value in the devnode's hardware or software key (CM_REGISTRY_HARDWARE / _SOFTWARE), or in a
+// subkey of it ("" for the key itself).
+void devnode_set_key_value(DEVNODE devnode, std::uint32_t which_key, const std::string& sub_key, const std::string& name,
+                           std::uint32_t type, std::vector<std::uint8_t> data);
+void devnode_set_key_string(DEVNODE devnode, std::uint32_t which_key, const std::string& sub_key,
+                            const std::string& name, const std::string& value);  // with its zero
+
+// ---- The video BIOS and the system BIOS (the VMs' default interrupt handlers) ---------------------
+// While no responder of a test is set (set_int_responder), software interrupts executed in a VM
+// reach these: interrupt 10h answers VBE mode sets (AX = 4F02h, and AH = 0 sets the BIOS data
+// byte 0x449 to the mode), 4F08h, the VBE/DDC check 4F14h (BX = 0), the power-management
+// preparation 4F14h (BX = 3), VBE power management 4F10h (BL = 1, BH = state) and the board's
+// EDID function 4F95h (BL = 0 capabilities in BX and CX; BL = 1 the EDID 1.x block into ES:DI; BL
+// = 3 with DX = 0xFFFF the half size in DX, with DX = 0 or 1 that half of the EDID 2.0 block into
+// ES:DI); interrupt 15h AX = 5F15h (the system BIOS's DDC) answers 005Fh when it has one;
+// interrupt 21h AX = 6601h answers the code page in BX and DX; interrupt 2Fh does nothing.
+// Success is AX = 004Fh; an unsupported VBE function answers AX = 014Fh.
+struct VideoBios {
+    bool ddc = true;                      // 4F14h BX = 0 answers 004Fh
+    bool edid_function = true;            // 4F95h answers at all
+    std::uint16_t capability_bx = 0x0002, capability_cx = 0;  // 4F95h BL = 0
+    std::uint16_t half_size = 0x80;       // 4F95h BL = 3, DX = 0xFFFF
+    std::vector<std::uint8_t> edid1;      // the monitor's EDID 1.x block (128 bytes), or none
+    std::vector<std::uint8_t> edid2;      // its EDID 2.0 block (256 bytes), or none
+    bool system_bios_ddc = false;         // interrupt 15h AX = 5F15h answers 005Fh
+    std::uint16_t dpms_answer = 0x004F;   // AX after 4F10h
+    std::uint16_t code_page = 437;        // interrupt 21h AX = 6601h
+};
+VideoBios& video_bios();
+// The VBE power states set through 4F10h (BH), in order.
+const std::vector<std::uint8_t>& dpms_states();
+// A VM's first megabyte (and the 64 KB above it), as V86 code sees it: BIOS data at 0x400.
+std::uint8_t* vm_memory(VMHANDLE vm);
+constexpr std::uint32_t kVmMemoryBytes = 0x110000;
+
+// ---- Display ownership, port traps, time slices, broadcast messages --------------------------------
+void set_display_owner(VMHANDLE vm);  // what VDD_Get_VM_Info answers (default: the system VM)
+// A VM's access to a port: reaches the device's I/O handler when one is installed and trapping
+// of the port is on (answers true and the handler's EAX), else false.
+bool trap_port(VMHANDLE vm, std::uint16_t port, std::uint32_t access, std::uint32_t* eax);
+// Called on every Time_Slice_Sleep (after the clock has moved on by its milliseconds).
+void on_time_slice_sleep(std::function<void()> callback);
+std::size_t time_slice_sleeps();
+struct BroadcastMessage {
+    std::uint32_t message, wparam, lparam;
+};
+const std::vector<BroadcastMessage>& broadcast_messages();  // _SHELL_BroadcastSystemMessage, in order
+// Calls a mini-VDD slot that takes stack arguments (ESP points at the first).
+VxdRegs call_slot_with_args(std::uint32_t index, VxdRegs regs, std::vector<std::uint32_t> args);
 
 }  // namespace vmm

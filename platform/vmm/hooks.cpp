@@ -1,11 +1,13 @@
 // Port trap handlers, V86 interrupt chain hooks and system-broadcast hooks.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "platform/fault/gate.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
+#include "platform/win32/control.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ struct HookState {
     std::map<std::uint8_t, std::vector<VxdProc>> v86;
     std::map<std::uint32_t, std::pair<SystemBroadcastProc, std::uint32_t>> broadcast;
     std::uint32_t next_broadcast = 0x100;
+    std::vector<vmm::BroadcastMessage> messages;
+    std::function<void()> on_sleep;
+    std::size_t sleeps = 0;
 };
 
 HookState& st() {
@@ -53,7 +58,37 @@ std::uint32_t send_broadcast(std::uint32_t message, std::uint32_t wparam, std::u
     return answer;
 }
 
+bool trap_port(VMHANDLE vm, std::uint16_t port, std::uint32_t access, std::uint32_t* eax) {
+    auto it = st().io.find(port);
+    if (it == st().io.end() || !io_trapping_enabled(port)) return false;
+    VxdRegs r;
+    r.EAX = eax ? *eax : 0;
+    r.EBX = vm;
+    r.ECX = access;
+    r.EDX = port;
+    it->second(r);
+    if (eax) *eax = r.EAX;
+    return true;
+}
+
+void on_time_slice_sleep(std::function<void()> callback) { st().on_sleep = std::move(callback); }
+std::size_t time_slice_sleeps() { return st().sleeps; }
+const std::vector<BroadcastMessage>& broadcast_messages() { return st().messages; }
+
 }  // namespace vmm
+
+bool _SHELL_BroadcastSystemMessage(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
+    if (fault::fails(fault::Kind::Service, "_SHELL_BroadcastSystemMessage")) return false;
+    st().messages.push_back(vmm::BroadcastMessage{message, wparam, lparam});
+    return true;
+}
+
+void Time_Slice_Sleep(std::uint32_t ms) {
+    ++st().sleeps;
+    win32::poll_tick("Time_Slice_Sleep");
+    win32::clock_advance_ms(ms);
+    if (st().on_sleep) st().on_sleep();
+}
 
 bool Install_IO_Handler(std::uint16_t port, VxdProc handler) {
     if (fault::fails(fault::Kind::Hook, "Install_IO_Handler", vmm::hex(port).c_str())) return false;

@@ -31,6 +31,7 @@ struct VddState {
     VMHANDLE special1 = 0, special2 = 0;
     std::vector<std::uint16_t> extra_selectors;
     std::map<std::string, std::uint16_t> refresh_by_resolution;
+    VMHANDLE display_owner = 0;  // 0: the system VM
 };
 
 VddState& st() {
@@ -72,6 +73,7 @@ void reset_vdd() {
     d.diHdrSize = sizeof(DISPLAYINFO);
     d.diDevNodeHandle = 0x00001000;
     d.diXRes = 1024;
+    d.diYRes = 768;
     d.diBpp = 16;
     d.diRefreshRateMax = 85;
     d.diMonitorDevNodeHandle = 0x00002000;
@@ -114,6 +116,16 @@ VxdRegs register_display_driver(const Client_Reg_Struc& client) {
     r.EBP = linear_of(&regs);
     return call_slot(REGISTER_DISPLAY_DRIVER, r);
 }
+
+VxdRegs call_slot_with_args(std::uint32_t index, VxdRegs regs, std::vector<std::uint32_t> args) {
+    args.push_back(0);  // never an empty stack
+    regs.ESP = linear_of(args.data());
+    regs = call_slot(index, regs);
+    regs.ESP = 0;
+    return regs;
+}
+
+void set_display_owner(VMHANDLE vm) { st().display_owner = vm; }
 
 void set_special_vms(VMHANDLE first, VMHANDLE second) {
     st().special1 = first;
@@ -166,3 +178,5 @@ bool VDD_Register_Extra_Screen_Selector(std::uint16_t selector) {
     st().extra_selectors.push_back(selector);
     return true;
 }
+
+VMHANDLE VDD_Get_VM_Info() { return st().display_owner ? st().display_owner : Get_Sys_VM_Handle(); }

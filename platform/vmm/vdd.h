@@ -15,7 +15,8 @@ struct DISPLAYINFO {
     std::uint32_t diDevNodeHandle;
     std::uint8_t diReserved1[0x10];
     std::uint16_t diXRes;
-    std::uint8_t diReserved2[5];
+    std::uint16_t diYRes;
+    std::uint8_t diReserved2[3];
     std::uint8_t diBpp;
     std::uint16_t diRefreshRateMax;
     std::uint8_t diReserved3[0x0A];
@@ -27,6 +28,7 @@ static_assert(sizeof(DISPLAYINFO) == 74);
 static_assert(offsetof(DISPLAYINFO, diInfoFlags) == 2);
 static_assert(offsetof(DISPLAYINFO, diDevNodeHandle) == 4);
 static_assert(offsetof(DISPLAYINFO, diXRes) == 0x18);
+static_assert(offsetof(DISPLAYINFO, diYRes) == 0x1A);
 static_assert(offsetof(DISPLAYINFO, diBpp) == 0x1F);
 static_assert(offsetof(DISPLAYINFO, diRefreshRateMax) == 0x20);
 static_assert(offsetof(DISPLAYINFO, diMonitorDevNodeHandle) == 0x2C);
@@ -100,5 +102,7 @@ bool VDD_Takeover_VGA_Port(std::uint16_t port, VxdProc handler, VxdProc* old);
 void VDD_Get_Special_VM_IDs(VMHANDLE* first, VMHANDLE* second);
 // Registers an engine port the VDD virtualises (CL = access sizes).
 bool VDD_Register_Virtual_Port(std::uint16_t port, std::uint8_t cl);
+// The VM that owns the display (the CRTC) now.
+VMHANDLE VDD_Get_VM_Info();
 // Tells the VDD about a further selector of the display driver's screen memory (selector in AX).
 bool VDD_Register_Extra_Screen_Selector(std::uint16_t selector);

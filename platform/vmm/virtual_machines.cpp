@@ -16,8 +16,51 @@ namespace {
 constexpr std::uint32_t kControlBlockBytes = 4096;
 constexpr std::uint32_t kFirstDeviceArea = 0x100;
 
+// VMs' first megabytes come from a pool that lives for the whole run: VMs are created at every
+// reset, and a block is zeroed again only when something wrote to it (vm_memory hands it out).
+struct MemoryBlock {
+    std::uint8_t* bytes;
+    bool dirty;
+};
+std::vector<MemoryBlock>& memory_pool() {
+    static auto* pool = new std::vector<MemoryBlock>;  // never destroyed: VMs may outlive static destructors
+    return *pool;
+}
+
+MemoryBlock take_memory() {
+    auto& pool = memory_pool();
+    if (pool.empty()) {
+        auto* bytes = static_cast<std::uint8_t*>(std::calloc(vmm::kVmMemoryBytes, 1));
+        if (!bytes) {
+            std::fprintf(stderr, "VMM stand-in: no memory for a VM\n");
+            std::abort();
+        }
+        return MemoryBlock{bytes, false};
+    }
+    MemoryBlock block = pool.back();
+    pool.pop_back();
+    if (block.dirty) std::memset(block.bytes, 0, vmm::kVmMemoryBytes);
+    block.dirty = false;
+    return block;
+}
+
+// A VM's hold on a pooled block; gives it back when the VM goes.
+struct VmMemory {
+    MemoryBlock block{nullptr, false};
+    VmMemory() = default;
+    VmMemory(VmMemory&& other) noexcept : block(other.block) { other.block.bytes = nullptr; }
+    VmMemory& operator=(VmMemory&& other) noexcept {
+        std::swap(block, other.block);
+        return *this;
+    }
+    ~VmMemory() {
+        if (block.bytes) memory_pool().push_back(block);
+    }
+};
+
 struct Vm {
     std::unique_ptr<std::uint8_t[]> block;
+    VmMemory memory;  // the VM's first megabyte
     Client_Reg_Struc client{};
     std::uint32_t shell_flags = 0;
 };
@@ -62,9 +105,11 @@ VMHANDLE new_vm() {
     std::memset(vm.block.get(), 0, kControlBlockBytes);
     const VMHANDLE handle = linear_of(vm.block.get());
     auto& inserted = st().vms[handle] = std::move(vm);
+    inserted.memory.block = take_memory();
     VmControlBlock cb{};
     cb.CB_Client_Pointer = &inserted.client;
     cb.CB_VMID = st().next_id++;
+    cb.CB_High_Linear = linear_of(inserted.memory.block.bytes);
     std::memcpy(inserted.block.get(), &cb, sizeof cb);
     return handle;
 }
@@ -103,6 +148,11 @@ void set_current_vm(VMHANDLE vm) {
 }
 void set_vm_info(VMHANDLE vm, std::uint32_t shell_flags) { vm_of(vm).shell_flags = shell_flags; }
 Client_Reg_Struc& client_regs(VMHANDLE vm) { return vm_of(vm).client; }
+std::uint8_t* vm_memory(VMHANDLE vm) {
+    MemoryBlock& block = vm_of(vm).memory.block;
+    block.dirty = true;
+    return block.bytes;
+}
 std::uint8_t* control_block_bytes(VMHANDLE vm) { return vm_of(vm).block.get(); }
 
 void set_profile(const std::string& section, const std::string& key, const std::string& value) {
@@ -231,4 +281,5 @@ void Exec_Int(std::uint8_t number) {
     Client_Reg_Struc& regs = *Get_Cur_Client_Regs();
     s.ints.push_back(vmm::ExecutedInt{s.current_vm, number, regs, s.nest > 0});
     if (s.responder) s.responder(s.current_vm, number, regs);
+    else vmm::bios_interrupt(s.current_vm, number, regs);
 }

@@ -40,6 +40,7 @@ struct VmControlBlock {
     std::uint32_t CB_VM_Status;
     Client_Reg_Struc* CB_Client_Pointer;
     std::uint32_t CB_VMID;
+    std::uint32_t CB_High_Linear;  // linear address of the VM's first megabyte (V86 address 0)
     // Per-device areas follow; _Allocate_Device_CB_Area hands out offsets from the block's start.
 };
 
@@ -63,6 +64,11 @@ typedef std::uint32_t (*SystemBroadcastProc)(std::uint32_t message, std::uint32_
 // Handle of the hook, 0 on failure.
 std::uint32_t _SHELL_HookSystemBroadcast(SystemBroadcastProc hook, std::uint32_t reference, std::uint32_t flags);
 void _SHELL_UnhookSystemBroadcast(std::uint32_t handle);
+// Sends a message to every top-level window of the system VM (asynchronously; the result says
+// whether it was queued).
+bool _SHELL_BroadcastSystemMessage(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
+// Gives up the rest of the time slice for about `ms` milliseconds (others run meanwhile).
+void Time_Slice_Sleep(std::uint32_t ms);
 
 // ---- Events and nested execution ----------------------------------------------------------------
 // Schedules `callback` in `vm` (EBX = vm, EDX = reference when it runs). Returns the event handle.
@@ -81,7 +87,14 @@ void Exec_Int(std::uint8_t number);
 Client_Reg_Struc* Get_Cur_Client_Regs();
 
 // ---- Port and interrupt hooks -------------------------------------------------------------------
-// An I/O trap handler gets EBX = VM, ECX = access type, EDX = port, EAX = data.
+// An I/O trap handler gets EBX = VM, ECX = access type, EDX = port, EAX = data (an input answers
+// in EAX). Access types (this stand-in's numbering; handlers compare with the names):
+constexpr std::uint32_t BYTE_INPUT = 0x00;
+constexpr std::uint32_t BYTE_OUTPUT = 0x04;
+constexpr std::uint32_t WORD_INPUT = 0x08;
+constexpr std::uint32_t WORD_OUTPUT = 0x0C;
+constexpr std::uint32_t OUTPUT = 0x04;  // the output bit of an access type
+constexpr std::uint32_t WORD_IO = 0x08;  // the word bit of an access type
 bool Install_IO_Handler(std::uint16_t port, VxdProc handler);  // false: the port is taken
 bool Remove_IO_Handler(std::uint16_t port);
 void Enable_Global_Trapping(std::uint16_t port);

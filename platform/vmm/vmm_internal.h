@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/vmm/ddb.h"
+#include "platform/vmm/vmm.h"
 
 namespace vmm {
 
@@ -19,6 +20,10 @@ void reset_services();
 void reset_vdd();
 void reset_configmg();
 void reset_device_files();
+void reset_video_bios();
+
+// The BIOS's answer to a software interrupt executed in a VM (video_bios.cpp).
+void bios_interrupt(VMHANDLE vm, std::uint8_t number, Client_Reg_Struc& regs);
 
 // Names compare without case (SYSTEM.INI keys, registry value names).
 std::string lower_case(std::string s);

@@ -88,4 +88,10 @@ std::vector<std::string> registry_subkeys(HKEY root, const std::string& path);
 std::size_t registry_open_handles();  // keys opened and not closed
 std::size_t registry_flush_count();
 
+// ---- Files ----------------------------------------------------------------------------------
+// The disk's files, by name (names compare without case). True and the contents when it is there.
+bool file_read(const std::string& name, std::vector<std::uint8_t>* out);
+std::vector<std::string> file_names();
+void files_reset();  // no files, no open file handles
+
 }  // namespace win32

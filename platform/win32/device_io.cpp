@@ -7,6 +7,7 @@
 
 #include "platform/fault/gate.h"
 #include "platform/win32/device_provider.h"
+#include "platform/win32/files_internal.h"
 #include "platform/win32/scheduler_internal.h"
 
 namespace {
@@ -45,10 +46,16 @@ void device_handles_reset() {
 DWORD WINAPI GetLastError() { return last_error; }
 void WINAPI SetLastError(DWORD error) { last_error = error; }
 
-HANDLE WINAPI CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD flags, HANDLE) {
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD flags, HANDLE) {
     DeviceState& s = st();
     const std::size_t prefix = sizeof kDevicePrefix - 1;
-    if (!name || std::strncmp(name, kDevicePrefix, prefix) != 0 || !s.calls.open) {
+    if (name && std::strncmp(name, kDevicePrefix, prefix) != 0) {
+        DWORD error = 0;
+        const HANDLE file = win32::file_open(name, creation, &error);
+        if (file == INVALID_HANDLE_VALUE) SetLastError(error);
+        return file;
+    }
+    if (!name || !s.calls.open) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -84,10 +91,21 @@ BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD in_size,
     return TRUE;
 }
 
-// Events and threads are the scheduler's; every other handle is a device's.
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED) {
+    if (written) *written = 0;
+    if (!win32::file_write(file, data, size)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (written) *written = size;
+    return TRUE;
+}
+
+// Events and threads are the scheduler's, files the disk's; every other handle is a device's.
 BOOL WINAPI CloseHandle(HANDLE handle) {
     if (win32::detail::close_kernel_object(handle)) return TRUE;
     DeviceState& s = st();
+    if (win32::file_close(handle)) return TRUE;
     auto it = s.handles.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it == s.handles.end()) {
         SetLastError(ERROR_INVALID_HANDLE);

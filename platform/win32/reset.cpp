@@ -21,6 +21,7 @@ void reset_all() {
     window_reset();
     gdi_reset();
     device_handles_reset();
+    files_reset();
     SetLastError(0);
 }
 }  // namespace win32

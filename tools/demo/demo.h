@@ -11,7 +11,11 @@ int demo_d3d();
 int demo_video();
 int demo_opengl();
 int demo_vxd();
+// The vxd path's mode switch and power states (after the display driver registered).
+int demo_vxd_modes();
 int demo_chipset();
 
 // The Direct3D path's frame through DrawPrimitives2 on an existing context; true when it drew.
 bool demo_d3d_frame(SharedDriverData* sd, std::uint32_t context);
+// Part of the driver path: textures loaded, stored and locked back, and an engine stretch.
+int demo_driver_textures(SharedDriverData* sd);

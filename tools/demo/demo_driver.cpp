@@ -262,7 +262,8 @@ int demo_driver() {
     std::printf("Tag %u pending after the engine ran: %s; engine at tag %u in chunk %u\n", tag,
                 EventTagPending(tag, nullptr) ? "yes" : "no", chip::engine_tag(), chip::engine_chunk());
 
-    const int surfaces = surfaces_blt_and_flip(sd);
+    int surfaces = surfaces_blt_and_flip(sd);
+    surfaces += demo_driver_textures(sd);
 
     DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
     std::printf("Library detached: %u heaps live\n", win32::heap_counters().live);

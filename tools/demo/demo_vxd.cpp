@@ -237,6 +237,10 @@ int demo_vxd() {
     }
     if (rc == 0) {
         std::printf("\n");
+        rc = demo_vxd_modes();
+    }
+    if (rc == 0) {
+        std::printf("\n");
         rc = win32_dma_buffer();
     }
     if (rc == 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/vmm/vdd.h"
 #include "platform/vmm/vmm.h"
@@ -90,3 +91,10 @@ extern DriverRecords Driver;
 // DisplayStateRecord +0xD8 bit 5: the driver owns the hardware state.
 constexpr std::uint32_t kDisplayStateHwOwnedOffset = 0xD8;
 constexpr std::uint8_t kDisplayStateHwOwnedBit = 0x20;
+
+// Whether ChipId is one of `ids`.
+inline bool ChipIsOneOf(std::initializer_list<std::uint32_t> ids) {
+    for (std::uint32_t id : ids)
+        if (id == Device.ChipId) return true;
+    return false;
+}

@@ -40,15 +40,15 @@ void lock_data_page(std::uint8_t* cmdbuf) {
     }
     const std::uint32_t base = _SelectorMapFlat(Device.SystemVm, selector, 0);
     if (base == 0xFFFFFFFFu || !_LinPageLock(base >> 12, 1, 0)) return;
-    std::uint32_t entry = 0;
-    if (!_CopyPageTable(base >> 12, 1, &entry, 0)) {
+    std::uint32_t physical = 0;
+    if (!LinearToPhysical(base, &physical)) {
         _LinPageUnLock(base >> 12, 1, 0);
         return;
     }
     if (Driver.DataPageSelector != 0) _LinPageUnLock(Driver.DataPageLinear >> 12, 1, 0);
     Driver.DataPageSelector = selector;
     Driver.DataPageLinear = base;
-    Driver.DataPagePhysical = (entry & 0xFFFFF000u) | (base & 0xFFF);
+    Driver.DataPagePhysical = physical;
     cmdbuf_state::DataPage.put(cmdbuf, Driver.DataPagePhysical);
 }
 

@@ -45,6 +45,9 @@ void TurnVgaOn(VxdRegs& r);
 void MiscOutputTrapHandler(VxdRegs& r);  // port 3C2h trap
 void EnginePortTrapHandler(VxdRegs& r);  // ports 4AE8h and 4AE9h traps
 std::uint32_t GetVramSize();
+// Physical address of a linear address through its page-table entry; false when the entry
+// cannot be read.
+bool LinearToPhysical(std::uint32_t linear, std::uint32_t* physical);
 void RestoreMemoryClock();
 // ---- Mini-VDD slot handlers: mode changes, power states, broadcast ----
 void DisplayDriverDisabling(VxdRegs& r);
@@ -57,6 +60,9 @@ void SetMonitorPowerState(VxdRegs& r);
 void GetMonitorPowerCaps(VxdRegs& r);
 std::uint32_t SystemBroadcastHook(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
                                   std::uint32_t reference);
+// Follows a change of the active outputs (CR6B) into the display state record and tells the
+// system when a panel or CRT output came on.
+void CheckOutputSwitch();
 // Presets the message-mode register state with a Misc Output value, as SaveMessageModeState does.
 void PresetMessageModeState(std::uint8_t misc_output);
 // ---- Refresh rates and the video BIOS hooks ----
@@ -75,6 +81,8 @@ void ServiceInterfaceAccess(VxdRegs& r);
 void VipEnumerateDevices(std::uint32_t devnode);
 // ---- Kernel-mode video and the interrupt ----
 void SaveRestoreChipIrqMask(std::uint32_t notification);
+// Writes back the chip's interrupt registers saved for the full-screen DOS VMs.
+void RestoreChipIrqMask();
 // The kernel-mode video callbacks (ESI = the platform's input record, EDI = the output record;
 // EAX = 0 on success).
 void KmGetIrqInfo(VxdRegs& r);

@@ -47,9 +47,9 @@ std::uint32_t map_phys_to_linear(IoctlCall& call) {
 
 std::uint32_t linear_to_phys(IoctlCall& call) {
     const std::uint32_t linear = in_word(call, 0);
-    std::uint32_t entry = 0;
-    if (!_CopyPageTable(linear >> 12, 1, &entry, 0)) return ERROR_NOT_SUPPORTED;
-    out_word(call, 0, (entry & 0xFFFFF000u) + (linear & 0xFFF));
+    std::uint32_t physical = 0;
+    if (!LinearToPhysical(linear, &physical)) return ERROR_NOT_SUPPORTED;
+    out_word(call, 0, physical);
     call.returned = 4;
     return 0;
 }

@@ -4,11 +4,19 @@
 #include "vxd/vexdrel/device_state.h"
 #include "vxd/vexdrel/ioctl.h"
 #include "vxd/vexdrel/mode_state.h"
+#include "vxd/vexdrel/power_state.h"
+#include "vxd/vexdrel/refresh_state.h"
+#include <cstring>
 
 void DisplayMiniResetState() {
     Device = DeviceState{};
     Driver = DriverRecords{};
     ModeState = ModeHandlerState{};
+    std::memset(MessageModeRecord, 0, sizeof MessageModeRecord);
+    std::memset(ForcedPlanarRecord, 0, sizeof ForcedPlanarRecord);
+    Power = PowerState{};
+    Refresh = RefreshState{};
+    Ddc = DdcState{};
     CmdBuffers = CommandBufferState{};
     PageBlocks = UserPageBlocks{};
     ResetInitHooks();

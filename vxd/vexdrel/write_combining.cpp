@@ -5,6 +5,7 @@
 #include "platform/win32/processor.h"
 #include "vxd/vexdrel/device_state.h"
 #include "vxd/vexdrel/driver_records.h"
+#include "vxd/vexdrel/handlers.h"
 #include "vxd/vexdrel/registration.h"
 
 namespace {
@@ -25,10 +26,7 @@ constexpr std::uint32_t kTypeWriteCombining = 1;
 bool selector_physical(std::uint16_t selector, std::uint32_t* physical) {
     const std::uint32_t base = _SelectorMapFlat(Device.SystemVm, selector, 0);
     if (base == 0xFFFFFFFFu) return false;
-    std::uint32_t entry = 0;
-    if (!_CopyPageTable(base >> 12, 1, &entry, 0)) return false;
-    *physical = (entry & 0xFFFFF000u) | (base & 0xFFF);
-    return true;
+    return LinearToPhysical(base, physical);
 }
 
 void request(std::uint64_t physical, std::uint32_t bytes) {

@@ -344,8 +344,9 @@ TEST_F(BltTest, IcdBusyBitRefusesAndIsClearedOnEveryExit) {
         {"fill left to the runtime", Fill(agp, {0, 0, 8, 8}, 0), DDHAL_DRIVER_NOTHANDLED, DD_OK},
         {"engine copy", Copy(a, {0, 0, 8, 8}, b, {0, 0, 8, 8}), DDHAL_DRIVER_HANDLED, DD_OK},
         {"texture load", Copy(a, {0, 0, 8, 8}, tex, {0, 0, 8, 8}), DDHAL_DRIVER_HANDLED, DD_OK},
-        {"raster-operation blit", Copy(agp, {0, 0, 8, 8}, b, {0, 0, 8, 8}), DDHAL_DRIVER_NOTHANDLED, DD_OK},
-        {"engine stretch", Copy(a, {0, 0, 64, 64}, b, {0, 0, 40, 40}), DDHAL_DRIVER_HANDLED, E_NOTIMPL},
+        // From the AGP surface: the processor copies it (the raster-operation blit).
+        {"raster-operation blit", Copy(agp, {0, 0, 8, 8}, b, {0, 0, 8, 8}), DDHAL_DRIVER_HANDLED, DD_OK},
+        {"engine stretch", Copy(a, {0, 0, 64, 64}, b, {0, 0, 40, 40}), DDHAL_DRIVER_HANDLED, DD_OK},
         {"processor stretch", Copy(a, {0, 0, 8, 8}, b, {0, 0, 16, 16}), DDHAL_DRIVER_HANDLED, DD_OK},
     };
     for (const Case& c : cases) {

@@ -66,7 +66,7 @@ TEST_F(TextureCreation, AutomaticCompressionStoresFourBitBlocksUntiled) {
     const ddraw::Block b = OnlyBlock();
     EXPECT_EQ(b.bytes, 64u * 32u);
     EXPECT_EQ(s->lpGbl->fpVidMem, b.memory);
-    EXPECT_EQ(NodeOf(s)->texture_state, 0x1000FFFFu) << "not tiled, first level";
+    EXPECT_EQ(NodeOf(s)->texture_state, 0x1040FFFFu) << "not tiled, first level, recorded as compressed (bit 22)";
     EXPECT_EQ(desc.dwFlags & DDSD_PITCH, 0u);
     EXPECT_EQ(s->ddsCaps.dwCaps & (DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM), DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM);
     // TC 65: the same texture is no longer compressed, and tiled at 16 bits.
@@ -122,13 +122,17 @@ TEST_F(TextureCreation, DriverBuiltChainNeedsTheSizeAndTheRuntimesConsent) {
     SetOptions(opt::AM, opt::AC | opt::AP);
     sdd::Tm.put(sd, 64);
     Answer a;
-    CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
+    // The plan is recorded on the texture (bit 21), for the load to build exactly that chain.
+    DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
     EXPECT_EQ(ddraw::live_blocks().back().bytes, 86u * 128u);
-    CreateOne(kTexture, 64, 32, &px::Rgb565, &a);  // below TM in height: no chain
+    EXPECT_EQ(NodeOf(s)->texture_state, 0x1024FFFFu);
+    s = CreateOne(kTexture, 64, 32, &px::Rgb565, &a);  // below TM in height: no chain
     EXPECT_EQ(ddraw::live_blocks().back().bytes, 32u * 128u);
+    EXPECT_EQ(NodeOf(s)->texture_state, 0x1004FFFFu);
     dd->ddCaps.dwCaps2 |= 4;                          // the runtime withholds automatic levels
-    CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
+    s = CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
     EXPECT_EQ(ddraw::live_blocks().back().bytes, 64u * 128u);
+    EXPECT_EQ(NodeOf(s)->texture_state & (1u << 21), 0u);
 }
 
 TEST_F(TextureCreation, StoredFormsAndTheirBlocks) {
@@ -144,8 +148,9 @@ TEST_F(TextureCreation, StoredFormsAndTheirBlocks) {
         bool palette;
     } cases[] = {
         // 32-bit texels palettised by AP: 64 blocks of 64 bytes, rows of 64, tiled at 8 bits.
-        {"palettised 32-bit", &px::Rgb888, opt::AP, 64, 64, 64 * 64, 0x1004FFFF, 8192, true},
-        {"palettised below one tile", &px::Rgb888, opt::AP, 64, 16, 8 * 2 * 64, 0x1000FFFF, 8192, true},
+        // Palettised textures are recorded as such (bit 23).
+        {"palettised 32-bit", &px::Rgb888, opt::AP, 64, 64, 64 * 64, 0x1084FFFF, 8192, true},
+        {"palettised below one tile", &px::Rgb888, opt::AP, 64, 16, 8 * 2 * 64, 0x1080FFFF, 8192, true},
         {"32-bit one tile", &px::Rgb888, 0, 32, 16, 4 * 2 * 256, 0x1004FFFF, 4096, false},
         {"32-bit below one tile", &px::Rgb888, 0, 16, 16, 4 * 256, 0x1000FFFF, 4096, false},
         {"16-bit below one tile", &px::Rgb565, 0, 32, 16, 4 * 2 * 128, 0x1000FFFF, 2048, false},

@@ -1,0 +1,343 @@
+// Engine stretch and raster-operation blits: golden stretch blocks worked out from the block's
+// words and checked by the pixels the engine draws, the two half passes, and what each raster
+// operation family does or leaves to the runtime.
+#include <cstring>
+
+#include "driver/ddraw/rop_blt.h"
+#include "tests/driver/ddraw/ddraw_fixture.h"
+#include "tests/driver/ddraw/tiled_reference.h"
+
+namespace {
+
+constexpr DWORD kLocal = DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+constexpr DWORD kPlain = DDSCAPS_OFFSCREENPLAIN | kLocal;
+constexpr DWORD kSystem = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+
+class RopBltTest : public DdrawFixture {
+protected:
+    std::uint32_t bits = 16;
+    bool tiled = true;
+
+    void Start(bool tiled_mode, std::uint32_t bpp = 16) {
+        setup.tiled = tiled = tiled_mode;
+        bits = bpp;
+        Begin();
+        SetOptions(0, opt::ICD);
+    }
+    const DDPIXELFORMAT* Format() const { return bits == 32 ? &px::Rgb888 : &px::Rgb565; }
+    DDRAWI_DDRAWSURFACE_LCL* Placed(DWORD caps, DWORD w, DWORD h, std::uint32_t offset, const DDPIXELFORMAT* pf = nullptr) {
+        DDRAWI_DDRAWSURFACE_LCL* s = Make(caps, w, h, pf ? pf : Format());
+        s->lpGbl->fpVidMem = vram + offset;
+        s->lpGbl->lPitch = static_cast<LONG>(w * bits / 8);
+        return s;
+    }
+    std::vector<std::vector<std::uint8_t>> memory;
+    DDRAWI_DDRAWSURFACE_LCL* InSystemMemory(DWORD w, DWORD h) {
+        memory.emplace_back(w * h * bits / 8 + 8192);
+        DDRAWI_DDRAWSURFACE_LCL* s = Make(kSystem, w, h, Format());
+        s->lpGbl->fpVidMem = Flat(memory.back().data());
+        s->lpGbl->lPitch = static_cast<LONG>(w * bits / 8);
+        return s;
+    }
+    // Pixel (x, y) of a surface in video memory, in its tiled or linear layout.
+    std::uint32_t PixelAt(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t at = tiled && HasCaps(s, DDSCAPS_LOCALVIDMEM) ? RefTiledOffset(x, y, s->lpGbl->wWidth, bits)
+                                                                           : y * s->lpGbl->lPitch + x * bits / 8;
+        return s->lpGbl->fpVidMem + at;
+    }
+    std::uint32_t Get(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, reinterpret_cast<void*>(static_cast<std::uintptr_t>(PixelAt(s, x, y))), bits / 8);
+        return v;
+    }
+    void Set(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y, std::uint32_t v) {
+        std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(PixelAt(s, x, y))), &v, bits / 8);
+    }
+    void Paint(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t salt) {
+        for (std::uint32_t y = 0; y < s->lpGbl->wHeight; ++y)
+            for (std::uint32_t x = 0; x < s->lpGbl->wWidth; ++x) Set(s, x, y, (x * 0x0101 + y * 0x1003 + salt) * 0x10001);
+    }
+    DDHAL_BLTDATA Data(DDRAWI_DDRAWSURFACE_LCL* src, RECTL rs, DDRAWI_DDRAWSURFACE_LCL* dst, RECTL rd, std::uint32_t rop) {
+        DDHAL_BLTDATA d{};
+        d.lpDD = dd;
+        d.lpDDDestSurface = dst;
+        d.rDest = rd;
+        d.lpDDSrcSurface = src;
+        d.rSrc = rs;
+        d.dwFlags = DDBLT_ROP;
+        d.bltFX.dwROP = rop << 16;
+        return d;
+    }
+    // The port words from the first one equal to `first` on, `n` of them.
+    std::vector<std::uint32_t> PortFrom(std::uint32_t first, std::size_t n) {
+        const auto words = PortValues();
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (words[i] == first) return std::vector<std::uint32_t>(words.begin() + i, words.begin() + std::min(words.size(), i + n));
+        return {};
+    }
+    std::uint32_t Mask() const { return bits == 32 ? 0xFFFFFFFF : 0xFFFF; }
+};
+
+}  // namespace
+
+// Linear 5:6:5, 32 x 24 magnified to 64 x 48 at (8, 4): steps 32 x 65536 / 64 = 0x8000 in both
+// directions with both magnify bits, linear source words; each destination pixel repeats the
+// source pixel at half its place.
+TEST_F(RopBltTest, GoldenStretchLinearMagnify) {
+    Start(false);
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 128, 64, 0x200000);
+    Paint(src, 1);
+    DDHAL_BLTDATA d = Data(src, {0, 0, 32, 24}, dst, {8, 4, 72, 52}, 0xCC);
+    chip::clear_commands();
+    EXPECT_EQ(Blt(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    const std::vector<std::uint32_t> want = {
+        0x960100D0, 0x00080004,
+        0x960700D9, 0, 0x00470000, 0x20001000, 0x4FFF3FFF, 0xD000A000, 0xE000, 0x003F002F,
+        0x960200E2, 0x200000, 0x10100080,  // stride 128 pixels, 16 bits + 4096 (linear)
+        0x96010063, 0x00170040,            // (24 - 1) << 16, width << 1
+        0x96010066, 0x100000,
+        0x96070069, 0, 0x8000, 0x8000, 0x002F003F, 128, 0, 0x05180000,
+        0x920100D3, 0x55DB1, 0xB0000000};
+    EXPECT_EQ(PortFrom(0x960100D0, want.size()), want);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) {
+            const bool inside = x >= 8 && x < 72 && y >= 4 && y < 52;
+            ASSERT_EQ(Get(dst, x, y), inside ? Get(src, (x - 8) / 2, (y - 4) / 2) : 0u) << x << "," << y;
+        }
+}
+
+// Tiled 8:8:8, (4, 2)-(68, 82) shrunk to 40 x 40: strides (128 x 4 + 127) AND 0xFF80 = 512
+// (source) and 256 (destination); steps ceil(64 x 4096 / 40) = 6554 with 40 x 256 / 64 = 160 above,
+// and 8192 with 128 above; the source address is texel (4, 2)'s tiled offset 128 + 32; the layout
+// ((80 - 1) << 16) | ((63 << 1) AND 0x1FFC) | ((NOT 68 << 1) AND 2).
+TEST_F(RopBltTest, GoldenStretchTiledShrink) {
+    Start(true, 32);
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 128, 96, 0x100000);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x200000);
+    Paint(src, 7);
+    DDHAL_BLTDATA d = Data(src, {4, 2, 68, 82}, dst, {0, 0, 40, 40}, 0xCC);
+    chip::clear_commands();
+    EXPECT_EQ(Blt(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    const std::vector<std::uint32_t> want = {
+        0x960100D0, 0,
+        0x960700D9, 0, 0x00470000, 0x20001000, 0x4FFF3FFF, 0xD000A000, 0xE000, 0x00270027,
+        0x960200E2, 0x200000, 0x01200040,  // 64 pixels, 32 bits + 256 (tiled)
+        0x96010063, 0x004F007E,
+        0x96010066, 0x1000A0,
+        0x96070069, 0, 0x00A0199A, 0x00802000, 0x00270027, 16 * 512 - 0x46F, 0, 0x07800000,
+        0x920100D3, 0x55DB1, 0xB0000000};
+    EXPECT_EQ(PortFrom(0x960100D0, want.size()), want);
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(Get(dst, x, y), Get(src, 4 + (x * 6554 >> 12), 2 + (y * 8192 >> 12))) << x << "," << y;
+    EXPECT_EQ(Get(dst, 40, 0), 0u);
+}
+
+// A raster operation through the stretch: SRCINVERT (0x66) is operation code 0x45; with a source
+// colour key the key switch is 0xE100 and source pixels of the key colour leave the destination.
+TEST_F(RopBltTest, GoldenStretchWithOperationAndKey) {
+    Start(false);
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 128, 64, 0x200000);
+    Paint(src, 3);
+    Paint(dst, 9);
+    const std::uint32_t key = Get(src, 5, 5);
+    std::vector<std::uint32_t> before;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) before.push_back(Get(dst, x, y));
+    DDHAL_BLTDATA d = Data(src, {0, 0, 20, 20}, dst, {0, 0, 40, 40}, 0x66);
+    d.dwFlags |= DDBLT_KEYSRCOVERRIDE;
+    d.bltFX.ddckSrcColorkey.dwLowValue = key;
+    chip::clear_commands();
+    EXPECT_EQ(Blt(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    const auto words = PortFrom(0x960700D9, 8);
+    ASSERT_EQ(words.size(), 8u);
+    EXPECT_EQ(words[1], key);
+    EXPECT_EQ(words[2], 0x00450000u);
+    EXPECT_EQ(words[6], 0xE100u);
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 40; ++x) {
+            const std::uint32_t s = Get(src, x / 2, y / 2), was = before[y * 128 + x];
+            ASSERT_EQ(Get(dst, x, y), s == key ? was : (s ^ was) & Mask()) << x << "," << y;
+        }
+}
+
+// Modes 1 and 2: the left halves, then the right halves, with the whole rectangles' steps; an odd
+// destination width leaves its last column undrawn.
+TEST_F(RopBltTest, TwoHalfPasses) {
+    Start(false);
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x200000);
+    Paint(src, 5);
+    DDHAL_BLTDATA d = Data(src, {0, 0, 16, 8}, dst, {2, 0, 11, 4}, 0xCC);
+    const std::uint32_t hstep = (16 * 4096 + 8) / 9 | (((9 * 256 / 16) & 0x1FF) << 16);
+    for (std::uint32_t mode : {1u, 2u}) {
+        chip::clear_commands();
+        EXPECT_EQ(EngineStretchBlt(&d, mode), 0u);
+        const auto pos = PortFrom(0x960100D0, 2);
+        EXPECT_EQ(pos[1], ((mode == 1 ? 2u : 6u) << 16) | 0) << mode;
+        const auto size = PortFrom(0x960700D9, 8);
+        EXPECT_EQ(size[7], (3u << 16) + 3) << "four columns, four rows";
+        EXPECT_EQ(PortFrom(0x96010066, 2)[1], 0x100000u + (mode == 1 ? 0 : 16)) << "the right half starts 8 texels on";
+        EXPECT_EQ(PortFrom(0x96070069, 3)[2], hstep);
+    }
+    for (std::uint32_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(Get(dst, 2 + x, 1), Get(src, x * (hstep & 0xFFFF) >> 12, 2));
+        EXPECT_EQ(Get(dst, 6 + x, 1), Get(src, 8 + (x * (hstep & 0xFFFF) >> 12), 2));
+    }
+    EXPECT_EQ(Get(dst, 10, 1), 0u) << "the ninth column is not drawn";
+}
+
+// What the families do with each operation, and what they leave to the runtime.
+TEST_F(RopBltTest, OperationsAndTheirVerdicts) {
+    Start(true);
+    DDRAWI_DDRAWSURFACE_LCL* a = Placed(kPlain, 64, 64, 0x100000);
+    DDRAWI_DDRAWSURFACE_LCL* b = Placed(kPlain, 64, 64, 0x200000);
+    DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(64, 64);
+    const DDPIXELFORMAT rgb555 = px::Rgb555;
+    DDRAWI_DDRAWSURFACE_LCL* c555 = Placed(kPlain, 64, 64, 0x300000, &rgb555);
+    const std::uint32_t a_desc = 64 | (16 << 16) | (2 << 24) | (1u << 28);  // 128-byte stride: 64 pixels
+    const struct Case {
+        const char* what;
+        DDHAL_BLTDATA data;
+        DWORD handled;
+        std::vector<std::uint32_t> words;
+    } cases[] = {
+        {"BLACKNESS", Data(nullptr, {}, a, {1, 2, 5, 6}, 0x00), DDHAL_DRIVER_HANDLED,
+         {0x4BCC8C00, 0x100000, a_desc, 0, 0x00020001, 0x00040004}},
+        {"WHITENESS", Data(nullptr, {}, a, {0, 0, 2, 2}, 0xFF), DDHAL_DRIVER_HANDLED,
+         {0x4BCC8C00, 0x100000, a_desc, 0xFFFFFFFF, 0, 0x00020002}},
+        {"DSTINVERT", Data(nullptr, {}, a, {0, 0, 2, 2}, 0x55), DDHAL_DRIVER_HANDLED,
+         {0x4B550C00, 0x100000, a_desc, 0, 0x00020002}},
+        {"destination unchanged", Data(a, {0, 0, 2, 2}, b, {0, 0, 2, 2}, 0xAA), DDHAL_DRIVER_HANDLED, {}},
+        // The engine reaches video memory only: a system-memory destination is the runtime's
+        // (BLACKNESS included), as is a pattern blit into it.
+        {"BLACKNESS in system memory", Data(nullptr, {}, sys, {0, 0, 2, 2}, 0x00), DDHAL_DRIVER_NOTHANDLED, {}},
+        {"DSTINVERT in system memory", Data(nullptr, {}, sys, {0, 0, 2, 2}, 0x55), DDHAL_DRIVER_NOTHANDLED, {}},
+        {"pattern into system memory", Data(nullptr, {}, sys, {0, 0, 2, 2}, 0xF0), DDHAL_DRIVER_NOTHANDLED, {}},
+        // The stretch refuses 5:5:5; sizes beyond the engine are the runtime's.
+        {"5:5:5 stretch", Data(c555, {0, 0, 20, 20}, b, {0, 0, 40, 40}, 0x66), DDHAL_DRIVER_NOTHANDLED, {}},
+        {"destination 32 wide", Data(a, {0, 0, 16, 16}, b, {0, 0, 32, 40}, 0x66), DDHAL_DRIVER_NOTHANDLED, {}},
+        {"17 times taller", Data(a, {0, 0, 8, 2}, b, {0, 0, 40, 34}, 0x66), DDHAL_DRIVER_NOTHANDLED, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DDHAL_BLTDATA d = c.data;
+        d.ddRVal = 0x12345678;
+        chip::clear_commands();
+        EXPECT_EQ(RopBlt(&d), c.handled);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        EXPECT_EQ(PortValues(), c.words);
+    }
+    // DSTINVERT inverts the pixels.
+    Set(a, 0, 0, 0x1234);
+    DDHAL_BLTDATA inv = Data(nullptr, {}, a, {0, 0, 1, 1}, 0x55);
+    RopBlt(&inv);
+    EXPECT_EQ(Get(a, 0, 0), 0xEDCBu);
+}
+
+// SRCINVERT within one surface moving right runs backwards (0x48660D40) from the bottom-right
+// corners, so every pixel is read before it is written.
+TEST_F(RopBltTest, BackwardsOperationWithinOneSurface) {
+    Start(true);
+    DDRAWI_DDRAWSURFACE_LCL* a = Placed(kPlain, 64, 64, 0x100000);
+    Paint(a, 2);
+    std::vector<std::uint32_t> before;
+    for (std::uint32_t x = 0; x < 12; ++x) before.push_back(Get(a, x, 3));
+    DDHAL_BLTDATA d = Data(a, {0, 3, 8, 4}, a, {2, 3, 10, 4}, 0x66);
+    chip::clear_commands();
+    EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+    const auto words = PortValues();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], 0x48660D40u);
+    EXPECT_EQ(words[5], (7u) | (3u << 16)) << "source from the bottom-right corner";
+    EXPECT_EQ(words[6], (9u) | (3u << 16));
+    for (std::uint32_t x = 2; x < 10; ++x) EXPECT_EQ(Get(a, x, 3), (before[x - 2] ^ before[x]) & 0xFFFF) << x;
+}
+
+// From system memory, same size: the processor, through the tiling window into a tiled
+// destination, with the operation and the key.
+TEST_F(RopBltTest, ProcessorCopyFromSystemMemory) {
+    Start(true);
+    DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(32, 32);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 128, 64, 0x200000);
+    Paint(sys, 4);
+    Paint(dst, 8);
+    const std::uint32_t key = Get(sys, 3, 3);
+    std::vector<std::uint32_t> before;
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 16; ++x) before.push_back(Get(dst, 70 + x, 20 + y));
+    DDHAL_BLTDATA d = Data(sys, {2, 2, 18, 18}, dst, {70, 20, 86, 36}, 0x66);
+    d.dwFlags |= DDBLT_KEYSRCOVERRIDE;
+    d.bltFX.ddckSrcColorkey.dwLowValue = key | 0xABCD0000;  // masked to 16 bits
+    EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(chip::reg32(0x48C50), (0x200000u / 32) | (2u << 20) | (1u << 29) | (2u << 30));
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 16; ++x) {
+            const std::uint32_t s = Get(sys, 2 + x, 2 + y), was = before[y * 16 + x];
+            ASSERT_EQ(Get(dst, 70 + x, 20 + y), s == key ? was : s ^ was) << x << "," << y;
+        }
+}
+
+// From system memory, different sizes: one physically contiguous block is read by the engine from
+// its physical address; several pages are stretched by the processor, into the destination at
+// its own place in video memory.
+TEST_F(RopBltTest, StretchFromSystemMemory) {
+    Start(true);
+    DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(64, 64);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 128, 64, 0x200000);
+    Paint(sys, 6);
+    DWORD pages[2] = {0x01234000, 0x05678000};
+    DDRAWI_DDRAWSURFACE_GBL_MORE* more = GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl);
+    more->lpPageTable = pages;
+    more->dwPageCount = 1;
+    DDHAL_BLTDATA d = Data(sys, {3, 2, 35, 34}, dst, {0, 0, 64, 64}, 0xCC);
+    chip::clear_commands();
+    EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+    // Address: (page AND NOT 7 OR 1) + 2 x 128 + 3 x 2, written AND NOT 3; stride word 128;
+    // layout (31 << 16) | (32 AND 0xFFC) | (35 AND 2) | ((3 AND 2) << 13); control bits 16-18 = 1 << 2.
+    EXPECT_EQ(PortFrom(0x96010066, 2)[1], (0x01234001u + 256 + 6) & ~3u);
+    EXPECT_EQ(PortFrom(0x96010063, 2)[1], (31u << 16) | 32 | 2 | (2 << 13));
+    const auto group = PortFrom(0x96070069, 8);
+    EXPECT_EQ(group[5], 128u);
+    EXPECT_EQ(group[7] & 0x70000, 4u << 16);
+    // Two pages: the processor stretches, nearest pixel, through the window at the destination's offset.
+    more->dwPageCount = 2;
+    chip::clear_commands();
+    EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(chip::reg32(0x48C50) & 0xFFFFF, 0x200000u / 32);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(Get(dst, x, y), Get(sys, 3 + x / 2, 2 + y / 2)) << x << "," << y;
+}
+
+// A pattern in system memory moves by DMA page by page into the pattern area (lPitch x height
+// bytes), then the pattern blit names the area.
+TEST_F(RopBltTest, PatternFromSystemMemory) {
+    Start(true);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x100000);
+    memory.emplace_back(16384);
+    auto* page_aligned = reinterpret_cast<std::uint8_t*>((Flat(memory.back().data()) + 4095) & ~4095u);
+    DDRAWI_DDRAWSURFACE_LCL* pattern = Make(kSystem, 64, 48, &px::Rgb565);
+    pattern->lpGbl->fpVidMem = Flat(page_aligned) + 0xF00;  // 256 bytes before a page's end
+    pattern->lpGbl->lPitch = 128;
+    DWORD pages[3] = {0x10000000, 0x20000000, 0x30000000};
+    GET_LPDDRAWSURFACE_GBL_MORE(pattern->lpGbl)->lpPageTable = pages;
+    GET_LPDDRAWSURFACE_GBL_MORE(pattern->lpGbl)->dwPageCount = 3;
+    DDHAL_BLTDATA d = Data(nullptr, {}, dst, {0, 0, 8, 8}, 0xF0);  // PATCOPY
+    d.bltFX.lpDDSPattern = pattern;
+    chip::clear_commands();
+    EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+    const std::uint32_t area = sdd::PatternArea.get(sd);
+    const std::vector<std::uint32_t> want = {
+        // 6144 bytes: 256 in the first page, 4096, then 1792.
+        0x96010059, area, 0x96010058, 0x10000F01, 0x9601005E, 256, 0xB8000000,
+        0x96010059, area + 256, 0x96010058, 0x20000001, 0x9601005E, 4096, 0xB8000000,
+        0x96010059, area + 4352, 0x96010058, 0x30000001, 0x9601005E, 1792, 0xB8000000,
+        0x4BF00C0A, area, 64 | (16 << 16) | (1u << 28), 0x100000, 64 | (16 << 16) | (2 << 24) | (1u << 28), 0, 0x00080008};
+    EXPECT_EQ(PortValues(), want);
+    for (const chip::Command& c : chip::commands()) EXPECT_NE(c.kind, chip::CmdKind::Unknown) << chip::describe(c);
+}

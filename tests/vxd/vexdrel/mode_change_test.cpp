@@ -1,0 +1,105 @@
+// Around CRTC mode changes: the memory-clock workaround, the special VMs' register records and the
+// output switch check.
+#include "platform/win32/registry.h"
+#include "tests/vxd/vexdrel/mode_fixture.h"
+#include "vxd/vexdrel/handlers.h"
+
+namespace {
+
+TEST_F(ModeTest, MemoryClockIsLoweredAfterAModeChangeAndRestoredWithTheLastVm) {
+    use_chip({0xE1, 0x89, 0x01, 0x00});  // 0x890100
+    set_crtc(0x6C, 0x01);
+    set_crtc(0x6F, 0x01);
+    set_crtc(0x36, 0x04);
+    BootAndRegister({0xE1, 0x89, 0x01, 0x00});
+    ASSERT_EQ(Device.MemoryClockWorkaround, 1);
+    const VMHANDLE sys = Get_Sys_VM_Handle();
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    set_seq(0x08, 0x06);
+    set_seq(0x10, 0x12);
+    set_seq(0x11, 0x34);
+    Slot(GET_VDD_BANK, sys);
+    Slot(ENABLE_TRAPS, sys);  // keeps the clock
+    chip::vga_set_reg(chip::VgaFile::Graphics, 0x06, 0x01);
+    Slot(PRE_VGA_TO_HIRES, sys);
+    Slot(POST_CRTC_MODE_CHANGE, sys);
+    EXPECT_EQ(seq(0x10), 0x41);
+    EXPECT_EQ(seq(0x11), 0x2E);
+    EXPECT_EQ(seq(0x01) & 0x20, 0);  // the screen back on
+    EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 1);
+    EXPECT_EQ(ModeState.MemoryClockLowered, 1);
+    vmm::send_control(&ZqMINI_DDB, Destroy_VM, dos);
+    EXPECT_EQ(seq(0x10), 0x12);
+    EXPECT_EQ(seq(0x11), 0x34);
+    EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0);
+    EXPECT_EQ(ModeState.MemoryClockLowered, 0);
+}
+
+TEST_F(ModeTest, SpecialVmsRestoreFromTheirRecords) {
+    const VMHANDLE planar = vmm::create_vm(), message = vmm::create_vm();
+    vmm::set_special_vms(planar, message);
+    BootAndRegister(kVgaPathChip);
+    Slot(GET_VDD_BANK, Get_Sys_VM_Handle());
+    vmm::vm_memory(message)[0x449] = 0x12;  // graphics mode 12h
+    vmm::set_current_vm(message);
+    Slot(SAVE_MESSAGE_MODE_STATE, message);
+    EXPECT_EQ(MessageModeRecord[vm_area::MiscOutput], 0x63);
+    vmm::vm_memory(message)[0x449] = 0x03;
+    Slot(SAVE_MESSAGE_MODE_STATE, message);
+    EXPECT_EQ(MessageModeRecord[vm_area::MiscOutput], 0x67);
+    EXPECT_EQ(Driver.DriverRegistered, 0xFF);
+    Slot(SAVE_FORCED_PLANAR_STATE, planar);
+    // Restoring the message-mode VM takes CR40's bits 0 and 3 and CR58's bits from its record (0).
+    set_crtc(0x40, 0x09);
+    set_crtc(0x58, 0x13);
+    Area(message)[vm_area::Cr40] = 0x09;  // the VM's own area is not used
+    Slot(RESTORE_REGISTERS, message);
+    EXPECT_EQ(crtc(0x40), 0x00);
+    EXPECT_EQ(crtc(0x58), 0x00);
+}
+
+TEST_F(ModeTest, OutputSwitch) {
+    BootAndRegister(kVgaPathChip);
+    // A 1024 x 768 panel.
+    set_seq(0x61, 0x7F);
+    set_seq(0x66, 0x00);
+    set_seq(0x69, 0xFF);
+    set_seq(0x6E, 0x20);
+    EXPECT_EQ(GetPanelSize(), 768u << 16 | 1024u);
+    vmm::display_info().diXRes = 1024;
+    std::uint8_t* state = display16::display_state();
+    const struct {
+        std::uint8_t cr6b;
+        bool forbidden;
+        std::uint8_t stored;
+        bool broadcast;
+    } cases[] = {
+        {0x02, false, 0x02, true},  {0x05, false, 0x05, false}, {0x07, false, 0x00, false},
+        {0x40, false, 0x00, false}, {0x03, true, 0x03, false},
+    };
+    for (const auto& c : cases) {
+        state[6] = 0;
+        state[7] = 0;
+        rec::put<std::uint32_t>(state, 8, c.forbidden ? 1u << 21 : 0);
+        set_crtc(0x6B, c.cr6b);
+        const std::size_t before = vmm::broadcast_messages().size();
+        CheckOutputSwitch();
+        EXPECT_EQ(state[6], c.stored) << int(c.cr6b);
+        EXPECT_EQ(state[7], c.broadcast ? 1 : 0) << int(c.cr6b);
+        ASSERT_EQ(vmm::broadcast_messages().size(), before + (c.broadcast ? 1 : 0));
+        if (c.broadcast) {
+            EXPECT_EQ(vmm::broadcast_messages().back().message, 0x219u);
+            EXPECT_EQ(vmm::broadcast_messages().back().wparam, 0x1Bu);
+        }
+    }
+    // A mode narrower than the panel: stored, not announced.
+    vmm::display_info().diXRes = 800;
+    state[6] = 0;
+    set_crtc(0x6B, 0x01);
+    CheckOutputSwitch();
+    EXPECT_EQ(state[6], 0x01);
+    EXPECT_EQ(state[7], 0);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// A full-screen DOS VM taking the screen from the desktop and giving it back: the notifications
+// to the display driver, the streams processor's stop and restart, and a VM's registers saved and
+// restored exactly.
+#include "tests/vxd/vexdrel/mode_fixture.h"
+
+namespace {
+
+constexpr std::uint32_t kFifo = 0x8200;  // the streams FIFO register of class 4 chips
+
+TEST_F(ModeTest, DesktopToDosVmAndBack) {
+    BootAndRegister();
+    const VMHANDLE sys = Get_Sys_VM_Handle();
+    Slot(GET_VDD_BANK, sys);
+    set_crtc(0x67, 0x0C);  // streams on
+    chip::set_reg32(kFifo, 0x12345678);
+    chip::set_reg32(0x8208, 0xAAAA5555);
+    chip::set_reg32(0x820C, 0x0F0F0F0F);
+
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    vmm::send_control(&ZqMINI_DDB, VM_Init, dos);  // full screen
+    // The desktop hands the screen over.
+    Slot(PRE_HIRES_TO_VGA, sys);
+    EXPECT_EQ(CmdBufField<std::uint32_t>(0x26) & 1, 1u);
+    EXPECT_EQ(rec::get<std::uint16_t>(display16::display_state() - 0x100, 0x200), 0);  // engine mode word reset
+    EXPECT_EQ(ModeState.ModeFlags, kModeHiresToVga);
+    EXPECT_EQ(crtc(0x67) & 0x0C, 0);  // streams stopped
+    // FIFO value & 0xFFF78000, then & 0xFFFE0000 | 0xC000 on the class 4/5 layout.
+    EXPECT_EQ(chip::reg32(kFifo), 0x1234C000u);
+    EXPECT_EQ(Device.ChipFlags & kChipFlagStreamsSaved, kChipFlagStreamsSaved);
+    Slot(POST_HIRES_TO_VGA, dos);
+    EXPECT_EQ(ModeState.ModeFlags, 0);
+    Slot(RESTORE_REGISTERS, dos);
+    EXPECT_EQ(seq(0x01) & 0x20, 0);  // screen on
+
+    // And takes it back.
+    Slot(PRE_VGA_TO_HIRES, sys);
+    EXPECT_EQ(ModeState.ModeFlags, kModeVgaToHires);
+    EXPECT_EQ(chip::vga_misc_output() & 1, 1);
+    chip::set_reg32(0x8208, 0);
+    chip::set_reg32(0x820C, 0);
+    Slot(POST_VGA_TO_HIRES, sys);
+    EXPECT_EQ(crtc(0x67) & 0x0C, 0x0C);
+    EXPECT_EQ(chip::reg32(kFifo), 0x12345678u);
+    EXPECT_EQ(chip::reg32(0x8208), 0xAAAA5555u);
+    EXPECT_EQ(chip::reg32(0x820C), 0x0F0F0F0Fu);
+    EXPECT_EQ(Device.ChipFlags & kChipFlagStreamsSaved, 0);
+    Slot(ACCESS_LINEAR_MEMORY_MODE, sys);
+    Slot(RESTORE_REGISTERS, sys);
+    // The desktop's registered state: engine on (mode word bits 0-1 = 0 now), CR53 value under its
+    // mask, the linear window at E8000000h with size code 3 and its enable bit.
+    EXPECT_EQ(crtc(0x53) & 0x08, 0x08);
+    EXPECT_EQ(crtc(0x59), 0xE8);
+    EXPECT_EQ(crtc(0x5A), 0x00);
+    EXPECT_EQ(crtc(0x58) & 0x13, 0x13);
+    EXPECT_EQ(CmdBufField<std::uint8_t>(0x2C) & 1, 0);
+
+    // Create_VM, the full-screen VM_Init, leaving hi-res, the streams stop.
+    EXPECT_EQ(Int2fInSystemVm(), (std::vector<std::uint16_t>{0x4022, 0x4021, 0x5300, 0x4021}));
+}
+
+TEST_F(ModeTest, NotificationOfTheLastDosVmAndDriverDisabling) {
+    BootAndRegister();
+    const VMHANDLE sys = Get_Sys_VM_Handle();
+    Slot(GET_VDD_BANK, sys);
+    vmm::send_control(&ZqMINI_DDB, Create_VM, vmm::create_vm());  // a windowed VM: no VM_Init notification
+    Slot(ACCESS_LINEAR_MEMORY_MODE, sys);
+    EXPECT_EQ(Device.VmNotifyCount, 0);
+    Slot(DISPLAY_DRIVER_DISABLING, sys);
+    EXPECT_EQ(ModeState.BankStateValid, 0);
+    EXPECT_EQ(Int2fInSystemVm(), (std::vector<std::uint16_t>{0x4022, 0x4023, 0x5301}));
+}
+
+TEST_F(ModeTest, DosVmRegistersComeBackExactly) {
+    BootAndRegister();
+    const VMHANDLE sys = Get_Sys_VM_Handle();
+    Slot(GET_VDD_BANK, sys);
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    display16::display_state()[6] = 0x04;  // the output whose Misc Output Vexdrel keeps
+    // The DOS VM's own register state.
+    set_crtc(0x40, 0x08);
+    set_crtc(0x42, 0x05);
+    set_crtc(0x53, 0x00);
+    set_crtc(0x58, 0x02);
+    set_crtc(0x67, 0x04);
+    set_seq(0x01, 0x01);
+    _outp(0x3C2, 0xEF);
+    VxdRegs misc;
+    misc.EBX = dos;
+    misc.ECX = BYTE_OUTPUT;
+    misc.EAX = 0xEF;
+    vmm::vga_port_handler(0x3C2)(misc);
+    const chip::VgaSnapshot before = chip::vga_snapshot();
+
+    Slot(SAVE_REGISTERS, dos);
+    // The desktop uses the registers meanwhile.
+    set_crtc(0x40, 0x01);
+    set_crtc(0x42, 0x00);
+    set_crtc(0x53, 0x08);
+    set_crtc(0x58, 0x13);
+    set_crtc(0x67, 0x0C);
+    set_seq(0x01, 0x20);
+    _outp(0x3C2, 0x67);
+    Slot(RESTORE_REGISTERS, dos);
+
+    EXPECT_EQ(chip::vga_differences(before, chip::vga_snapshot()), std::vector<std::string>{});
+    EXPECT_EQ(ModeState.PendingIntRestore, 0);
+}
+
+}  // namespace

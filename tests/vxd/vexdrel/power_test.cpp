@@ -1,0 +1,162 @@
+// Power states of the adapter and the monitor, and the suspend query of the broadcast hook.
+#include "platform/chip/access_log.h"
+#include "tests/vxd/vexdrel/mode_fixture.h"
+#include "vxd/vexdrel/handlers.h"
+#include "vxd/vexdrel/power_state.h"
+
+namespace {
+
+std::vector<std::uint8_t> port80_writes() {
+    std::vector<std::uint8_t> codes;
+    for (const chip::Access& a : chip::access_log())
+        if (a.kind == chip::AccessKind::PortWrite && a.address == 0x80) codes.push_back(static_cast<std::uint8_t>(a.value));
+    return codes;
+}
+
+class PowerTest : public ModeTest {
+protected:
+    void SetUp() override {
+        ModeTest::SetUp();
+        BootAndRegister(kVgaPathChip);
+        set_seq(0x08, 0x06);
+        // A desktop register state with every power bit clear.
+        set_seq(0x01, 0x01);
+        set_seq(0x0D, 0x81);
+        set_seq(0x18, 0x02);
+        set_seq(0x1B, 0x41);
+        set_seq(0x12, 0x11);
+        set_seq(0x13, 0x22);
+        set_seq(0x15, 0x47);
+        set_seq(0x0E, 0x10);
+        set_seq(0x21, 0x40);
+        set_crtc(0x5D, 0x31);
+        set_crtc(0x5F, 0x07);
+        set_crtc(0x11, 0x8E);
+        set_seq(0x08, 0x00);  // the desktop leaves the sequencer locked
+    }
+    static void Adapter(std::uint32_t state) { EXPECT_EQ(SlotWithArgs(SET_ADAPTER_POWER_STATE, {0, state}).EAX, 1u); }
+};
+
+TEST_F(PowerTest, StartsInD0AndTheSameStateOnlyWritesTheDiagnosticCodes) {
+    EXPECT_EQ(Power.AdapterPowerState, kPowerD0);
+    EXPECT_EQ(Power.MonitorPowerState, kPowerD0);
+    chip::clear_access_log();
+    Adapter(kPowerD0);
+    EXPECT_EQ(chip::access_log().size(), 2u);
+    EXPECT_EQ(port80_writes(), (std::vector<std::uint8_t>{0x50, 0x51}));
+    EXPECT_EQ(SlotWithArgs(GET_ADAPTER_POWER_STATE_CAPS, {}).EAX, 9u);
+    EXPECT_EQ(SlotWithArgs(GET_MONITOR_POWER_STATE_CAPS, {}).EAX, 15u);
+}
+
+TEST_F(PowerTest, D1ThenD0RestoresTheRegistersExactly) {
+    const chip::VgaSnapshot before = chip::vga_snapshot();
+    Adapter(kPowerD1);
+    EXPECT_EQ(Power.AdapterPowerState, kPowerD1);
+    EXPECT_EQ(seq(0x01), 0x21);               // screen off
+    EXPECT_EQ(seq(0x0D), 0x11);               // (SR0D & 3) | 0x10
+    EXPECT_EQ(seq(0x18), 0x22);
+    EXPECT_EQ(seq(0x1B), 0x59);               // | 0x18
+    Adapter(kPowerD0);
+    EXPECT_EQ(Power.AdapterPowerState, kPowerD0);
+    // SR08 stays unlocked (6) after the power handlers; every other register is as it was.
+    std::vector<std::string> diff = chip::vga_differences(before, chip::vga_snapshot());
+    EXPECT_EQ(diff, std::vector<std::string>{"SR08 00 -> 06"});
+}
+
+TEST_F(PowerTest, D1RestoresOnlyWhatItSaved) {
+    set_seq(0x01, 0x21);  // already off: SR01 not saved
+    set_seq(0x0D, 0x13);  // bit 4 set: SR0D not saved
+    Adapter(kPowerD1);
+    set_seq(0x01, 0x00);  // changed while in D1: not D1's to restore
+    set_seq(0x0D, 0x00);
+    Adapter(kPowerD0);
+    EXPECT_EQ(seq(0x01), 0x00);
+    EXPECT_EQ(seq(0x0D), 0x00);
+    EXPECT_EQ(seq(0x18), 0x02);
+    EXPECT_EQ(seq(0x1B), 0x41);
+}
+
+TEST_F(PowerTest, D2ThenD0RestoresTheWholeAdapterState) {
+    set_crtc(0x70, 0x80);  // the chip's power control register answers
+    const chip::VgaSnapshot before = chip::vga_snapshot();
+    Adapter(kPowerD2);
+    EXPECT_EQ(Power.AdapterPowerState, kPowerD2);
+    EXPECT_EQ(seq(0x01), 0x21);
+    EXPECT_EQ(seq(0x0D), 0x41);               // (SR0D & 3) | 0x40
+    EXPECT_EQ(seq(0x1B), 0x79);               // | 0x38
+    EXPECT_EQ(seq(0x12), 0x83);
+    EXPECT_EQ(seq(0x13), 0x36);
+    EXPECT_EQ(seq(0x15), 0x44);               // 0x47 & 0xFC, then | 0x20 and & ~0x20
+    EXPECT_EQ(seq(0x0E), 0x12);
+    EXPECT_EQ(seq(0x21), 0x41);
+    EXPECT_EQ(crtc(0x5F), 0x04);
+    EXPECT_EQ(crtc(0x5D), 0x30);
+    EXPECT_EQ(chip::vga_misc_output(), 0x6F);  // (0x67 & 0xF3) | 0x0C
+    Adapter(kPowerD0);
+    // The BIOS reinitialised the adapter, then the captured state went back (captured with the
+    // sequencer unlocked).
+    bool mode3 = false;
+    for (const vmm::ExecutedInt& i : vmm::executed_ints()) mode3 |= i.number == 0x10 && (i.regs.Client_EAX & 0xFFFF) == 3;
+    EXPECT_TRUE(mode3);
+    EXPECT_EQ(chip::vga_differences(before, chip::vga_snapshot()), std::vector<std::string>{"SR08 00 -> 06"});
+}
+
+TEST_F(PowerTest, D3AndBack) {
+    Adapter(kPowerD3);
+    EXPECT_EQ(Power.AdapterPowerState, kPowerD3);
+    EXPECT_EQ(CmdBufField<std::uint8_t>(0x66), 8);
+    EXPECT_EQ(crtc(0x70), 0x00);  // no CR70 bit 7: not touched
+    ASSERT_FALSE(vmm::executed_ints().empty());
+    const Client_Reg_Struc& prep = vmm::executed_ints().back().regs;
+    EXPECT_EQ(prep.Client_EAX & 0xFFFF, 0x4F14u);
+    EXPECT_EQ(prep.Client_EBX & 0xFFFF, 3u);
+    EXPECT_EQ(prep.Client_ECX & 0xFFFF, 1u);
+    Adapter(kPowerD0);
+    EXPECT_EQ(Power.AdapterPowerState, kPowerD0);
+    EXPECT_EQ(vmm::executed_ints().back().regs.Client_EAX & 0xFFFF, 3u);
+}
+
+TEST_F(PowerTest, MonitorStateIsKeptOnlyWhenTheBiosTookIt) {
+    chip::clear_access_log();
+    EXPECT_EQ(SlotWithArgs(SET_MONITOR_POWER_STATE, {0, kPowerD2}).EAX, 1u);
+    EXPECT_EQ(vmm::dpms_states(), std::vector<std::uint8_t>{2});  // suspend
+    EXPECT_EQ(Power.MonitorPowerState, kPowerD2);
+    EXPECT_EQ(port80_writes(), (std::vector<std::uint8_t>{0x52, 0x53}));
+    SlotWithArgs(SET_MONITOR_POWER_STATE, {0, kPowerD3});
+    SlotWithArgs(SET_MONITOR_POWER_STATE, {0, kPowerD1});
+    EXPECT_EQ(vmm::dpms_states(), (std::vector<std::uint8_t>{2, 4, 1}));
+    vmm::video_bios().dpms_answer = 0x014F;
+    SlotWithArgs(SET_MONITOR_POWER_STATE, {0, kPowerD0});
+    EXPECT_EQ(Power.MonitorPowerState, kPowerD1);  // refused: kept as it was, tried again next time
+    vmm::video_bios().dpms_answer = 0x004F;
+    SlotWithArgs(SET_MONITOR_POWER_STATE, {0, kPowerD0});
+    EXPECT_EQ(vmm::dpms_states(), (std::vector<std::uint8_t>{2, 4, 1, 0, 0}));
+    EXPECT_EQ(Power.MonitorPowerState, kPowerD0);
+}
+
+TEST_F(PowerTest, SuspendQueryWaitsForTheLockByteWithinABound) {
+    chip::set_reg32(0x48C00, 0x5E000000);  // engine idle
+    *display16::lock_byte() = 0xFF;
+    int sleeps_until_release = 5;
+    vmm::on_time_slice_sleep([&] {
+        if (--sleeps_until_release == 0) *display16::lock_byte() = 0;
+    });
+    EXPECT_EQ(SystemBroadcastHook(0x218, 0, 0, 0), 1u);
+    EXPECT_EQ(vmm::time_slice_sleeps(), 5u);
+    // Other messages are granted at once.
+    EXPECT_EQ(SystemBroadcastHook(0x218, 4, 0, 0), 1u);
+    EXPECT_EQ(SystemBroadcastHook(0x219, 0, 0, 0), 1u);
+    EXPECT_EQ(vmm::time_slice_sleeps(), 5u);
+    // A lock byte never released: granted after the bound; so is a busy engine.
+    vmm::on_time_slice_sleep(nullptr);
+    *display16::lock_byte() = 0xFF;
+    EXPECT_EQ(SystemBroadcastHook(0x218, 0, 0, 0), 1u);
+    const std::size_t bound = vmm::time_slice_sleeps() - 5;
+    EXPECT_GT(bound, 0u);
+    *display16::lock_byte() = 0;
+    chip::set_reg32(0x48C00, 0);
+    EXPECT_EQ(SystemBroadcastHook(0x218, 0, 0, 0), 1u);
+    EXPECT_EQ(vmm::time_slice_sleeps(), 5 + 2 * bound);
+}
+
+}  // namespace

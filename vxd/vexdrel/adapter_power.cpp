@@ -1,0 +1,137 @@
+// The adapter's power states D0-D3.
+#include "platform/win32/processor.h"
+#include "vxd/vexdrel/crtc_access.h"
+#include "vxd/vexdrel/device_state.h"
+#include "vxd/vexdrel/driver_access.h"
+#include "vxd/vexdrel/driver_records.h"
+#include "vxd/vexdrel/handlers.h"
+#include "vxd/vexdrel/power_state.h"
+#include "vxd/vexdrel/vm_int.h"
+
+namespace {
+
+namespace lp = low_power;
+
+// Two-unit chips whose display driver owns the hardware state do their own power handling.
+bool driver_handles_power() { return (Device.ChipClass & kClassTwoUnits) && DriverOwnsHardwareState(); }
+
+// Saves a sequencer register and writes it with `keep`/`set` applied.
+void save_and_update(std::uint8_t index, std::uint8_t* saved, std::uint16_t bit, std::uint8_t keep, std::uint8_t set) {
+    *saved = ReadSequencer(index);
+    Power.LowPower.saved |= bit;
+    WriteSequencer(index, static_cast<std::uint8_t>((*saved & keep) | set));
+}
+
+// The screen off and the clocks slowed: what D1 and D2 share. `sr0d_bit` is the standby bit of
+// SR0D for the state (bit 4 for D1, bit 6 for D2); `sr1b_bits` the bits set in SR1B.
+void enter_low_power(std::uint8_t sr0d_bit, std::uint8_t sr1b_bits) {
+    LowPowerSave& s = Power.LowPower;
+    s = LowPowerSave{};
+    const std::uint8_t sr01 = ReadSequencer(0x01);
+    if (!(sr01 & 0x20)) save_and_update(0x01, &s.sr01, lp::Sr01, 0xFF, 0x20);
+    if (!(ReadSequencer(0x0D) & sr0d_bit)) save_and_update(0x0D, &s.sr0d, lp::Sr0d, 0x03, sr0d_bit);
+    save_and_update(0x18, &s.sr18, lp::Sr18, 0xFF, 0x20);
+    save_and_update(0x1B, &s.sr1b, lp::Sr1b, 0xFF, sr1b_bits);
+}
+
+void enter_d3() {
+    UnlockExtendedCrtc();
+    if (ReadCrtc(0x70) & 0x80) {
+        UpdateCrtc(0x70, 0xFF, 0x01);
+        UpdateCrtc(0x70, 0xFF, 0x08);
+    }
+    if (!(ReadCrtc(0x6D) & 0x04)) {
+        ExecVmIntAx(0x10, 0x4F14, 3, 1);
+        WriteSequencer(0x08, 0x06);
+        UpdateSequencer(0x31, 0xEE, 0);
+    }
+    Power.AdapterPowerState = kPowerD3;
+    if (std::uint8_t* cmdbuf = CmdBufRecord()) cmdbuf_state::PowerDown.put(cmdbuf, 8);
+}
+
+void enter_d2() {
+    Power.AdapterPowerState = kPowerD2;
+    WriteSequencer(0x08, 0x06);
+    if (driver_handles_power()) return;
+    CaptureAdapterRegisters(&Power.SavedAdapterRegisters);
+    Power.AdapterImageValid = 1;
+    enter_low_power(0x40, 0x38);
+    LowPowerSave& s = Power.LowPower;
+    s.misc = ReadMiscOutput();
+    s.saved |= lp::Misc;
+    WriteMiscOutput(MiscOutputBits(static_cast<std::uint8_t>((s.misc & 0xF3) | 0x0C)));
+    save_and_update(0x15, &s.sr15, lp::Sr15, 0xFC, 0);
+    save_and_update(0x12, &s.sr12, lp::Sr12, 0x00, 0x83);
+    save_and_update(0x13, &s.sr13, lp::Sr13, 0x00, 0x36);
+    WriteSequencer(0x15, static_cast<std::uint8_t>((s.sr15 & 0xFC) | 0x20));
+    WriteSequencer(0x15, static_cast<std::uint8_t>(s.sr15 & 0xDC));
+    UpdateCrtc(0x5F, 0xFC, 0);
+    UpdateCrtc(0x5D, 0xFE, 0);
+    save_and_update(0x0E, &s.sr0e, lp::Sr0e, 0xFF, 0x02);
+    save_and_update(0x21, &s.sr21, lp::Sr21, 0xFF, 0x01);
+}
+
+void enter_d1() {
+    Power.AdapterPowerState = kPowerD1;
+    WriteSequencer(0x08, 0x06);
+    if (driver_handles_power()) {
+        UpdateSequencer(0x41, 0xFF, 0xC0);
+        UpdateSequencer(0x42, 0xFF, 0x20);
+        return;
+    }
+    enter_low_power(0x10, 0x18);
+}
+
+// Back from D2 or D3: the BIOS reinitialises the adapter; after D2 the captured register state
+// is written back over it, so the desktop's mode returns exactly as it was.
+void wake_from_d2_d3(std::uint32_t from) {
+    Power.AdapterPowerState = kPowerD0;
+    UnlockExtendedCrtc();
+    if (ReadCrtc(0x70) & 0x80) {
+        UpdateCrtc(0x70, 0xF7, 0);
+        UpdateCrtc(0x70, 0xFE, 0);
+    }
+    ExecVmIntAx(0x10, 0x0003);
+    if (from == kPowerD2 && Power.AdapterImageValid) RestoreAdapterRegisters(Power.SavedAdapterRegisters);
+    Power.AdapterImageValid = 0;
+    Power.LowPower = LowPowerSave{};
+}
+
+// Back from D1: only what D1 saved is written back, newest first.
+void wake_from_d1() {
+    Power.AdapterPowerState = kPowerD0;
+    WriteSequencer(0x08, 0x06);
+    if (driver_handles_power()) {
+        UpdateSequencer(0x42, 0xDF, 0);
+        return;
+    }
+    const LowPowerSave& s = Power.LowPower;
+    if (s.saved & lp::Sr1b) WriteSequencer(0x1B, s.sr1b);
+    if (s.saved & lp::Sr18) WriteSequencer(0x18, s.sr18);
+    if (s.saved & lp::Sr0d) WriteSequencer(0x0D, s.sr0d);
+    if (s.saved & lp::Sr01) WriteSequencer(0x01, s.sr01);
+    Power.LowPower = LowPowerSave{};
+}
+
+}  // namespace
+
+void SetAdapterPowerState(VxdRegs& r) {
+    _outp(0x80, 0x50);
+    const std::uint32_t state = stack_arg(r, 1);
+    const std::uint32_t from = Power.AdapterPowerState;
+    if (state != from) {
+        if (state & kPowerD3) enter_d3();
+        else if (state & kPowerD2) enter_d2();
+        else if (state & kPowerD1) enter_d1();
+        else if ((state & kPowerD0) && (from & (kPowerD2 | kPowerD3))) wake_from_d2_d3(from);
+        else if ((state & kPowerD0) && (from & kPowerD1)) wake_from_d1();
+    }
+    _outp(0x80, 0x51);
+    r.EAX = 1;
+    clear_carry(r);
+}
+
+void GetAdapterPowerCaps(VxdRegs& r) {
+    r.EAX = kPowerD0 | kPowerD3;
+    clear_carry(r);
+}

@@ -1,0 +1,64 @@
+// The VESA slots and the small query slots.
+#include "platform/win32/processor.h"
+#include "vxd/vexdrel/crtc_access.h"
+#include "vxd/vexdrel/device_state.h"
+#include "vxd/vexdrel/handlers.h"
+#include "vxd/vexdrel/mode_internal.h"
+#include "vxd/vexdrel/mode_state.h"
+#include "vxd/vexdrel/vm_int.h"
+
+namespace {
+// The VBE function a VM asked for (its client's AX).
+std::uint16_t vbe_function(VMHANDLE vm) {
+    if (vm == 0) return 0;
+    const Client_Reg_Struc* client = reinterpret_cast<const VmControlBlock*>(static_cast<std::uintptr_t>(vm))->CB_Client_Pointer;
+    return client ? static_cast<std::uint16_t>(client->Client_EAX) : 0;
+}
+}  // namespace
+
+void VesaSupport(VxdRegs& r) {
+    if (r.EBX != Device.SystemVm && vbe_function(r.EBX) == 0x4F02) ExecVmIntAx(0x10, 0x0013);
+    clear_carry(r);
+}
+
+void VesaCallPostProcessing(VxdRegs& r) {
+    const std::uint16_t function = vbe_function(r.EBX);
+    const bool system_vm = r.EBX == Device.SystemVm;
+    if (function == 0x4F00 && system_vm) {
+        UnlockExtendedCrtc();
+    } else if (function == 0x4F02 && !system_vm) {
+        SaveVmRegistersOf(r.EBX);
+        if (std::uint8_t* area = VmArea(r.EBX)) area[vm_area::MiscOutput] = ReadMiscOutput();
+        if (Device.ChipId == 0x890400) WriteUnlockedSequencer(0x1B, ModeState.VesaSr1b);
+    } else if (function == 0x4F08 && !system_vm && Device.ChipId == 0x890400) {
+        ModeState.VesaSr1b = ReadSequencer(0x1B);
+    }
+    clear_carry(r);
+}
+
+void SetHiresMode(VxdRegs& r) {
+    ExecVmIntAx(0x10, 0x0086);
+    clear_carry(r);
+}
+
+void GetChipId(VxdRegs& r) {
+    r.EAX = Device.ChipId;
+    clear_carry(r);
+}
+
+void GetUnitCount(VxdRegs& r) {
+    r.EAX = static_cast<std::uint32_t>(Device.ChipClass & kClassTwoUnits) + 1;
+    clear_carry(r);
+}
+
+void TurnVgaOff(VxdRegs& r) {
+    WriteMiscOutput(ReadMiscOutput() & 0xFD);
+    _outp(0x3C3, 0);
+    clear_carry(r);
+}
+
+void TurnVgaOn(VxdRegs& r) {
+    _outp(0x3C3, 1);
+    WriteMiscOutput(ReadMiscOutput() | 0x02);
+    clear_carry(r);
+}
