@@ -74,6 +74,17 @@ inline void WritePacket(D3DContext* c, std::uint32_t header, const VertexPtr* ve
     WritePacket(c, header, vertices, n, EmitVertexFormat);
 }
 
+// A triangle ready to be written: v points at the caller's vertices, or at `copies` whose texture
+// coordinates the wrap correction changed.
+struct WrappedTriangle {
+    std::uint8_t copies[3][kMaxVertexBytes];
+    VertexPtr v[3];
+};
+// The wrap correction of (p0, p1, p2) for the stages `f` carries pairs of: with no textured stage
+// wrapping, v is (p0, p1, p2) unchanged.
+void WrapTriangle(const D3DContext* c, const VertexFormatRecord& f, VertexPtr p0, VertexPtr p1, VertexPtr p2,
+                  WrappedTriangle* out);
+
 // Sets HardwareFlags bit 21 (the emitters have written draw packets).
 void MarkDrawn(D3DContext* c);
 

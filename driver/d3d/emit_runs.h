@@ -164,6 +164,45 @@ auto FanCorners(VertexOf vertex_of) {
     };
 }
 
+// Triangle t of a list, (P3t, P3t+1, P3t+2).
+template <typename VertexOf>
+auto ListCorners(VertexOf vertex_of) {
+    return [vertex_of](std::uint32_t t, VertexPtr* p) {
+        p[0] = vertex_of(3 * t);
+        p[1] = vertex_of(3 * t + 1);
+        p[2] = vertex_of(3 * t + 2);
+    };
+}
+
+// Triangles 0 .. triangles - 1, each as corners(t) gives it, in list packets of `per_packet` (at
+// most ten) triangles, nothing culled, the continuation bit set from the second packet on. Each
+// triangle's texture coordinates are wrap-corrected in private copies first, which changes nothing
+// unless a textured stage wraps (only in per-triangle mode).
+template <typename Corners>
+void TrianglesInListPackets(D3DContext* c, std::uint32_t triangles, std::uint32_t per_packet,
+                            const VertexLayout* layout, Corners corners) {
+    const std::uint32_t header = drawhdr::List | DrawAbsenceBits(c);
+    std::uint32_t continuation = 0;
+    SelectVertexLayout(c, layout);
+    WrappedTriangle held[kListRunMax / 3];
+    std::uint32_t n = 0;  // triangles held
+    Run run;
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        VertexPtr p[3];
+        corners(t, p);
+        WrappedTriangle& w = held[n++];
+        WrapTriangle(c, EmitVertexFormat, p[0], p[1], p[2], &w);
+        for (VertexPtr v : w.v) run.append(v);
+        if (n == per_packet) {
+            WritePacket(c, header | continuation, run.v, run.n);
+            continuation = drawhdr::Continuation;
+            run.n = 0;
+            n = 0;
+        }
+    }
+    if (run.n) WritePacket(c, header | continuation, run.v, run.n);
+}
+
 // A list in list packets of at most 30 vertices (ten triangles), nothing culled, the continuation
 // bit set from the second packet on; in per-triangle mode every triangle goes on its own.
 template <typename VertexOf>
@@ -175,19 +214,7 @@ void ListInListPackets(D3DContext* c, std::uint32_t count, const VertexLayout* l
             EmitFvfTriangleWrap(c, vertex_of(3 * t), vertex_of(3 * t + 1), vertex_of(3 * t + 2), layout);
         return;
     }
-    const std::uint32_t header = drawhdr::List | DrawAbsenceBits(c);
-    std::uint32_t continuation = 0;
-    SelectVertexLayout(c, layout);
-    Run run;
-    for (std::uint32_t t = 0; t < triangles; ++t) {
-        for (std::uint32_t i = 0; i < 3; ++i) run.append(vertex_of(3 * t + i));
-        if (run.n == kListRunMax) {
-            WritePacket(c, header | continuation, run.v, run.n);
-            continuation = drawhdr::Continuation;
-            run.n = 0;
-        }
-    }
-    if (run.n) WritePacket(c, header | continuation, run.v, run.n);
+    TrianglesInListPackets(c, triangles, kListRunMax / 3, layout, ListCorners(vertex_of));
 }
 
 }  // namespace emit_runs

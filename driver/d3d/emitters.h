@@ -45,6 +45,11 @@ void EmitIndexedTriStrip(D3DContext* c, std::uint32_t count, const void* vertice
                          const VertexLayout* layout);
 void EmitIndexedTriFan(D3DContext* c, std::uint32_t count, const void* vertices, const void* indices,
                        const VertexLayout* layout);
+// An older unculled indexed emitter of types D3DPT_TRIANGLELIST, _TRIANGLESTRIP and _TRIANGLEFAN:
+// packets of the primitive's own type of at most 30 vertices; in per-triangle mode, wrap-corrected
+// triangles in list packets of 10 (lists, fans) or 8 (strips) triangles.
+void DrawSolidIndexedLegacy(D3DContext* c, std::uint32_t type, std::uint32_t count, const void* vertices,
+                            const void* indices, const VertexLayout* layout);
 
 // ---- One triangle of any vertex format ---------------------------------------------------------
 // Writes one list packet of three vertices, in the order p1, p2, p0.

@@ -8,8 +8,34 @@
 
 namespace {
 
+// A packet's header and the ids of its vertices.
+struct ExpectedPacket {
+    std::uint32_t header;
+    std::vector<std::uint32_t> ids;
+};
+
+// A call of the older indexed emitter and the packets it makes.
+struct LegacyCase {
+    const char* what;
+    std::uint32_t type, count;
+    std::vector<ExpectedPacket> packets;
+};
+
 class EmitterTest : public DrawFixture {
 protected:
+    void ExpectPackets(const std::vector<ExpectedPacket>& expected) {
+        const auto p = Packets();
+        ASSERT_EQ(p.size(), expected.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            EXPECT_EQ(p[i].header, expected[i].header) << "packet " << i;
+            EXPECT_EQ(Ids(p[i]), expected[i].ids) << "packet " << i;
+        }
+    }
+    void DrawLegacy(const LegacyCase& k, const void* vertices, const void* indices) {
+        SCOPED_TRACE(k.what);
+        DrawSolidIndexedLegacy(c, k.type, k.count, vertices, indices, &tl);
+        ExpectPackets(k.packets);
+    }
     void List(std::vector<TlVertex>& v) { DrawSolidPrimitive(c, D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(v.size()), v.data(), &tl); }
     void StripOf(std::vector<TlVertex>& v) {
         DrawSolidPrimitive(c, D3DPT_TRIANGLESTRIP, static_cast<std::uint32_t>(v.size()), v.data(), &tl);
@@ -299,6 +325,86 @@ TEST_F(EmitterTest, IndexedRunEmittersJoinCullAndCut) {
     EXPECT_EQ(p[0].header, 0x841C00F0u);
     EXPECT_EQ(Ids(p[1]), (std::vector<std::uint32_t>{0, 27, 28, 29, 30, 31}));
     EXPECT_TRUE(p[1].continued);
+}
+
+// The ids of triangles first .. last of a strip (k, k+1, k+2) or a fan (0, k+1, k+2), in order.
+std::vector<std::uint32_t> TriangleIds(bool fan, std::uint32_t first, std::uint32_t last) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t k = first; k <= last; ++k) out.insert(out.end(), {fan ? 0 : k, k + 1, k + 2});
+    return out;
+}
+
+// The older indexed emitter: packets of the primitive's own type, cut at 30 vertices (the strip's
+// next packet repeats two vertices, the fan's its first and last, the list's nothing), continued
+// from the second on. Clockwise culling would cull every triangle of these strips: nothing is culled.
+TEST_F(EmitterTest, LegacyIndexedEmitterCutsRunsAt30Vertices) {
+    c->cull_mode = 2;
+    const ReversedBuffer r = Reversed(Strip(33));
+    const LegacyCase cases[] = {
+        {"list of 27", D3DPT_TRIANGLELIST, 27, {{0x801B00F0, Range(0, 26)}}},
+        {"list of 30", D3DPT_TRIANGLELIST, 30, {{0x801E00F0, Range(0, 29)}}},
+        {"list of 33", D3DPT_TRIANGLELIST, 33, {{0x801E00F0, Range(0, 29)}, {0x810300F0, Range(30, 32)}}},
+        {"strip of 29", D3DPT_TRIANGLESTRIP, 29, {{0x821D00F0, Range(0, 28)}}},
+        {"strip of 30", D3DPT_TRIANGLESTRIP, 30, {{0x821E00F0, Range(0, 29)}}},
+        {"strip of 31", D3DPT_TRIANGLESTRIP, 31, {{0x821E00F0, Range(0, 29)}, {0x830300F0, {28, 29, 30}}}},
+        {"fan of 29", D3DPT_TRIANGLEFAN, 29, {{0x841D00F0, Range(0, 28)}}},
+        {"fan of 30", D3DPT_TRIANGLEFAN, 30, {{0x841E00F0, Range(0, 29)}}},
+        {"fan of 31", D3DPT_TRIANGLEFAN, 31, {{0x841E00F0, Range(0, 29)}, {0x850300F0, {0, 29, 30}}}},
+    };
+    for (const LegacyCase& k : cases) DrawLegacy(k, r.vertices.data(), r.indices.data());
+}
+
+// In per-triangle mode (flat shading here) every triangle, unculled and in its own vertex order,
+// goes into list packets of 10 (lists, fans) or 8 (strips) triangles, continued from the second on.
+TEST_F(EmitterTest, LegacyIndexedEmitterBatchesTrianglesInPerTriangleMode) {
+    c->shade_mode = 1;
+    c->cull_mode = 2;
+    const ReversedBuffer r = Reversed(Strip(33));
+    auto strip = [](std::uint32_t a, std::uint32_t b) { return TriangleIds(false, a, b); };
+    auto fan = [](std::uint32_t a, std::uint32_t b) { return TriangleIds(true, a, b); };
+    const LegacyCase cases[] = {
+        {"list of 9 triangles", D3DPT_TRIANGLELIST, 27, {{0x801B00F0, Range(0, 26)}}},
+        {"list of 10 triangles", D3DPT_TRIANGLELIST, 30, {{0x801E00F0, Range(0, 29)}}},
+        {"list of 11 triangles", D3DPT_TRIANGLELIST, 33, {{0x801E00F0, Range(0, 29)}, {0x810300F0, Range(30, 32)}}},
+        {"strip of 7 triangles", D3DPT_TRIANGLESTRIP, 9, {{0x801500F0, strip(0, 6)}}},
+        {"strip of 8 triangles", D3DPT_TRIANGLESTRIP, 10, {{0x801800F0, strip(0, 7)}}},
+        {"strip of 9 triangles", D3DPT_TRIANGLESTRIP, 11, {{0x801800F0, strip(0, 7)}, {0x810300F0, strip(8, 8)}}},
+        {"fan of 9 triangles", D3DPT_TRIANGLEFAN, 11, {{0x801B00F0, fan(0, 8)}}},
+        {"fan of 10 triangles", D3DPT_TRIANGLEFAN, 12, {{0x801E00F0, fan(0, 9)}}},
+        {"fan of 11 triangles", D3DPT_TRIANGLEFAN, 13, {{0x801E00F0, fan(0, 9)}, {0x810300F0, fan(10, 10)}}},
+        {"strip of 2 vertices", D3DPT_TRIANGLESTRIP, 2, {}},
+        {"a point list", D3DPT_POINTLIST, 30, {}},
+    };
+    for (const LegacyCase& k : cases) DrawLegacy(k, r.vertices.data(), r.indices.data());
+}
+
+// Wrapping in u on textured stage 0: each strip triangle's u are corrected on their own, in copies.
+// Triangle (P0, P1, P2): 2.25, 0.875, -0.0625 reduce to 0.25, 0.875, 0.9375; P2 is near P1, P1
+// near P2, and P0 far from both and below P2, so P0 moves up: 1.25, 0.875, 0.9375. Triangle
+// (P1, P2, P3): 0.875, 0.9375, 0.25; P3 is far from both and below P2, so P3 moves up: 0.875,
+// 0.9375, 1.25. v (no wrap asked) is copied as it is.
+TEST_F(EmitterTest, LegacyIndexedEmitterCorrectsWrappingPerTriangle) {
+    c->StageStates[0][tss::Texture] = 0x1000;
+    c->wrap0 = 1;
+    std::vector<TlVertex> v = Strip(4);
+    const float u[4] = {2.25f, 0.875f, -0.0625f, 0.25f}, vv[4] = {0.0f, 0.875f, 0.125f, 0.9375f};
+    for (int i = 0; i < 4; ++i) {
+        v[i].u = u[i];
+        v[i].v = vv[i];
+    }
+    const ReversedBuffer r = Reversed(v);
+    DrawSolidIndexedLegacy(c, D3DPT_TRIANGLESTRIP, 4, r.vertices.data(), r.indices.data(), &tl);
+    const auto p = Packets();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].header, 0x800600C0u);  // list, 6 vertices, one pair
+    EXPECT_EQ(Ids(p[0]), (std::vector<std::uint32_t>{0, 1, 2, 1, 2, 3}));
+    const float want_u[6] = {1.25f, 0.875f, 0.9375f, 0.875f, 0.9375f, 1.25f};
+    const float want_v[6] = {0.0f, 0.875f, 0.125f, 0.875f, 0.125f, 0.9375f};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(p[0].vertices[i][6], Bits(want_u[i])) << "vertex " << i;
+        EXPECT_EQ(p[0].vertices[i][7], Bits(want_v[i])) << "vertex " << i;
+    }
+    EXPECT_EQ(r.vertices[3].u, 2.25f);  // the caller's P0 (stored last) is unchanged
 }
 
 // ---- Per-triangle mode -------------------------------------------------------------------------
