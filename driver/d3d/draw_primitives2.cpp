@@ -14,6 +14,7 @@
 #include "driver/d3d/dp2_walk.h"
 #include "driver/d3d/draw_prims2.h"
 #include "driver/d3d/hal_texture.h"
+#include "driver/d3d/legacy_draw.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ const DDRAWI_DDRAWSURFACE_GBL* global_of(const DDRAWI_DDRAWSURFACE_LCL* s) { ret
 void fail_at(Dp2Walk& w, const std::uint8_t* command, HRESULT result) {
     w.data->ddrval = result;
     w.data->dwErrorOffset = address_of(command) - global_of(w.data->lpDDCommands)->fpVidMem;
-}
-
-// The palette tag a palette load left for the stream: a wait for the 3D unit and the tag twice.
-void write_palette_tag(SharedDriverData* sd) {
-    if (!PendingPaletteTag.pending) return;
-    if (CmdBufReserve(sd, 4)) {
-        CmdBufWrite(sd, CmdWait(1));
-        CmdBufWrite(sd, CmdEventTag(PendingPaletteTag.tag));
-        CmdBufWrite(sd, CmdEventTag(PendingPaletteTag.tag));
-    }
-    PendingPaletteTag.pending = 0;
 }
 
 // Hands the command to the runtime's parser and moves to the command it answers. The answer must
@@ -122,7 +112,7 @@ void walk(D3DContext* c, D3DHAL_DRAWPRIMITIVES2DATA* d) {
     w.end = at + d->dwCommandLength;
     while (at < w.end) {
         if (!step(w, at)) return;
-        write_palette_tag(OwnerOf(c));
+        FlushPendingPaletteTag(OwnerOf(c));
     }
     d->ddrval = D3D_OK;
 }
@@ -152,7 +142,7 @@ DWORD WINAPI DrawPrimitives2(D3DHAL_DRAWPRIMITIVES2DATA* d) {
     std::uint8_t* lock = cbs::LockByte.get(sdd::CmdBuf.get(sd));
     *lock = 0xFF;
     walk(c, d);
-    write_palette_tag(sd);  // a tag left by validation before the walk ended early
+    FlushPendingPaletteTag(sd);  // a tag left by validation before the walk ended early
     swap_vertex_buffer(d, sd);
     *lock = 0;
     sdd::CurrentContext.put(sd, address_of(c));
