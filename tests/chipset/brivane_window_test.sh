@@ -97,8 +97,13 @@ save_as() {
 
 form_now | grep -q '<Apply>  (disabled)' || fail "Apply is not disabled at start"
 save_as before.dmp
-click CB_NBXCFG15 8
-form=$(form_with '[x] Dual CPU Mode')
+# A click that arrives while the dialog's window is still going away is lost: click again
+# only when the box is still clear after the wait.
+for _ in 1 2 3; do
+  click CB_NBXCFG15 8
+  form=$(form_with '[x] Dual CPU Mode')
+  grep -q '\[x\] Dual CPU Mode' <<<"$form" && break
+done
 grep -q '\[x\] Dual CPU Mode' <<<"$form" || fail "the click did not check \"Dual CPU Mode\""
 grep -q '<Apply>  (disabled)' <<<"$form" && fail "Apply is still disabled after the click"
 grep -q '<Apply>' <<<"$form" || fail "no Apply button"
