@@ -106,11 +106,8 @@ std::uint32_t depth_value(float depth, double scale) {
 }  // namespace
 
 DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     SharedDriverData* sd = OwnerOf(c);
     CmdBufKick(sd);
     std::uint8_t* lock = cbs::LockByte.get(sdd::CmdBuf.get(sd));
@@ -159,11 +156,8 @@ DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
 }
 
 DWORD WINAPI Clear(D3DHAL_CLEARDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     SharedDriverData* sd = OwnerOf(c);
     const D3DRECT* rects = data->lpRects;
     const DWORD count = rects ? data->dwNumRects : 0;

@@ -21,11 +21,8 @@ void unlink(SharedDriverData* sd, D3DContext* c) {
 }  // namespace
 
 DWORD WINAPI ContextDestroy(D3DHAL_CONTEXTDESTROYDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     SharedDriverData* sd = OwnerOf(c);
     FramePacingClearHistory();
     if (IcdShareRecord* icd = reinterpret_cast<IcdShareRecord*>(static_cast<std::uintptr_t>(sdd::IcdShare.get(sd))))

@@ -71,11 +71,8 @@ void FlushPendingPaletteTag(SharedDriverData* sd) {
 }
 
 DWORD WINAPI DrawOnePrimitive(D3DHAL_DRAWONEPRIMITIVEDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     if (!known_type(data->PrimitiveType)) return DDHAL_DRIVER_NOTHANDLED;
     void* v = data->lpvVertices;
     const std::uint32_t n = v ? data->dwNumVertices : 0;
@@ -91,11 +88,8 @@ DWORD WINAPI DrawOnePrimitive(D3DHAL_DRAWONEPRIMITIVEDATA* data) {
 // The indices must name vertices of the call's dwNumVertices: an index list that names one
 // beyond them is refused (DDERR_INVALIDPARAMS) before anything is drawn.
 DWORD WINAPI DrawOneIndexedPrimitive(D3DHAL_DRAWONEINDEXEDPRIMITIVEDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     if (!known_type(data->PrimitiveType)) return DDHAL_DRIVER_NOTHANDLED;
     void* v = data->lpvVertices;
     const WORD* indices = data->lpwIndices;
@@ -115,11 +109,8 @@ DWORD WINAPI DrawOneIndexedPrimitive(D3DHAL_DRAWONEINDEXEDPRIMITIVEDATA* data) {
 }
 
 DWORD WINAPI DrawPrimitives(D3DHAL_DRAWPRIMITIVESDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     auto* at = static_cast<std::uint8_t*>(data->lpvData);
     data->ddrval = D3D_OK;
     while (at) {

@@ -73,11 +73,8 @@ void draw(D3DContext* c, const Instruction& in) {
 }  // namespace
 
 DWORD WINAPI RenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     data->ddrval = D3D_OK;
     if (c->RenderFlags & rflag::ZVisible) {
         data->dwStatus &= ~D3DSTATUS_ZNOTVISIBLE;

@@ -29,11 +29,8 @@ void SetExecuteBufferState(D3DContext* c, std::uint32_t state, std::uint32_t val
 // The records must lie inside the execute buffer: a request that reaches past its end is
 // refused before any state changes.
 DWORD WINAPI RenderState(D3DHAL_RENDERSTATEDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     const DDRAWI_DDRAWSURFACE_LCL* lcl = data->lpExeBuf ? data->lpExeBuf->lpLcl : nullptr;
     const DDRAWI_DDRAWSURFACE_GBL* buffer = lcl ? lcl->lpGbl : nullptr;
     const std::uint64_t end = std::uint64_t(data->dwOffset) + std::uint64_t(data->dwCount) * 8;

@@ -80,11 +80,8 @@ void SceneAntialiasStep(D3DHAL_SCENECAPTUREDATA* data) {
 }
 
 DWORD WINAPI SceneCapture(D3DHAL_SCENECAPTUREDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     SharedDriverData* sd = OwnerOf(c);
     std::uint32_t& pacing = c->head.pacing_flags;
     if (data->dwFlag == D3DHAL_SCENE_CAPTURE_END) {

@@ -35,11 +35,8 @@ HRESULT check_stage(const D3DContext* c, int stage, DWORD* passes) {
 }  // namespace
 
 DWORD WINAPI ValidateTextureStageState(D3DHAL_VALIDATETEXTURESTAGESTATEDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     data->dwNumPasses = 1;
     data->ddrval = D3D_OK;
     if (palettised_surface(c, 0) && palettised_surface(c, 1)) {
