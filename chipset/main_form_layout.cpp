@@ -1,5 +1,6 @@
 // The main form's layout: the page control with its six tabs and group boxes, one control (with
 // its label and read-out) for every row of the field table, and the row of command buttons.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,7 +9,10 @@
 
 namespace {
 
-constexpr int kRowHeight = 22;
+constexpr int kRowHeight = 18;
+constexpr int kDramAccessTab = 3, kThrottlingTab = 5;
+constexpr int kRowSpinLeft = 80;  // the DRAM rows: banks, page size, without ECC
+constexpr int kSheetHeight = 417 - 24 - 4;  // the page control's client area below its tabs
 
 // Places controls top to bottom inside each parent.
 struct Placer {
@@ -40,6 +44,71 @@ TLabel* name_label(TForm* form, TControl* control, const char* caption, TAlignme
     l->SetParent(control->Parent());
     l->SetBounds(control->Left - 4, control->Top, 0, control->Height);
     return l;
+}
+
+int bottom_of(const TControl* c) { return c->Top + c->Height; }
+
+// Sizes a group box to what it holds, inner boxes first. Rows placed below an inner box move down
+// by what the box grew; a box taller than a tab sheet continues its rows in a second column.
+void fit_box(TGroupBox* box) {
+    for (int i = 0; i < box->ControlCount(); ++i) {
+        auto* inner = dynamic_cast<TGroupBox*>(box->Controls(i));
+        if (!inner) continue;
+        int old_height = inner->Height, top = inner->Top;
+        fit_box(inner);
+        for (int k = 0; k < box->ControlCount(); ++k)
+            if (box->Controls(k)->Top > top) box->Controls(k)->Top += inner->Height - old_height;
+    }
+    int bottom = 0, right = 0;
+    for (int i = 0; i < box->ControlCount(); ++i) {
+        bottom = std::max(bottom, bottom_of(box->Controls(i)));
+        right = std::max(right, box->Controls(i)->Left + box->Controls(i)->Width);
+    }
+    if (bottom + 4 > kSheetHeight - 4) {
+        // The first row that starts below the middle opens the second column.
+        int split = bottom;
+        for (int i = 0; i < box->ControlCount(); ++i)
+            if (box->Controls(i)->Top >= bottom / 2) split = std::min(split, box->Controls(i)->Top);
+        for (int i = 0; i < box->ControlCount(); ++i) {
+            TControl* c = box->Controls(i);
+            if (c->Top < split) continue;
+            c->Left += right;
+            c->Top -= split - 16;
+        }
+        bottom = 0;
+        for (int i = 0; i < box->ControlCount(); ++i) bottom = std::max(bottom, bottom_of(box->Controls(i)));
+        right *= 2;
+    }
+    box->Width = right + 8;
+    box->Height = bottom + 4;
+}
+
+// Flows a tab's boxes into columns: each box goes below the last box of the first column with
+// room for it, else it opens a new column.
+void flow_tab(TTabSheet* tab) {
+    struct Column {
+        int left, right, bottom;
+    };
+    std::vector<Column> columns;
+    for (int i = 0; i < tab->ControlCount(); ++i) {
+        auto* box = dynamic_cast<TGroupBox*>(tab->Controls(i));
+        if (!box) continue;
+        fit_box(box);
+        Column* home = nullptr;
+        for (Column& col : columns)
+            if (col.bottom + 4 + box->Height <= kSheetHeight) {
+                home = &col;
+                break;
+            }
+        if (!home) {
+            columns.push_back({columns.empty() ? 4 : columns.back().right + 6, 0, 0});
+            home = &columns.back();
+        }
+        box->Left = home->left;
+        box->Top = home->bottom + 4;
+        home->bottom = bottom_of(box);
+        home->right = std::max(home->right, box->Left + box->Width);
+    }
 }
 
 }  // namespace
@@ -130,8 +199,11 @@ void TForm1::BuildLayout() {
                 for (int k = 0; k < f.item_count; ++k) list->Items.push_back(f.items[k]);
                 if (f.low.reg == 0x74 || f.low.reg == 0x75) {  // page size of the DRAM row
                     placer.beside(list, controls_[i - 1], 70);
+                    list->Left += 52;  // room for its label
+                } else if (f.low.reg >= 0x59 && f.low.reg <= 0x5F) {  // the long address ranges
+                    placer.place(list, box, 110, 175);
                 } else {
-                    placer.place(list, box, 160, 140);
+                    placer.place(list, box, 135, 155);
                 }
                 name_label(this, list, f.caption);
                 list->OnChange = changed;
@@ -143,11 +215,11 @@ void TForm1::BuildLayout() {
                 if (f.low.reg == 0x79 && !row_header) {
                     auto* header = new TLabel(this);
                     header->Caption = "W/o ECC ";
-                    placer.place(header, box, 60, 300);
+                    placer.place(header, box, 50, kRowSpinLeft + 40 + 4 + 52 + 70 + 4);
                     row_header = true;
                 }
                 auto* spin = new TSpinEdit(this);
-                placer.place(spin, box, 40, 200);
+                placer.place(spin, box, 40, kFieldBoxes[f.box].tab == kDramAccessTab ? kRowSpinLeft : 200);
                 name_label(this, spin, f.caption);
                 if (f.kind == FieldKind::FixedSpin) {
                     spin->MinValue = spin->MaxValue = f.fixed;
@@ -166,7 +238,11 @@ void TForm1::BuildLayout() {
                 auto* bar = new TTrackBar(this);
                 bar->Min = f.min;
                 bar->Max = f.max;
-                placer.place(bar, box, 150, 140);
+                if (kFieldBoxes[f.box].tab == kThrottlingTab) {
+                    placer.place(bar, box, 110, 190);
+                } else {
+                    placer.place(bar, box, 90, 120);
+                }
                 name_label(this, bar, f.caption);
                 bar->OnChange = changed;
                 control = bar;
@@ -212,7 +288,7 @@ void TForm1::BuildLayout() {
             case FieldKind::ReadOut: {
                 auto* st = new TStaticText(this);
                 st->BorderStyle = sbsSunken;
-                placer.place(st, box, 160, 140);
+                placer.place(st, box, 135, 155);
                 name_label(this, st, f.caption, taRightJustify);
                 readouts_[i] = st;
                 control = st;
@@ -226,7 +302,7 @@ void TForm1::BuildLayout() {
             auto* st = new TStaticText(this);
             st->Name = f.readout_name;
             TControl* anchor = updowns_[i] && f.kind == FieldKind::EditUpDown ? static_cast<TControl*>(updowns_[i]) : control;
-            placer.beside(st, anchor, 90);
+            placer.beside(st, anchor, 80);
             readouts_[i] = st;
         }
     }
@@ -236,6 +312,8 @@ void TForm1::BuildLayout() {
         bevel->Name = "Bevel" + std::to_string(b + 1);
         bevel->SetParent(boxes[kFieldBoxCount - 3]);
     }
+
+    for (TTabSheet* tab : tabs) flow_tab(tab);
 
     struct ButtonDef {
         TButton** slot;

@@ -7,24 +7,10 @@
 #include "driver/d3d/d3d_callbacks.h"
 #include "driver/d3d/d3d_globals.h"
 #include "driver/d3d/hal_texture.h"
+#include "driver/d3d/scene.h"
 #include "platform/win32/win32.h"
 
 namespace {
-
-// Gives back the oversampled anti-aliasing buffer. The contexts that remain drew into it: their
-// target and anti-aliasing registers are recomputed before they draw again.
-void release_oversampled_buffer(SharedDriverData* sd, D3DContext* c) {
-    if (sdd::AntiAliasBuffer.get(sd) != 0) {
-        DDRAWI_DIRECTDRAW_GBL* dd = c->render_target && c->render_target->lpGbl ? c->render_target->lpGbl->lpDD : nullptr;
-        DDHAL32_VidMemFree(dd, static_cast<int>(sdd::AntiAliasHeap.get(sd)), sdd::AntiAliasAllocation.get(sd));
-        for (D3DContext* other = ContextListHead(sd); other; other = other->next)
-            if (other != c) other->DirtyBits |= dirty::Target | dirty::AntiAlias;
-    }
-    sdd::AntiAliasActive.put(sd, 0);
-    sdd::AntiAliasBuffer.put(sd, 0);
-    sdd::AntiAliasAllocation.put(sd, 0);
-    sdd::AntiAliasHeap.put(sd, 0);
-}
 
 void unlink(SharedDriverData* sd, D3DContext* c) {
     if (c->previous) c->previous->next = c->next;
@@ -35,17 +21,14 @@ void unlink(SharedDriverData* sd, D3DContext* c) {
 }  // namespace
 
 DWORD WINAPI ContextDestroy(D3DHAL_CONTEXTDESTROYDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     SharedDriverData* sd = OwnerOf(c);
     FramePacingClearHistory();
     if (IcdShareRecord* icd = reinterpret_cast<IcdShareRecord*>(static_cast<std::uintptr_t>(sdd::IcdShare.get(sd))))
         if (icd->context_count) --icd->context_count;
     FramePacingReset();
-    release_oversampled_buffer(sd, c);
+    ReleaseOversampledBuffer(sd, c);
 
     sdd::HardwareFlags.clear_bits(sd, hwflag::ClearedByContextDestroy);
     sdd::AppCompatFlags.put(sd, sdd::AppCompatFlags.get(sd) & appcompat::KeptByContextDestroy);

@@ -6,8 +6,8 @@
 #include "platform/ddraw/d3dhal.h"
 
 // Fills the Direct3D driver data and stores the addresses of the global driver data and of the
-// callback table at the two (unaligned) u32 fields given by address.
-void BuildD3DDriverData(void* global_driver_data, void* callbacks, SharedDriverData* sd);
+// callback table at the two (unaligned) u32 fields given by address; answers 1.
+std::uint32_t BuildD3DDriverData(void* global_driver_data, void* callbacks, SharedDriverData* sd);
 
 // Contexts.
 DWORD WINAPI ContextCreate(D3DHAL_CONTEXTCREATEDATA* data);
@@ -22,3 +22,6 @@ DWORD WINAPI TextureCreate(D3DHAL_TEXTURECREATEDATA* data);
 DWORD WINAPI TextureDestroy(D3DHAL_TEXTUREDESTROYDATA* data);
 DWORD WINAPI TextureSwap(D3DHAL_TEXTURESWAPDATA* data);
 DWORD WINAPI TextureGetSurf(D3DHAL_TEXTUREGETSURFDATA* data);
+// Drawing.
+DWORD WINAPI DrawPrimitives2(D3DHAL_DRAWPRIMITIVES2DATA* data);
+DWORD WINAPI ValidateTextureStageState(D3DHAL_VALIDATETEXTURESTAGESTATEDATA* data);

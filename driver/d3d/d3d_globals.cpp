@@ -2,6 +2,8 @@
 #include "driver/d3d/d3d_globals.h"
 
 #include "driver/core/driver_globals.h"
+#include "driver/d3d/draw_packet.h"
+#include "driver/d3d/draw_prims2.h"
 #include "driver/d3d/hal_texture.h"
 #include "driver/d3d/load_state.h"
 
@@ -54,4 +56,6 @@ void ResetD3DLoadState() {
     for (std::uint8_t& e : Log2Table) e = 0;
     TlVertexLayout = VertexLayout{};
     PendingPaletteTag = PendingPaletteTagState{};
+    EmitVertexFormat = VertexFormatRecord{};
+    D3DBufferList = nullptr;
 }

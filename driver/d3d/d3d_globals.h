@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "driver/d3d/d3d_context.h"
+#include "platform/ddraw/d3dhal.h"
 
 // Entry 2^k = k for the powers of two 1..2048 (the other entries are never read).
 constexpr std::uint32_t kLog2TableSize = 2049;
@@ -19,5 +20,13 @@ void FillTlVertexLayout();
 
 // The context whose handle is `handle` when it is in the system-wide context list, else null.
 D3DContext* FindContext(std::uint32_t handle);
+// The context a request names (dwhContext); when there is none, the request answers
+// D3DHAL_CONTEXT_BAD and the result is null.
+template <class Request>
+D3DContext* ContextOfRequest(Request* data) {
+    D3DContext* c = FindContext(data->dwhContext);
+    if (!c) data->ddrval = D3DHAL_CONTEXT_BAD;
+    return c;
+}
 // The head of the system-wide context list (null without a record).
 D3DContext* ContextListHead(SharedDriverData* sd);

@@ -54,5 +54,9 @@ constexpr std::uint32_t PrivateFlag = 0x1000;
 
 // Stores one render state and marks what validation must recompute; 0 in every case.
 std::uint32_t SetOneRenderState(D3DContext* context, std::uint32_t state, std::uint32_t value);
+// One (state, value) pair of an execute buffer: states 257..512 set (value non-zero) or clear
+// the override bit of states 1..256; a state whose override bit is set is skipped; state 0 and
+// states above 512, outside the override bits, are skipped; the rest go to SetOneRenderState.
+void SetExecuteBufferState(D3DContext* context, std::uint32_t state, std::uint32_t value);
 // The second setter: only state 0x1000, kept in RenderFlags 0x4000.
 void SetPrivateRenderFlag(D3DContext* context, std::uint32_t state, std::uint32_t flag);

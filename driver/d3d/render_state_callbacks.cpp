@@ -17,15 +17,20 @@ void set_override_bit(D3DContext* c, std::uint32_t bit, bool on) {
 
 }  // namespace
 
-// The records must lie inside the execute buffer: a request that reaches past its end is
-// refused before any state changes. States outside the 256 override bits (0 and above 512) are
-// skipped.
-DWORD WINAPI RenderState(D3DHAL_RENDERSTATEDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
+void SetExecuteBufferState(D3DContext* c, std::uint32_t state, std::uint32_t value) {
+    if (state == 0 || state > kOverrideLast) return;
+    if (state >= kOverrideFirst) {
+        set_override_bit(c, state - kOverrideFirst, value != 0);
+        return;
     }
+    if (!override_bit(c, state - 1)) SetOneRenderState(c, state, value);
+}
+
+// The records must lie inside the execute buffer: a request that reaches past its end is
+// refused before any state changes.
+DWORD WINAPI RenderState(D3DHAL_RENDERSTATEDATA* data) {
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     const DDRAWI_DDRAWSURFACE_LCL* lcl = data->lpExeBuf ? data->lpExeBuf->lpLcl : nullptr;
     const DDRAWI_DDRAWSURFACE_GBL* buffer = lcl ? lcl->lpGbl : nullptr;
     const std::uint64_t end = std::uint64_t(data->dwOffset) + std::uint64_t(data->dwCount) * 8;
@@ -34,17 +39,8 @@ DWORD WINAPI RenderState(D3DHAL_RENDERSTATEDATA* data) {
         return DDHAL_DRIVER_HANDLED;
     }
     const std::uint32_t records = buffer->fpVidMem + data->dwOffset;
-    for (std::uint32_t i = 0; i < data->dwCount; ++i) {
-        const std::uint32_t state = chip::mmio_read32(records + 8 * i);
-        const std::uint32_t value = chip::mmio_read32(records + 8 * i + 4);
-        if (state == 0 || state > kOverrideLast) continue;
-        if (state >= kOverrideFirst) {
-            set_override_bit(c, state - kOverrideFirst, value != 0);
-            continue;
-        }
-        if (override_bit(c, state - 1)) continue;
-        SetOneRenderState(c, state, value);
-    }
+    for (std::uint32_t i = 0; i < data->dwCount; ++i)
+        SetExecuteBufferState(c, chip::mmio_read32(records + 8 * i), chip::mmio_read32(records + 8 * i + 4));
     data->ddrval = D3D_OK;
     return DDHAL_DRIVER_HANDLED;
 }

@@ -10,11 +10,8 @@ bool in_system_memory(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwC
 // drawing where it drew. A context left without a depth buffer has its depth control recomputed,
 // so the chip never tests or writes a depth buffer that is gone.
 DWORD WINAPI SetRenderTarget(D3DHAL_SETRENDERTARGETDATA* data) {
-    D3DContext* c = FindContext(data->dwhContext);
-    if (!c) {
-        data->ddrval = D3DHAL_CONTEXT_BAD;
-        return DDHAL_DRIVER_HANDLED;
-    }
+    D3DContext* c = ContextOfRequest(data);
+    if (!c) return DDHAL_DRIVER_HANDLED;
     DDRAWI_DDRAWSURFACE_LCL* target = data->lpDDS ? data->lpDDS->lpLcl : nullptr;
     DDRAWI_DDRAWSURFACE_LCL* depth = data->lpDDSZ ? data->lpDDSZ->lpLcl : nullptr;
     if (!target || in_system_memory(target) || (data->lpDDSZ && (!depth || in_system_memory(depth)))) {

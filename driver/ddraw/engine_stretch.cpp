@@ -2,6 +2,8 @@
 // engine as a textured rectangle from the source onto the destination.
 #include "driver/ddraw/engine_stretch.h"
 
+#include <iterator>
+
 #include "driver/core/cmdbuf_state.h"
 #include "driver/core/core_callbacks.h"
 #include "driver/core/frame_pacing.h"
@@ -75,7 +77,7 @@ std::uint32_t StretchOperationCode(std::uint32_t rop) {
     return 0;
 }
 
-bool BuildStretchBlock(DDHAL_BLTDATA* d, SharedDriverData* sd, std::uint32_t mode, std::uint32_t op, StretchBlock* out) {
+bool BuildStretchPass(DDHAL_BLTDATA* d, SharedDriverData* sd, const StretchPass& pass, std::uint32_t op, StretchBlock* out) {
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
     if (!src || !src->lpGbl) return false;
@@ -85,31 +87,21 @@ bool BuildStretchBlock(DDHAL_BLTDATA* d, SharedDriverData* sd, std::uint32_t mod
     const std::uint32_t sw = width_of(d->rSrc), sh = height_of(d->rSrc), dw = width_of(d->rDest), dh = height_of(d->rDest);
     if (sw == 0 || sh == 0 || dw == 0 || dh == 0 || d->rSrc.right <= d->rSrc.left || d->rDest.right <= d->rDest.left) return false;
 
-    const bool tiled = TiledForEngine(sd, dst);
+    const bool tiled = TiledForEngine(sd, dst), source_tiled = tiled && !pass.linear_source;
     const std::uint32_t sbits = sk == Kind::Yuy2 ? 16 : spf.dwRGBBitCount;
     const std::uint32_t dbits = dk == Kind::Yuy2 ? 16 : dpf.dwRGBBitCount;
-    auto stride_of = [&](const DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits) {
-        return tiled ? ((s->lpGbl->wWidth * bits / 8 + 127) & 0xFF80) : static_cast<std::uint32_t>(s->lpGbl->lPitch) & 0xFFFF;
+    auto stride_of = [](const DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, bool in_tiles) {
+        return in_tiles ? ((s->lpGbl->wWidth * bits / 8 + 127) & 0xFF80) : static_cast<std::uint32_t>(s->lpGbl->lPitch) & 0xFFFF;
     };
-    const std::uint32_t sstride = stride_of(src, sbits), dstride = stride_of(dst, dbits);
+    const std::uint32_t sstride = stride_of(src, sbits, source_tiled), dstride = stride_of(dst, dbits, tiled);
 
-    // The pass: mode 1 the left halves, mode 2 the right halves; dw / 2 columns either way.
-    std::uint32_t sx = static_cast<std::uint32_t>(d->rSrc.left), sright = static_cast<std::uint32_t>(d->rSrc.right);
-    std::uint32_t dx = static_cast<std::uint32_t>(d->rDest.left), pass_w = dw;
-    if (mode == 1) {
-        sright -= sw / 2;
-        pass_w = dw / 2;
-    } else if (mode == 2) {
-        sx += sw / 2;
-        dx += dw / 2;
-        pass_w = dw / 2;
-    }
+    const std::uint32_t sx = pass.source_left, sright = pass.source_right, pass_w = pass.dest_width;
     const std::uint32_t swidth = sright - sx, sy = static_cast<std::uint32_t>(d->rSrc.top);
-    if (pass_w == 0 || swidth == 0) return false;
+    if (pass_w == 0 || sright <= sx) return false;
 
     StretchBlock& b = *out;
     b = StretchBlock{};
-    b.dest_x = dx;
+    b.dest_x = pass.dest_left;
     b.dest_y = static_cast<std::uint32_t>(d->rDest.top);
     b.dest_w = pass_w;
     b.dest_h = dh;
@@ -124,7 +116,7 @@ bool BuildStretchBlock(DDHAL_BLTDATA* d, SharedDriverData* sd, std::uint32_t mod
     b.vstep = step_of(sh, dh, kMagnifyV, &b.control);
     const std::uint32_t soffset = SurfaceOffset(src, sd);
     b.layout = (sh - 1) << 16;
-    if (!tiled) {
+    if (!source_tiled) {
         b.stride_word = (sstride + 7) & ~7u;
         b.address = (soffset + sy * sstride + sx * sbits / 8) & ~3u;
         b.layout |= swidth << 1;
@@ -142,6 +134,22 @@ bool BuildStretchBlock(DDHAL_BLTDATA* d, SharedDriverData* sd, std::uint32_t mod
     return true;
 }
 
+bool BuildStretchBlock(DDHAL_BLTDATA* d, SharedDriverData* sd, std::uint32_t mode, std::uint32_t op, StretchBlock* out) {
+    // Mode 1 the left halves, mode 2 the right halves; dw / 2 columns either way.
+    const std::uint32_t sw = width_of(d->rSrc), dw = width_of(d->rDest);
+    StretchPass pass{static_cast<std::uint32_t>(d->rSrc.left), static_cast<std::uint32_t>(d->rSrc.right),
+                     static_cast<std::uint32_t>(d->rDest.left), dw, false};
+    if (mode == 1) {
+        pass.source_right -= sw / 2;
+        pass.dest_width = dw / 2;
+    } else if (mode == 2) {
+        pass.source_left += sw / 2;
+        pass.dest_left += dw / 2;
+        pass.dest_width = dw / 2;
+    }
+    return BuildStretchPass(d, sd, pass, op, out);
+}
+
 void WriteStretchBlock(const StretchBlock& b) {
     const std::uint32_t words[] = {
         CmdSetRegisters(0xD0, 1), (b.dest_x << 16) | b.dest_y,
@@ -154,6 +162,7 @@ void WriteStretchBlock(const StretchBlock& b) {
         0x920100D3, 0x55DB1,
         0xB0000000,
     };
+    static_assert(std::size(words) == kStretchBlockWords);
     for (std::uint32_t w : words) WriteCommandPort(w);
 }
 

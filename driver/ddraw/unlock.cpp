@@ -1,12 +1,14 @@
 // Unlock: gives back the window a lock used, loads a texture again from the image the
 // application changed (the scratch buffer, a lock buffer, or the texture's own memory while it
-// holds the application's image), and runs a motion-compensation client's requests.
+// holds the application's image), runs a motion-compensation client's requests, and for the
+// applications that ask for it draws an overlay's picture onto the screen.
 #include <cstring>
 
 #include "driver/core/core_callbacks.h"
 #include "driver/core/driver_globals.h"
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/ddraw/lock_state.h"
+#include "driver/ddraw/overlay_unlock.h"
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_load.h"
 #include "driver/video/motion_comp.h"
@@ -95,6 +97,8 @@ DWORD WINAPI Unlock(DDHAL_UNLOCKDATA* data) {
     }
     if (HasCaps(s, DDSCAPS_TEXTURE)) unlock_texture(s, node, sd);
     if (IsFourCC(SurfacePixelFormat(s, sd), fourcc::MCZq)) run_motion_requests(s, sd);
+    if ((sdd::AppCompatFlags.get(sd) & appcompat::OverlayUnlockThroughEngine) && HasCaps(s, DDSCAPS_OVERLAY))
+        DrawOverlayOnScreen(data->lpDD, s, sd);
     data->ddRVal = DD_OK;
     return DDHAL_DRIVER_NOTHANDLED;
 }

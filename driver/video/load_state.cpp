@@ -3,6 +3,7 @@
 // the overlay shares cleared.
 #include "driver/video/load_state.h"
 
+#include "driver/video/mc_state.h"
 #include "driver/video/motion_comp.h"
 #include "driver/video/streams.h"
 
@@ -11,4 +12,6 @@ McState McOverlayState{};
 void ResetVideoLoadState() {
     ForgetCaptureWorker();
     McOverlayState = McState{};
+    Mc = McLibrary{};
+    McFlip = McFlipState{};
 }

@@ -37,3 +37,4 @@ DWORD WINAPI VideoPortColorControl(DDHAL_VPORTCOLORDATA* data);
 
 // Fills the video-port capabilities and reads the video-port switches (called by DriverInit).
 void InitVideoPortCaps(SharedDriverData* sd);
+

@@ -160,6 +160,7 @@ enum class CmdKind : std::uint8_t {
     FlipSync,
     Draw,          // args: the vertex words
     TwoD,          // args: the operand words
+    Macroblock,    // a motion-compensation macroblock command; args: its motion-vector words
     ChunkMark,     // `reg` = chunk number
     Other,         // a word of its own (a DMA start, the 3D rectangle's closing word)
     Unknown,
@@ -184,6 +185,32 @@ struct PortWord {
     std::uint8_t lock;
 };
 const std::vector<PortWord>& port_words();
+
+// Draw packets: a draw header (bit 31; bits 25-26 the primitive, 0 list, 1 strip, 2 fan; bit 24
+// continuation; bits 16-23 the vertex count; bits 0-7 the absence bits) and its vertices. The
+// words of a vertex follow from the header alone: x, y, z, w, a diffuse word unless bit 2 is set,
+// a specular word unless bit 3 is set, and a coordinate pair for each of the fields 4-5 and 6-7
+// that is not 3. A header that misstates its vertices therefore throws the decoding of the rest of
+// the chunk off, visibly (unknown words, packets cut short).
+struct DrawPacket {
+    std::uint32_t header;
+    unsigned primitive;     // 0 list, 1 strip, 2 fan (3 is no primitive the engine knows)
+    bool continued;         // bit 24
+    unsigned count;         // vertices
+    std::uint32_t absence;  // bits 0-7 of the header
+    unsigned words;         // words per vertex
+    std::vector<std::vector<std::uint32_t>> vertices;
+};
+unsigned draw_vertex_words(std::uint32_t header);
+DrawPacket draw_packet(const Command& c);  // c must be a Draw command
+std::vector<DrawPacket> draw_packets();    // every draw decoded since the last clear, in order
+std::string describe(const DrawPacket& p); // the header line and one line per vertex (as floats)
+
+// Consuming without decoding: the engine still takes every port word (tags and chunk marks move
+// it on), but fetched chunks are counted, not decoded, and nothing is logged or kept. For
+// measurements that would otherwise be dominated by the model's bookkeeping.
+void consume_without_decoding(bool on);
+std::uint64_t consumed_bytes();  // bytes fetched from the command buffer since the reset
 
 // Engine registers as written by CmdSetRegisters (0 when never written), whether one has been
 // written since the reset, and its name in the register table (null when it has none).

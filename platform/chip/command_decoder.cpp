@@ -26,6 +26,8 @@ struct DecoderState {
     std::vector<PortWord> port_words;
     const std::uint8_t* lock = nullptr;
     Decoder port;
+    bool consume_only = false;
+    std::uint64_t consumed = 0;
 };
 
 DecoderState& st() {
@@ -40,7 +42,7 @@ const CommandRow* row_of(const Command& c) {
 void finish(Command c) {
     const CommandRow* row = row_of(c);
     if (row && row->apply) row->apply(c);
-    st().commands.push_back(std::move(c));
+    if (!st().consume_only) st().commands.push_back(std::move(c));
 }
 
 Command unknown(const Decoder& d, std::uint32_t word, std::uint8_t lock) {
@@ -68,6 +70,8 @@ void fetch(const CommandRow& row, std::uint32_t device, std::uint32_t word, std:
               {device, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(words)), qwords}, row.name};
     const std::uint16_t chunk = c.chunk;
     finish(std::move(c));
+    st().consumed += qwords * 8ull;
+    if (st().consume_only) return;
     Decoder sub;
     sub.from_buffer = true;
     sub.chunk = chunk;
@@ -130,17 +134,23 @@ void decoder_reset() {
     s.port_words.clear();
     s.lock = nullptr;
     s.port = Decoder{};
+    s.consume_only = false;
+    s.consumed = 0;
 }
 void port_word(std::uint32_t value) {
     DecoderState& s = st();
     const std::uint8_t lock = s.lock ? *s.lock : 0;
-    s.port_words.push_back({value, lock});
+    if (!s.consume_only) s.port_words.push_back({value, lock});
     engine_fifo_word();
     feed(s.port, value, lock);
 }
+
+bool consuming_only() { return st().consume_only; }
 }  // namespace mm
 
 void watch_lock_byte(const std::uint8_t* lock) { st().lock = lock; }
+void consume_without_decoding(bool on) { st().consume_only = on; }
+std::uint64_t consumed_bytes() { return st().consumed; }
 const std::vector<Command>& commands() { return st().commands; }
 void clear_commands() {
     st().commands.clear();

@@ -19,21 +19,15 @@ std::uint32_t low16(std::uint32_t w) { return w & 0xFFFF; }
 std::uint32_t bits16_23(std::uint32_t w) { return (w >> 16) & 0xFF; }
 std::size_t count16_23(std::uint32_t w) { return (w >> 16) & 0xFF; }
 
-// A draw packet: vertex count (bits 16-23) x words per vertex: x, y, z, w, the colours whose
-// absence bits (2: diffuse, 3: specular) are clear, and the coordinate pairs whose two-bit absence
-// fields (4-5: first, 6-7: second) are not 3.
-std::size_t draw_vertex_words(std::uint32_t w) {
-    std::size_t words = 4;
-    if (!(w & 0x04)) ++words;
-    if (!(w & 0x08)) ++words;
-    if (((w >> 4) & 3) != 3) words += 2;
-    if (((w >> 6) & 3) != 3) words += 2;
-    return words;
-}
+// A draw packet: vertex count (bits 16-23) x the words per vertex its absence bits give.
 std::size_t draw_operands(std::uint32_t w) { return count16_23(w) * draw_vertex_words(w); }
 
 template <std::size_t N>
 std::size_t fixed(std::uint32_t) { return N; }
+
+// A macroblock command of the motion-compensation engine: one motion-vector word follows for each
+// of bits 26 to 23 that is set.
+std::size_t macroblock_vectors(std::uint32_t w) { return static_cast<std::size_t>(__builtin_popcount((w >> 23) & 0xF)); }
 
 // ---- Engine actions -----------------------------------------------------------------------------
 void set_registers(const Command& c) {
@@ -65,7 +59,18 @@ void show_fetch(const Command& c, std::string& out) {
 void show_draw(const Command& c, std::string& out) {
     static const char* const kPrimitive[] = {"list", "strip", "fan", "primitive 3"};
     add(out, "  %s%s, %u vertices of %u words", kPrimitive[(c.word >> 25) & 3], (c.word & 0x01000000) ? " continued" : "",
-        (c.word >> 16) & 0xFF, static_cast<unsigned>(draw_vertex_words(c.word)));
+        (c.word >> 16) & 0xFF, draw_vertex_words(c.word));
+}
+// Position: x / 16 in bits 22:17, y / 16 in bits 16:11; bit 27: repeated blocks announced. A
+// vector word: horizontal half pixels in bits 10:0 with the sign in bit 11, vertical in bits 24:16
+// with the sign in bit 25.
+void show_macroblock(const Command& c, std::string& out) {
+    add(out, "  x %u, y %u, coded blocks %02X", ((c.word >> 17) & 0x3F) * 16, ((c.word >> 11) & 0x3F) * 16, c.word & 0x3F);
+    for (std::uint32_t v : c.args) {
+        const int h = static_cast<int>(v & 0x7FF) * ((v & 0x800) ? -1 : 1);
+        const int w = static_cast<int>((v >> 16) & 0x1FF) * ((v & 0x2000000) ? -1 : 1);
+        add(out, ", vector (%d, %d)", h, w);
+    }
 }
 void show_2d(const Command& c, std::string& out) {
     add(out, "  rop %02X%s", (c.word >> 16) & 0xFF, (c.word & 0x03000000) ? "" : ", backwards");
@@ -81,7 +86,13 @@ using mm::show_fill;
 
 constexpr CommandRow kCommands[] = {
     {0xFF000000, 0x96000000, CmdKind::SetRegisters, "set-registers", count16_23, low16, set_registers, show_registers, false},
+    // The transfer engine's register writes: the same layout under its own prefix.
+    {0xFF000000, 0x90000000, CmdKind::SetRegisters, "transfer set-registers", count16_23, low16, nullptr, show_registers, false},
     {0xFFFF0000, 0x98000000, CmdKind::EventTag, "event-tag", nullptr, low16, queue_tag, show_tag, false},
+    {0xFFFFFFFF, 0xC00E0000, CmdKind::Wait, "mc picture begin", nullptr, bits16_23, nullptr, nullptr, false},
+    {0xFFFFFFFF, 0xC00C0000, CmdKind::Wait, "mc picture end", nullptr, bits16_23, nullptr, nullptr, false},
+    {0xFFFFFFFF, 0xC00F0000, CmdKind::Wait, "3d pass begin", nullptr, bits16_23, nullptr, nullptr, false},
+    {0xF0000000, 0xD0000000, CmdKind::Macroblock, "mc macroblock", macroblock_vectors, nullptr, nullptr, show_macroblock, false},
     {0xFFFFFFFF, 0xC0000000, CmdKind::Padding, "padding", nullptr, nullptr, nullptr, nullptr, false},
     {0xFF00FFFF, 0xC0000000, CmdKind::Wait, "wait", nullptr, bits16_23, nullptr, show_units, false},
     {0xFFFF0000, 0xC2000000, CmdKind::WaitLine, "wait-line", nullptr, low16, nullptr, show_line, false},

@@ -21,7 +21,8 @@ struct Rectangle {
     std::uint32_t key, rop;
     bool keyed;
     std::uint32_t dest_offset, dest_descriptor;  // as a 2D operand: stride, bits, tile code
-    bool tiled;
+    bool tiled;                                  // the destination
+    bool source_tiled;
     std::uint32_t src_format, dest_format;       // 1 YUY2, 2 5:6:5, 3 8:8:8
     std::uint32_t address, stride_word, control, hstep, vstep;
 };
@@ -45,6 +46,9 @@ Rectangle read_registers() {
     r.hstep = engine_reg(0x6A);
     r.vstep = engine_reg(0x6B);
     r.stride_word = engine_reg(0x6D);
+    // A tiled RGB source's stride word is 16 x stride less 0x437 or 0x46F (odd); a linear one's is
+    // the stride rounded up to 8 bytes.
+    r.source_tiled = (r.stride_word & 1) != 0;
     r.control = engine_reg(0x6F);
     r.src_format = (r.control >> 25) & 3;
     r.dest_format = (r.control >> 23) & 3;
@@ -55,7 +59,7 @@ Rectangle read_registers() {
 std::uint32_t source_texel(const Rectangle& r, std::uint32_t u, std::uint32_t v) {
     const std::uint32_t bits = r.src_format == 3 ? 32 : 16, bytes = bits / 8;
     std::uint32_t at;
-    if (!r.tiled) {
+    if (!r.source_tiled) {
         at = r.address + v * r.stride_word + u * bytes;
     } else {
         // The address lies in a 2048-byte tile; its place there gives the first texel.

@@ -30,6 +30,7 @@ std::uint8_t* block_bytes();
 // 0xFF0C, line counter 0xFF40.
 std::uint32_t video_status_read(std::uint32_t offset, int size);
 void video_status_write(std::uint32_t offset, int size, std::uint32_t value);
+std::uint32_t video_status_peek();  // 0xFF08 as a read would answer, without moving time
 std::uint32_t video_capture_address_read(std::uint32_t offset, int size);
 void video_capture_address_write(std::uint32_t offset, int size, std::uint32_t value);
 std::uint32_t video_line_counter_read(std::uint32_t offset, int size);
@@ -38,6 +39,7 @@ std::uint32_t video_line_counter_read(std::uint32_t offset, int size);
 void decoder_reset();
 void port_word(std::uint32_t value);
 const char* command_name(std::uint32_t word);  // the command table's name for a word, or null
+bool consuming_only();  // consume_without_decoding is on: port words are not logged
 
 // Engine registers written by commands (engine_registers.cpp).
 void engine_registers_reset();

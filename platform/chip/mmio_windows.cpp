@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/chip/access_log.h"
+#include "platform/chip/bus_internal.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/mmio.h"
 #include "platform/chip/mmio_internal.h"
@@ -67,6 +68,8 @@ struct RegisterReset {
 std::uint32_t read(std::uint32_t a, int size) {
     Windows& w = win();
     if (inside(a, block(), kRegisterBlockSize - 3)) return mm::block_read(a - block(), size);
+    std::uint32_t legacy = 0;
+    if (mm::legacy_window_offset(a, size, &legacy)) return mm::block_read(legacy, size);
     if (inside(a, addr(w.shadow.data()), 8) && size == 4 && (a - addr(w.shadow.data())) % 4 == 0)
         return mm::poll_shadow_word(static_cast<int>((a - addr(w.shadow.data())) / 4));
     if (mm::is_aperture(a)) return mm::aperture_read(a, size);
@@ -78,8 +81,10 @@ std::uint32_t read(std::uint32_t a, int size) {
 void write(std::uint32_t a, int size, std::uint32_t v) {
     Windows& w = win();
     if (inside(a, block(), kRegisterBlockSize - 3)) return mm::block_write(a - block(), size, v);
+    std::uint32_t legacy = 0;
+    if (mm::legacy_window_offset(a, size, &legacy)) return mm::block_write(legacy, size, v);
     if (a == addr(w.vram) && size == 4) {  // commands sent through video memory
-        log_access(AccessKind::CommandWord, 0, 4, v);
+        if (!mm::consuming_only()) log_access(AccessKind::CommandWord, 0, 4, v);
         mm::port_word(v);
         return;
     }

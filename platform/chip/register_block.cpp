@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "platform/chip/access_log.h"
+#include "platform/chip/bus_internal.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/mmio_internal.h"
 #include "platform/chip/register_table.h"
+#include "platform/chip/interrupts.h"
 #include "platform/chip/vga.h"
+#include "platform/win32/control.h"
 
 namespace chip {
 namespace {
@@ -53,13 +56,15 @@ void command_write(std::uint32_t off, int size, std::uint32_t v) {
         log_access(AccessKind::MmioWrite, off, static_cast<std::uint8_t>(size), v);
         return;  // the FIFO takes whole words only
     }
-    log_access(AccessKind::CommandWord, off, 4, v);
+    if (!mm::consuming_only()) log_access(AccessKind::CommandWord, off, 4, v);
     mm::port_word(v);
 }
 
 std::uint32_t status_read(std::uint32_t off, int size) { return slice(mm::poll_status_register(), 0x48C60, off, size); }
 std::uint32_t tag_read(std::uint32_t off, int size) { return slice(mm::poll_tag_register(), 0x48C64, off, size); }
-std::uint32_t scan_line_read(std::uint32_t off, int size) { return slice(vga_scan_line(), 0x48C08, off, size); }
+std::uint32_t scan_line_read(std::uint32_t off, int size) {
+    return slice(mm::scan_line_and_frame(win32::clock_now_us()), 0x48C08, off, size);
+}
 void read_only_write(std::uint32_t off, int size, std::uint32_t v) {
     log_access(AccessKind::MmioWrite, off, static_cast<std::uint8_t>(size), v);
 }
@@ -103,21 +108,27 @@ constexpr BlockRow kRegisters[] = {
     {0x08218, 0x0821B, "chroma stride", nullptr, nullptr, false},
     {0x08308, 0x0830B, "third overlay buffer", nullptr, nullptr, false},
     {0x083B0, 0x083DF, nullptr, vga_mirror_read, vga_mirror_write, true},
+    {0x08504, 0x08507, "vertical-sync interrupt control", mm::vsync_control_read, mm::vsync_control_write, false},
     {0x08FFC, 0x08FFF, "write-back register", nullptr, nullptr, false},
     // The video input port.
     {0x0FF00, 0x0FF03, "video-port control", nullptr, nullptr, false},
+    // The VIP host and the serial port (vip_host.cpp, i2c_slave.cpp) share 0xFF08 with the video
+    // input port, and 0xFF40 answers the VIP FIFO after a FIFO read, else the input line counter.
+    {0x0FF04, 0x0FF07, "VIP FIFO status", mm::vip_fifo_status_read, nullptr, false},
     {0x0FF08, 0x0FF0B, "video-port interrupt status", mm::video_status_read, mm::video_status_write, false},
     {0x0FF0C, 0x0FF0F, "video-port capture address", mm::video_capture_address_read, mm::video_capture_address_write,
      false},
     {0x0FF10, 0x0FF13, "video-port first auto-flip buffer", nullptr, nullptr, false},
-    {0x0FF20, 0x0FF23, "video-port FF20", nullptr, nullptr, false},
+    {0x0FF14, 0x0FF17, "VIP address", nullptr, mm::vip_address_write, false},
+    {0x0FF18, 0x0FF1B, "VIP data", mm::vip_data_read, mm::vip_data_write, false},
+    {0x0FF20, 0x0FF23, "serial port", mm::serial_port_read, mm::serial_port_write, false},
     {0x0FF24, 0x0FF27, "video-port input size", nullptr, nullptr, false},
     {0x0FF28, 0x0FF2B, "video-port crop origin", nullptr, nullptr, false},
     {0x0FF2C, 0x0FF2F, "video-port FF2C", nullptr, nullptr, false},
     {0x0FF30, 0x0FF33, "video-port FF30", nullptr, nullptr, false},
     {0x0FF34, 0x0FF37, "video-port stride", nullptr, nullptr, false},
     {0x0FF38, 0x0FF3B, "video-port second auto-flip buffer", nullptr, nullptr, false},
-    {0x0FF40, 0x0FF43, "video-port line counter", mm::video_line_counter_read, read_only_write, false},
+    {0x0FF40, 0x0FF43, "video-port line counter / VIP FIFO data", mm::vip_fifo_read, mm::vip_fifo_write, false},
     {0x0FF70, 0x0FF7B, "video-port prescale", nullptr, nullptr, false},
     {0x0FF7C, 0x0FF7F, "video-port horizontal scale", nullptr, nullptr, false},
     {0x0FF80, 0x0FF83, "video-port vertical scale", nullptr, nullptr, false},
@@ -125,7 +136,8 @@ constexpr BlockRow kRegisters[] = {
     {0x0FF88, 0x0FF8B, "interlace control", nullptr, nullptr, false},
     {0x0FF8C, 0x0FF8F, "VBI control", nullptr, nullptr, false},
     {0x0FF90, 0x0FF93, "VBI address", nullptr, nullptr, false},
-    {0x0FF94, 0x0FFA3, "VBI set-up", nullptr, nullptr, false},
+    {0x0FF94, 0x0FF9F, "VBI set-up", nullptr, nullptr, false},
+    {0x0FFA0, 0x0FFA3, "VIP timing", nullptr, nullptr, false},
     {0x0FFAC, 0x0FFAF, "video-port field skip", nullptr, nullptr, false},
     {0x10000, 0x17FFF, "command port", nullptr, command_write, true},
     {0x48C08, 0x48C0B, "scan line", scan_line_read, read_only_write, false},

@@ -59,6 +59,7 @@ struct VgaTiming {
     std::uint32_t retrace_end = 492;
 };
 void vga_set_timing(const VgaTiming& timing);
+const VgaTiming& vga_timing();
 std::uint32_t vga_scan_line();     // current scan line (no clock step)
 bool vga_in_vertical_retrace();    // no clock step
 bool vga_in_vertical_blank();      // no clock step

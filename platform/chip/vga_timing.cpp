@@ -18,6 +18,8 @@ void vga_set_timing(const VgaTiming& t) {
     timing() = v;
 }
 
+const VgaTiming& vga_timing() { return timing(); }
+
 void vga_timing_reset() { timing() = VgaTiming{}; }
 
 std::uint32_t vga_scan_line() {

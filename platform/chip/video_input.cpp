@@ -16,6 +16,8 @@ constexpr std::uint32_t kStatus = 0xFF08, kCaptureAddress = 0xFF0C, kLineCounter
 constexpr std::uint32_t kSyncBit = 0x80000000u;  // 0xFF08 bit 31: the input is in vertical sync
 constexpr std::uint32_t kFieldBit = 0x04;        // 0xFF08 bit 2: a field started since acknowledged
 constexpr std::uint32_t kLineBit = 0x02;         // 0xFF08 bit 1: a line ended since acknowledged
+// Bits a 1 clears: the eight events and the VIP host's time-out (bit 9).
+constexpr std::uint32_t kEventBits = 0x2FF;
 
 struct VideoInput {
     bool signal = true;
@@ -67,6 +69,10 @@ namespace mm {
 
 std::uint32_t video_status_read(std::uint32_t off, int size) {
     poll_step("video-port status");
+    return slice(video_status_peek(), kStatus, off, size);
+}
+
+std::uint32_t video_status_peek() {
     const VideoInput& v = vi();
     const std::uint64_t now = win32::clock_now_us();
     std::uint32_t value = storage(kStatus) & ~(kSyncBit | kFieldBit | kLineBit);
@@ -75,11 +81,11 @@ std::uint32_t video_status_read(std::uint32_t off, int size) {
         if (event_since(v.field_acked_us, now, v.timing.field_us)) value |= kFieldBit;
         if (event_since(v.line_acked_us, now, v.timing.line_us)) value |= kLineBit;
     }
-    return slice(value, kStatus, off, size);
+    return value;
 }
 
-// The low eight bits are events: writing a 1 acknowledges one. The others are stored (bit 31 is
-// the input's and reads as it is).
+// The low eight bits are events, and bit 9 the VIP host's time-out: writing a 1 acknowledges
+// one. The others are stored (bit 31 is the input's and reads as it is).
 void video_status_write(std::uint32_t off, int size, std::uint32_t value) {
     log_access(AccessKind::MmioWrite, off, static_cast<std::uint8_t>(size), value);
     if (off != kStatus || size != 4) return;
@@ -87,7 +93,7 @@ void video_status_write(std::uint32_t off, int size, std::uint32_t value) {
     if (value & kFieldBit) vi().field_acked_us = now;
     if (value & kLineBit) vi().line_acked_us = now;
     const std::uint32_t old = storage(kStatus);
-    set_storage(kStatus, ((old & 0xFF) & ~(value & 0xFF)) | (value & 0x7FFFFF00u));
+    set_storage(kStatus, ((old & kEventBits) & ~(value & kEventBits)) | (value & 0x7FFFFFFFu & ~kEventBits));
 }
 
 std::uint32_t video_capture_address_read(std::uint32_t off, int size) {

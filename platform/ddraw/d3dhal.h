@@ -141,3 +141,190 @@ static_assert(sizeof(D3DHAL_TEXTUREGETSURFDATA) == 16);
 static_assert(offsetof(D3DHAL_TEXTUREGETSURFDATA, lpDDS) == 4);
 static_assert(offsetof(D3DHAL_TEXTUREGETSURFDATA, dwHandle) == 8);
 static_assert(offsetof(D3DHAL_TEXTUREGETSURFDATA, ddrval) == 12);
+
+// ---- DrawPrimitives2 -----------------------------------------------------------------------------
+constexpr HRESULT D3DERR_COMMAND_UNPARSED = static_cast<HRESULT>(0x88760BB8);
+constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = static_cast<HRESULT>(0x88760818);
+constexpr HRESULT D3DERR_UNSUPPORTEDCOLOROPERATION = static_cast<HRESULT>(0x88760819);
+constexpr HRESULT D3DERR_UNSUPPORTEDALPHAOPERATION = static_cast<HRESULT>(0x8876081B);
+constexpr HRESULT D3DERR_CONFLICTINGTEXTUREFILTER = static_cast<HRESULT>(0x8876081E);
+
+constexpr DWORD D3DHALDP2_USERMEMVERTICES = 0x1;   // the vertices are in the caller's memory
+constexpr DWORD D3DHALDP2_EXECUTEBUFFER = 0x2;     // render states are mirrored into lpdwRStates
+constexpr DWORD D3DHALDP2_SWAPVERTEXBUFFER = 0x4;  // the driver may give the vertex surface a new buffer
+constexpr DWORD DP2_VERTICES_IN_VIDEO_MEMORY = 0x40;  // out: the swapped vertex buffer lies in video memory
+
+// The request of DrawPrimitives2: a command stream in a surface's memory and the vertices it
+// draws, either in a vertex surface or (D3DHALDP2_USERMEMVERTICES) in the caller's memory.
+struct D3DHAL_DRAWPRIMITIVES2DATA {
+    DWORD dwhContext;
+    DWORD dwFlags;                     // D3DHALDP2_*; the driver may add DP2_VERTICES_IN_VIDEO_MEMORY
+    DWORD dwVertexType;                // flexible-vertex-format code
+    LPDDRAWI_DDRAWSURFACE_LCL lpDDCommands;
+    DWORD dwCommandOffset;             // bytes into the command surface's memory
+    DWORD dwCommandLength;             // bytes of commands
+    union {
+        LPDDRAWI_DDRAWSURFACE_LCL lpDDVertex;
+        LPVOID lpVertices;             // with D3DHALDP2_USERMEMVERTICES
+    };
+    DWORD dwVertexOffset;              // bytes into the vertex data
+    DWORD dwVertexLength;              // vertices
+    LPDWORD lpdwRStates;               // the runtime's render-state array (256 entries)
+    HRESULT ddrval;
+    DWORD dwErrorOffset;               // out: offset of the failing command in the command surface
+};
+static_assert(sizeof(D3DHAL_DRAWPRIMITIVES2DATA) == 48);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, dwFlags) == 4);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, dwVertexType) == 8);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, lpDDCommands) == 12);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, dwCommandOffset) == 16);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, dwCommandLength) == 20);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, lpDDVertex) == 24);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, lpVertices) == 24);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, dwVertexOffset) == 28);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, dwVertexLength) == 32);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, lpdwRStates) == 36);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, ddrval) == 40);
+static_assert(offsetof(D3DHAL_DRAWPRIMITIVES2DATA, dwErrorOffset) == 44);
+
+struct D3DHAL_VALIDATETEXTURESTAGESTATEDATA {
+    DWORD dwhContext;
+    DWORD dwNumPasses;                 // out
+    HRESULT ddrval;
+};
+static_assert(sizeof(D3DHAL_VALIDATETEXTURESTAGESTATEDATA) == 12);
+static_assert(offsetof(D3DHAL_VALIDATETEXTURESTAGESTATEDATA, dwNumPasses) == 4);
+static_assert(offsetof(D3DHAL_VALIDATETEXTURESTAGESTATEDATA, ddrval) == 8);
+
+// The runtime's parser for commands the driver does not know: given the command's address, it
+// stores the address of the command after it and answers D3D_OK, or answers an error.
+typedef HRESULT(WINAPI* LPD3DPARSEUNKNOWNCOMMAND)(LPVOID lpvCommand, LPVOID* lplpvReturnedCommand);
+
+// Command stream records. Each command is a D3DHAL_DP2COMMAND followed by its data; records lie
+// at any byte address (commands of 6 bytes exist), so they are read with memcpy.
+struct D3DHAL_DP2COMMAND {
+    BYTE bCommand;                     // D3DDP2OP_*
+    BYTE bReserved;
+    WORD wCount;                       // primitive or state count
+};
+static_assert(sizeof(D3DHAL_DP2COMMAND) == 4);
+static_assert(offsetof(D3DHAL_DP2COMMAND, wCount) == 2);
+
+enum D3DHAL_DP2OPERATION : BYTE {
+    D3DDP2OP_POINTS = 1,
+    D3DDP2OP_INDEXEDLINELIST = 2,
+    D3DDP2OP_INDEXEDTRIANGLELIST = 3,
+    D3DDP2OP_RENDERSTATE = 8,
+    D3DDP2OP_LINELIST = 15,
+    D3DDP2OP_LINESTRIP = 16,
+    D3DDP2OP_INDEXEDLINESTRIP = 17,
+    D3DDP2OP_TRIANGLELIST = 18,
+    D3DDP2OP_TRIANGLESTRIP = 19,
+    D3DDP2OP_INDEXEDTRIANGLESTRIP = 20,
+    D3DDP2OP_TRIANGLEFAN = 21,
+    D3DDP2OP_INDEXEDTRIANGLEFAN = 22,
+    D3DDP2OP_TRIANGLEFAN_IMM = 23,
+    D3DDP2OP_LINELIST_IMM = 24,
+    D3DDP2OP_TEXTURESTAGESTATE = 25,
+    D3DDP2OP_INDEXEDTRIANGLELIST2 = 26,
+    D3DDP2OP_INDEXEDLINELIST2 = 27,
+    D3DDP2OP_VIEWPORTINFO = 28,
+    D3DDP2OP_WINFO = 29,
+};
+
+struct D3DHAL_DP2POINTS {
+    WORD wCount;
+    WORD wVStart;
+};
+static_assert(sizeof(D3DHAL_DP2POINTS) == 4);
+
+// The first vertex of a non-indexed run, or the base index of an indexed one.
+struct D3DHAL_DP2STARTVERTEX {
+    WORD wVStart;
+};
+static_assert(sizeof(D3DHAL_DP2STARTVERTEX) == 2);
+
+struct D3DHAL_DP2INDEXEDLINELIST {
+    WORD wV1;
+    WORD wV2;
+};
+static_assert(sizeof(D3DHAL_DP2INDEXEDLINELIST) == 4);
+
+// D3DTRIFLAG_EDGEENABLE1..3 in wFlags enable the edges V1-V2, V2-V3 and V3-V1.
+struct D3DHAL_DP2INDEXEDTRIANGLELIST {
+    WORD wV1;
+    WORD wV2;
+    WORD wV3;
+    WORD wFlags;
+};
+static_assert(sizeof(D3DHAL_DP2INDEXEDTRIANGLELIST) == 8);
+static_assert(offsetof(D3DHAL_DP2INDEXEDTRIANGLELIST, wFlags) == 6);
+constexpr WORD D3DTRIFLAG_EDGEENABLE1 = 0x100;
+constexpr WORD D3DTRIFLAG_EDGEENABLE2 = 0x200;
+constexpr WORD D3DTRIFLAG_EDGEENABLE3 = 0x400;
+
+struct D3DHAL_DP2INDEXEDTRIANGLELIST2 {
+    WORD wV1;
+    WORD wV2;
+    WORD wV3;
+};
+static_assert(sizeof(D3DHAL_DP2INDEXEDTRIANGLELIST2) == 6);
+
+struct D3DHAL_DP2RENDERSTATE {
+    DWORD State;                       // D3DRENDERSTATETYPE
+    DWORD Value;
+};
+static_assert(sizeof(D3DHAL_DP2RENDERSTATE) == 8);
+
+struct D3DHAL_DP2TEXTURESTAGESTATE {
+    WORD wStage;
+    WORD wState;                       // index into the stage's block of states
+    DWORD dwValue;
+};
+static_assert(sizeof(D3DHAL_DP2TEXTURESTAGESTATE) == 8);
+static_assert(offsetof(D3DHAL_DP2TEXTURESTAGESTATE, wState) == 2);
+static_assert(offsetof(D3DHAL_DP2TEXTURESTAGESTATE, dwValue) == 4);
+
+struct D3DHAL_DP2VIEWPORTINFO {
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwWidth;
+    DWORD dwHeight;
+};
+static_assert(sizeof(D3DHAL_DP2VIEWPORTINFO) == 16);
+
+struct D3DHAL_DP2WINFO {
+    float WNear;
+    float WFar;
+};
+static_assert(sizeof(D3DHAL_DP2WINFO) == 8);
+
+// The data of D3DDP2OP_TRIANGLEFAN_IMM before its inline vertices.
+struct D3DHAL_DP2TRIANGLEFAN_IMM {
+    DWORD dwEdgeFlags;
+};
+static_assert(sizeof(D3DHAL_DP2TRIANGLEFAN_IMM) == 4);
+
+// Flexible-vertex-format bits.
+constexpr DWORD D3DFVF_XYZRHW = 0x004;
+constexpr DWORD D3DFVF_NORMAL = 0x010;
+constexpr DWORD D3DFVF_DIFFUSE = 0x040;
+constexpr DWORD D3DFVF_SPECULAR = 0x080;
+constexpr DWORD D3DFVF_TLVERTEX = 0x1C4;   // XYZRHW, diffuse, specular, one coordinate set
+
+// Primitive types of the drawing callbacks.
+constexpr DWORD D3DPT_POINTLIST = 1;
+constexpr DWORD D3DPT_LINELIST = 2;
+constexpr DWORD D3DPT_LINESTRIP = 3;
+constexpr DWORD D3DPT_TRIANGLELIST = 4;
+constexpr DWORD D3DPT_TRIANGLESTRIP = 5;
+constexpr DWORD D3DPT_TRIANGLEFAN = 6;
+
+// An execute-buffer instruction header.
+struct D3DINSTRUCTION {
+    BYTE bOpcode;
+    BYTE bSize;                        // bytes from one record to the next
+    WORD wCount;                       // records
+};
+static_assert(sizeof(D3DINSTRUCTION) == 4);
+static_assert(offsetof(D3DINSTRUCTION, wCount) == 2);

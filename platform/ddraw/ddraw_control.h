@@ -73,8 +73,8 @@ DDRAWI_DIRECTDRAW_GBL* direct_draw(DWORD record);
 
 // ---- Surfaces -----------------------------------------------------------------------------------
 // A surface as the runtime builds it before creation: local, global (with its global-more object
-// directly in front) and surface-more objects, all zeroed but for the spec. Owned by the stand-in
-// until reset().
+// directly in front) and surface-more objects, all zeroed but for the fields below. Owned by the
+// stand-in until reset().
 struct SurfaceSpec {
     DWORD caps = 0;
     DWORD width = 0, height = 0;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/ddraw/ddraw_control.h"
+#include "platform/ddraw/dp2_control.h"
 #include "platform/ddraw/runtime_internal.h"
 
 namespace {
@@ -97,6 +98,7 @@ namespace ddraw {
 void reset() {
     rt() = Runtime{};
     detail::heaps_reset();
+    detail::dp2_reset();
 }
 
 DWORD load_driver(DriverInitProc driver_init, DWORD segmented) {

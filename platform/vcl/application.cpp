@@ -40,6 +40,10 @@ TTimer* next_timer() {
 
 void TApplication::Run() {
     if (MainForm && !terminated_) MainForm->Visible = true;
+    if (state().presenter.run) {
+        state().presenter.run();
+        return;
+    }
     while (!terminated_) {
         if (TTimer* t = next_timer()) {
             std::uint64_t now = win32::clock_now_us();
@@ -61,6 +65,7 @@ void TApplication::Run() {
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) { Visible = false; }
 
 TForm::~TForm() {
+    if (state().presenter.form_gone) state().presenter.form_gone(this);
     if (Application && Application->MainForm == this) Application->MainForm = nullptr;
 }
 
@@ -133,6 +138,23 @@ void reset() {
 void set_command_line(std::vector<std::string> args) {
     if (args.empty()) args.push_back("brivane.exe");
     state().command_line = std::move(args);
+}
+
+void set_presenter(const Presenter& presenter) { state().presenter = presenter; }
+
+Rect client_rect(const TControl* control) {
+    Rect r{control->Left, control->Top, control->Width, control->Height};
+    for (const TControl* c = control; c->Parent() && !dynamic_cast<const TForm*>(c->Parent()); c = c->Parent()) {
+        const TWinControl* p = c->Parent();
+        if (dynamic_cast<const TTabSheet*>(p)) {
+            r.x += kSheetLeft;
+            r.y += kSheetTop;
+        } else {
+            r.x += p->Left;
+            r.y += p->Top;
+        }
+    }
+    return r;
 }
 
 void set_input(std::istream* in) { state().input = in; }

@@ -49,11 +49,30 @@ bool user_spin(TSpinEdit* spin, int value);
 bool user_show_page(TTabSheet* page);
 // One line of scripted input for the message loop:
 //   click NAME | select NAME INDEX | move NAME POS | up NAME | down NAME | type NAME TEXT |
-//   spin NAME VALUE | page NAME | print [all] | close
+//   spin NAME VALUE | page NAME | where NAME | print [all] | close
+// ("where" prints the control's place in its form's client area: "NAME x y w h").
 // Returns false with a reason when the line cannot be carried out.
 bool user_command(const std::string& line, std::string* error);
 // Where Application->Run takes its input lines from (none: the input has ended).
 void set_input(std::istream* in);
+
+// ---- Showing forms in a window ----------------------------------------------------------------
+// A back end that shows the forms on a screen (platform/vcl/window) takes over the message loop
+// and the dialogs; the forms, their controls and their events stay this model's.
+struct Presenter {
+    void (*run)() = nullptr;                       // the message loop, until the program ends
+    int (*ask)(const Dialog& dialog) = nullptr;    // shows a dialog, returns the button's result
+    void (*form_gone)(TForm* form) = nullptr;      // a form is being deleted
+};
+void set_presenter(const Presenter& presenter);  // a default Presenter: headless again
+
+// Where a control lies in its form's client area: its own bounds plus its parents' offsets. A
+// tab sheet's controls start kSheetLeft, kSheetTop inside the page control (below the tabs).
+struct Rect {
+    int x, y, w, h;
+};
+constexpr int kSheetLeft = 4, kSheetTop = 24;
+Rect client_rect(const TControl* control);
 
 // ---- Showing forms as text ------------------------------------------------------------------
 // Caption, size and border, then the controls as a user sees them (captions, values, enabled

@@ -44,6 +44,8 @@ int record(const char* kind, const AnsiString& text, TMsgDlgButtons buttons) {
     if (!answers.empty()) {
         d.result = answers.front();
         answers.erase(answers.begin());
+    } else if (state().presenter.ask) {
+        d.result = state().presenter.ask(d);
     } else {
         d.result = first;
     }

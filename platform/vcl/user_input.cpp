@@ -102,6 +102,13 @@ bool user_command(const std::string& line, std::string* error) {
         done = parse_int(arg, &n) && user_spin(dynamic_cast<TSpinEdit*>(c), n);
     } else if (verb == "page") {
         done = user_show_page(dynamic_cast<TTabSheet*>(c));
+    } else if (verb == "where") {
+        auto* control = dynamic_cast<TControl*>(c);
+        if (!control) return fail("not a control");
+        Rect r = client_rect(control);
+        std::printf("%s %d %d %d %d\n", name.c_str(), r.x, r.y, r.w, r.h);
+        std::fflush(stdout);
+        done = true;
     } else {
         return fail("unknown command");
     }

@@ -16,6 +16,7 @@ struct State {
     std::vector<TTimer*> timers;
     std::istream* input = nullptr;
     bool echo = false;
+    Presenter presenter;
 };
 State& state();
 

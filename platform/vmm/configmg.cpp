@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/fault/gate.h"
+#include "platform/vmm/configmg_keys.h"
 #include "platform/vmm/control.h"
 #include "platform/vmm/vmm_internal.h"
 #include "platform/win32/registry.h"
@@ -57,10 +58,19 @@ CONFIGRET _CONFIGMG_Read_Registry_Value(DEVNODE devnode, const char* sub_key, co
                                         void* buffer, std::uint32_t* length, std::uint32_t flags) {
     if (fault::fails(fault::Kind::Registry, "_CONFIGMG_Read_Registry_Value", name)) return CR_FAILURE;
     if (!name || !length) return CR_INVALID_POINTER;
+    // Values the test set on the devnode come first; a software key's other values are read from
+    // the registry, where the driver's own writes go.
     auto node = nodes().find(devnode);
-    if (node == nodes().end()) return CR_INVALID_DEVNODE;
+    const bool software = (flags & CM_REGISTRY_SOFTWARE) != 0;
+    if (node == nodes().end()) {
+        if (software) return vmm::read_software_value(devnode, sub_key, name, type, buffer, length);
+        return CR_INVALID_DEVNODE;
+    }
     auto it = node->second.find(value_path(flags & CM_REGISTRY_SOFTWARE, sub_key, name));
-    if (it == node->second.end()) return CR_NO_SUCH_VALUE;
+    if (it == node->second.end()) {
+        if (software) return vmm::read_software_value(devnode, sub_key, name, type, buffer, length);
+        return CR_NO_SUCH_VALUE;
+    }
     const Value& v = it->second;
     if (v.type != type) return CR_WRONG_TYPE;
     if (*length < v.data.size()) {

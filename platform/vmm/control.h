@@ -16,6 +16,7 @@
 #include "platform/vmm/dioc.h"
 #include "platform/vmm/vdd.h"
 #include "platform/vmm/vmm.h"
+#include "platform/vmm/vpicd.h"
 
 namespace vmm {
 
@@ -157,10 +158,21 @@ void set_resolution_refresh(const std::string& resolution, std::uint16_t rate);
 // registers (the client's results are in client_regs(Get_Sys_VM_Handle())).
 VxdRegs register_display_driver(const Client_Reg_Struc& client);
 
+// ---- The VPICD ------------------------------------------------------------------------------------
+// The handle of the virtualised IRQ (0: not virtualised), whether it is unmasked, its descriptor.
+std::uint32_t vpicd_handle(std::uint16_t irq);
+bool vpicd_unmasked(std::uint32_t handle);
+const VPICD_IRQ_Descriptor* vpicd_descriptor(std::uint32_t handle);
+// The IRQ fires: the hardware-interrupt procedure runs (EAX = IRQ handle, EBX = current VM,
+// EDX = reference); carry set when no one virtualised it.
+VxdRegs vpicd_interrupt(std::uint16_t irq);
+
 // ---- The configuration manager ---------------------------------------------------------------------
 void devnode_create(DEVNODE devnode);
 void devnode_set_value(DEVNODE devnode, const std::string& name, std::uint32_t type, std::vector<std::uint8_t> data);
 void devnode_set_string(DEVNODE devnode, const std::string& name, const std::string& value);  // with its zero
+// The path of a devnode's software key under HKEY_LOCAL_MACHINE.
+std::string devnode_software_key(DEVNODE devnode);
 // A value in the devnode's hardware or software key (CM_REGISTRY_HARDWARE / _SOFTWARE), or in a
 // subkey of it ("" for the key itself).
 void devnode_set_key_value(DEVNODE devnode, std::uint32_t which_key, const std::string& sub_key, const std::string& name,

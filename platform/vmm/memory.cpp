@@ -86,3 +86,6 @@ LONG _RegQueryValueEx(HKEY key, const char* name, LPDWORD reserved, LPDWORD type
 LONG _RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
     return RegSetValueExA(key, name, reserved, type, data, size);
 }
+LONG _RegCreateKey(HKEY key, const char* sub_key, PHKEY result) { return RegCreateKeyA(key, sub_key, result); }
+LONG _RegDeleteKey(HKEY key, const char* sub_key) { return RegDeleteKeyA(key, sub_key); }
+LONG _RegEnumKey(HKEY key, DWORD index, char* name, DWORD name_size) { return RegEnumKeyA(key, index, name, name_size); }

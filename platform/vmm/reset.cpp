@@ -12,6 +12,7 @@ void reset() {
     reset_configmg();
     reset_services();
     reset_device_files();
+    reset_vpicd();
     reset_video_bios();
 }
 

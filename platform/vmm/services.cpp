@@ -53,4 +53,6 @@ std::uint64_t VTD_Get_Real_Time() {
     return us / 1000000 * kRealTimeHz + us % 1000000 * kRealTimeHz / 1000000;
 }
 
+std::uint32_t Get_System_Time() { return static_cast<std::uint32_t>(win32::clock_read_us() / 1000); }
+
 bool Test_Debug_Installed() { return st().debugger; }

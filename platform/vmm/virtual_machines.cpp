@@ -68,6 +68,7 @@ struct Vm {
 struct Event {
     vmm::ScheduledEvent scheduled;
     VxdProc callback;
+    std::uint32_t handle;
 };
 
 struct VmState {
@@ -260,8 +261,18 @@ std::uint32_t SHELL_GetVMInfo(VMHANDLE vm) { return vm_of(vm).shell_flags; }
 
 std::uint32_t Call_Restricted_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,
                                     std::uint32_t reference, VxdProc callback, std::uint32_t timeout) {
-    st().events.push_back(Event{{vm, priority_boost, flags, reference, timeout}, callback});
+    st().events.push_back(Event{{vm, priority_boost, flags, reference, timeout}, callback, st().next_event});
     return st().next_event++;
+}
+
+void Cancel_Priority_VM_Event(std::uint32_t event) {
+    auto& list = st().events;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->handle == event) {
+            list.erase(it);
+            return;
+        }
+    }
 }
 
 std::uint32_t Call_Priority_VM_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,

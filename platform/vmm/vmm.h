@@ -76,6 +76,8 @@ std::uint32_t Call_Restricted_Event(std::uint32_t priority_boost, VMHANDLE vm, s
                                     std::uint32_t reference, VxdProc callback, std::uint32_t timeout);
 std::uint32_t Call_Priority_VM_Event(std::uint32_t priority_boost, VMHANDLE vm, std::uint32_t flags,
                                      std::uint32_t reference, VxdProc callback, std::uint32_t timeout);
+// Cancels a scheduled priority event that has not run yet (its handle as the scheduling returned).
+void Cancel_Priority_VM_Event(std::uint32_t event);
 // Nested execution in the current VM.
 void Save_Client_State(Client_State_Buffer* buffer);
 void Restore_Client_State(const Client_State_Buffer* buffer);
@@ -173,6 +175,8 @@ bool MTRR_Set_Physical_Cache_Type_Range(std::uint32_t physical_low, std::uint32_
                                         std::uint32_t type);
 // The timer device's real-time count (ticks of 1,193,182 Hz).
 std::uint64_t VTD_Get_Real_Time();
+// Milliseconds since Windows started.
+std::uint32_t Get_System_Time();
 // Whether a system debugger is installed.
 bool Test_Debug_Installed();
 
@@ -183,3 +187,6 @@ LONG _RegOpenKey(HKEY key, const char* sub_key, PHKEY result);
 LONG _RegCloseKey(HKEY key);
 LONG _RegQueryValueEx(HKEY key, const char* name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG _RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+LONG _RegCreateKey(HKEY key, const char* sub_key, PHKEY result);
+LONG _RegDeleteKey(HKEY key, const char* sub_key);
+LONG _RegEnumKey(HKEY key, DWORD index, char* name, DWORD name_size);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/vmm/configmg.h"
 #include "platform/vmm/ddb.h"
 #include "platform/vmm/vmm.h"
 
@@ -20,6 +21,11 @@ void reset_services();
 void reset_vdd();
 void reset_configmg();
 void reset_device_files();
+void reset_vpicd();
+
+// A value of a devnode's software key (configmg_keys.cpp), for _CONFIGMG_Read_Registry_Value.
+CONFIGRET read_software_value(DEVNODE devnode, const char* sub_key, const char* name, std::uint32_t type, void* buffer,
+                              std::uint32_t* length);
 void reset_video_bios();
 
 // The BIOS's answer to a software interrupt executed in a VM (video_bios.cpp).

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // The general registers and the flags a ring-0 routine reads and returns.
 struct VxdRegs {
     std::uint32_t EAX = 0, EBX = 0, ECX = 0, EDX = 0, ESI = 0, EDI = 0, EBP = 0;
     std::uint32_t EFLAGS = 0;
-    std::uint32_t ESP = 0;  // routines that take stack arguments: the address of the first one
+    // For routines called with stack arguments (C convention): the address of the first argument.
+    std::uint32_t ESP = 0;
 };
 
 constexpr std::uint32_t CF_MASK = 0x0001;  // carry
@@ -19,11 +21,13 @@ inline void set_carry(VxdRegs& r) { r.EFLAGS |= CF_MASK; }
 inline void clear_carry(VxdRegs& r) { r.EFLAGS &= ~CF_MASK; }
 inline std::uint16_t reg_ax(const VxdRegs& r) { return static_cast<std::uint16_t>(r.EAX); }
 inline std::uint8_t reg_cl(const VxdRegs& r) { return static_cast<std::uint8_t>(r.ECX); }
-// The n-th (from 0) 32-bit stack argument of a routine entered with ESP at its first argument;
-// 0 when there is no stack.
+// The n-th stack argument (from 0) of a routine called with stack arguments (0 when there is no
+// argument list).
 inline std::uint32_t stack_arg(const VxdRegs& r, unsigned n) {
     if (r.ESP == 0) return 0;
-    return reinterpret_cast<const std::uint32_t*>(static_cast<std::uintptr_t>(r.ESP))[n];
+    std::uint32_t v;
+    std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(r.ESP)) + 4 * n, 4);
+    return v;
 }
 
 // A routine entered with registers: control procedures, mini-VDD handlers, I/O trap handlers,

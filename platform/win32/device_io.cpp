@@ -7,6 +7,7 @@
 
 #include "platform/fault/gate.h"
 #include "platform/win32/device_provider.h"
+#include "platform/win32/memory_internal.h"
 #include "platform/win32/files_internal.h"
 #include "platform/win32/scheduler_internal.h"
 
@@ -108,6 +109,7 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
     if (win32::file_close(handle)) return TRUE;
     auto it = s.handles.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it == s.handles.end()) {
+        if (win32::detail::toolhelp_close(handle)) return TRUE;
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

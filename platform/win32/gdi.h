@@ -12,3 +12,10 @@ BOOL WINAPI DeleteDC(HDC dc);
 // `out_size` bytes out. Answers the driver's result (0 when it does not implement the escape),
 // -1 for a device context that is not open.
 int WINAPI ExtEscape(HDC dc, int escape, int in_size, LPCSTR in, int out_size, LPSTR out);
+
+// The screen's device context when `window` is null; given back with ReleaseDC.
+HDC WINAPI GetDC(HWND window);
+int WINAPI ReleaseDC(HWND window, HDC dc);
+// The screen's gamma ramp: 3 x 256 u16 (red, green, blue).
+BOOL WINAPI GetDeviceGammaRamp(HDC dc, LPVOID ramp);
+BOOL WINAPI SetDeviceGammaRamp(HDC dc, LPVOID ramp);

@@ -23,6 +23,11 @@ ProcessState& state() {
 
 namespace win32::detail {
 void module_reset() { state() = ProcessState{}; }
+const std::string& process_path() { return state().path; }
+const std::vector<std::string>& loaded_modules() { return state().modules; }
+HMODULE loaded_module_handle(std::size_t i) {
+    return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x10000000 + 0x10000 * i));
+}
 }  // namespace win32::detail
 
 namespace win32 {
@@ -69,7 +74,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
         while (name[n] && n < m.size() && std::tolower(static_cast<unsigned char>(name[n])) ==
                                                std::tolower(static_cast<unsigned char>(m[n])))
             ++n;
-        if (!name[n] && n == m.size()) return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x10000000 + 0x10000 * i));
+        if (!name[n] && n == m.size()) return win32::detail::loaded_module_handle(i);
     }
     return nullptr;
 }

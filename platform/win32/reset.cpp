@@ -4,8 +4,10 @@
 #include "platform/win32/control_gdi.h"
 #include "platform/win32/control_memory.h"
 #include "platform/win32/control_thread.h"
+#include "platform/win32/control_system.h"
 #include "platform/win32/control_window.h"
 #include "platform/win32/device_provider.h"
+#include "platform/win32/memory_internal.h"
 
 namespace win32 {
 
@@ -21,6 +23,8 @@ void reset_all() {
     window_reset();
     gdi_reset();
     device_handles_reset();
+    detail::toolhelp_reset();
+    system_reset();
     files_reset();
     SetLastError(0);
 }

@@ -130,6 +130,7 @@ void thread_body(Started* t) {
         if (t->cancelled) return;
     }
     t->record.start(t->record.parameter);
+    if (win32::detail::thread_end_hook) win32::detail::thread_end_hook(t->record.id);
     std::unique_lock<std::mutex> l(s.lock);
     t->state = Run::Ended;
     t->self->signalled = true;
@@ -237,6 +238,13 @@ void started_thread_sleep(std::uint64_t until_us) { started_wait(nullptr, until_
 bool close_kernel_object(HANDLE object) {
     std::lock_guard<std::mutex> g(sched().lock);
     return sched().handles.erase(reinterpret_cast<std::uintptr_t>(object)) != 0;
+}
+
+void (*thread_end_hook)(DWORD) = nullptr;
+
+HANDLE new_private_event() {
+    std::lock_guard<std::mutex> g(sched().lock);
+    return add_handle(std::make_shared<Object>());
 }
 
 }  // namespace win32::detail

@@ -22,6 +22,10 @@ void run_ready_threads();
 void started_thread_sleep(std::uint64_t until_us);
 // Closes an event or thread handle; false for any other handle (CloseHandle, device_io.cpp).
 bool close_kernel_object(HANDLE object);
+// An auto-reset event the stand-in keeps for itself (a message queue's): no fault gate.
+HANDLE new_private_event();
+// Called on a started thread as it ends (its message queue goes with it).
+extern void (*thread_end_hook)(DWORD thread_id);
 // The earliest due time of a multimedia timer, kNever when none is set (clock.cpp).
 std::uint64_t next_timer_due();
 

@@ -5,3 +5,5 @@
 
 // Characters before the terminating zero; 0 for a null string.
 int WINAPI lstrlenA(LPCSTR text);
+// Compares two strings without regard to case: <0, 0, >0. A null string sorts first.
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);

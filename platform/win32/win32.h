@@ -22,3 +22,5 @@
 #include "platform/win32/guid.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/device_io.h"
+#include "platform/win32/toolhelp.h"
+#include "platform/win32/gdi.h"

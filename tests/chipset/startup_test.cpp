@@ -1,6 +1,7 @@
 // Start-up: reading both bridges, the chipset check, the start-up write-back, and the commands
 // Apply, Restore Original, About and Close.
 #include <cstring>
+#include <functional>
 
 #include "tests/chipset/brivane_fixture.h"
 
@@ -235,6 +236,50 @@ TEST_F(StartupTest, FormsAsLaidOut) {
     EXPECT_EQ(About_Form->Label_CL->Caption, "Configuration loaded");
     EXPECT_EQ(About_Form->BitBtn1->Caption, "OK");
     EXPECT_EQ(About_Form->Timer1->Interval, 2000u);
+}
+
+// Every group box lies inside its tab sheet (the page control of 625 x 417 less its tabs and
+// frame), no two boxes of a tab overlap, every control lies inside its box, and no two controls of
+// a box overlap; the buttons lie below the page control inside the 634-pixel form.
+TEST_F(StartupTest, EveryControlFitsItsTabAndItsBox) {
+    Start();
+    auto overlap = [](const TControl* a, const TControl* b) {
+        return a->Left < b->Left + b->Width && b->Left < a->Left + a->Width && a->Top < b->Top + b->Height &&
+               b->Top < a->Top + a->Height;
+    };
+    std::function<void(const TWinControl*)> check_box = [&](const TWinControl* box) {
+        std::vector<const TControl*> placed;
+        for (int i = 0; i < box->ControlCount(); ++i) {
+            const TControl* c = box->Controls(i);
+            if (c->Width == 0 || c->Height == 0) continue;  // labels sized by their text, bevels
+            EXPECT_GE(c->Left, 0) << c->Name;
+            EXPECT_GE(c->Top, 0) << c->Name;
+            EXPECT_LE(c->Left + c->Width, box->Width) << c->Name << " in " << box->Name;
+            EXPECT_LE(c->Top + c->Height, box->Height) << c->Name << " in " << box->Name;
+            for (const TControl* other : placed) EXPECT_FALSE(overlap(c, other)) << c->Name << " over " << other->Name;
+            placed.push_back(c);
+            if (auto* inner = dynamic_cast<const TGroupBox*>(c)) check_box(inner);
+        }
+    };
+    for (int t = 0; t < 6; ++t) {
+        TTabSheet* tab = Form1->PageControl1->Pages(t);
+        std::vector<const TControl*> boxes;
+        for (int i = 0; i < tab->ControlCount(); ++i) {
+            const TControl* box = tab->Controls(i);
+            EXPECT_GE(box->Left, 0);
+            EXPECT_GE(box->Top, 0);
+            EXPECT_LE(box->Left + box->Width, 625 - 8) << box->Name;
+            EXPECT_LE(box->Top + box->Height, 417 - 24 - 4) << box->Name;
+            for (const TControl* other : boxes) EXPECT_FALSE(overlap(box, other)) << box->Name << " over " << other->Name;
+            boxes.push_back(box);
+            check_box(static_cast<const TWinControl*>(box));
+        }
+    }
+    for (TButton* b : {Form1->Restore_Button, Form1->Button1}) {
+        EXPECT_GE(b->Top, 417);
+        EXPECT_LE(b->Top + b->Height, 472 - 25);
+        EXPECT_LE(b->Left + b->Width, 634 - 8);
+    }
 }
 
 TEST_F(StartupTest, StartingAndClosingWithoutEditsWritesOnce) {

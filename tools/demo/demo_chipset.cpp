@@ -1,10 +1,12 @@
 // Demonstration path "chipset": Brivane against the simulated 440BX host bridge and AGP bridge.
 // Start-up, one field changed and applied, save, restore, the command-line mode and the refusal
-// of another chipset, with the form printed as text and every dialog shown.
+// of another chipset, with the form printed as text and every dialog shown; where an X display is
+// available, the main form's tabs in a window, written as pictures.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +17,7 @@
 #include "chipset/main_form.h"
 #include "platform/pci/control.h"
 #include "platform/vcl/control.h"
+#include "platform/vcl/window/window.h"
 #include "platform/win32/control.h"
 #include "tools/demo/demo.h"
 
@@ -159,6 +162,27 @@ int demo_chipset() {
     fresh_machine();
     start({"--set"});
     summarise_cycles();
+
+    std::printf("-- the main form in a window\n");
+    if (!vcl::window::open_display()) {
+        std::printf("  no X display (DISPLAY): the forms stay text here\n");
+    } else {
+        fresh_machine();
+        vcl::window::install(false);
+        start({});
+        for (int t = 0; t < Form1->PageControl1->PageCount(); ++t) {
+            TTabSheet* tab = Form1->PageControl1->Pages(t);
+            user(("page " + tab->Name).c_str());
+            vcl::window::show_forms();
+            std::string png = (std::filesystem::temp_directory_path() / ("zq_demo_brivane_tab" + std::to_string(t + 1) + ".png")).string();
+            bool written = vcl::window::screenshot("Form1", png);
+            check(written, "screenshot written");
+            std::printf("  tab \"%s\": %s\n", tab->Caption.c_str(), written ? png.c_str() : "(no screenshot)");
+        }
+        user("close");
+        vcl::reset();
+        vcl::window::uninstall();
+    }
 
     vcl::set_echo(false);
     vcl::reset();

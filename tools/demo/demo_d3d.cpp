@@ -2,7 +2,8 @@
 // buffer and a texture; a Direct3D context is made on the back buffer with the depth buffer, an
 // execute buffer sets a few render states, the texture is bound, and state validation sends the
 // 3D engine its registers. The program prints what the chip decoded and the register values it
-// now holds.
+// now holds, then draws a frame through DrawPrimitives2 (demo_d3d_frame.cpp) and an anti-aliased
+// frame through the older interface (demo_d3d_scene.cpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -206,6 +207,9 @@ int demo_d3d() {
     const bool ok = chip::engine_reg(0x34) >> 8 == at(back) / 2048 && (chip::engine_reg(0x33) & 0x3FFF) == at(zbuffer) / 2048 &&
                     (chip::engine_reg(0x22) & ~7u) == at(texture) && (chip::engine_reg(0x32) & 0x20);
 
+    const bool drew = demo_d3d_frame(sd, create.dwhContext);
+    const bool scene = demo_d3d_scene(sd, create.dwhContext, back, zbuffer);
+
     D3DHAL_TEXTUREDESTROYDATA tdel{create.dwhContext, tex.dwHandle, D3D_OK};
     TextureDestroy(&tdel);
     D3DHAL_CONTEXTDESTROYDATA del{create.dwhContext, D3D_OK};
@@ -215,5 +219,5 @@ int demo_d3d() {
     for (DDRAWI_DDRAWSURFACE_LCL* s : {texture, zbuffer, back, front}) ddraw::destroy_surface(s);
     DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
     display16::stop();
-    return ok ? 0 : 1;
+    return ok && drew && scene ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "platform/vmm/control.h"
 #include "platform/win32/control.h"
 #include "tools/demo/demo.h"
+#include "tools/demo/demo_vxd_bus.h"
 #include "vxd/tempane/tempane.h"
 #include "vxd/vexdrel/command_buffers.h"
 #include "vxd/vexdrel/device_frame.h"
@@ -230,6 +231,7 @@ int demo_vxd() {
     const std::uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::memcpy(edid.data(), header, sizeof header);
     vmm::devnode_set_value(vmm::display_info().diMonitorDevNodeHandle, "EDID", REG_BINARY, edid);
+    prepare_vxd_buses();
     int rc = boot_vexdrel();
     if (rc == 0) {
         std::printf("\n");
@@ -246,6 +248,10 @@ int demo_vxd() {
     if (rc == 0) {
         std::printf("\n");
         rc = query_tempane();
+    }
+    if (rc == 0) {
+        std::printf("\n");
+        rc = demo_vxd_buses();
     }
     display16::stop();
     return rc;

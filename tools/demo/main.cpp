@@ -16,8 +16,9 @@ struct DemoPath {
 const DemoPath kPaths[] = {
     {"codec", "Texture compression codec", demo_codec},
     {"driver", "Pallix: driver entry and command buffer", demo_driver},
-    {"d3d", "Pallix: Direct3D context, render states and state validation", demo_d3d},
+    {"d3d", "Pallix: Direct3D context, render states, state validation, a frame through DrawPrimitives2 and an anti-aliased frame through the older interface", demo_d3d},
     {"video", "Pallix: overlay, colour controls and a video port", demo_video},
+    {"mc", "Pallix and Vexdrel: motion-compensated video and kernel-mode video", demo_mc},
     {"opengl", "Glovan: OpenGL context on a window", demo_opengl},
     {"vxd", "Vexdrel and Tempane: virtual display devices", demo_vxd},
     {"chipset", "Brivane: chipset configuration", demo_chipset},

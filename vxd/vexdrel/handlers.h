@@ -81,8 +81,12 @@ void ServiceInterfaceAccess(VxdRegs& r);
 void VipEnumerateDevices(std::uint32_t devnode);
 // ---- Kernel-mode video and the interrupt ----
 void SaveRestoreChipIrqMask(std::uint32_t notification);
+// The VPICD's hardware-interrupt procedure of the chip's IRQ (carry set: not the chip's).
+void ChipInterruptHandler(VxdRegs& r);
 // Writes back the chip's interrupt registers saved for the full-screen DOS VMs.
 void RestoreChipIrqMask();
+// The VPICD's hardware-interrupt procedure of the chip's IRQ (carry set: not the chip's).
+void ChipInterruptHandler(VxdRegs& r);
 // The kernel-mode video callbacks (ESI = the platform's input record, EDI = the output record;
 // EAX = 0 on success).
 void KmGetIrqInfo(VxdRegs& r);

@@ -3,7 +3,9 @@
 #include "vxd/vexdrel/device_frame.h"
 #include "vxd/vexdrel/device_state.h"
 #include "vxd/vexdrel/ioctl.h"
+#include "vxd/vexdrel/kernel_video.h"
 #include "vxd/vexdrel/mode_state.h"
+#include "vxd/vexdrel/vip_bus.h"
 #include "vxd/vexdrel/power_state.h"
 #include "vxd/vexdrel/refresh_state.h"
 #include <cstring>
@@ -20,4 +22,6 @@ void DisplayMiniResetState() {
     CmdBuffers = CommandBufferState{};
     PageBlocks = UserPageBlocks{};
     ResetInitHooks();
+    ResetBusState();
+    ResetKernelVideoState();
 }

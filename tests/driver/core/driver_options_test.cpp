@@ -48,6 +48,9 @@ TEST_F(DriverFixture, RegistryOptionsFollowTheirRulesAndQuirks) {
              text("ATB", "ON");
          },
          [](SharedDriverData* s) {
+             // A first run's scheme turns the vertical blank on again, and ATB off with it.
+             EXPECT_EQ(sdd::DriverOptions.get(s) & (bits::ATB | bits::Vsync), bits::Vsync);
+             ReadDriverOptions(s);  // the reader's own result
              EXPECT_EQ(sdd::DriverOptions.get(s) & (bits::ATB | bits::Vsync), bits::ATB);
          }},
         {"vertical blank missing and ATB on", [] { text("ATB", "ON"); },
@@ -111,6 +114,8 @@ TEST_F(DriverFixture, RegistryOptionsFollowTheirRulesAndQuirks) {
          },
          [](SharedDriverData* s) {
              EXPECT_EQ(sdd::YuvColorAdjust.get(s), 0u);
+             EXPECT_EQ(sdd::Tfm.get(s), 0x8u);  // the Direct3D rules hide the 32-bit RGB format
+             ReadDriverOptions(s);
              EXPECT_EQ(sdd::Tfm.get(s), 0u);
          }},
         {"every off switch turned on",
@@ -187,14 +192,17 @@ TEST_F(DriverFixture, EachSwitchMovesItsOwnBit) {
         win32::registry_reset();
         text(c.name, c.text);
         ASSERT_NE(Start(), 0u);
+        ReadDriverOptions(sd);  // the reader's own result, before the scheme's vertical blank
         EXPECT_EQ(sdd::DriverOptions.get(sd), kDefault ^ c.bit);
     }
     // The vertical-blank switch lives under its own key; ATB needs it off.
     win32::registry_reset();
     win32::registry_set_string(HKEY_LOCAL_MACHINE, kVsync, "Current Setting", "0");
     ASSERT_NE(Start(), 0u);
+    ReadDriverOptions(sd);
     EXPECT_EQ(sdd::DriverOptions.get(sd), kDefault ^ 0x1);
     text("ATB", "ON");
     ASSERT_NE(Start(), 0u);
+    ReadDriverOptions(sd);
     EXPECT_EQ(sdd::DriverOptions.get(sd), kDefault ^ 0x1 ^ 0x80000000);
 }

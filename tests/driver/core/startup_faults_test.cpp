@@ -28,7 +28,8 @@ const StoredSetting kStored[] = {
     {"AVCT", [](SharedDriverData* sd) { return sdd::Avct.get(sd) == 5; }},
     {"NK", [](SharedDriverData* sd) { return (sdd::DriverOptions.get(sd) & opt::NK) == 0; }},
     {"YUVColorAdjust", [](SharedDriverData* sd) { return sdd::YuvColorAdjust.get(sd) == 0; }},
-    {"TFM", [](SharedDriverData* sd) { return sdd::Tfm.get(sd) == 0; }},
+    // The default 0, and the 32-bit RGB format that the Direct3D rules hide by default.
+    {"TFM", [](SharedDriverData* sd) { return sdd::Tfm.get(sd) == 0x8; }},
 };
 
 void StoreSettings() {
@@ -40,6 +41,13 @@ void StoreSettings() {
     win32::registry_set(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zq\\ZqCOLOR", "YUVColorAdjust", REG_BINARY,
                         {0x11, 0x22, 0x33, 0x44});
     win32::registry_set_dword(HKEY_CURRENT_CONFIG, kSettings, "TFM", 0x55AA);
+}
+
+// Calls of DriverInit's later steps that are not registry reads: the process scans and the scheme.
+bool LaterStepCall(const std::string& failed) {
+    for (const char* c : {"CreateToolhelp32Snapshot [handle]", "CreateDCA(DISPLAY) [handle]", "GetModuleFileNameA [service]"})
+        if (failed == c) return true;
+    return false;
 }
 
 class StartupFaults : public DriverFixture {
@@ -75,6 +83,9 @@ protected:
             // A read that failed costs its one setting (it reads as its default), no other.
             int defaults = 0;
             for (const StoredSetting& s : kStored) {
+                // The program's scheme, applied last, decides the vertical blank whatever "Current
+                // Setting" said (the reader's own default is pinned by the registry-option tests).
+                if (std::strcmp(s.name, "Current Setting") == 0) continue;
                 const bool is_default = s.reads_default(sd);
                 defaults += is_default;
                 if (call == "RegQueryValueExA") {
@@ -111,7 +122,8 @@ TEST_F(StartupFaults, EveryFailableCallOfTheStartUpFailsInTurn) {
     EXPECT_EQ(failed[1], "HeapCreate [allocation]");
     EXPECT_EQ(failed[2], "MapSL [handle]");
     EXPECT_EQ(failed.back(), "HeapAlloc [allocation]");
-    for (std::size_t i = 3; i + 1 < failed.size(); ++i) EXPECT_NE(failed[i].find("[registry]"), std::string::npos) << failed[i];
+    for (std::size_t i = 3; i + 1 < failed.size(); ++i)
+        EXPECT_TRUE(failed[i].find("[registry]") != std::string::npos || LaterStepCall(failed[i])) << failed[i];
     for (const StoredSetting& s : kStored) {
         const std::string query = std::string("RegQueryValueExA(") + s.name + ") [registry]";
         EXPECT_NE(std::find(failed.begin(), failed.end(), query), failed.end()) << query;

@@ -525,7 +525,8 @@ TEST_F(Overlay, DisplayEndVideoPortSourceAndTheOverlayFlip) {
 }
 
 // Under the per-application bit 1 the rectangles are kept on the surface and the surface is
-// unlocked and flipped to itself.
+// unlocked (which draws it onto the screen at (8, 8) through the 3D engine, one band) and flipped
+// to itself.
 TEST_F(Overlay, UnlockAndFlipForTheApplicationRule) {
     BeginMode();
     sdd::AppCompatFlags.set_bits(sd, 0x2);
@@ -534,6 +535,11 @@ TEST_F(Overlay, UnlockAndFlipForTheApplicationRule) {
     ASSERT_EQ(Update(src, {0, 0, 64, 64}, {8, 8, 72, 72}, DDOVER_SHOW).r, DD_OK);
     EXPECT_EQ(src->rcOverlayDest.left, 8);
     EXPECT_EQ(src->rcOverlaySrc.right, 64);
+    std::vector<std::uint32_t> positions;
+    const auto ports = PortValues();
+    for (std::size_t i = 0; i + 1 < ports.size(); ++i)
+        if (ports[i] == 0x960100D0) positions.push_back(ports[i + 1]);
+    EXPECT_EQ(positions, std::vector<std::uint32_t>{0x00080008});
     EXPECT_EQ(OverlayAddressSent(), kAt) << "flipped to itself";
 }
 

@@ -222,4 +222,67 @@ TEST_F(VclTest, FormAsText) {
     EXPECT_NE(vcl::form_text(form, true).find("tab \"Two\"\n    [5 ^v]\n"), std::string::npos);
 }
 
+// A back end that shows the forms takes the message loop and the dialogs; a scripted answer
+// still wins, and the back end hears of every form that goes away.
+struct PresenterLog {
+    static inline int runs = 0;
+    static inline std::vector<std::string> asked;
+    static inline std::vector<TForm*> gone;
+};
+
+TEST_F(VclTest, APresenterTakesTheLoopTheDialogsAndHearsOfFormsGoing) {
+    PresenterLog::runs = 0;
+    PresenterLog::asked.clear();
+    PresenterLog::gone.clear();
+    vcl::Presenter p;
+    p.run = [] { ++PresenterLog::runs; };
+    p.ask = [](const vcl::Dialog& d) {
+        PresenterLog::asked.push_back(d.text);
+        return mrNo;
+    };
+    p.form_gone = [](TForm* f) { PresenterLog::gone.push_back(f); };
+    vcl::set_presenter(p);
+    form->Visible = false;
+    std::istringstream input("close\n");
+    vcl::set_input(&input);
+    Application->Run();
+    EXPECT_EQ(PresenterLog::runs, 1);
+    EXPECT_TRUE(form->Visible);  // the main form shows, as in the headless loop
+    EXPECT_FALSE(Application->Terminated());  // the headless loop did not take the input
+    EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, mbYes | mbNo, 0), mrNo);
+    vcl::script_answer(mrYes);
+    EXPECT_EQ(MessageDlg("Again?", mtConfirmation, mbYes | mbNo, 0), mrYes);
+    EXPECT_EQ(PresenterLog::asked, std::vector<std::string>{"Sure?"});
+    ASSERT_EQ(vcl::dialogs().size(), 2u);
+    EXPECT_EQ(vcl::dialogs()[0].result, mrNo);
+    TForm* main = form;
+    vcl::reset();
+    EXPECT_EQ(PresenterLog::gone, std::vector<TForm*>{main});
+    vcl::set_presenter({});
+    form = nullptr;
+}
+
+TEST_F(VclTest, ClientRectAddsTheParentsAndTheSheetBelowTheTabs) {
+    auto* pages = Make<TPageControl>("pages");
+    pages->SetBounds(10, 20, 300, 200);
+    auto* sheet = new TTabSheet(form);
+    sheet->SetPageControl(pages);
+    auto* box = Make<TGroupBox>("box", sheet);
+    box->SetBounds(4, 6, 100, 80);
+    auto* cb = Make<TCheckBox>("cb", box);
+    cb->SetBounds(8, 16, 50, 17);
+    vcl::Rect r = vcl::client_rect(cb);
+    EXPECT_EQ(r.x, 10 + 4 + 4 + 8);
+    EXPECT_EQ(r.y, 20 + 24 + 6 + 16);
+    EXPECT_EQ(r.w, 50);
+    EXPECT_EQ(r.h, 17);
+    vcl::Rect b = vcl::client_rect(pages);
+    EXPECT_EQ(b.x, 10);
+    EXPECT_EQ(b.y, 20);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(vcl::user_command("where cb", nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cb 26 66 50 17\n");
+    EXPECT_FALSE(vcl::user_command("where nothing", nullptr));
+}
+
 }  // namespace

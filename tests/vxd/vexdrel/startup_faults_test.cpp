@@ -84,6 +84,7 @@ protected:
         EXPECT_EQ(vmm::io_handler_count(), m.engine_ports ? 2u : 0u);
         const std::set<std::string> tolerated = {"",
                                                  kPciKeyOpen,
+                                                 "RegOpenKeyA(Display\\Settings)",
                                                  "_MapPhysToLinear(C0000h)",
                                                  "_SHELL_HookSystemBroadcast",
                                                  "VDD_Takeover_VGA_Port(3C2h)",
@@ -128,6 +129,7 @@ TEST_F(DeviceInitFaults, EngineChipOnWindows95) {
     const auto failed = RunFaultLoop([&] { Fresh(m); }, [&] { Run(m); });
     std::vector<std::string> expected = {
         "_MapPhysToLinear(A0000h) [service]",     "_MapPhysToLinear(B8000h) [service]",
+        "RegOpenKeyA(Display\\Settings) [registry]",  // the VIP bus's plug-and-play setting
         "RegOpenKeyA(ENUM\\PCI\\VEN_8086&DEV_0486) [registry]", "_SHELL_HookSystemBroadcast [hook]",
         "_MapPhysToLinear(C0000h) [service]",     "_Allocate_Device_CB_Area [allocation]",
         "VDD_Get_Mini_Dispatch_Table [service]",  "VDD_Takeover_VGA_Port(3C2h) [hook]",
@@ -148,6 +150,7 @@ TEST_F(DeviceInitFaults, CommandBufferChipOnWindows98) {
     const Machine m{kClass4Chip, 0x040A, false, false};
     std::vector<std::string> calls = {
         "_MapPhysToLinear(A0000h) [service]", "_MapPhysToLinear(B8000h) [service]",
+        "RegOpenKeyA(Display\\Settings) [registry]",  // the VIP bus's plug-and-play setting
         "RegOpenKeyA(ENUM\\PCI\\VEN_8086&DEV_0486) [registry]", "_MapPhysToLinear(C0000h) [service]",
         "_Allocate_Device_CB_Area [allocation]", "VDD_Get_Mini_Dispatch_Table [service]",
         "VDD_Takeover_VGA_Port(3C2h) [hook]", "Hook_V86_Int_Chain(10h) [hook]",
@@ -161,7 +164,7 @@ TEST_F(DeviceInitFaults, CommandBufferChipOnWindows98) {
     std::vector<std::uint64_t> runs;
     std::vector<std::string> expected;
     for (std::uint64_t i = 0; i < calls.size(); ++i) {
-        if (i >= 14 && i < 12 + 255) continue;
+        if (i >= 15 && i < 13 + 255) continue;
         runs.push_back(i);
         expected.push_back(calls[i]);
     }

@@ -1,0 +1,147 @@
+// The motion-compensated surfaces' own state: the interface record's fields as the client and the
+// library share them, the library-wide buffers (one set for the whole system), the flip queue of
+// the flip thread, and the functions between the files of this area.
+#pragma once
+
+#include <cstdint>
+
+#include "common/record.h"
+#include "driver/core/shared_driver_data.h"
+#include "platform/ddraw/ddrawi.h"
+#include "platform/win32/win32_types.h"
+
+// McInterface: 228 bytes shared with the client; fields at fixed offsets.
+namespace mci {
+using u32 = std::uint32_t;
+constexpr std::uint32_t kSize = 228;
+constexpr rec::Field<u32, 0x00> Size{};
+constexpr rec::Field<u32, 0x04> Version{};
+constexpr rec::Field<u32, 0x08> LockState{};
+constexpr rec::Field<u32, 0x0C> List0{};
+constexpr rec::Field<u32, 0x10> List1{};
+constexpr rec::Field<u32, 0x14> List2{};
+constexpr rec::Field<u32, 0x18> List3{};
+constexpr rec::Field<u32, 0x2C> ListCount{};
+constexpr rec::Field<u32, 0x30> Four{};
+constexpr rec::Field<u32, 0x34> PicturePitch{};
+constexpr rec::Field<u32, 0x38> YuvMode{};
+constexpr rec::Field<u32, 0x3C> BeginPicture{};
+constexpr rec::Field<u32, 0x40> AddMacroblock{};
+constexpr rec::Field<u32, 0x44> EndPicture{};
+constexpr std::size_t kListBuffers = 0x48;  // four u32: the list buffer set to fill next
+constexpr std::size_t kByteCounters = 0x58;  // four u32
+constexpr rec::Field<u32, 0x68> Subpicture{};
+constexpr std::size_t kPictures = 0x6C;  // four u32
+constexpr rec::Field<u32, 0x7C> SizeInMacroblocks{};
+constexpr rec::Field<u32, 0x80> PictureFlags{};
+constexpr rec::Field<u32, 0x84> Forward{};
+constexpr rec::Field<u32, 0x88> Backward{};
+constexpr rec::Field<u32, 0x90> WidthPadding{};
+constexpr rec::Field<u32, 0x94> Coefficients0{};
+constexpr rec::Field<u32, 0x98> Coefficients1{};
+constexpr rec::Field<u32, 0x9C> Requests{};
+constexpr rec::Field<u32, 0xA0> FieldOrder{};
+constexpr rec::Field<u32, 0xA4> RepeatCount{};
+constexpr rec::Field<u32, 0xAC> Current{};
+constexpr rec::Field<u32, 0xB0> PredictionMode{};
+constexpr rec::Field<u32, 0xB4> Structure{};
+constexpr rec::Field<u32, 0xB8> ShowIndex{};
+constexpr rec::Field<u32, 0xC4> CompositeSurface{};
+constexpr rec::Field<u32, 0xC8> IdleWord{};
+static_assert(IdleWord.end <= kSize);
+constexpr std::uint32_t kPictureReady = 1u << 1;
+}  // namespace mci
+
+constexpr std::uint32_t kMcSubpictureSize = 84;
+constexpr std::uint32_t kMcPictures = 4;
+constexpr std::uint32_t kMcMaxDisplayBuffers = 4;
+constexpr std::uint32_t kMcListSets = 2;
+constexpr std::uint32_t kMcWorkBlockBytes = 0x100000;
+constexpr std::uint32_t kMcListAreaBytes = 0x20000;  // each of the two lists of a pair in a work block
+constexpr std::uint32_t kMcDmaBufferBytes = 0x270000;
+constexpr std::uint32_t kMcFlipRingEntries = 12;
+constexpr std::uint32_t kMcFlipEntryWords = 16;
+
+// A block of video memory from a DirectDraw heap, or of global memory.
+struct McBlock {
+    int heap;          // -1: global memory, -2: carved from the DMA buffer
+    FLATPTR memory;    // as allocated (what is given back)
+    std::uint32_t address;  // the usable start (aligned)
+    std::uint32_t bytes;
+};
+
+// The library-wide motion-compensation state (one set for the whole system).
+struct McLibrary {
+    DDRAWI_DIRECTDRAW_GBL* dd;
+    std::uint32_t width, height;  // the surface's
+    std::uint32_t W, P, L;        // width rounded up to 64, picture pitch, picture lines
+    McBlock pictures[kMcPictures];
+    McBlock display[kMcMaxDisplayBuffers];
+    std::uint32_t display_count;
+    McBlock page_block, yuv_buffer, panel_buffer, bitmap, textures[2], palette_block;
+    McBlock lists[kMcListSets];
+    std::uint32_t list_capacity;  // bytes of one list's coefficient area (a quarter of a list buffer)
+    std::uint16_t list_tag[kMcListSets];
+    bool list_tag_valid[kMcListSets];
+    std::uint32_t list_set;       // the set to fill next
+    std::uint32_t dma_physical, dma_linear;
+    HGLOBAL work[2];
+    std::uint8_t* record;         // the interface record (and the subpicture record after it)
+    DWORD owner_process;
+    std::uint32_t list_addresses[4];     // the library's copies of the four client lists
+    std::uint32_t coefficient_lists[2];
+    std::uint32_t display_next;          // the display buffer to draw into next
+    std::uint32_t saved_cr7c;
+    bool cr7c_saved;
+    bool last_display_valid;
+    std::uint32_t last_show_index, last_structure, last_shown_size, last_stream_control;
+    // The flip thread.
+    HANDLE thread;
+    DWORD thread_id;
+    HANDLE events[kMcMaxDisplayBuffers];
+    std::uint32_t* ring;
+    std::uint32_t producer;  // in words, steps of 16
+    std::uint32_t state;     // mcstate bits kept here too (bit 2: the thread runs)
+};
+extern McLibrary Mc;
+
+// The flip thread's shared words, read by the timer callback (atomics).
+struct McFlipState {
+    std::uint32_t consumer;       // in words
+    std::uint32_t ring_words;     // 3 x n entries x 16
+    std::uint32_t last_flip_ms;
+    std::uint32_t saved_counter;
+    std::uint32_t last_tick_flipped;
+    std::int32_t pending_release;  // -1: none
+    std::uint32_t buffers;        // n
+    std::uint32_t threshold;      // scan line: the overlay's destination top
+    std::uint32_t shown_offset, shown_flags;
+    std::uint32_t running;        // the thread runs (timer set)
+    std::uint32_t periodic_timer, oneshot_timer;
+    std::uint32_t quit_posted;
+    SharedDriverData* sd;
+};
+extern McFlipState McFlip;
+
+// Library functions of the area.
+std::uint32_t VddGetDmaBuffer(std::uint32_t* physical);
+void McFreeAll(SharedDriverData* sd);
+std::uint32_t McEngineAddress(SharedDriverData* sd, const McBlock& b, std::uint32_t address);
+// Flip thread: started by creation, ended and joined by destruction.
+bool McStartFlipThread(SharedDriverData* sd);
+void McStopFlipThread();
+DWORD WINAPI McFlipThread(LPVOID parameter);
+void CALLBACK McFlipTimerProc(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
+// Queues a picture (offset in video memory, event tag, buffer to release, flags, registers or
+// null); answers false when the queue had no free slot in time (the picture was dropped).
+bool McQueueFlip(std::uint32_t offset, std::uint16_t tag, std::uint32_t release, std::uint32_t flags,
+                 const std::uint32_t* registers, bool vertical_after_beam);
+bool McQueueSkip();
+
+// The client's functions (their addresses go into the interface record).
+std::uint32_t McBeginPicture(const std::uint32_t* picture, std::uint8_t* mc);
+std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc);
+std::uint32_t McEndPicture(std::uint8_t* mc);
+void McAverageBlocks(std::uint8_t* output, const std::int8_t* input, std::uint32_t mask, std::uint16_t* bytes);
+// The picture header McBeginPicture wrote for a pair (0 or 2).
+std::uint32_t McPairHeader(int pair);

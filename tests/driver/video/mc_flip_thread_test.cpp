@@ -1,0 +1,93 @@
+// The flip thread on the virtual clock: a picture waits for its event tag, flips are at least
+// 16 ms apart, the buffer shown before is released at the next frame, a skipped slot holds the
+// picture for one more turn; the thread ends with the surfaces, its timers with it.
+#include "platform/chip/interrupts.h"
+#include "tests/driver/video/mc_fixture.h"
+
+namespace {
+
+class McFlipThread : public McFixture {
+protected:
+    void SetUp() override {
+        McFixture::SetUp();
+        BeginMc(opt::MCZqUSETIMER);
+        ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+        ASSERT_EQ(Mc.display_count, 4u);
+        win32::clock_advance_ms(1);  // the thread starts its timer
+        ASSERT_EQ(McFlip.running, 1u);
+        chip::set_reg32(0x81D0, 0);
+    }
+    std::uint16_t Tag() {
+        const std::uint16_t tag = sdd::NextEventTag.get(sd);
+        WriteEventTagToPort(sd);
+        return tag;
+    }
+    // Advances the clock 0.1 ms at a time until the overlay address becomes `offset` (at most
+    // `limit` ms); answers the time (ms) it took, or -1.
+    double MsUntilShown(std::uint32_t offset, int limit = 100) {
+        for (int step = 0; step <= 10 * limit; ++step) {
+            if (chip::reg32(0x81D0) == sdd::DisplayStartOffset.get(sd) + offset) return step / 10.0;
+            win32::clock_advance_us(100);
+        }
+        return -1;
+    }
+    static bool Signalled(HANDLE e) { return WaitForSingleObject(e, 0) == WAIT_OBJECT_0; }
+};
+
+TEST_F(McFlipThread, APictureWaitsForItsEventTag) {
+    const std::uint16_t tag = sdd::NextEventTag.get(sd);
+    chip::hold_at_tag(tag);
+    Tag();
+    ASSERT_TRUE(McQueueFlip(0x1000, tag, 1, 64, nullptr, false));
+    EXPECT_EQ(MsUntilShown(0x1000, 60), -1);
+    chip::release();
+    EXPECT_GE(MsUntilShown(0x1000, 10), 0);
+    EXPECT_EQ(McFlip.shown_flags, 64u);
+}
+
+TEST_F(McFlipThread, FlipsAreAtLeastSixteenMillisecondsApart) {
+    const std::uint64_t queued = win32::clock_now_us();
+    ASSERT_TRUE(McQueueFlip(0x1000, Tag(), 1, 64, nullptr, false));
+    ASSERT_GE(MsUntilShown(0x1000), 0);
+    const std::uint64_t first = win32::clock_now_us();
+    ASSERT_LE(first - queued, 4100u) << "the first picture is shown at the next tick";
+    win32::clock_advance_us(queued + 4000 - std::min<std::uint64_t>(first, queued + 4000));
+    ASSERT_TRUE(McQueueFlip(0x2000, Tag(), 2, 64, nullptr, false));
+    ASSERT_GE(MsUntilShown(0x2000), 0);
+    const std::uint64_t apart = win32::clock_now_us() - first;
+    EXPECT_GE(apart, 16000u - 100);  // seen within a step of 0.1 ms after each flip
+    EXPECT_LE(apart, 16300u);        // the one-shot timer catches the 16 ms mark
+}
+
+TEST_F(McFlipThread, TheBufferShownBeforeIsReleasedAtTheNextFrame) {
+    for (HANDLE e : Mc.events) ASSERT_TRUE(Signalled(e));  // auto-reset: now all taken
+    ASSERT_TRUE(McQueueFlip(0x1000, Tag(), 1, 64, nullptr, false));
+    ASSERT_GE(MsUntilShown(0x1000), 0);
+    EXPECT_FALSE(Signalled(Mc.events[0]));
+    ASSERT_TRUE(McQueueFlip(0x2000, Tag(), 2, 64, nullptr, false));
+    ASSERT_GE(MsUntilShown(0x2000), 0);
+    win32::clock_advance_ms(5);  // a tick in a later frame (frames of 1 ms here)
+    EXPECT_TRUE(Signalled(Mc.events[0])) << "buffer 0 went off screen when buffer 1 was shown";
+    EXPECT_TRUE(Signalled(Mc.events[1])) << "buffer 1 went off screen when buffer 2 was shown";
+    EXPECT_FALSE(Signalled(Mc.events[2]));
+}
+
+TEST_F(McFlipThread, ASkippedSlotHoldsThePictureOneTurn) {
+    ASSERT_TRUE(McQueueFlip(0x1000, Tag(), 1, 64, nullptr, false));
+    ASSERT_TRUE(McQueueSkip());
+    ASSERT_TRUE(McQueueFlip(0x2000, Tag(), 2, 64, nullptr, false));
+    ASSERT_GE(MsUntilShown(0x1000), 0);
+    EXPECT_GE(MsUntilShown(0x2000), 32);
+}
+
+TEST_F(McFlipThread, DestroyEndsTheThreadAndItsTimers) {
+    const DWORD id = Mc.thread_id;
+    Destroy(surface);
+    surface = nullptr;
+    EXPECT_TRUE(win32::thread_ended(id));
+    EXPECT_EQ(win32::clock_timer_count(), 0u);
+    EXPECT_EQ(McFlip.running, 0u);
+    EXPECT_EQ(Mc.thread, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// Motion-compensated surfaces: sizes of the buffers, the interface record, all-or-nothing
+// creation, and the words of a picture's macroblocks.
+#include "tests/common/fault_loop.h"
+#include "tests/driver/video/mc_fixture.h"
+
+namespace {
+
+struct SizeCase {
+    DWORD width, height;
+    std::uint32_t W, P, L;  // worked out by hand from the sizing formulas
+    bool video_lists;       // HardwareFlags bit 9: lists in AGP memory (two PAL lists overfill the DMA buffer)
+};
+// 720x480: W 768, P 1152, H*W/4 = 92160 (a multiple of 2048): L = (552960 + 2047) / 1152 = 481.
+// 720x576: H*W/4 = 110592 (a multiple of 2048): L = (663552 + 2047) / 1152 = 577.
+// 64x16: W 64, P 96, H*W/4 = 256, (-256) & 0x7FF = 1792: L = (1536 + 3584 + 2047) / 96 = 74.
+constexpr SizeCase kSizes[] = {
+    {720, 480, 768, 1152, 481, false}, {720, 576, 768, 1152, 577, true}, {64, 16, 64, 96, 74, false}};
+
+class McSizes : public McFixture, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(McSizes, BuffersAndInterfaceFollowTheSurfaceSize) {
+    const SizeCase c = GetParam();
+    BeginMc();
+    if (c.video_lists) {
+        sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) | hwflag::NonLocalVideoMemory);
+        agp = ddraw::agp_arena(0x800000);
+        ddraw::heap_setup(1, agp, 0x800000, true);
+        sdd::AgpHeapLinear.put(sd, agp);
+    }
+    ASSERT_EQ(CreateMc(c.width, c.height).result, DD_OK);
+    EXPECT_EQ(Mc.W, c.W);
+    EXPECT_EQ(Mc.P, c.P);
+    EXPECT_EQ(Mc.L, c.L);
+    EXPECT_EQ(Field(0x00), 228u);
+    EXPECT_EQ(Field(0x04), 0x10000u);
+    EXPECT_EQ(Field(0x30), 4u);
+    EXPECT_EQ(Field(0x34), c.P);
+    EXPECT_EQ(Field(0x7C), ((c.height / 16) << 16) | (c.W / 16));
+    EXPECT_EQ(Field(0x80), c.width % 64 ? 5u : 4u);
+    EXPECT_EQ(Field(0x90), 2 * (c.W - c.width));
+    EXPECT_EQ(Field(0x10), Field(0x0C) + 0x20000);
+    EXPECT_EQ(Field(0x94), Field(0x0C) + 0x40000);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Field(0x6C + 4 * i) % 2048, 0u) << "picture " << i;
+    if (c.video_lists) {
+        // Two list buffers of P bytes by (L - H) + 2 H lines in the AGP heap.
+        EXPECT_EQ(Mc.lists[0].bytes, c.P * ((c.L - c.height) + 2 * c.height));
+        EXPECT_EQ(Mc.lists[0].heap, 1);
+        // Subpicture textures: 1024 bytes wide (720 > 512), 576 lines (L of 513 to 578).
+        EXPECT_EQ(Mc.textures[0].bytes, 1024u * 576u);
+        EXPECT_EQ(mcfake::ioctl_calls(), 0);
+    } else {
+        // Two list buffers carved from the DMA buffer, each (2 H P + 4095) rounded down to 8 KB:
+        // 1105920 for 720x480; 64x16 rounds 3072 up to 8192 rather than down to nothing.
+        const std::uint32_t each = c.width == 64 ? 8192 : 1105920;
+        EXPECT_EQ(Mc.lists[1].address - Mc.lists[0].address, each);
+        EXPECT_EQ(Field(0x48), Flat(mcfake::dma().data()));
+        EXPECT_EQ(mcfake::ioctl_calls(), 1);
+    }
+    EXPECT_EQ(surface->lpGbl->lPitch, LONG(2 * c.W));
+    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 1u);
+}
+
+TEST_F(McFixture, TwoPalListSetsOverfillTheDmaBuffer) {
+    BeginMc();
+    EXPECT_EQ(CreateMc(720, 576).result, E_OUTOFMEMORY);  // 2 x 1327104 > 0x270000
+    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 0u);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, McSizes, testing::ValuesIn(kSizes));
+
+TEST_F(McFixture, ASecondSurfaceIsRefusedAndNotCounted) {
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    DDRAWI_DDRAWSURFACE_LCL* second = Make(DDSCAPS_OVERLAY, 64, 16, &mczq);
+    DDSURFACEDESC desc = Request(DDSCAPS_OVERLAY, 64, 16, &mczq);
+    DDHAL_CREATESURFACEDATA data{dd, &desc, &second, 1, DD_OK, nullptr};
+    McCreateSurface(&data);
+    EXPECT_EQ(data.ddRVal, E_OUTOFMEMORY);
+    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 1u);
+    Destroy(surface);
+    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 0u);
+    EXPECT_EQ(sdd::McInterfaceRecord.get(sd), 0u);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+}
+
+TEST_F(McFixture, TheRegistryCanSwitchAModeOff) {
+    BeginMc();
+    win32::registry_set_string(HKEY_LOCAL_MACHINE, "Software\\Zq\\Multimedia\\MCZqModes",
+                               std::to_string(sdd::ModeWidth.get(sd)) + "x" + std::to_string(sdd::ModeHeight.get(sd)) +
+                                   "x" + std::to_string(sdd::BitsPerPixel.get(sd)),
+                               "oFf");
+    EXPECT_EQ(CreateMc(64, 16).result, E_OUTOFMEMORY);
+    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 0u);
+}
+
+// Every failable call of creation fails in turn: the request answers E_OUTOFMEMORY, the count
+// stays 0 and nothing is left allocated (with the flip thread, its events and thread too).
+TEST_F(McFixture, EveryAllocationFailureLeavesNothingBehind) {
+    for (std::uint32_t options : {0u, opt::MCZqUSETIMER | opt::MCZqINYUV}) {
+        SCOPED_TRACE(options);
+        const auto failed = RunFaultLoop(
+            [&] {
+                if (surface && sdd::McSurfaceCount.get(sd)) Destroy(surface);
+                surface = nullptr;
+                win32::threads_join_all();
+                BeginMc(options);
+                Answer warm;  // the surface node pool keeps the node it takes
+                Destroy(CreateOne(DDSCAPS_OFFSCREENPLAIN, 8, 8, &px::Rgb565, &warm));
+            },
+            [&] {
+                const Answer a = CreateMc(64, 16);
+                if (a.result == DD_OK) {
+                    Destroy(surface);
+                    win32::threads_join_all();
+                } else {
+                    EXPECT_EQ(a.result, E_OUTOFMEMORY);
+                    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 0u);
+                    EXPECT_EQ(sdd::McInterfaceRecord.get(sd), 0u);
+                }
+                surface = nullptr;
+                EXPECT_TRUE(ddraw::live_blocks().empty());
+            });
+        EXPECT_FALSE(failed.empty());
+    }
+}
+
+// Macroblock records as the client passes them.
+struct Macroblock {
+    std::uint32_t t;
+    std::int32_t x, y;
+    std::uint16_t mv[8];
+    std::uint32_t blocks;
+};
+static_assert(sizeof(Macroblock) == 32);
+
+TEST_F(McFixture, MacroblockWordsAndVectorClamps) {
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);  // 4 x 1 macroblocks: xmax = 96, frame ymax = 0
+    std::uint8_t* mc = Record();
+    const std::uint32_t picture = 3u << 29;  // a frame picture
+    ASSERT_EQ(McBeginPicture(&picture, mc), 1u);
+    std::uint32_t* list = List(0x0C);
+    // Header: the word + width in macroblocks (4) + height in macroblocks (1) x 64.
+    EXPECT_EQ(list[2], picture + 4 + 64);
+    Macroblock mb{};
+    mb.t = (1u << 26) | (1u << 25) | 0x0;  // two vectors, no coded block
+    mb.x = 16;
+    mb.y = 0;
+    mb.mv[0] = 6;       // h +6: 2x + 6 = 38 <= 96, kept
+    mb.mv[1] = 0;       // v 0 kept
+    mb.mv[2] = 100;     // h +100: 32 + 100 > 96: 0
+    mb.mv[3] = 0xFFFC;  // v -4: sign-magnitude 0x1204 after conversion; size 4 > 2y = 0: only bits 15:10 kept
+    ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), 1u);
+    ASSERT_EQ(list[0], 6u);
+    EXPECT_EQ(list[1], 3u);
+    // ((2x + 0xD0000) << 12) + (2y << 6) + (t & 0xFF8007FF)
+    EXPECT_EQ(list[3], ((32u + 0xD0000u) << 12) + mb.t);
+    EXPECT_EQ(list[4], 6u);
+    EXPECT_EQ(list[5], (0x1204u & 0xFC00u) << 16);
+    // A negative h (bit 15) becomes 2048 - h: -4 -> 0x804, size 4 <= 2x = 32 kept.
+    mb.t = 1u << 26;
+    mb.mv[0] = 0xFFFC;
+    mb.mv[1] = 0x0E00 | 0x800;  // low 12 bits 0xE00: (v & 0x1000) | 0x3FF = 0x3FF, positive size 0x1FF clamps
+    ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), 1u);
+    EXPECT_EQ(list[7], (0x3FFu & 0xFC00u) << 16 | 0x804u);
+    ASSERT_EQ(McEndPicture(mc), 1u);
+    EXPECT_EQ(list[8], 0xFFFFFFFFu);
+    EXPECT_EQ(Field(0x2C), 2u);
+    EXPECT_EQ(Field(0x80) & 2, 2u);
+}
+
+TEST_F(McFixture, CodedBlocksAreAveragedIntoTheListBufferAndSent) {
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    std::uint8_t* mc = Record();
+    std::int8_t blocks[768];
+    for (int i = 0; i < 768; ++i) blocks[i] = static_cast<std::int8_t>(i < 384 ? -7 : 4);
+    const std::uint32_t picture = 3u << 29;
+    McBeginPicture(&picture, mc);
+    Macroblock mb{};
+    mb.t = 0x21 | (0x01u << 16);  // blocks 0 and 5 coded; block 5 given twice
+    mb.blocks = Flat(blocks);
+    ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), 1u);
+    EXPECT_EQ(Field(0x58), 128u);
+    const auto* out = reinterpret_cast<const std::int8_t*>(static_cast<std::uintptr_t>(Mc.lists[0].address));
+    EXPECT_EQ(out[0], -7);               // block 0 copied
+    EXPECT_EQ(out[64], (-7 + 4) >> 1);   // block 5 averaged with its twin: -2 (arithmetic shift)
+    McEndPicture(mc);
+    EXPECT_EQ(Field(0x58), 2u);  // 128 bytes in units of 64
+    // A client that changes the list count to a value the library never wrote is refused.
+    mci::ListCount.put(mc, 3);
+    EXPECT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), 0u);
+    mci::ListCount.put(mc, 2);
+    chip::clear_commands();
+    ASSERT_EQ(McRunPicture(sd), 1u);
+    std::vector<std::uint32_t> words = PortValues();
+    // 0x96010051 address + 1 (the DMA buffer), 0x96010050 (2 x 64 - 8), the command word with its
+    // block count announced through 0x96010045.
+    auto at = std::find(words.begin(), words.end(), 0x96010051u);
+    ASSERT_NE(at, words.end());
+    EXPECT_EQ(at[1], mcfake::kDmaPhysical + 1);
+    EXPECT_EQ(at[2], 0x96010050u);
+    EXPECT_EQ(at[3], 2u * 64 - 8);
+    EXPECT_EQ(at[4], 0x96010045u);
+    EXPECT_EQ(at[5], 1u);
+    EXPECT_EQ(at[6], ((0u + 0xD8000u) << 12) + (mb.t & 0xFF8007FFu));
+    EXPECT_EQ(at[7], 0xC00C0000u);
+    EXPECT_EQ(Field(0x2C), 0u);
+    EXPECT_EQ(Field(0x48), Mc.lists[1].address);  // the other set is filled next
+}
+
+}  // namespace

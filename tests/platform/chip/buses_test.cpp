@@ -1,0 +1,99 @@
+// The chip's small buses as the stand-in models them: the legacy register window's gate, the
+// serial port's open-drain lines, and the VIP host's time-out and FIFO timing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/chip/access_log.h"
+#include "platform/chip/bus_control.h"
+#include "platform/chip/chip_control.h"
+#include "platform/chip/mmio.h"
+#include "platform/chip/vga.h"
+#include "platform/win32/control.h"
+
+namespace {
+
+class ChipBuses : public testing::Test {
+protected:
+    void SetUp() override {
+        win32::reset_all();
+        chip::reset();
+    }
+    static std::uint32_t block(std::uint32_t offset) { return chip::register_block() + offset; }
+};
+
+TEST_F(ChipBuses, TheLegacyWindowReachesTheRegistersOnlyWhenTurnedOn) {
+    std::vector<std::uint8_t> vga(0x10000);
+    const std::uint32_t window = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(vga.data()));
+    chip::set_legacy_window(window);
+    struct Case {
+        std::uint8_t cr40, cr53;
+        bool on;
+    } const cases[] = {{0x00, 0x00, false}, {0x01, 0x00, false}, {0x00, 0x10, false}, {0x01, 0x10, true}};
+    for (const Case& c : cases) {
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x40, c.cr40);
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x53, c.cr53);
+        chip::set_reg32(0xFFA0, 0);
+        chip::mmio_write32(window + 0xFFA0, 0x40F);
+        EXPECT_EQ(chip::reg32(0xFFA0), c.on ? 0x40Fu : 0u);
+        EXPECT_EQ(vga[0xFFA0], c.on ? 0 : 0x0F);
+        vga[0xFFA0] = 0;
+    }
+    // Below 8000h the window stays memory.
+    chip::mmio_write8(window + 0x7FFF, 0x12);
+    EXPECT_EQ(vga[0x7FFF], 0x12);
+}
+
+TEST_F(ChipBuses, TheSerialPortsLinesAreOpenDrain) {
+    const std::uint32_t port = block(0xFF20);
+    chip::mmio_write32(port, 0x13);  // enabled, both released
+    EXPECT_EQ(chip::mmio_read32(port) & 0x0C, 0x0Cu);
+    chip::mmio_write32(port, 0x11);  // SDA pulled low
+    EXPECT_EQ(chip::mmio_read32(port) & 0x0C, 0x04u);
+    chip::mmio_write32(port, 0x02);  // port disabled: nothing pulled
+    EXPECT_EQ(chip::mmio_read32(port) & 0x0C, 0x0Cu);
+    // A slave stretching the clock keeps SCL low for its time on the virtual clock.
+    chip::i2c_attach_device(0x50);
+    chip::i2c_set_clock_stretch(30);
+    chip::i2c_clear_events();  // the line changes above were a start and a stop
+    const std::uint8_t address = 0x50;
+    chip::mmio_write32(port, 0x13);
+    chip::mmio_write32(port, 0x11);  // start: SDA falls while SCL is high
+    chip::mmio_write32(port, 0x10);
+    for (int bit = 7; bit >= 0; --bit) {
+        const std::uint32_t sda = (address >> bit) & 1 ? 0x02 : 0;
+        chip::mmio_write32(port, 0x10 | sda);
+        chip::mmio_write32(port, 0x11 | sda);
+        chip::mmio_write32(port, 0x10 | sda);
+    }
+    chip::mmio_write32(port, 0x12);  // release SDA: the slave pulls it for its acknowledge
+    EXPECT_EQ(chip::mmio_read32(port) & 0x08, 0u);
+    chip::mmio_write32(port, 0x13);
+    chip::mmio_write32(port, 0x12);  // the acknowledge clock ends: the stretch starts
+    chip::mmio_write32(port, 0x13);
+    EXPECT_EQ(chip::mmio_read32(port) & 0x04, 0u);
+    win32::clock_advance_us(30);
+    EXPECT_EQ(chip::mmio_read32(port) & 0x04, 0x04u);
+    EXPECT_EQ(chip::i2c_events(), (std::vector<std::string>{"start", "addr 50 ack"}));
+}
+
+TEST_F(ChipBuses, TheVipHostTimesOutOnAnAbsentDeviceAndFillsItsFifoOverTime) {
+    chip::set_reg32(0xFF00, 0xD);
+    chip::vip_attach_device(1, 0, 0).fifo_out[2] = {10, 20, 30, 40, 50};
+    chip::mmio_write32(block(0xFF14), 0x2000 | 3 << 14);  // register read of device 3
+    EXPECT_EQ(chip::mmio_read32(block(0xFF18)), 0xFFu);
+    EXPECT_EQ(chip::reg32(0xFF08) & 0x200, 0x200u);
+    chip::mmio_write32(block(0xFF08), 0x200);  // a 1 clears the bit
+    EXPECT_EQ(chip::reg32(0xFF08) & 0x200, 0u);
+    chip::mmio_write32(block(0xFF14), 0x3000 | 1 << 14 | 2 << 8);  // FIFO read of device 1, port 2
+    // Each status read takes 1 us; an entry arrives each microsecond until the four entries are full.
+    EXPECT_EQ(chip::mmio_read32(block(0xFF04)) & 0xF, 3u);
+    EXPECT_EQ(chip::mmio_read32(block(0xFF04)) & 0xF, 2u);
+    win32::clock_advance_us(10);
+    EXPECT_EQ(chip::mmio_read32(block(0xFF04)) & 0xF, 0u);
+    EXPECT_EQ(chip::mmio_read32(block(0xFF40)), 10u);
+    EXPECT_EQ(chip::mmio_read32(block(0xFF40)), 20u);
+    EXPECT_EQ(chip::reg32(0xFF08) & 0x200, 0u);
+}
+
+}  // namespace

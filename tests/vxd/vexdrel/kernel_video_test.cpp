@@ -1,0 +1,292 @@
+// Kernel-mode video: the callback table, field and autoflip answers, an interrupt at vertical
+// sync that carries out a waiting overlay flip, and transfers by processor and by engine.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/chip/chip_control.h"
+#include "platform/chip/interrupts.h"
+#include "platform/chip/mmio.h"
+#include "platform/vmm/control_irq.h"
+#include "platform/vmm/dxapi.h"
+#include "tests/vxd/vexdrel/registration_fixture.h"
+#include "vxd/vexdrel/chip_irq.h"
+#include "vxd/vexdrel/device_state.h"
+#include "vxd/vexdrel/handlers.h"
+#include "vxd/vexdrel/kernel_video.h"
+#include "vxd/vexdrel/ioctl.h"
+
+namespace {
+
+constexpr DEVNODE kDisplayDevnode = 0x5150;
+constexpr std::uint16_t kIrq = 11;
+
+std::uint32_t g_callback_flags = 0, g_callback_context = 0, g_callbacks = 0;
+void client_callback(VxdRegs& r) {
+    g_callback_flags = r.EAX;
+    g_callback_context = r.EBX;
+    ++g_callbacks;
+}
+
+class KernelVideo : public RegistrationTest {
+protected:
+    std::uint32_t in[8] = {}, out[4] = {};
+    std::uint8_t surface[0x70] = {};
+
+    void SetUp() override {
+        RegistrationTest::SetUp();
+        ASSERT_TRUE(boot());
+        Register();
+        ASSERT_NE(Driver.MmioBase, 0u);
+        vmm::display_info().diDevNodeHandle = kDisplayDevnode;
+        vmm::devnode_set_irq(kDisplayDevnode, kIrq);
+        g_callback_flags = g_callback_context = g_callbacks = 0;
+    }
+    VxdRegs Call(VxdProc callback) {
+        VxdRegs r;
+        r.ESI = linear_of(in);
+        r.EDI = linear_of(out);
+        callback(r);
+        return r;
+    }
+    static std::uint32_t Reg(std::uint32_t offset) { return chip::reg32(offset); }
+};
+
+TEST_F(KernelVideo, TheTableNamesEveryCallback) {
+    DDMINIVDDTABLE table{};
+    table.Reserved1 = 0x5A5A5A5A;
+    std::uint32_t returned = 0;
+    const auto r = vmm::device_io_control(&ZqMINI_DDB, 0x10000002, nullptr, 0, &table, sizeof table, &returned);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(table.Context, Driver.MmioBase);
+    const std::pair<std::uint32_t, VxdProc> expected[] = {
+        {table.GetIRQInfo, KmGetIrqInfo},       {table.IsOurIRQ, KmIsOurIrq},
+        {table.EnableIRQ, KmEnableIrq},         {table.SkipNextField, KmSkipNextField},
+        {table.BobNextField, KmBobNextField},   {table.SetState, KmSetState},
+        {table.Lock, KmLock},                   {table.FlipOverlay, KmFlipOverlay},
+        {table.FlipVideoPort, KmFlipVideoPort}, {table.GetPolarity, KmGetPolarity},
+        {table.GetCurrentAutoflip, KmGetCurrentAutoflip}, {table.GetPreviousAutoflip, KmGetPreviousAutoflip},
+        {table.Transfer, KmTransfer},           {table.GetTransferStatus, KmGetTransferStatus}};
+    for (const auto& [slot, proc] : expected) EXPECT_EQ(slot, linear_of(reinterpret_cast<const void*>(proc)));
+    EXPECT_EQ(table.Reserved1, 0x5A5A5A5Au);
+    // Every callback answers DD_OK where it can.
+    EXPECT_EQ(Call(KmLock).EAX, 0u);
+}
+
+TEST_F(KernelVideo, IrqInfoComesFromTheAllocatedConfiguration) {
+    EXPECT_EQ(Call(KmGetIrqInfo).EAX, 0u);
+    EXPECT_EQ(out[1], 1u);
+    EXPECT_EQ(::KernelVideo.ChipIrq, kIrq);
+    vmm::devnode_clear_irqs();
+    EXPECT_EQ(Call(KmGetIrqInfo).EAX, 1u);
+    EXPECT_EQ(out[1], 2u);
+}
+
+// Autoflip status 0x81CC: bit 7 three buffers (b = bits 4:3, nonzero values XOR 3; previous
+// (b + 2) mod 3), else two (b = bit 4; previous b XOR 1).
+TEST_F(KernelVideo, AutoflipPositions) {
+    struct Case {
+        std::uint32_t status, current, previous;
+    } cases[] = {{0x80, 0, 2}, {0x88, 2, 1}, {0x90, 1, 0}, {0x00, 0, 1}, {0x10, 1, 0}};
+    for (const Case& c : cases) {
+        chip::set_reg32(0x81CC, c.status);
+        Call(KmGetCurrentAutoflip);
+        EXPECT_EQ(out[1], c.current) << std::hex << c.status;
+        Call(KmGetPreviousAutoflip);
+        EXPECT_EQ(out[1], c.previous) << std::hex << c.status;
+    }
+}
+
+// Polarity: bit 29 XOR bit 28 XOR (0xFF8C & 0x3E is 0); with low nibble 0xD and bit 29, bit 28
+// inverted first.
+TEST_F(KernelVideo, Polarity) {
+    struct Case {
+        std::uint32_t control, status, polarity;
+    } cases[] = {{0, 0x02, 0}, {0, 0, 1}, {1u << 29, 0x02, 1}, {(1u << 29) | 0xD, 0x02, 0}, {(3u << 28) | 0xD, 0x02, 1}};
+    for (const Case& c : cases) {
+        chip::set_reg32(0xFF00, c.control);
+        chip::set_reg32(0xFF8C, c.status);
+        Call(KmGetPolarity);
+        EXPECT_EQ(out[1], c.polarity) << std::hex << c.control;
+    }
+}
+
+TEST_F(KernelVideo, DisplayVsyncIsRefusedOnTheChipsWithout) {
+    Device.ChipId = 0x881140;
+    in[1] = 1;
+    EXPECT_EQ(Call(KmEnableIrq).EAX, 1u);
+    EXPECT_EQ(::KernelVideo.IrqEnables, 0u);
+    EXPECT_EQ(vmm::vpicd_handle(kIrq), 0u);
+}
+
+// An interleaved surface's flip waits for the vertical sync; the interrupt then writes it,
+// acknowledges the sync, ends the interrupt and tells the client with the display-vsync bit.
+TEST_F(KernelVideo, AnInterruptCarriesOutTheFlipAtVerticalSync) {
+    in[1] = 1;  // display vertical sync
+    in[3] = linear_of(reinterpret_cast<const void*>(client_callback));
+    in[4] = 0x77;
+    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+    const std::uint32_t handle = vmm::vpicd_handle(kIrq);
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(vmm::vpicd_unmasked(handle));
+    EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x32) & 0x10, 0x10);
+    EXPECT_EQ(Reg(0x8504) & 0x100, 0x100u);
+    // FlipOverlay of an interleaved surface (bit 21) showing its even field.
+    rec::put<std::uint32_t>(surface, 0x1C, 1u << 21);
+    rec::put<std::uint32_t>(surface, 0x20, 0x123400);
+    in[2] = linear_of(surface);
+    chip::set_reg32(0x81D0, 0);
+    ASSERT_EQ(Call(KmFlipOverlay).EAX, 0u);
+    EXPECT_EQ(::KernelVideo.PendingFlipAddress, 0x123400u);
+    EXPECT_EQ(Reg(0x81D0), 0u);
+    EXPECT_EQ(Reg(0x81E4), 0x20002000u);
+    // Acknowledge what happened before, then run to the next vertical sync.
+    chip::mmio_write32(Driver.MmioBase + 0x8504, 0x1EF);
+    EXPECT_FALSE(chip::irq_line());
+    win32::clock_advance_us(chip::next_vertical_sync_us(win32::clock_now_us()) - win32::clock_now_us());
+    ASSERT_TRUE(chip::irq_line());
+    const VxdRegs r = vmm::vpicd_interrupt(kIrq);
+    EXPECT_FALSE(carry(r));
+    EXPECT_EQ(Reg(0x81D0), 0x123400u);
+    EXPECT_EQ(::KernelVideo.PendingFlipAddress, 0u);
+    EXPECT_FALSE(chip::irq_line()) << "the sync was acknowledged";
+    EXPECT_EQ(vmm::vpicd_eoi_count(handle), 1u);
+    EXPECT_EQ(g_callbacks, 1u);
+    EXPECT_EQ(g_callback_flags, 1u);
+    EXPECT_EQ(g_callback_context, 0x77u);
+    // Not ours: carry set.
+    EXPECT_TRUE(carry(vmm::vpicd_interrupt(kIrq)));
+    // Switched off: the IRQ goes back, CR32 bit 4 cleared.
+    in[1] = 0;
+    EXPECT_EQ(Call(KmEnableIrq).EAX, 0u);
+    EXPECT_EQ(vmm::vpicd_handle(kIrq), 0u);
+    EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x32) & 0x10, 0);
+}
+
+// Transfers: 4 lines of 600 pixels at 16 bits (1200 bytes) from a surface into memory described
+// by its pages.
+class Transfer : public KernelVideo {
+protected:
+    std::vector<std::uint8_t> source = std::vector<std::uint8_t>(8 * 2048);
+    std::vector<std::uint8_t> dest = std::vector<std::uint8_t>(4 * 1200 + 64);
+    std::uint8_t description[64] = {};
+
+    void SetUp() override {
+        KernelVideo::SetUp();
+        Device.DisplayInfo.diBpp = 16;
+        for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + i / 2048);
+        rec::put<std::uint32_t>(surface, 0x08, 0x200000);  // as the engine sees it
+        rec::put<std::uint32_t>(surface, 0x0C, linear_of(source.data()));
+        rec::put<std::uint32_t>(surface, 0x10, 600);
+        rec::put<std::uint32_t>(surface, 0x14, 8);
+        rec::put<std::uint32_t>(surface, 0x18, 2048);
+        rec::put<std::uint32_t>(surface, 0x6C, 1);
+        const std::uint32_t aligned = (linear_of(dest.data()) + 31) & ~31u;
+        rec::put<std::uint32_t>(description, 0x0C, aligned);
+        rec::put<std::uint32_t>(description, 0x14, 4 * 1200);
+        rec::put<std::uint32_t>(description, 0x18, 0);
+        rec::put<std::uint32_t>(description, 0x1C, 0x100000);
+        rec::put<std::uint32_t>(description, 0x20, 0x300000);
+        in[1] = linear_of(surface);
+        in[2] = 2;  // lines 2 to 5
+        in[3] = 5;
+        in[4] = 0x51;
+        in[6] = linear_of(description);
+        *pointer_of<std::uint32_t>(Driver.FifoLimitAddress) = 0x100;
+        *pointer_of<std::uint32_t>(Driver.FifoStatusAddress) = 0;
+        chip::set_reg32(0x48C00, 0xA0000000);
+        chip::clear_commands();
+    }
+    std::uint8_t* Dest() { return pointer_of<std::uint8_t>(rec::get<std::uint32_t>(description, 0x0C)); }
+    std::uint32_t& Owner() { return *pointer_of<std::uint32_t>(Driver.EngineOwnerAddress); }
+};
+
+TEST_F(Transfer, ByProcessorWhileTheEngineIsOwned) {
+    Owner() = 1;
+    const VxdRegs r = Call(KmTransfer);
+    EXPECT_EQ(r.EAX, 0u);
+    EXPECT_EQ(out[1], 1u) << "the surface's polarity";
+    for (int line = 0; line < 4; ++line)
+        EXPECT_EQ(std::memcmp(Dest() + line * 1200, source.data() + (2 + line) * 2048, 1200), 0) << line;
+    EXPECT_TRUE(chip::port_words().empty());
+    EXPECT_EQ(Owner(), 1u) << "another user's bit is left alone";
+    Call(KmGetTransferStatus);
+    EXPECT_EQ(out[1], 0x51u);
+    Call(KmGetTransferStatus);
+    EXPECT_EQ(out[1], 0u);
+}
+
+TEST_F(Transfer, BottomUpByProcessor) {
+    in[5] = 4;
+    chip::set_reg32(0x48C00, 0);  // the engine is not ready
+    ASSERT_EQ(Call(KmTransfer).EAX, 0u);
+    for (int line = 0; line < 4; ++line)
+        EXPECT_EQ(std::memcmp(Dest() + (3 - line) * 1200, source.data() + (2 + line) * 2048, 1200), 0) << line;
+}
+
+TEST_F(Transfer, ByEngineInChunksThatKeepToAPage) {
+    ASSERT_EQ(Call(KmTransfer).EAX, 0u);
+    EXPECT_EQ(Owner(), 0u) << "the engine is given back";
+    std::vector<std::uint32_t> words;
+    for (const chip::PortWord& w : chip::port_words()) words.push_back(w.value);
+    ASSERT_GE(words.size(), 3u);
+    EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + 3),
+              (std::vector<std::uint32_t>{0x40000000, 0xC0000000, 0xC0970000}));
+    // (destination, bytes) of each chunk, worked out by hand: chunks of at most 640 bytes; line 3
+    // starts at 3600, 496 bytes before the page ends, and the next page is not adjacent.
+    const std::pair<std::uint32_t, std::uint32_t> chunks[] = {
+        {0x100000, 640}, {0x100280, 560}, {0x1004B0, 640}, {0x100730, 560}, {0x100960, 640},
+        {0x100BE0, 560}, {0x100E10, 496}, {0x300000, 640}, {0x300280, 64}};
+    std::size_t at = 3;
+    std::uint32_t source_address = 0x200000 + 2 * 2048, line_left = 1200;
+    for (const auto& [destination, bytes] : chunks) {
+        ASSERT_LE(at + 5, words.size());
+        EXPECT_EQ(words[at], 0x90020051u);
+        EXPECT_EQ(words[at + 1], source_address);
+        EXPECT_EQ(words[at + 2], destination | 1);
+        EXPECT_EQ(words[at + 3], 0x90010050u);
+        EXPECT_EQ(words[at + 4], (bytes - 8) | 0x80000002u);
+        at += 5;
+        source_address += bytes;
+        line_left -= bytes;
+        if (line_left == 0) {
+            source_address += 2048 - 1200;
+            line_left = 1200;
+        }
+    }
+    ASSERT_EQ(words.size(), at + 640 / 16);
+    for (; at < words.size(); ++at) EXPECT_EQ(words[at], 0xC400F800u);
+}
+
+TEST_F(Transfer, AdjacentPagesTakeOneChunk) {
+    rec::put<std::uint32_t>(description, 0x20, 0x101000);
+    ASSERT_EQ(Call(KmTransfer).EAX, 0u);
+    std::vector<std::uint32_t> words;
+    for (const chip::PortWord& w : chip::port_words()) words.push_back(w.value);
+    // Line 3: 640 bytes at 0x100E10 run on into the next page, then 560.
+    const std::size_t line3 = 3 + 6 * 5;
+    EXPECT_EQ(words[line3 + 2], 0x100E10u | 1);
+    EXPECT_EQ(words[line3 + 4], (640u - 8) | 0x80000002u);
+    EXPECT_EQ(words[line3 + 7], 0x101090u | 1);
+}
+
+TEST_F(Transfer, LinesOutsideTheSurfaceOrTheDestinationAreRefused) {
+    in[3] = 8;  // the surface has 8 lines: 0 to 7
+    EXPECT_EQ(Call(KmTransfer).EAX, 1u);
+    in[3] = 6;  // 5 lines do not fit 4800 bytes
+    EXPECT_EQ(Call(KmTransfer).EAX, 1u);
+    in[2] = 6;
+    in[3] = 5;
+    EXPECT_EQ(Call(KmTransfer).EAX, 1u);
+    EXPECT_TRUE(chip::port_words().empty());
+    EXPECT_EQ(::KernelVideo.LastTransferId, 0u);
+}
+
+TEST_F(Transfer, TheProcessorCopiesWhileTheLockByteIsSet) {
+    *pointer_of<std::uint8_t>(Driver.LockBytePointer) = 0xFF;
+    ASSERT_EQ(Call(KmTransfer).EAX, 0u);
+    EXPECT_TRUE(chip::port_words().empty());
+    EXPECT_EQ(Owner(), 0u);
+    *pointer_of<std::uint8_t>(Driver.LockBytePointer) = 0;
+}
+
+}  // namespace
