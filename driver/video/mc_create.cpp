@@ -256,6 +256,7 @@ DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data) {
     m.list_set = 0;
     m.display_next = 0;
     for (bool& v : m.list_tag_valid) v = false;
+    m.average_blocks = (sdd::HardwareFlags.get(sd) & hwflag::HasMmx) ? McAverageBlocksMmx : McAverageBlocks;
     m.palette_current = 0;
     m.bitmap_current = -1;
     m.palette_mark = false;

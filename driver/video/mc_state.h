@@ -76,6 +76,11 @@ constexpr std::uint32_t kMcListAreaBytes = 0x20000;  // each of the two lists of
 constexpr std::uint32_t kMcDmaBufferBytes = 0x270000;
 constexpr std::uint32_t kMcFlipRingEntries = 12;
 constexpr std::uint32_t kMcFlipEntryWords = 16;
+// A macroblock's coefficient blocks: six of 64 bytes, the second copies 384 bytes after them.
+constexpr std::uint32_t kMcBlockBytes = 64, kMcBlocks = 6, kMcSecondBlocks = 384;
+
+// McAverageBlocks or its MMX twin: a macroblock's coded blocks into a list buffer.
+using McAverageBlocksFn = void (*)(std::uint8_t*, const std::int8_t*, std::uint32_t, std::uint16_t*);
 
 // A block of video memory from a DirectDraw heap, or of global memory.
 struct McBlock {
@@ -97,6 +102,7 @@ struct McLibrary {
     std::uint32_t texture_width, texture_height;  // of each subpicture texture, in bytes and lines
     McBlock lists[kMcListSets];
     std::uint32_t list_capacity;  // bytes of one list's coefficient area (a quarter of a list buffer)
+    McAverageBlocksFn average_blocks;  // McAverageBlocks or its MMX twin (null: the plain one)
     std::uint16_t list_tag[kMcListSets];
     bool list_tag_valid[kMcListSets];
     std::uint32_t list_set;       // the set to fill next
@@ -167,6 +173,9 @@ std::uint32_t McBeginPicture(const std::uint32_t* picture, std::uint8_t* mc);
 std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc);
 std::uint32_t McEndPicture(std::uint8_t* mc);
 void McAverageBlocks(std::uint8_t* output, const std::int8_t* input, std::uint32_t mask, std::uint16_t* bytes);
+// The same through MMX, taken when the processor has it (HardwareFlags bit 15).
+void McAverageBlocksMmx(std::uint8_t* output, const std::int8_t* input, std::uint32_t mask, std::uint16_t* bytes);
+
 // The picture header McBeginPicture wrote for a pair (0 or 2).
 std::uint32_t McPairHeader(int pair);
 
