@@ -205,6 +205,7 @@ void release_everything(SharedDriverData* sd) {
     for (McBlock& l : m.lists) give_back(l);
     give_back(m.bitmap);
     for (McBlock& t : m.textures) give_back(t);
+    m.texture_width = m.texture_height = 0;
     give_back(m.palette_block);
     free_record();
     if (!m.record) sdd::McInterfaceRecord.put(sd, 0);

@@ -210,10 +210,12 @@ void McDisplayPicture(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL*) {
         show_yuv(sd, mc, show, structure);
         return;
     }
-    // The subpicture (only where its textures exist) over the picture converted for display.
+    // The subpicture (only where its textures exist: allocated at creation under HardwareFlags
+    // bit 9, which the display driver could set later) over the picture converted for display.
     McSubRect rect{};
+    const bool textures = m.textures[0].address && m.textures[1].address && m.palette_block.address;
     const bool sub = (subpicture_flags & mcsub::Show) && (sdd::HardwareFlags.get(sd) & hwflag::NonLocalVideoMemory) &&
-                     McSubpictureRectangle(sd, &rect);
+                     textures && McSubpictureRectangle(sd, &rect);
     if (sub) McSubpictureUpdate(sd, structure, rect);
     std::uint32_t repeat = mci::RepeatCount.get(mc);
     if (repeat > kMaxRepeat) repeat = kMaxRepeat;

@@ -249,9 +249,14 @@ TEST_F(McSubpicture, RectangleWithinTheSurface) {
     }
 }
 
-// Without HardwareFlags bit 9 there are no subpicture textures: the flags change nothing.
+// Without HardwareFlags bit 9 at creation there are no subpicture textures: the flags change
+// nothing, also when the bit is set later.
 TEST_F(McFixture, NoSubpictureWithoutItsTextures) {
     BeginMc();
+    UseAgpHeap();  // a set with textures before, given back
+    ASSERT_EQ(CreateMc(128, 64).result, DD_OK);
+    Destroy(surface);
+    sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) & ~hwflag::NonLocalVideoMemory);
     ASSERT_EQ(CreateMc(128, 64).result, DD_OK);
     std::uint8_t* sub = Record() + mci::kSize;
     rec::put<std::uint32_t>(sub, 0, 1 | 2 | 4);
@@ -262,6 +267,13 @@ TEST_F(McFixture, NoSubpictureWithoutItsTextures) {
     McDisplayPicture(sd, surface);
     EXPECT_TRUE(From(0x9603001E).empty());
     EXPECT_FALSE(From(0x960100B4).empty()) << "the picture is shown";
+    // The display driver setting bit 9 after creation makes no textures appear.
+    sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) | hwflag::NonLocalVideoMemory);
+    mci::ShowIndex.put(Record(), 1);
+    chip::clear_commands();
+    McDisplayPicture(sd, surface);
+    EXPECT_TRUE(From(0x9603001E).empty());
+    EXPECT_FALSE(From(0x960100B4).empty());
 }
 
 }  // namespace
