@@ -87,10 +87,10 @@ bool allocate_buffers(SharedDriverData* sd) {
     const std::uint32_t lines32 = align(m.L, 32);
     if (video_lists) {
         if (!from_heap(agp, m.W, lines32, 32, m.bitmap)) return false;
-        const std::uint32_t tw = fit(m.width, {64, 128, 256, 512}, 1024);
-        const std::uint32_t th = m.L <= 512 ? fit(m.L, {32, 64, 128, 256, 512}, 1024) : (m.L <= 578 ? 576 : 1024);
+        m.texture_width = fit(m.width, {64, 128, 256, 512}, 1024);
+        m.texture_height = m.L <= 512 ? fit(m.L, {32, 64, 128, 256, 512}, 1024) : (m.L <= 578 ? 576 : 1024);
         for (McBlock& t : m.textures)
-            if (!from_heap(agp, tw, th, 32, t)) return false;
+            if (!from_heap(agp, m.texture_width, m.texture_height, 32, t)) return false;
         if (!from_heap(agp, 1024, 4, 32, m.palette_block)) return false;
     } else if (!from_global(m.W * lines32, m.bitmap)) {
         return false;
@@ -106,7 +106,10 @@ bool allocate_buffers(SharedDriverData* sd) {
     }
     if (m.display_count < 2) return false;
     if ((options & opt::MCZqINYUV) && !from_global(m.L * 2 * m.W, m.yuv_buffer)) return false;
-    if ((hw & hwflag::PanelExpansionOverlay) && !from_heap(0, 2 * m.W, m.L, 32, m.panel_buffer)) return false;
+    if (vhw::McPanelExpansion(sd)) {
+        if (!from_heap(0, 2 * m.W, m.L, 32, m.panel_buffer)) return false;
+        McOverlayState.flags |= mcstate::PanelBuffer;
+    }
     if (video_lists) {
         const int heap = (options & opt::ZB) ? 0 : agp;
         for (McBlock& l : m.lists)
@@ -196,11 +199,13 @@ void release_everything(SharedDriverData* sd) {
     for (McBlock& p : m.pictures) give_back(p);
     for (McBlock& d : m.display) give_back(d);
     give_back(m.panel_buffer);
+    McOverlayState.flags &= ~mcstate::PanelBuffer;
     give_back(m.yuv_buffer);
     give_back(m.page_block);
     for (McBlock& l : m.lists) give_back(l);
     give_back(m.bitmap);
     for (McBlock& t : m.textures) give_back(t);
+    m.texture_width = m.texture_height = 0;
     give_back(m.palette_block);
     free_record();
     if (!m.record) sdd::McInterfaceRecord.put(sd, 0);
@@ -252,6 +257,10 @@ DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data) {
     m.list_set = 0;
     m.display_next = 0;
     for (bool& v : m.list_tag_valid) v = false;
+    m.average_blocks = (sdd::HardwareFlags.get(sd) & hwflag::HasMmx) ? McAverageBlocksMmx : McAverageBlocks;
+    m.palette_current = 0;
+    m.bitmap_current = -1;
+    m.palette_mark = false;
     sdd::McInterfaceRecord.put(sd, address_of(m.record));
     s->lpGbl->ddpfSurface.dwRGBBitCount = 16;
     if (std::uint32_t* w = vhw::DriverWord(sdd::StreamsFormatWord.get(sd))) *w |= kStreamsMcBit;

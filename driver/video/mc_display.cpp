@@ -1,6 +1,7 @@
-// Showing decoded pictures: straight from a picture buffer on the overlay (the YUV path), or
-// converted and scaled by a 3D-engine pass into a display buffer (the composite), flipped at once
-// or queued to the flip thread.
+// Showing decoded pictures: straight from a picture buffer on the overlay (the YUV path, fields
+// with the bob settings), or converted and scaled by a 3D-engine pass into a display buffer (the
+// composite, copied on into the panel-expansion buffer when there is one) with the subpicture
+// blended over it, flipped at once or queued to the flip thread.
 #include <cstring>
 
 #include "driver/core/cmdbuf_state.h"
@@ -13,6 +14,11 @@ namespace {
 constexpr std::uint32_t kBufferWaitMs = 1000;
 constexpr std::uint32_t kMaxRepeat = 16;  // a repeat count beyond this is taken as this
 constexpr std::uint32_t kQuad = 0x800600CCu;  // two triangles, six vertices of x, y, z, w, u, v
+// Source formats of the engine passes: a decoded picture, a display buffer; no filtering.
+constexpr std::uint32_t kPictureSource = 0x10E00003u, kDisplaySource = 0x10E00001u, kUnfiltered = 0x50001u;
+// Picture structures: one field, a frame shown field by field; the vertical phase of each field.
+constexpr std::uint32_t kTopField = 16, kBottomField = 32, kFieldByField = 48;
+constexpr std::uint32_t kTopPhase = 0xE000E000u, kBottomPhase = 0x20002000u;
 
 std::uint32_t f2u(float f) {
     std::uint32_t u;
@@ -22,25 +28,27 @@ std::uint32_t f2u(float f) {
 
 std::uint32_t offset_of(SharedDriverData* sd, std::uint32_t address) { return address - sdd::VideoMemoryBase.get(sd); }
 
-// The 3D-engine pass that scales picture `picture` into display buffer `d`.
-void composite_pass(SharedDriverData* sd, std::uint32_t picture, std::uint32_t d) {
-    McLibrary& m = Mc;
-    const std::uint32_t shown = sdd::McShownSize.get(sd);
-    const std::uint32_t dw = (shown >> 16) ? (shown >> 16) : m.width, dh = (shown & 0xFFFF) ? (shown & 0xFFFF) : m.height;
-    const std::uint32_t ratio = m.width * 16 / dw;
+// A 3D-engine pass: a textured quad of two triangles that draws the source (`source_width` by
+// `source_height` texels, half a texel in) over `width` by `height` pixels of the destination.
+struct EnginePass {
+    std::uint32_t source, source_size, source_pitch, format, dest, filter;
+    std::uint32_t source_width, source_height, width, height;
+};
+void engine_pass(const EnginePass& p) {
     WriteCommandPort(0xC00F0000u);
     WriteCommandPort(CmdSetRegisters(0x51, 4));
-    WriteCommandPort(offset_of(sd, m.pictures[picture].address));
-    WriteCommandPort((m.W << 16) | m.height);
-    WriteCommandPort(m.P);
-    WriteCommandPort(offset_of(sd, m.display[d].address));
+    WriteCommandPort(p.source);
+    WriteCommandPort(p.source_size);
+    WriteCommandPort(p.source_pitch);
+    WriteCommandPort(p.dest);
     WriteCommandPort(CmdSetRegisters(0x50, 1));
-    WriteCommandPort(((m.W / 64) << 7) | 0x10E00003u);
+    WriteCommandPort(p.format);
     WriteCommandPort(CmdSetRegisters(0x56, 1));
-    WriteCommandPort(ratio >= 32 && ratio <= 64 ? ((26 - ratio) << 3) | 0x51007u : 0x50001u);
-    const float x[] = {0, float(dw), 0, float(dw), float(dw), 0}, y[] = {0, 0, float(dh), 0, float(dh), float(dh)};
-    const float u[] = {0.5f, m.width + 0.5f, 0.5f, m.width + 0.5f, m.width + 0.5f, 0.5f};
-    const float v[] = {0.5f, 0.5f, m.height + 0.5f, 0.5f, m.height + 0.5f, m.height + 0.5f};
+    WriteCommandPort(p.filter);
+    const float w = float(p.width), h = float(p.height);
+    const float su = float(p.source_width) + 0.5f, sv = float(p.source_height) + 0.5f;
+    const float x[] = {0, w, 0, w, w, 0}, y[] = {0, 0, h, 0, h, h};
+    const float u[] = {0.5f, su, 0.5f, su, su, 0.5f}, v[] = {0.5f, 0.5f, sv, 0.5f, sv, sv};
     WriteCommandPort(kQuad);
     for (int i = 0; i < 6; ++i) {
         WriteCommandPort(f2u(x[i]));
@@ -52,17 +60,54 @@ void composite_pass(SharedDriverData* sd, std::uint32_t picture, std::uint32_t d
     }
 }
 
+// The shown size of the picture (+0x3BA), kept within a display buffer (W pixels by L lines).
+void shown_size(SharedDriverData* sd, std::uint32_t* dw, std::uint32_t* dh) {
+    const McLibrary& m = Mc;
+    const std::uint32_t shown = sdd::McShownSize.get(sd);
+    *dw = (shown >> 16) ? (shown >> 16) : m.width;
+    *dh = (shown & 0xFFFF) ? (shown & 0xFFFF) : m.height;
+    if (*dw > m.W) *dw = m.W;
+    if (*dh > m.L) *dh = m.L;
+}
+
+// Converts picture `picture` into display buffer `d`, scaled to the shown size, and, with the
+// panel-expansion buffer, copies the result into that buffer at the same size (the overlay
+// shows that buffer then). Answers the buffer the picture ends up in.
+const McBlock& convert_picture(SharedDriverData* sd, std::uint32_t picture, std::uint32_t d) {
+    McLibrary& m = Mc;
+    std::uint32_t dw, dh;
+    shown_size(sd, &dw, &dh);
+    const std::uint32_t ratio = m.width * 16 / dw;
+    const std::uint32_t filter = ratio >= 32 && ratio <= 64 ? ((26 - ratio) << 3) | 0x51007u : 0x50001u;
+    const std::uint32_t tiles = (m.W / 64) << 7;
+    engine_pass(EnginePass{offset_of(sd, m.pictures[picture].address), (m.W << 16) | m.height, m.P,
+                           tiles | kPictureSource, offset_of(sd, m.display[d].address), filter, m.width, m.height, dw,
+                           dh});
+    if (!(McOverlayState.flags & mcstate::PanelBuffer) || !m.panel_buffer.address) return m.display[d];
+    engine_pass(EnginePass{offset_of(sd, m.display[d].address), (dw << 16) | dh, 2 * m.W, tiles | kDisplaySource,
+                           offset_of(sd, m.panel_buffer.address), kUnfiltered, dw, dh, dw, dh});
+    return m.panel_buffer;
+}
+
 bool thread_runs() { return __atomic_load_n(&McFlip.running, __ATOMIC_ACQUIRE) != 0; }
 
-// Draws picture `picture` into the next display buffer and shows it: queued to the flip thread
-// (with `skips` turns held after it), else at once with `waits` waits for the last line.
-void show_through_buffer(SharedDriverData* sd, std::uint32_t picture, std::uint32_t skips, std::uint32_t waits) {
+void wait_for_last_line(SharedDriverData* sd) {
+    if (const std::uint32_t height = sdd::ModeHeight.get(sd)) WriteCommandPort(CmdWaitLine(height - 1));
+}
+
+// Draws picture `picture` into the next display buffer (with the subpicture blended over it when
+// `sub` is given) and shows it: queued to the flip thread (with `skips` turns held after it),
+// else at once with `waits` waits for the last line.
+void show_through_buffer(SharedDriverData* sd, std::uint32_t picture, std::uint32_t skips, std::uint32_t waits,
+                         const McSubRect* sub) {
     McLibrary& m = Mc;
     const std::uint32_t d = m.display_next;
     const bool queued = thread_runs() && m.display_count > 2;
     if (queued && m.events[d] && WaitForSingleObject(m.events[d], kBufferWaitMs) != WAIT_OBJECT_0) return;
-    composite_pass(sd, picture, d);
-    const std::uint32_t offset = offset_of(sd, m.display[d].address);
+    const McBlock& target = convert_picture(sd, picture, d);
+    if (sub) McDrawQuad(sd, target, *sub);
+    const std::uint32_t offset = offset_of(sd, target.address);
+    m.last_shown_offset = offset;
     if (queued) {
         const std::uint16_t tag = sdd::NextEventTag.get(sd);
         WriteEventTagToPort(sd);
@@ -71,28 +116,62 @@ void show_through_buffer(SharedDriverData* sd, std::uint32_t picture, std::uint3
     } else {
         WriteCommandPort(CmdSetRegisters(0xB4, 1));
         WriteCommandPort(offset + sdd::DisplayStartOffset.get(sd));
-        for (std::uint32_t i = 0; i < waits; ++i) WriteCommandPort(CmdWaitLine(sdd::ModeHeight.get(sd) - 1));
+        for (std::uint32_t i = 0; i < waits; ++i) wait_for_last_line(sd);
     }
     m.display_next = (d + 1) % m.display_count;
 }
 
-void program_yuv(SharedDriverData* sd, std::uint32_t picture) {
+// Shows picture `picture` straight from its buffer with the overlay values UpdateOverlay left: as
+// a frame (field 0), or one field with the bob settings: every other line (strides doubled, half
+// the vertical factor and accumulator start), the bottom field (32) one line down, and the
+// vertical phase of the field.
+void program_yuv(SharedDriverData* sd, std::uint32_t picture, std::uint32_t field) {
     const McState& s = McOverlayState;
+    std::uint32_t vertical = s.vertical_scale, second = s.vertical_second, accumulator = s.accumulator;
+    std::uint32_t stride = s.stride, chroma_stride = s.chroma_stride;
+    std::uint32_t offset = offset_of(sd, Mc.pictures[picture].address);
+    if (field) {
+        vertical >>= 1;
+        accumulator = (accumulator & ~0x7FFFu) | ((accumulator & 0x7FFF) >> 1);
+        second = field == kBottomField ? kBottomPhase : kTopPhase;
+        if (field == kBottomField) offset += stride;
+        stride *= 2;
+        chroma_stride *= 2;
+    }
     WriteCommandPort(CmdSetRegisters(0xA4, 1));
     WriteCommandPort(s.stream_control);
     WriteCommandPort(CmdSetRegisters(0xA6, 1));
     WriteCommandPort(s.horizontal_scale);
     WriteCommandPort(CmdSetRegisters(0xB8, 3));
-    WriteCommandPort(s.vertical_scale);
-    WriteCommandPort(s.vertical_second);
-    WriteCommandPort(s.accumulator);
+    WriteCommandPort(vertical);
+    WriteCommandPort(second);
+    WriteCommandPort(accumulator);
     WriteCommandPort(CmdSetRegisters(0xBE, 2));
     WriteCommandPort(s.window_start);
     WriteCommandPort(s.window_size);
+    WriteCommandPort(CmdSetRegisters(0xB6, 1));
+    WriteCommandPort(stride);
     WriteCommandPort(CmdSetRegisters(0xC6, 1));
-    WriteCommandPort(s.chroma_stride);
+    WriteCommandPort(chroma_stride);
     WriteCommandPort(CmdSetRegisters(0xB4, 1));
-    WriteCommandPort(offset_of(sd, Mc.pictures[picture].address) + sdd::DisplayStartOffset.get(sd));
+    WriteCommandPort(offset + sdd::DisplayStartOffset.get(sd));
+    Mc.last_shown_offset = offset;
+}
+
+// The YUV path by picture structure: a field alone, a frame field by field (the first field,
+// the end of the frame, the second), else the frame whole.
+void show_yuv(SharedDriverData* sd, std::uint8_t* mc, std::uint32_t picture, std::uint32_t structure) {
+    if (structure == kTopField || structure == kBottomField) {
+        program_yuv(sd, picture, structure);
+    } else if (structure == kFieldByField) {
+        const std::uint32_t order = mci::FieldOrder.get(mc);
+        const bool bottom_first = order != 0 && order % 2 == 0;
+        program_yuv(sd, picture, bottom_first ? kBottomField : kTopField);
+        wait_for_last_line(sd);
+        program_yuv(sd, picture, bottom_first ? kTopField : kBottomField);
+    } else {
+        program_yuv(sd, picture, 0);
+    }
 }
 
 }  // namespace
@@ -110,32 +189,38 @@ void McDisplayPicture(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL*) {
     const std::uint32_t show = mci::ShowIndex.get(mc);
     if (show >= kMcPictures) return;
     const bool yuv = McOverlayState.flags & mcstate::ShownAsYuv;
-    const std::uint32_t subpicture_flags = rec::get<std::uint32_t>(mc + mci::kSize, 0);
+    const std::uint32_t subpicture_flags = mcsub::Flags.get(mc + mci::kSize);
     const bool same = m.last_display_valid && !(requests & 4) && show == m.last_show_index &&
-                      structure == m.last_structure &&
+                      structure == m.last_structure && yuv == m.last_yuv &&
                       (yuv ? ((McOverlayState.stream_control >> 24) & 3) == ((m.last_stream_control >> 24) & 3)
                            : sdd::McShownSize.get(sd) == m.last_shown_size && (subpicture_flags & ~1u) == 0);
     m.last_display_valid = true;
     m.last_show_index = show;
     m.last_structure = structure;
+    m.last_yuv = yuv;
     m.last_shown_size = sdd::McShownSize.get(sd);
     m.last_stream_control = McOverlayState.stream_control;
     McOverlayState.picture_address = m.pictures[show].address;
     if (same) {
-        const std::uint32_t shown = yuv ? offset_of(sd, m.pictures[show].address)
-                                        : offset_of(sd, m.display[(m.display_next + m.display_count - 1) % m.display_count].address);
         WriteCommandPort(CmdSetRegisters(0xB4, 1));
-        WriteCommandPort(shown + sdd::DisplayStartOffset.get(sd));
+        WriteCommandPort(m.last_shown_offset + sdd::DisplayStartOffset.get(sd));
         return;
     }
     if (yuv) {
-        program_yuv(sd, show);
+        show_yuv(sd, mc, show, structure);
         return;
     }
+    // The subpicture (only where its textures exist: allocated at creation under HardwareFlags
+    // bit 9, which the display driver could set later) over the picture converted for display.
+    McSubRect rect{};
+    const bool textures = m.textures[0].address && m.textures[1].address && m.palette_block.address;
+    const bool sub = (subpicture_flags & mcsub::Show) && (sdd::HardwareFlags.get(sd) & hwflag::NonLocalVideoMemory) &&
+                     textures && McSubpictureRectangle(sd, &rect);
+    if (sub) McSubpictureUpdate(sd, structure, rect);
     std::uint32_t repeat = mci::RepeatCount.get(mc);
     if (repeat > kMaxRepeat) repeat = kMaxRepeat;
-    const bool repeated = structure == 48 && repeat > 1;
-    show_through_buffer(sd, show, repeated ? repeat - 2 : 0, repeated ? repeat - 1 : 0);
+    const bool repeated = structure == kFieldByField && repeat > 1;
+    show_through_buffer(sd, show, repeated ? repeat - 2 : 0, repeated ? repeat - 1 : 0, sub ? &rect : nullptr);
 }
 
 void McComposite(SharedDriverData* sd) {
@@ -145,5 +230,5 @@ void McComposite(SharedDriverData* sd) {
     if (McOverlayState.flags & mcstate::ShownAsYuv) return;
     const std::uint32_t current = mci::Current.get(mc);
     if (current >= kMcPictures) return;
-    show_through_buffer(sd, current, 0, 0);
+    show_through_buffer(sd, current, 0, 0, nullptr);
 }

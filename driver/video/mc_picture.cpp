@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t kListWords = kMcListAreaBytes / 4;
 constexpr std::uint32_t kMacroblockMaxWords = 1 + 1 + 4;  // command, block word, four vectors
-constexpr std::uint32_t kBlockBytes = 64, kBlocks = 6, kSecondBlocks = 384;
+constexpr std::uint32_t kBlockBytes = kMcBlockBytes, kBlocks = kMcBlocks, kSecondBlocks = kMcSecondBlocks;
 
 std::uint32_t* list_at(std::uint32_t address) { return reinterpret_cast<std::uint32_t*>(static_cast<std::uintptr_t>(address)); }
 
@@ -97,8 +97,8 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
             static_cast<std::uintptr_t>(rec::get<std::uint32_t>(macroblock, 28)));
         if (!blocks) return 0;
         std::uint16_t written = 0;
-        McAverageBlocks(reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(buffer + counter)), blocks, t,
-                        &written);
+        const McAverageBlocksFn average = Mc.average_blocks ? Mc.average_blocks : McAverageBlocks;
+        average(reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(buffer + counter)), blocks, t, &written);
         rec::put<std::uint32_t>(mc, counter_at, counter + written);
     }
     std::uint32_t n = length;

@@ -53,6 +53,21 @@ constexpr std::uint32_t kPictureReady = 1u << 1;
 }  // namespace mci
 
 constexpr std::uint32_t kMcSubpictureSize = 84;
+// McSubpicture: 21 u32 words after the interface record, shared with the client.
+namespace mcsub {
+using u32 = std::uint32_t;
+constexpr rec::Field<u32, 0> Flags{};
+constexpr rec::Field<u32, 4> Bitmap{};
+constexpr rec::Field<u32, 8> Pitch{};
+constexpr std::size_t kPalette = 12;  // sixteen u32: Y in bits 23:16, Cr in 15:8, Cb in 7:0
+constexpr rec::Field<u32, 76> TopLeft{};
+constexpr rec::Field<u32, 80> BottomRight{};  // inclusive
+static_assert(BottomRight.end == kMcSubpictureSize);
+constexpr std::uint32_t Show = 1u << 0;
+constexpr std::uint32_t PaletteChanged = 1u << 1;
+constexpr std::uint32_t BitmapChanged = 3u << 2;
+}  // namespace mcsub
+constexpr std::uint32_t kMcPaletteTextureStride = 2048;  // the two palette textures in the palette block
 constexpr std::uint32_t kMcPictures = 4;
 constexpr std::uint32_t kMcMaxDisplayBuffers = 4;
 constexpr std::uint32_t kMcListSets = 2;
@@ -61,6 +76,11 @@ constexpr std::uint32_t kMcListAreaBytes = 0x20000;  // each of the two lists of
 constexpr std::uint32_t kMcDmaBufferBytes = 0x270000;
 constexpr std::uint32_t kMcFlipRingEntries = 12;
 constexpr std::uint32_t kMcFlipEntryWords = 16;
+// A macroblock's coefficient blocks: six of 64 bytes, the second copies 384 bytes after them.
+constexpr std::uint32_t kMcBlockBytes = 64, kMcBlocks = 6, kMcSecondBlocks = 384;
+
+// McAverageBlocks or its MMX twin: a macroblock's coded blocks into a list buffer.
+using McAverageBlocksFn = void (*)(std::uint8_t*, const std::int8_t*, std::uint32_t, std::uint16_t*);
 
 // A block of video memory from a DirectDraw heap, or of global memory.
 struct McBlock {
@@ -79,8 +99,10 @@ struct McLibrary {
     McBlock display[kMcMaxDisplayBuffers];
     std::uint32_t display_count;
     McBlock page_block, yuv_buffer, panel_buffer, bitmap, textures[2], palette_block;
+    std::uint32_t texture_width, texture_height;  // of each subpicture texture, in bytes and lines
     McBlock lists[kMcListSets];
     std::uint32_t list_capacity;  // bytes of one list's coefficient area (a quarter of a list buffer)
+    McAverageBlocksFn average_blocks;  // McAverageBlocks or its MMX twin (null: the plain one)
     std::uint16_t list_tag[kMcListSets];
     bool list_tag_valid[kMcListSets];
     std::uint32_t list_set;       // the set to fill next
@@ -95,6 +117,14 @@ struct McLibrary {
     bool cr7c_saved;
     bool last_display_valid;
     std::uint32_t last_show_index, last_structure, last_shown_size, last_stream_control;
+    std::uint32_t last_shown_offset;  // what the overlay was last pointed at (offset in video memory)
+    bool last_yuv;                    // ... straight from a picture buffer
+    // The subpicture: the palette and bitmap textures in use (bitmap -1 until one is filled), the
+    // filled bitmap texture's format word, and a palette change no quad has carried yet.
+    std::uint32_t palette_current;
+    std::int32_t bitmap_current;
+    std::uint32_t bitmap_format;
+    bool palette_mark;
     // The flip thread.
     HANDLE thread;
     DWORD thread_id;
@@ -143,5 +173,27 @@ std::uint32_t McBeginPicture(const std::uint32_t* picture, std::uint8_t* mc);
 std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc);
 std::uint32_t McEndPicture(std::uint8_t* mc);
 void McAverageBlocks(std::uint8_t* output, const std::int8_t* input, std::uint32_t mask, std::uint16_t* bytes);
+// The same through MMX, taken when the processor has it (HardwareFlags bit 15).
+void McAverageBlocksMmx(std::uint8_t* output, const std::int8_t* input, std::uint32_t mask, std::uint16_t* bytes);
+
 // The picture header McBeginPicture wrote for a pair (0 or 2).
 std::uint32_t McPairHeader(int pair);
+
+// The subpicture. Its rectangle on the shown picture: the scaled position and size that place
+// the quad, and the unscaled size of the bitmap; false when the client's rectangle lies outside
+// the surface (nothing is shown).
+struct McSubRect {
+    std::uint32_t x, y, width, height;       // scaled to the shown size
+    std::uint32_t bitmap_width, bitmap_height;  // unscaled, within the surface and the textures
+};
+bool McSubpictureRectangle(SharedDriverData* sd, McSubRect* r);
+// A palette entry (Y, Cr, Cb) as the 12-bit colour R << 8 | G << 4 | B of a palette texel.
+std::uint16_t McPaletteColor(std::uint32_t entry);
+// The bitmap texture's format word for a bitmap of the given size.
+std::uint32_t McBitmapFormat(std::uint32_t width, std::uint32_t height);
+// Takes the client's palette and bitmap over into the other texture of each pair when their
+// change flags ask for it and `structure` is a frame or a frame shown field by field.
+void McSubpictureUpdate(SharedDriverData* sd, std::uint32_t structure, const McSubRect& r);
+// Blends the subpicture over the picture in `dest` (a display or the panel-expansion buffer);
+// nothing while no bitmap texture has been filled.
+void McDrawQuad(SharedDriverData* sd, const McBlock& dest, const McSubRect& r);

@@ -29,7 +29,6 @@ constexpr std::uint32_t kConstantAlpha = 0x02000000;
 constexpr std::uint32_t kFilterBits = 0x17000000;
 constexpr std::uint32_t kYuvOverlay = 0x02;  // streams format word bit 1
 constexpr std::uint32_t kPrimaryOnly = 0x01000000, kWindowParked = 0x90002, kWindowOffScreen = 0x7FF07FF;
-constexpr std::uint32_t kHwPanelExpansionMc = hwflag::PanelExpansionOverlay;
 
 struct Plan {
     DDRAWI_DDRAWSURFACE_LCL* source = nullptr;
@@ -200,9 +199,7 @@ HRESULT plan_format(const Request& r, Plan& p) {
 
 // Step 15: where the shown part starts in the surface, and the buffer offset.
 void plan_start(const Request& r, Plan& p) {
-    const bool panel_mc = (sdd::HardwareFlags.get(r.sd) & kHwPanelExpansionMc) &&
-                          (vhw::PanelMode(r.sd) & panel::kExpandModes) == panel::kExpandModes;
-    if (p.mc && !p.mc_shown_as_yuv && !panel_mc) {
+    if (p.mc && !p.mc_shown_as_yuv && !vhw::McPanelExpansion(r.sd)) {
         const std::uint32_t column = p.mc_yuv ? p.left / 32 : p.left / 64;
         p.start = ((p.top / 16) * (p.pitch / 128) + column) * 2048;
     } else {
@@ -371,11 +368,6 @@ HRESULT plan_update(const Request& r, Plan& p) {
     return DD_OK;
 }
 
-bool panel_expansion_mc(SharedDriverData* sd) {
-    return (sdd::HardwareFlags.get(sd) & kHwPanelExpansionMc) &&
-           (vhw::PanelMode(sd) & panel::kExpandModes) == panel::kExpandModes;
-}
-
 // Hide: only the current overlay is taken off the screen.
 void hide(const Request& r) {
     SharedDriverData* sd = r.sd;
@@ -440,7 +432,7 @@ void program_current(const Request& r, const Plan& p) {
         mc.accumulator = p.accumulator;
         mc.flags |= mcstate::OverlayValues;
     }
-    if (p.mc && !p.mc_shown_as_yuv && !panel_expansion_mc(sd)) {
+    if (p.mc && !p.mc_shown_as_yuv && !vhw::McPanelExpansion(sd)) {
         if (p.mc_yuv) mc.stride = (mc.width_word << 16) - 0x7F788000u;
         else vhw::SetReg(sd, 0x81D8, (mc.width_word + 0x8087) << 16);
     } else if (p.mc_yuv) {

@@ -95,6 +95,10 @@ std::uint32_t PanelSize(SharedDriverData* sd) {
 }
 std::uint32_t PanelWidth(SharedDriverData* sd) { return PanelSize(sd) >> 16; }
 bool PanelExpansion(SharedDriverData* sd) { return (PanelState(sd) & panel::kExpansion) != 0; }
+bool McPanelExpansion(SharedDriverData* sd) {
+    return (sdd::HardwareFlags.get(sd) & hwflag::PanelExpansionOverlay) &&
+           (PanelMode(sd) & panel::kExpandModes) == panel::kExpandModes;
+}
 
 bool PrimaryStreamFormat(SharedDriverData* sd, std::uint32_t* format) {
     const std::uint32_t r = sdd::PrimaryRedMask.get(sd), g = sdd::PrimaryGreenMask.get(sd),

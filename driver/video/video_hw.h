@@ -43,6 +43,9 @@ std::uint32_t PanelMode(SharedDriverData* sd);
 std::uint32_t PanelWidth(SharedDriverData* sd);
 std::uint32_t PanelSize(SharedDriverData* sd);
 bool PanelExpansion(SharedDriverData* sd);  // the panel is in use with expansion (+6 bit 1)
+// Motion-compensated pictures go through the panel-expansion buffer: HardwareFlags bit 26 with
+// both expansion bits of the panel mode.
+bool McPanelExpansion(SharedDriverData* sd);
 
 // The primary stream format of the display's depth and masks: 0 at 8 bits, 0x03000000 for 555,
 // 0x05000000 for 565, 0x06000000 for 24-bit and 0x07000000 for 32-bit 888; false for any other.

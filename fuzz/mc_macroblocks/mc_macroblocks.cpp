@@ -1,7 +1,8 @@
 // Fuzz target: a motion-compensation client's calls with records it controls. The input is a
 // sequence of operations: 0 begin a picture (4-byte picture word), 1 add a macroblock (a 28-byte
 // record; its coefficient blocks come from a fixed buffer), 2 end the picture, 3 change a word of
-// the shared interface record (offset byte, 4-byte value). Whatever the client writes, the lists
+// the shared interface record (offset byte, 4-byte value); bit 7 of the first byte averages
+// repeated blocks through the MMX twin. Whatever the client writes, the lists
 // stay within their areas and the coefficient counters within their buffers.
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,7 @@ void prepare(Setup& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Setup* s = new Setup;
     prepare(*s);
+    if (size && (data[0] & 0x80)) Mc.average_blocks = McAverageBlocksMmx;  // the MMX twin
     std::uint8_t* mc = s->record.data();
     std::size_t at = 0;
     while (at < size) {

@@ -2,6 +2,7 @@
 #include "platform/chip/command_table.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/chip/mmio_internal.h"
 
@@ -28,6 +29,9 @@ std::size_t fixed(std::uint32_t) { return N; }
 // A macroblock command of the motion-compensation engine: one motion-vector word follows for each
 // of bits 26 to 23 that is set.
 std::size_t macroblock_vectors(std::uint32_t w) { return static_cast<std::size_t>(__builtin_popcount((w >> 23) & 0xF)); }
+
+// The 3D engine's textured rectangle given by three corners of x, y, w, u, v.
+std::size_t corner_operands(std::uint32_t w) { return count16_23(w) * 5; }
 
 // ---- Engine actions -----------------------------------------------------------------------------
 void set_registers(const Command& c) {
@@ -72,6 +76,13 @@ void show_macroblock(const Command& c, std::string& out) {
         add(out, ", vector (%d, %d)", h, w);
     }
 }
+void show_corners(const Command& c, std::string& out) {
+    for (std::size_t i = 0; i + 5 <= c.args.size(); i += 5) {
+        float f[5];
+        std::memcpy(f, &c.args[i], sizeof f);
+        add(out, "%s(%g, %g) texel (%g, %g)", i ? ", " : "  ", f[0], f[1], f[3], f[4]);
+    }
+}
 void show_2d(const Command& c, std::string& out) {
     add(out, "  rop %02X%s", (c.word >> 16) & 0xFF, (c.word & 0x03000000) ? "" : ", backwards");
 }
@@ -105,6 +116,7 @@ constexpr CommandRow kCommands[] = {
     // The 3D engine's register writes of a textured rectangle, and the word that draws it.
     {0xFF000000, 0x92000000, CmdKind::SetRegisters, "3d registers", count16_23, low16, set_registers, show_registers, false},
     {0xFFFFFFFF, 0xB0000000, CmdKind::Other, "3d rectangle", nullptr, nullptr, engine_stretch, show_stretch, false},
+    {0xFFFFFFFF, 0x820300CD, CmdKind::Other, "3d corner rectangle", corner_operands, nullptr, nullptr, show_corners, false},
     {0xFFFF0000, kChunkMark, CmdKind::ChunkMark, "chunk", nullptr, low16, queue_chunk, show_chunk, false},
     // Draw packet header: bit 31 set, bits 27-30, 8-15 and 0-1 clear.
     {0xF800FF03, 0x80000000, CmdKind::Draw, "draw", draw_operands, nullptr, nullptr, show_draw, false},

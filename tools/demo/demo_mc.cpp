@@ -3,7 +3,8 @@
 // through device I/O control 13), a client decodes three pictures macroblock by macroblock, and
 // they are run on the engine and shown through the flip thread, on the virtual clock. The words
 // the chip received are printed. Then a kernel-mode video client enables the interrupt and flips
-// an interleaved overlay, which the interrupt carries out at the next vertical sync.
+// an interleaved overlay, which the interrupt carries out at the next vertical sync. A subpicture
+// is blended over a picture on a board whose lists live in the AGP heap.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -56,7 +57,9 @@ struct Macroblock {
     std::uint32_t blocks;
 };
 
-int decode_and_show(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
+// A 64x32 "MCZq" overlay surface created through CreateSurface; null (and a line printed) when
+// the creation is refused.
+DDRAWI_DDRAWSURFACE_LCL* create_mczq(DDRAWI_DIRECTDRAW_GBL* dd) {
     const DDPIXELFORMAT mczq = {32, DDPF_FOURCC, MAKEFOURCC('M', 'C', 'Z', 'q'), 16, 0, 0, 0, 0};
     ddraw::SurfaceSpec spec;
     spec.dd = dd;
@@ -75,10 +78,14 @@ int decode_and_show(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
     DDRAWI_DDRAWSURFACE_LCL* list[] = {s};
     DDHAL_CREATESURFACEDATA create{dd, &desc, list, 1, DD_OK, nullptr};
     CreateSurface(&create);
-    if (create.ddRVal != DD_OK) {
-        std::printf("  CreateSurface of a 64x32 \"MCZq\" surface failed: %08X\n", static_cast<unsigned>(create.ddRVal));
-        return 1;
-    }
+    if (create.ddRVal == DD_OK) return s;
+    std::printf("  CreateSurface of a 64x32 \"MCZq\" surface failed: %08X\n", static_cast<unsigned>(create.ddRVal));
+    return nullptr;
+}
+
+int decode_and_show(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
+    DDRAWI_DDRAWSURFACE_LCL* s = create_mczq(dd);
+    if (!s) return 1;
     std::uint8_t* mc = Mc.record;
     std::printf("  CreateSurface of a 64x32 \"MCZq\" surface: DD_OK; pitch %ld, picture pitch %u, %u picture lines\n",
                 static_cast<long>(s->lpGbl->lPitch), Mc.P, Mc.L);
@@ -126,6 +133,48 @@ int decode_and_show(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
                 destroy.ddRVal == DD_OK ? "DD_OK" : "failed", Mc.thread ? "no" : "yes", win32::clock_timer_count(),
                 ddraw::live_blocks().size());
     return destroy.ddRVal == DD_OK && !Mc.thread ? 0 : 1;
+}
+
+// A subpicture over a shown picture: on a board without the DMA buffer (HardwareFlags bit 9) the
+// lists and the subpicture textures live in the AGP heap; the client's palette is converted to
+// 12-bit colours and its bitmap tiled into a texture, and a quad blends it over the picture.
+int subpicture(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
+    const std::uint32_t options = sdd::DriverOptions.get(sd), hw = sdd::HardwareFlags.get(sd);
+    sdd::DriverOptions.put(sd, options & ~opt::MCZqUSETIMER);
+    sdd::HardwareFlags.put(sd, hw | hwflag::NonLocalVideoMemory);
+    DDRAWI_DDRAWSURFACE_LCL* s = create_mczq(dd);
+    if (!s) return 1;
+    std::uint8_t* mc = Mc.record;
+    std::uint8_t* sub = mc + mci::kSize;
+    // A white and a red entry; a 16 x 8 box: white border at full alpha, red inside at half.
+    mcsub::Pitch.put(sub, 64);
+    rec::put<std::uint32_t>(sub, mcsub::kPalette, (235u << 16) | (128u << 8) | 128);
+    rec::put<std::uint32_t>(sub, mcsub::kPalette + 4, (81u << 16) | (240u << 8) | 90);
+    auto* bitmap = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(Mc.bitmap.address));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) bitmap[y * 64 + x] = (y == 0 || y == 7 || x == 0 || x == 15) ? 0xF0 : 0x81;
+    mcsub::TopLeft.put(sub, 8 | (12u << 16));
+    mcsub::BottomRight.put(sub, 23 | (19u << 16));
+    mcsub::Flags.put(sub, mcsub::Show | mcsub::PaletteChanged | mcsub::BitmapChanged);
+    mci::ShowIndex.put(mc, 0);
+    mci::Structure.put(mc, 64);
+    std::printf("  a 64x32 \"MCZq\" surface with its lists in the AGP heap; subpicture 16x8 at (8, 12), palette\n"
+                "  Y/Cr/Cb 235/128/128 -> 12-bit colour %03X, 81/240/90 -> %03X\n",
+                McPaletteColor(rec::get<std::uint32_t>(sub, mcsub::kPalette)),
+                McPaletteColor(rec::get<std::uint32_t>(sub, mcsub::kPalette + 4)));
+    const std::size_t from = chip::commands().size();
+    McDisplayPicture(sd, s);
+    std::printf("  McDisplayPicture: the picture converted, the subpicture blended over it; the chip received:\n");
+    print_commands(from, 20);
+    const auto* texture = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(Mc.textures[0].address));
+    std::printf("  bitmap texture, first tile column (4 bytes x 8 lines): ");
+    for (int i = 0; i < 8; ++i) std::printf("%02X%02X%02X%02X ", texture[4 * i], texture[4 * i + 1], texture[4 * i + 2], texture[4 * i + 3]);
+    std::printf("\n");
+    DDHAL_DESTROYSURFACEDATA destroy{dd, s, DD_OK, nullptr};
+    DestroySurface(&destroy);
+    sdd::DriverOptions.put(sd, options);
+    sdd::HardwareFlags.put(sd, hw);
+    return destroy.ddRVal == DD_OK && Mc.bitmap_current == 0 ? 0 : 1;
 }
 
 void client_callback(VxdRegs& r) { std::printf("    the client's interrupt callback: flags %08Xh, context %08Xh\n", r.EAX, r.EBX); }
@@ -198,6 +247,13 @@ int demo_mc() {
     std::printf("Vexdrel booted and registered the display driver; Pallix loaded (MCZqUSETIMER on)\n");
     chip::clear_commands();
     int failures = decode_and_show(sd, dd);
+    const FLATPTR agp = ddraw::agp_arena(0x400000);
+    ddraw::heap_setup(1, agp, 0x400000, true);
+    sdd::LocalHeapCount.put(sd, 1);
+    sdd::AgpHeapLinear.put(sd, static_cast<std::uint32_t>(agp));
+    sdd::AgpHeapDevice.put(sd, 0x40000000);
+    std::printf("A subpicture over a motion-compensated picture:\n");
+    failures += subpicture(sd, dd);
     std::printf("Kernel-mode video through Vexdrel's callbacks:\n");
     failures += kernel_video_flip();
     DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);

@@ -2,6 +2,7 @@
 // Vexdrel's DMA buffer, and the client's view of the interface record.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +46,12 @@ inline VxD_Desc_Block& ddb() {
     }();
     return d;
 }
+// A float as the command port carries it.
+inline std::uint32_t FloatBits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
 }  // namespace mcfake
 
 class McFixture : public VideoFixture {
@@ -68,6 +75,23 @@ protected:
         ddraw::heap_setup(0, vram + kHeap0, 0x700000);
         SetOptions(options);
     }
+    // HardwareFlags bit 9: no DMA buffer; the lists and the subpicture in an 8 MB AGP heap.
+    void UseAgpHeap() {
+        sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) | hwflag::NonLocalVideoMemory);
+        agp = ddraw::agp_arena(0x800000);
+        ddraw::heap_setup(1, agp, 0x800000, true);
+        sdd::AgpHeapLinear.put(sd, agp);
+    }
+    // An address in the AGP heap as the engine sees it.
+    std::uint32_t AgpDevice(std::uint32_t address) const { return kAgpDevice + (address - agp); }
+    std::uint32_t Offset(std::uint32_t address) { return address - sdd::VideoMemoryBase.get(sd); }
+    // The port words from the first `word` on (empty when it was not sent).
+    std::vector<std::uint32_t> From(std::uint32_t word) {
+        const std::vector<std::uint32_t> all = PortValues();
+        auto at = std::find(all.begin(), all.end(), word);
+        return std::vector<std::uint32_t>(at, all.end());
+    }
+    static std::uint32_t F(float f) { return mcfake::FloatBits(f); }
     Answer CreateMc(DWORD w, DWORD h) {
         Answer a;
         surface = CreateOne(DDSCAPS_OVERLAY, w, h, &mczq, &a);

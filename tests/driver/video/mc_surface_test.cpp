@@ -21,12 +21,7 @@ class McSizes : public McFixture, public testing::WithParamInterface<SizeCase> {
 TEST_P(McSizes, BuffersAndInterfaceFollowTheSurfaceSize) {
     const SizeCase c = GetParam();
     BeginMc();
-    if (c.video_lists) {
-        sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) | hwflag::NonLocalVideoMemory);
-        agp = ddraw::agp_arena(0x800000);
-        ddraw::heap_setup(1, agp, 0x800000, true);
-        sdd::AgpHeapLinear.put(sd, agp);
-    }
+    if (c.video_lists) UseAgpHeap();
     ASSERT_EQ(CreateMc(c.width, c.height).result, DD_OK);
     EXPECT_EQ(Mc.W, c.W);
     EXPECT_EQ(Mc.P, c.P);

@@ -169,6 +169,7 @@ TEST_F(ChipMmio, OperandsOfTwoDOperationsAndDrawPackets) {
         {0x4B660C0A, K::TwoD, 6, "2d pattern"},    {0x4B550C00, K::TwoD, 4, "2d dest rop"},
         {0x800300FC, K::Draw, 3 * 4, "draw"},      {0x82020000, K::Draw, 2 * (4 + 1 + 1 + 2 + 2), "draw"},
         {0x840100C4, K::Draw, 1 * (4 + 1 + 2), "draw"}, {0x81010038, K::Draw, 1 * (4 + 1 + 2), "draw"},
+        {0x820300CD, K::Other, 3 * 5, "3d corner rectangle"},  // three corners of x, y, w, u, v
     };
     for (const auto& c : cases) {
         chip::reset();
