@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/chip/access_log.h"
 #include "platform/chip/bus_control.h"
@@ -33,6 +32,7 @@ namespace {
 
 constexpr std::size_t kCallBytes = 16;
 constexpr int kMaxCalls = 64;
+std::uint8_t gCallerBuffer[0xFFFF * 4 + 4];
 
 std::uint32_t count_callback(std::uint32_t) { return 0; }
 
@@ -92,9 +92,14 @@ const char* run(const std::uint8_t* data, std::size_t size) {
         r.Value = take<std::uint32_t>(data + 8);
         r.Callback = data[12] ? linear_of(reinterpret_cast<const void*>(&count_callback)) : 0;
         r.Handle = take<std::uint16_t>(data + 14);
-        // The caller's buffer holds what its length says (a register list: that many dwords).
-        std::vector<std::uint8_t> buffer(data[13] ? std::size_t(r.Length) * 4 + 4 : 0, 0x5A);
-        r.Buffer = buffer.empty() ? 0 : linear_of(buffer.data());
+        // The caller's buffer holds what its length says (a register list: that many dwords). Its
+        // bytes end where the one buffer ends, so a read past them leaves the array: a fresh block of
+        // up to 256 KB per call wore out the 32-bit address space under qemu after a few thousand
+        // executions.
+        const std::size_t length = data[13] ? std::size_t(r.Length) * 4 + 4 : 0;
+        std::uint8_t* buffer = gCallerBuffer + sizeof gCallerBuffer - length;
+        std::memset(buffer, 0x5A, length);
+        r.Buffer = length ? linear_of(buffer) : 0;
         if (entry == 0 || entry == 1) {
             const std::uint32_t status = entry == 0 ? VipBusControl(0, &r) : VipBusAccess(0, &r);
             if (!known_vip_status(status) && !(entry == 1 && status == r.Flags)) return "an unknown VIP status";
