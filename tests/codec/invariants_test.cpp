@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/codec/codec_test_image.h"
+#include "tests/codec/photo_image.h"
 
 namespace {
 
@@ -12,16 +13,7 @@ using namespace codec_test;
 
 constexpr DWORD kKeyColour = 0x101010;
 
-struct Rng {
-    std::uint32_t s;
-    std::uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    unsigned byte() { return next() >> 24; }
-};
+using Rng = PhotoRng;
 
 enum class Kind { Noise, Gradient, HardEdges };
 
