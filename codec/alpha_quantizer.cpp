@@ -28,12 +28,13 @@ struct AlphaLine {
 void FinishAlphaLine(AlphaLine* f, int n, int levelCount, double lower, double upper, const int* level) {
     double e0u = -f->kbar * f->s / f->d;
     double e1u = (levelCount - f->kbar) * f->s / f->d;
+    const LevelTerm* terms = LevelTermTable()[levelCount];
     LevelTerms h;
-    for (int i = 0; i < n; ++i) h.add(level[i], levelCount);
-    ClampLineEnds(e0u, e1u, lower, upper, h, &f->e0, &f->e1);
+    for (int i = 0; i < n; ++i) h.add(terms[level[i]]);
+    ClampLineEnds(e0u, e1u, lower, upper, CouplingOf(h), &f->e0, &f->e1);
     double total = 0, constant = 0;
     for (int i = 0; i < n; ++i) {
-        double u = static_cast<double>(level[i]) / levelCount;
+        double u = terms[level[i]].u;
         double diff = f->e0 + u * (f->e1 - f->e0) - gAlphaFitScratch.c[i];
         total += diff * diff;
         constant += gAlphaFitScratch.c[i] * gAlphaFitScratch.c[i];
