@@ -3,15 +3,22 @@
 // those that honour the keep-alpha requests.
 #include "codec/alpha_quantizer.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "codec/numeric.h"
 
 namespace {
 
 constexpr int kMaxValues = 16;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The fit's scratch: static working state of one FitAlphaLevels call.
 struct AlphaFitWork {
     double c[kMaxValues];      // centred values
+    double constant;           // sum of c_i^2
+    const LevelTerm* terms;    // of the fit's level count
     int level[kMaxValues];
     int count[MAX_ALPHA_LEVELS];
     int used;
@@ -26,20 +33,18 @@ struct AlphaLine {
 };
 
 void FinishAlphaLine(AlphaLine* f, int n, int levelCount, double lower, double upper, const int* level) {
+    const AlphaFitWork& w = gAlphaFitScratch;
     double e0u = -f->kbar * f->s / f->d;
     double e1u = (levelCount - f->kbar) * f->s / f->d;
-    const LevelTerm* terms = LevelTermTable()[levelCount];
-    LevelTerms h;
-    for (int i = 0; i < n; ++i) h.add(terms[level[i]]);
-    ClampLineEnds(e0u, e1u, lower, upper, CouplingOf(h), &f->e0, &f->e1);
-    double total = 0, constant = 0;
+    ClampLineEnds(e0u, e1u, lower, upper, CouplingOf(SumLevelTerms(w.terms, level, n)), &f->e0, &f->e1);
+    const double span = f->e1 - f->e0;
+    double total = 0;
     for (int i = 0; i < n; ++i) {
-        double u = terms[level[i]].u;
-        double diff = f->e0 + u * (f->e1 - f->e0) - gAlphaFitScratch.c[i];
+        double u = w.terms[level[i]].u;
+        double diff = f->e0 + u * span - w.c[i];
         total += diff * diff;
-        constant += gAlphaFitScratch.c[i] * gAlphaFitScratch.c[i];
     }
-    f->err = total - constant;
+    f->err = total - w.constant;
 }
 
 }  // namespace
@@ -58,10 +63,14 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
         if (values[i] > vmax) vmax = values[i];
     }
     double mean = sum / n;
+    double constant = 0;
     for (int i = 0; i < n; ++i) {
         gAlphaFitScratch.c[i] = values[i] - mean;
         gAlphaFitScratch.level[i] = 0;
+        constant += gAlphaFitScratch.c[i] * gAlphaFitScratch.c[i];
     }
+    gAlphaFitScratch.constant = constant;
+    gAlphaFitScratch.terms = LevelTermTable()[L];
     double lower = -mean, upper = 1 - mean;
     double e0 = vmin - mean, e1 = vmax - mean;
     bool first = true;
@@ -72,13 +81,24 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
         double thr[MAX_ALPHA_LEVELS];
         for (int k = 0; k < L; ++k) thr[k] = e0 + (k + 0.5) * (e1 - e0) / L;
         for (int k = 0; k < MAX_ALPHA_LEVELS; ++k) gAlphaFitScratch.count[k] = 0;
+        // A value's level: the first whose threshold lies above it, else the last. With ascending
+        // thresholds that is the number of thresholds it is not below, found by halving among
+        // eight (those past L at infinity; a NaN or infinite value counts past L and takes L).
+        bool ascending = true;
+        for (int k = 1; k < L; ++k) ascending &= thr[k - 1] <= thr[k];
+        for (int k = L; k < MAX_ALPHA_LEVELS; ++k) thr[k] = kInfinity;
         for (int i = 0; i < n; ++i) {
-            int lev = L;
-            for (int k = 0; k < L; ++k) {
-                if (gAlphaFitScratch.c[i] < thr[k]) {
-                    lev = k;
-                    break;
-                }
+            int lev = 0;
+            double c = gAlphaFitScratch.c[i];
+            if (ascending) {
+                if (!(c < thr[3])) lev = 4;
+                if (!(c < thr[lev + 1])) lev += 2;
+                if (!(c < thr[lev])) lev += 1;
+                if (lev > L) lev = L;
+            } else {
+                lev = L;
+                for (int k = L - 1; k >= 0; --k)
+                    if (c < thr[k]) lev = k;
             }
             if (lev != gAlphaFitScratch.level[i]) changed = true;
             gAlphaFitScratch.level[i] = lev;
@@ -126,7 +146,7 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
                 cand.d = fit.d + 2.0 * delta * (k - fit.kbar) + 1 - 1.0 / n;
                 if (!(cand.d > 0)) continue;
                 int moved[kMaxValues];
-                for (int i = 0; i < n; ++i) moved[i] = gAlphaFitScratch.level[i];
+                std::memcpy(moved, gAlphaFitScratch.level, sizeof moved);
                 moved[j] = k + delta;
                 FinishAlphaLine(&cand, n, L, lower, upper, moved);
                 if (cand.err < fit.err) {
@@ -143,17 +163,16 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
     // Final rounding: endpoints to 8 bits, the rounded palette, each value's nearest entry.
     int a0 = FloorClamped((mean + e0) * 255 + 0.5, 0, 255);
     int a1 = FloorClamped((mean + e1) * 255 + 0.5, 0, 255);
-    int palette[MAX_ALPHA_LEVELS] = {a0, a1};
+    double palette[MAX_ALPHA_LEVELS] = {static_cast<double>(a0), static_cast<double>(a1)};
     for (int k = 2; k < M; ++k) palette[k] = ((M - k) * a0 + (k - 1) * a1 + (M - 2) / 2) / (M - 1);
     double err = 0;
     for (int i = 0; i < n; ++i) {
         double target = 255 * values[i];
         int best = 0;
-        double bestDiff = 0;
-        for (int k = 0; k < M; ++k) {
-            double diff = palette[k] - target;
-            double dist = diff < 0 ? -diff : diff;
-            if (k == 0 || dist < bestDiff) {
+        double bestDiff = std::fabs(palette[0] - target);
+        for (int k = 1; k < M; ++k) {
+            double dist = std::fabs(palette[k] - target);
+            if (dist < bestDiff) {
                 best = k;
                 bestDiff = dist;
             }
@@ -200,6 +219,7 @@ void QuantizeAlphaBlock(AlphaBlock* block) {
         cand.oneSpecial = kShape[k].one;
         cand.tried = k < 2 || (k == 2 && hasZero) || (k == 3 && hasOne) || (k == 4 && (hasZero || hasOne));
         cand.count = 0;
+        if (!cand.tried) continue;  // its list is never read
         for (int i = 0; i < n; ++i) {
             float a = block->alpha[i];
             if ((cand.zeroSpecial && a == 0.0f) || (cand.oneSpecial && a == 1.0f)) continue;

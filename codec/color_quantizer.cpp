@@ -112,9 +112,7 @@ void FinishFit(LineFit* f, int levelCount, bool clamped, const int* level) {
         return;
     }
     const LevelTerm* terms = LevelTermTable()[levelCount];
-    LevelTerms h;
-    for (int i = 0; i < gColorScratch.n; ++i) h.add(terms[level[i]]);
-    LineCoupling r = CouplingOf(h);
+    LineCoupling r = CouplingOf(SumLevelTerms(terms, level, gColorScratch.n));
     for (int c = 0; c < 3; ++c)
         ClampLineEnds(f->e0[c], f->e1[c], gColorScratch.lower[c], gColorScratch.upper[c], r, &f->e0[c], &f->e1[c]);
     f->err = DistanceError(level, levelCount, f->e0, f->e1);
@@ -150,11 +148,11 @@ bool TryMoves(LineFit* fit, int levelCount, bool clamped) {
             int j = -1;
             double tj = 0;
             for (int i = 0; i < n; ++i) {
-                if (s.level[i] != k) continue;
-                if (j < 0 || (delta > 0 ? s.t[i] > tj : s.t[i] < tj)) {
-                    j = i;
-                    tj = s.t[i];
-                }
+                double t = s.t[i];
+                bool beyond = delta > 0 ? t > tj : t < tj;
+                bool take = (s.level[i] == k) & ((j < 0) | beyond);
+                j = take ? i : j;
+                tj = take ? t : tj;
             }
             LineFit cand;
             cand.s1 = fit->s1 + delta;
@@ -183,6 +181,42 @@ bool TryMoves(LineFit* fit, int levelCount, bool clamped) {
     return false;
 }
 
+// Gives each texel its level: the first whose threshold lies above its projection, else the last.
+// With ascending thresholds (ascending = 2 or 3 of them) that is the number of thresholds the
+// projection is not below (a NaN projection, below none, takes the last level either way); with
+// ascending 0 the levelCount thresholds may lie in any order. The counts of the levels go in one
+// word (8 bits each) and the sums a refit needs are gathered on the way. Returns whether a level
+// changed.
+inline __attribute__((always_inline)) bool Classify(int ascending, int levelCount, const double* thr, unsigned* counts,
+                                                    LevelSums* sums) {
+    ColorWork& s = gColorScratch;
+    static const double kLevelValue[MAX_RGB_LEVELS] = {0.0, 1.0, 2.0, 3.0};
+    bool changed = false;
+    for (int i = 0; i < s.n; ++i) {
+        double t = s.t[i];
+        int lev;
+        if (ascending == 3) {
+            lev = !(t < thr[0]) + !(t < thr[1]) + !(t < thr[2]);
+        } else if (ascending == 2) {
+            lev = !(t < thr[0]) + !(t < thr[1]);
+        } else {
+            lev = levelCount;
+            for (int k = levelCount - 1; k >= 0; --k)
+                if (t < thr[k]) lev = k;
+        }
+        changed |= lev != s.level[i];
+        s.level[i] = lev;
+        *counts += 1u << (8 * lev);
+        sums->s1 += lev;
+        sums->s2 += lev * lev;
+        double k = kLevelValue[lev];
+        sums->sum[0] += k * s.d[0][i];
+        sums->sum[1] += k * s.d[1][i];
+        sums->sum[2] += k * s.d[2][i];
+    }
+    return changed;
+}
+
 // Fits levelCount + 1 evenly spaced levels along the axis; returns the final level count, 0 when
 // every texel ends on one level. Leaves the levels, ends (e0, e1) and axis in the scratch.
 int FitLevels(int levelCount, bool clamped) {
@@ -202,23 +236,15 @@ int FitLevels(int levelCount, bool clamped) {
         bool changed = false;
         double thr[MAX_RGB_LEVELS];
         for (int k = 0; k < L; ++k) thr[k] = tmin + (k + 0.5) * (tmax - tmin) / L;
-        // Each texel's level: the first whose threshold lies above its projection, else the last.
-        // The counts of the levels go in one word (8 bits each); the sums a refit needs are
-        // gathered on the way.
         unsigned counts = 0;
         LevelSums sums = {0, 0, {0, 0, 0}};
-        for (int i = 0; i < s.n; ++i) {
-            int lev = L;
-            for (int k = L - 1; k >= 0; --k)
-                if (s.t[i] < thr[k]) lev = k;
-            changed |= lev != s.level[i];
-            s.level[i] = lev;
-            counts += 1u << (8 * lev);
-            sums.s1 += lev;
-            sums.s2 += lev * lev;
-            sums.sum[0] += lev * s.d[0][i];
-            sums.sum[1] += lev * s.d[1][i];
-            sums.sum[2] += lev * s.d[2][i];
+        bool ascending = L >= 2 && thr[0] <= thr[1] && (L == 2 || thr[1] <= thr[2]);
+        if (ascending && L == 3) {
+            changed |= Classify(3, 3, thr, &counts, &sums);
+        } else if (ascending && L == 2) {
+            changed |= Classify(2, 2, thr, &counts, &sums);
+        } else {
+            changed |= Classify(0, L, thr, &counts, &sums);
         }
         s.used = 0;
         for (int k = 0; k < MAX_RGB_LEVELS; ++k) {
@@ -488,15 +514,34 @@ void QuantizeColorBlock(ColorBlock* block) {
         double wc = block->weights[c];
         s.w[c] = wc > 0 && std::isfinite(wc) ? wc : 0.0;
     }
-    bool uniform = true;
-    for (int i = 0; i < n; ++i) {
+    // The weighted points, and whether every texel lies within the tolerance of texel 0: two texels
+    // at a time (their six values are three registers, regrouped by channel), then an odd last.
+    const __m128d w0 = _mm_set1_pd(s.w[0]), w1 = _mm_set1_pd(s.w[1]), w2 = _mm_set1_pd(s.w[2]);
+    const __m128d first0 = _mm_set1_pd(block->rgb[0][0]), first1 = _mm_set1_pd(block->rgb[0][1]);
+    const __m128d first2 = _mm_set1_pd(block->rgb[0][2]);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m128d tolerance = _mm_set1_pd(kUniformTolerance);
+    __m128d near = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const double* v = block->rgb[i];
+        __m128d a = _mm_loadu_pd(v), b = _mm_loadu_pd(v + 2), c = _mm_loadu_pd(v + 4);
+        __m128d red = _mm_shuffle_pd(a, b, 2), green = _mm_shuffle_pd(a, c, 1), blue = _mm_shuffle_pd(b, c, 2);
+        _mm_store_pd(&s.p[0][i], _mm_mul_pd(w0, red));
+        _mm_store_pd(&s.p[1][i], _mm_mul_pd(w1, green));
+        _mm_store_pd(&s.p[2][i], _mm_mul_pd(w2, blue));
+        near = _mm_and_pd(near, _mm_cmplt_pd(_mm_and_pd(_mm_sub_pd(red, first0), magnitude), tolerance));
+        near = _mm_and_pd(near, _mm_cmplt_pd(_mm_and_pd(_mm_sub_pd(green, first1), magnitude), tolerance));
+        near = _mm_and_pd(near, _mm_cmplt_pd(_mm_and_pd(_mm_sub_pd(blue, first2), magnitude), tolerance));
+    }
+    bool uniform = _mm_movemask_pd(near) == 3;
+    if (i < n) {
         for (int c = 0; c < 3; ++c) {
             s.p[c][i] = s.w[c] * block->rgb[i][c];
             if (!(std::fabs(block->rgb[i][c] - block->rgb[0][c]) < kUniformTolerance)) uniform = false;
+            s.p[c][i + 1] = 0;
         }
     }
-    if (n % 2 != 0)
-        for (int c = 0; c < 3; ++c) s.p[c][n] = 0;
     if (uniform) return QuantizeAsUniform(block);
 
     for (int c = 0; c < 3; ++c) {

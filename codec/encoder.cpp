@@ -38,8 +38,11 @@ struct FieldTable {
 };
 FieldTable gFieldTables[4];
 
+const double kZeroField[1] = {0.0};
+
 const double* FieldTableFor(int slot, DWORD max) {
-    if (max == 0 || max > kMaxTabledField) return nullptr;
+    if (max == 0) return kZeroField;  // a zero mask: every value 0
+    if (max > kMaxTabledField) return nullptr;
     FieldTable& table = gFieldTables[slot];
     if (table.max != max) {
         for (DWORD f = 0; f <= max; ++f) table.value[f] = static_cast<double>(f) / static_cast<double>(max);
@@ -56,7 +59,6 @@ struct Channel {
     Channel() = default;
     Channel(DWORD m, int slot) : mask(m), shift(LowestSetBit(m)), table(FieldTableFor(slot, m >> LowestSetBit(m))) {}
     double value(DWORD v) const {
-        if (mask == 0) return 0.0;
         DWORD field = (v & mask) >> shift;
         if (table != nullptr) return table[field];
         return static_cast<double>(field) / static_cast<double>(mask >> shift);
@@ -213,10 +215,23 @@ void WriteColorBlock(const EncodeSetup& s, const BlockTexels& b, BYTE* out) {
     int map[16];
     for (int c = 0; c < 3; ++c) cb.weights[c] = s.weights[c];
     cb.n = 0;
-    for (int t = 0; t < 16; ++t) {
-        int r = t / 4, c = t % 4;
-        map[t] = -1;
-        if (r < b.rows && c < b.cols && ColouredTexel(s, b.value[t], cb.rgb[cb.n])) map[t] = cb.n++;
+    if (b.rows == 4 && b.cols == 4 && s.palette == nullptr && s.transparency == kTransparencyOpaque &&
+        s.red.table != nullptr && s.green.table != nullptr && s.blue.table != nullptr) {
+        // A whole opaque block of direct colour: every texel coloured, in order.
+        for (int t = 0; t < 16; ++t) {
+            DWORD v = b.value[t];
+            cb.rgb[t][0] = s.red.table[(v & s.red.mask) >> s.red.shift];
+            cb.rgb[t][1] = s.green.table[(v & s.green.mask) >> s.green.shift];
+            cb.rgb[t][2] = s.blue.table[(v & s.blue.mask) >> s.blue.shift];
+            map[t] = t;
+        }
+        cb.n = 16;
+    } else {
+        for (int t = 0; t < 16; ++t) {
+            int r = t / 4, c = t % 4;
+            map[t] = -1;
+            if (r < b.rows && c < b.cols && ColouredTexel(s, b.value[t], cb.rgb[cb.n])) map[t] = cb.n++;
+        }
     }
     cb.outLevel = 3;
     for (auto& end : cb.endpoints) end[0] = end[1] = end[2] = 0;

@@ -9,7 +9,7 @@ struct LevelTermTableHolder {
         for (int levelCount = 1; levelCount <= kMaxLevelCount; ++levelCount) {
             for (int level = 0; level <= levelCount; ++level) {
                 double u = static_cast<double>(level) / levelCount;
-                terms[levelCount][level] = {u, (1 - u) * (1 - u), u * u, (1 - u) * u};
+                terms[levelCount][level] = {(1 - u) * (1 - u), u * u, (1 - u) * u, u};
             }
         }
     }

@@ -2,6 +2,8 @@
 // for NaN and out-of-range values, and the clamped line fit along evenly spaced levels.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 // floor(v) clamped to lo..hi; NaN gives lo.
@@ -15,8 +17,8 @@ inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > 
 
 // A level's place along a line fit of levelCount intervals: u = level / levelCount, and its terms
 // (1 - u)^2, u^2 and (1 - u) u, computed once for every levelCount 1..7 and level 0..levelCount.
-struct LevelTerm {
-    double u, hu, hv, huv;
+struct alignas(16) LevelTerm {
+    double hu, hv, huv, u;
 };
 constexpr int kMaxLevelCount = 7;
 const LevelTerm (&LevelTermTable())[kMaxLevelCount + 1][kMaxLevelCount + 1];
@@ -25,12 +27,23 @@ const LevelTerm (&LevelTermTable())[kMaxLevelCount + 1][kMaxLevelCount + 1];
 // Huv = sum (1 - u) u with u = k_i / L, summed in the order of the levels.
 struct LevelTerms {
     double hu = 0, hv = 0, huv = 0;
-    void add(const LevelTerm& t) {
-        hu += t.hu;
-        hv += t.hv;
+};
+
+// The terms of the levels level[0..n-1], summed in that order (Hu and Hv side by side in SSE2).
+inline LevelTerms SumLevelTerms(const LevelTerm* terms, const int* level, int n) {
+    __m128d huHv = _mm_setzero_pd();
+    double huv = 0;
+    for (int i = 0; i < n; ++i) {
+        const LevelTerm& t = terms[level[i]];
+        huHv = _mm_add_pd(huHv, _mm_load_pd(&t.hu));
         huv += t.huv;
     }
-};
+    LevelTerms h;
+    _mm_storel_pd(&h.hu, huHv);
+    _mm_storeh_pd(&h.hv, huHv);
+    h.huv = huv;
+    return h;
+}
 
 // How a move of one end couples to the other: Huv / Hu and Huv / Hv (0 for a zero term).
 struct LineCoupling {
