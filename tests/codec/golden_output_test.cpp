@@ -4,7 +4,8 @@
 // layout the encoder reads (32-, 24- and 16-bit direct colour with and without alpha, padded and
 // upside-down rows, 8-bit palettised), encoded with every encode type, both builds, a range of
 // colour weights and alpha references; then decoded again. A second table decodes random block
-// bytes of every alpha-block mode in both builds.
+// bytes of every alpha-block mode in both builds; a third holds the quantisers' answers to values
+// that no image gives (far out of range, infinite, NaN).
 //
 // Unlike the codec's other tests, the expected checksums here were not worked out by hand: they
 // were computed once from the codec's own output, before any work on its speed. Their only job is
@@ -19,6 +20,8 @@
 #include <limits>
 #include <string>
 
+#include "codec/alpha_quantizer.h"
+#include "codec/color_quantizer.h"
 #include "tests/codec/codec_test_image.h"
 #include "tests/codec/photo_image.h"
 
@@ -756,6 +759,108 @@ TEST(GoldenOutput, DecodeOfRandomBlocks) {
         ASSERT_EQ(c.name, kDecodeGolden[i].name);
         std::uint64_t h = RunDecode(c);
         EXPECT_EQ(h, kDecodeGolden[i].decoded) << "now:\n" << Row(c.name, h);
+    }
+}
+
+// The quantisers called directly with values no image gives: far outside 0..1, infinite, NaN.
+// Their answers still depend on every comparison and sum, in the order the quantisers make them.
+struct QuantizerCase {
+    const char* name;
+    double scale;    // values are scale x (a random 0..1), then shifted by offset
+    double offset;
+    int special;     // 0 none, 1 one NaN value, 2 one infinite value, 3 one negative infinity
+};
+const QuantizerCase kQuantizerCases[] = {
+    {"in range", 1, 0, 0},       {"huge", 1e200, 0, 0},          {"tiny", 1e-200, 0.5, 0},
+    {"negative", 4, -2, 0},      {"one NaN", 1, 0, 1},           {"one infinity", 1, 0, 2},
+    {"one minus infinity", 1, 0, 3}, {"huge and negative", 1e300, -5e299, 0},
+};
+
+double QuantizerValue(const QuantizerCase& c, PhotoRng& rng, int i) {
+    if (i == 5 && c.special == 1) return std::numeric_limits<double>::quiet_NaN();
+    if (i == 5 && c.special == 2) return std::numeric_limits<double>::infinity();
+    if (i == 5 && c.special == 3) return -std::numeric_limits<double>::infinity();
+    return c.scale * rng.unit() + c.offset;
+}
+
+std::uint64_t RunColorQuantizer(const QuantizerCase& c) {
+    PhotoRng rng{0xC0105EEDu};
+    Fnv h;
+    for (int round = 0; round < 24; ++round) {
+        ColorBlock b{};
+        b.n = 1 + round % 16;
+        for (int i = 0; i < b.n; ++i)
+            for (int k = 0; k < 3; ++k) b.rgb[i][k] = QuantizerValue(c, rng, i);
+        const float* w = kWeightSets[round % std::size(kWeightSets)];
+        for (int k = 0; k < 3; ++k) b.weights[k] = w[k];
+        b.inLevel = round % 3 == 0 ? 3 : 4;
+        QuantizeColorBlock(&b);
+        h.word(static_cast<std::uint32_t>(b.outLevel));
+        for (const auto& end : b.endpoints)
+            for (int k : end) h.word(static_cast<std::uint32_t>(k));
+        for (int i = 0; i < b.n; ++i) h.word(static_cast<std::uint32_t>(b.index[i]));
+    }
+    return h.h;
+}
+
+std::uint64_t RunAlphaQuantizer(const QuantizerCase& c) {
+    PhotoRng rng{0xA1FA5EEDu};
+    Fnv h;
+    for (int round = 0; round < 24; ++round) {
+        int count = 1 + round % 16;
+        double values[16];
+        for (int i = 0; i < count; ++i) values[i] = QuantizerValue(c, rng, i);
+        int a0 = -1, a1 = -1, codes[16] = {};
+        double err = FitAlphaLevels(2 + round % 7, count, values, &a0, &a1, codes);
+        h.bytes(&err, sizeof err);
+        h.word(static_cast<std::uint32_t>(a0));
+        h.word(static_cast<std::uint32_t>(a1));
+        for (int i = 0; i < count; ++i) h.word(static_cast<std::uint32_t>(codes[i]));
+        AlphaBlock b{};
+        b.n = count;
+        for (int i = 0; i < count; ++i) b.alpha[i] = i % 4 == 0 ? 0.0f : (i % 4 == 1 ? 1.0f : static_cast<float>(values[i]));
+        b.keepZero = round & 1;
+        b.keepOne = (round >> 1) & 1;
+        QuantizeAlphaBlock(&b);
+        h.word(static_cast<std::uint32_t>(b.levels));
+        h.word(static_cast<std::uint32_t>(b.alpha0));
+        h.word(static_cast<std::uint32_t>(b.alpha1));
+        for (int i = 0; i < count; ++i) h.word(static_cast<std::uint32_t>(b.code[i]));
+    }
+    return h.h;
+}
+
+struct QuantizerGolden {
+    const char* name;
+    std::uint64_t colour;
+    std::uint64_t alpha;
+};
+
+// clang-format off
+const QuantizerGolden kQuantizerGolden[] = {
+    {"in range", 0x1DE9CC43CAEE7E41ull, 0x180821F1A896EC49ull},
+    {"huge", 0x85F5844A0B6C0745ull, 0x1F40C66800829419ull},
+    {"tiny", 0x099E068BBC046206ull, 0x7A6E9DCE5886A291ull},
+    {"negative", 0xFB58345690092075ull, 0xB7B2B3FB77ECD6F0ull},
+    {"one NaN", 0x6FF27AA3C5EB40F2ull, 0x972467933F6EF3C6ull},
+    {"one infinity", 0xB848E5830964AB71ull, 0xDF4557D438494706ull},
+    {"one minus infinity", 0xB848E5830964AB71ull, 0xDF4557D438494706ull},
+    {"huge and negative", 0xC7744067A31FA845ull, 0xDBE72677092FCF76ull},
+};
+// clang-format on
+
+TEST(GoldenOutput, QuantizersOnOutOfRangeValues) {
+    ASSERT_EQ(std::size(kQuantizerCases), std::size(kQuantizerGolden)) << [&] {
+        std::string all;
+        for (const QuantizerCase& c : kQuantizerCases) all += Row(c.name, RunColorQuantizer(c), RunAlphaQuantizer(c)) + "\n";
+        return all;
+    }();
+    for (std::size_t i = 0; i < std::size(kQuantizerCases); ++i) {
+        const QuantizerCase& c = kQuantizerCases[i];
+        ASSERT_STREQ(c.name, kQuantizerGolden[i].name);
+        std::uint64_t colour = RunColorQuantizer(c), alpha = RunAlphaQuantizer(c);
+        EXPECT_TRUE(colour == kQuantizerGolden[i].colour && alpha == kQuantizerGolden[i].alpha)
+            << "now (colour, alpha):\n" << Row(c.name, colour, alpha);
     }
 }
 
