@@ -102,6 +102,16 @@ void WriteWholeBlock(__m128i entries, DWORD indices, const DWORD* alpha, CodecBu
     }
 }
 
+// A run of whole blocks without alpha: each block's colour half at colourOffset, blockBytes apart.
+void DecodeColorRun(const BYTE* src, DWORD blocks, DWORD blockBytes, DWORD colourOffset, CodecBuild build, BYTE* first,
+                    std::size_t pitch) {
+    for (DWORD b = 0; b < blocks; ++b, src += blockBytes, first += 16) {
+        DxtColorBlock color;
+        std::memcpy(&color, src + colourOffset, sizeof color);
+        WriteWholeBlock(ColorEntries(color.color0, color.color1, build), color.indices, nullptr, build, first, pitch);
+    }
+}
+
 }  // namespace
 
 void SetArgb32PixelFormat(DDPIXELFORMAT* pf) {
@@ -146,7 +156,15 @@ void DecodeImage(const DDSURFACEDESC* encoded, DDSURFACEDESC* output, void* out,
     for (DWORD by = 0; by < grid.down; ++by) {
         DWORD y = 4 * by;
         int rows = BlockSpan(height, by);
-        for (DWORD bx = 0; bx < grid.across; ++bx, src += blockBytes) {
+        DWORD bx = 0;
+        if (rows == 4 && !hasAlpha) {
+            DWORD whole = width / 4;
+            DecodeColorRun(src, whole, blockBytes, blockBytes == 16 && alphaFirst ? 8 : 0, build,
+                           dst + static_cast<std::size_t>(y) * pitch, pitch);
+            src += static_cast<std::size_t>(whole) * blockBytes;
+            bx = whole;
+        }
+        for (; bx < grid.across; ++bx, src += blockBytes) {
             DWORD x = 4 * bx;
             int cols = BlockSpan(width, bx);
             const BYTE* colorHalf = src + (blockBytes == 16 && alphaFirst ? 8 : 0);

@@ -6,10 +6,12 @@
 
 #include <cmath>
 
-// floor(v) clamped to lo..hi; NaN gives lo.
+// floor(v) clamped to lo..hi; NaN gives lo. Within a range that starts at 0 or above, floor is the
+// conversion's truncation.
 inline int FloorClamped(double v, int lo, int hi) {
     if (!(v >= lo)) return lo;
     if (v >= hi) return hi;
+    if (lo >= 0) return static_cast<int>(v);
     return static_cast<int>(std::floor(v));
 }
 
