@@ -4,6 +4,7 @@
 #include "codec/alpha_quantizer.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -201,10 +202,46 @@ struct AlphaCandidate {
 // The quantiser's scratch: the five candidates of the current block.
 AlphaCandidate gAlphaCandidates[5];
 
-}  // namespace
+// The last block quantised: its inputs bit for bit (count, values, keep requests) and its
+// results. The result is a function of those inputs alone, so a block equal to the last one
+// (opaque or flat areas, repeated patterns) takes the last result as it is.
+struct LastAlphaBlock {
+    bool valid;
+    int n;
+    bool keepZero, keepOne;
+    float alpha[kMaxValues];
+    int levels, alpha0, alpha1;
+    int code[kMaxValues];
+};
+LastAlphaBlock gLastAlphaBlock;
 
-void QuantizeAlphaBlock(AlphaBlock* block) {
-    int n = block->n < 0 ? 0 : (block->n > kMaxValues ? kMaxValues : block->n);
+bool RepeatsLastAlphaBlock(AlphaBlock* block, int n) {
+    const LastAlphaBlock& last = gLastAlphaBlock;
+    if (!last.valid || last.n != n || last.keepZero != (block->keepZero != 0) ||
+        last.keepOne != (block->keepOne != 0) ||
+        std::memcmp(last.alpha, block->alpha, sizeof(float) * static_cast<std::size_t>(n)) != 0)
+        return false;
+    block->levels = last.levels;
+    block->alpha0 = last.alpha0;
+    block->alpha1 = last.alpha1;
+    std::memcpy(block->code, last.code, sizeof(int) * static_cast<std::size_t>(n));
+    return true;
+}
+
+void RememberLastAlphaBlock(const AlphaBlock& block, int n) {
+    LastAlphaBlock& last = gLastAlphaBlock;
+    last.valid = true;
+    last.n = n;
+    last.keepZero = block.keepZero != 0;
+    last.keepOne = block.keepOne != 0;
+    std::memcpy(last.alpha, block.alpha, sizeof(float) * static_cast<std::size_t>(n));
+    last.levels = block.levels;
+    last.alpha0 = block.alpha0;
+    last.alpha1 = block.alpha1;
+    std::memcpy(last.code, block.code, sizeof(int) * static_cast<std::size_t>(n));
+}
+
+void QuantizeFreshAlphaBlock(AlphaBlock* block, int n) {
     bool hasZero = false, hasOne = false;
     for (int i = 0; i < n; ++i) {
         hasZero |= block->alpha[i] == 0.0f;
@@ -253,4 +290,13 @@ void QuantizeAlphaBlock(AlphaBlock* block) {
         else if (win.oneSpecial && a == 1.0f) block->code[i] = 7;
         else block->code[i] = win.codes[next++];
     }
+}
+
+}  // namespace
+
+void QuantizeAlphaBlock(AlphaBlock* block) {
+    int n = block->n < 0 ? 0 : (block->n > kMaxValues ? kMaxValues : block->n);
+    if (RepeatsLastAlphaBlock(block, n)) return;
+    QuantizeFreshAlphaBlock(block, n);
+    RememberLastAlphaBlock(*block, n);
 }

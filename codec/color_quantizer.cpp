@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "codec/numeric.h"
 
@@ -335,9 +337,18 @@ static bool FindPrincipalAxis() {
     }
     if (!(m.m00 + m.m11 + m.m22 > 0)) return false;
     Symmetric3 t = {0, 0, 0, 0, 0, 0};
+    // A round is a function of its scaled matrix alone: once that repeats bit for bit, this round
+    // and every later one give the last round's matrices again, so those stand.
+    Symmetric3 lastStart = {0, 0, 0, 0, 0, 0};
     for (int round = 0; round < 3; ++round) {
+        const Symmetric3 result = m;
         double scale = 3.5 / (m.m00 + m.m11 + m.m22);
         m = {m.m00 * scale, m.m01 * scale, m.m02 * scale, m.m11 * scale, m.m12 * scale, m.m22 * scale};
+        if (round > 0 && std::memcmp(&m, &lastStart, sizeof m) == 0) {
+            m = result;
+            break;
+        }
+        lastStart = m;
         for (int step = 0; step < 4; ++step) {
             t = Square(m);
             m = Square(t);
@@ -503,12 +514,48 @@ static void QuantizeAsUniform(ColorBlock* block) {
                                            gColorScratch.w, block->endpoints, block->index);
 }
 
-void QuantizeColorBlock(ColorBlock* block) {
-    if (block == nullptr || block->n <= 0) return;
+// The last block quantised: its inputs bit for bit (count, colour count allowed, weights, colours)
+// and its results. The result is a function of those inputs alone (the working state is rebuilt
+// for every block), so a block equal to the last one (flat areas, repeated patterns) takes the
+// last result as it is.
+struct LastColorBlock {
+    bool valid;
+    int n, inLevel;
+    double weights[3];
+    double rgb[MAX_PIXEL_PER_BLOCK][3];
+    int outLevel;
+    int endpoints[2][3];
+    int index[MAX_PIXEL_PER_BLOCK];
+};
+static LastColorBlock gLastColorBlock;
+
+static bool RepeatsLastBlock(ColorBlock& block, int n) {
+    const LastColorBlock& last = gLastColorBlock;
+    if (!last.valid || last.n != n || last.inLevel != block.inLevel ||
+        std::memcmp(last.weights, block.weights, sizeof last.weights) != 0 ||
+        std::memcmp(last.rgb, block.rgb, sizeof(double) * 3 * static_cast<std::size_t>(n)) != 0)
+        return false;
+    block.outLevel = last.outLevel;
+    std::memcpy(block.endpoints, last.endpoints, sizeof last.endpoints);
+    std::memcpy(block.index, last.index, sizeof(int) * static_cast<std::size_t>(n));
+    return true;
+}
+
+static void RememberLastBlock(const ColorBlock& block, int n) {
+    LastColorBlock& last = gLastColorBlock;
+    last.valid = true;
+    last.n = n;
+    last.inLevel = block.inLevel;
+    std::memcpy(last.weights, block.weights, sizeof last.weights);
+    std::memcpy(last.rgb, block.rgb, sizeof(double) * 3 * static_cast<std::size_t>(n));
+    last.outLevel = block.outLevel;
+    std::memcpy(last.endpoints, block.endpoints, sizeof last.endpoints);
+    std::memcpy(last.index, block.index, sizeof(int) * static_cast<std::size_t>(n));
+}
+
+static void QuantizeFreshBlock(ColorBlock* block, int n) {
     ColorWork& s = gColorScratch;
-    const int n = block->n < MAX_PIXEL_PER_BLOCK ? block->n : MAX_PIXEL_PER_BLOCK;
     s.n = n;
-    block->inLevel = block->inLevel >= 4 ? 4 : 3;
     // A weight that is not positive and finite counts as 0: that channel drops out of the measure.
     for (int c = 0; c < 3; ++c) {
         double wc = block->weights[c];
@@ -574,4 +621,13 @@ void QuantizeColorBlock(ColorBlock* block) {
         e1[c] = s.e1[c] + s.mean[c];
     }
     SearchPalette(block, e0, e1);
+}
+
+void QuantizeColorBlock(ColorBlock* block) {
+    if (block == nullptr || block->n <= 0) return;
+    const int n = block->n < MAX_PIXEL_PER_BLOCK ? block->n : MAX_PIXEL_PER_BLOCK;
+    block->inLevel = block->inLevel >= 4 ? 4 : 3;
+    if (RepeatsLastBlock(*block, n)) return;
+    QuantizeFreshBlock(block, n);
+    RememberLastBlock(*block, n);
 }
