@@ -139,23 +139,27 @@ void Refit(LineFit* f, const LevelSums& sums, int levelCount, bool clamped) {
 bool TryMoves(LineFit* fit, int levelCount, bool clamped) {
     ColorWork& s = gColorScratch;
     const int n = s.n;
+    // Each level's texel of largest and of smallest projection, the first of equals (a NaN
+    // projection is beyond none), all in one pass: nothing moves until a move is taken.
+    int highest[MAX_RGB_LEVELS] = {-1, -1, -1, -1}, lowest[MAX_RGB_LEVELS] = {-1, -1, -1, -1};
+    double tHigh[MAX_RGB_LEVELS] = {}, tLow[MAX_RGB_LEVELS] = {};
+    for (int i = 0; i < n; ++i) {
+        const int k = s.level[i];
+        const double t = s.t[i];
+        const bool up = (highest[k] < 0) | (t > tHigh[k]), down = (lowest[k] < 0) | (t < tLow[k]);
+        highest[k] = up ? i : highest[k];
+        tHigh[k] = up ? t : tHigh[k];
+        lowest[k] = down ? i : lowest[k];
+        tLow[k] = down ? t : tLow[k];
+    }
     for (int pass = 0; pass < 2; ++pass) {
         int delta = pass == 0 ? +1 : -1;
         int kFirst = pass == 0 ? 0 : 1;
         int kLast = pass == 0 ? levelCount - 1 : levelCount;
         for (int k = kFirst; k <= kLast; ++k) {
             if (s.count[k] == 0 || (s.count[k] == 1 && s.used < 3)) continue;
-            // The level's texel of largest (upwards) or smallest (downwards) projection, the first
-            // of equals.
-            int j = -1;
-            double tj = 0;
-            for (int i = 0; i < n; ++i) {
-                double t = s.t[i];
-                bool beyond = delta > 0 ? t > tj : t < tj;
-                bool take = (s.level[i] == k) & ((j < 0) | beyond);
-                j = take ? i : j;
-                tj = take ? t : tj;
-            }
+            // The level's texel of largest (upwards) or smallest (downwards) projection.
+            const int j = delta > 0 ? highest[k] : lowest[k];
             LineFit cand;
             cand.s1 = fit->s1 + delta;
             cand.d = fit->d + n * ((n - 1) + 2.0 * delta * (n * k - fit->s1));

@@ -114,6 +114,12 @@ void ReadBlock(const EncodeSetup& s, DWORD y, DWORD x, BlockTexels* b) {
     const BYTE* row = s.base + static_cast<std::intptr_t>(static_cast<std::int64_t>(y) * s.pitch +
                                                           static_cast<std::int64_t>(x) * s.bytesPerTexel);
     const std::intptr_t step = static_cast<std::intptr_t>(s.bytesPerTexel);
+    if (s.palette == nullptr && step == 4 && b->cols == 4) {
+        // Whole rows of 32-bit texels: each row's four values as they lie (little-endian).
+        for (int r = 0; r < b->rows; ++r, row += static_cast<std::intptr_t>(s.pitch))
+            std::memcpy(&b->value[4 * r], row, 16);
+        return;
+    }
     for (int r = 0; r < b->rows; ++r, row += static_cast<std::intptr_t>(s.pitch)) {
         const BYTE* texel = row;
         for (int c = 0; c < b->cols; ++c, texel += step)
@@ -319,7 +325,10 @@ void EncodeImage(const DDSURFACEDESC* source, const PALETTEENTRY* palette, DDSUR
     DWORD blockBytes = BlockBytesOf(type);
     bool alphaFirst = build == CodecBuild::Glovan;
     BlockGrid grid = BlockGridOf(source->dwWidth, source->dwHeight);
-    BlockTexels b;
+    // A block's bytes are a function of its texels and of this call's setup alone: a block whose
+    // texels equal the last block's, bit for bit, takes the last block's bytes.
+    BlockTexels b{}, last{};
+    const BYTE* lastOut = nullptr;
     for (DWORD by = 0; by < grid.down; ++by) {
         DWORD y = 4 * by;
         b.rows = BlockSpan(source->dwHeight, by);
@@ -327,6 +336,14 @@ void EncodeImage(const DDSURFACEDESC* source, const PALETTEENTRY* palette, DDSUR
             DWORD x = 4 * bx;
             b.cols = BlockSpan(source->dwWidth, bx);
             ReadBlock(s, y, x, &b);
+            if (lastOut != nullptr && b.rows == last.rows && b.cols == last.cols &&
+                std::memcmp(b.value, last.value, sizeof b.value) == 0) {
+                std::memcpy(dst, lastOut, blockBytes);
+                dst += blockBytes;
+                continue;
+            }
+            last = b;
+            lastOut = dst;
             if (blockBytes == 16) {
                 WriteAlphaHalf(s, b, dst + (alphaFirst ? 0 : 8));
                 WriteColorBlock(s, b, dst + (alphaFirst ? 8 : 0));
