@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "codec/numeric.h"
@@ -140,17 +141,31 @@ bool TryMoves(LineFit* fit, int levelCount, bool clamped) {
     ColorWork& s = gColorScratch;
     const int n = s.n;
     // Each level's texel of largest and of smallest projection, the first of equals (a NaN
-    // projection is beyond none), all in one pass: nothing moves until a move is taken.
-    int highest[MAX_RGB_LEVELS] = {-1, -1, -1, -1}, lowest[MAX_RGB_LEVELS] = {-1, -1, -1, -1};
-    double tHigh[MAX_RGB_LEVELS] = {}, tLow[MAX_RGB_LEVELS] = {};
+    // projection is beyond none), all in one pass: nothing moves until a move is taken. Levels 0, 1
+    // and 2, 3 are the lanes of two registers; a texel updates only its level's lane.
+    alignas(16) static const std::uint64_t kLaneOfLevel[MAX_RGB_LEVELS][4] = {
+        {~0ull, 0, 0, 0}, {0, ~0ull, 0, 0}, {0, 0, ~0ull, 0}, {0, 0, 0, ~0ull}};
+    __m128d found[2], high[2], low[2], highAt[2], lowAt[2];
+    for (int h = 0; h < 2; ++h) found[h] = high[h] = low[h] = highAt[h] = lowAt[h] = _mm_setzero_pd();
     for (int i = 0; i < n; ++i) {
-        const int k = s.level[i];
-        const double t = s.t[i];
-        const bool up = (highest[k] < 0) | (t > tHigh[k]), down = (lowest[k] < 0) | (t < tLow[k]);
-        highest[k] = up ? i : highest[k];
-        tHigh[k] = up ? t : tHigh[k];
-        lowest[k] = down ? i : lowest[k];
-        tLow[k] = down ? t : tLow[k];
+        const double* lane = reinterpret_cast<const double*>(kLaneOfLevel[s.level[i]]);
+        const __m128d t = _mm_set1_pd(s.t[i]), at = _mm_set1_pd(i);
+        for (int h = 0; h < 2; ++h) {
+            const __m128d mine = _mm_load_pd(lane + 2 * h);
+            const __m128d first = _mm_andnot_pd(found[h], mine);
+            const __m128d up = _mm_or_pd(first, _mm_and_pd(mine, _mm_cmpgt_pd(t, high[h])));
+            const __m128d down = _mm_or_pd(first, _mm_and_pd(mine, _mm_cmplt_pd(t, low[h])));
+            high[h] = _mm_or_pd(_mm_and_pd(up, t), _mm_andnot_pd(up, high[h]));
+            highAt[h] = _mm_or_pd(_mm_and_pd(up, at), _mm_andnot_pd(up, highAt[h]));
+            low[h] = _mm_or_pd(_mm_and_pd(down, t), _mm_andnot_pd(down, low[h]));
+            lowAt[h] = _mm_or_pd(_mm_and_pd(down, at), _mm_andnot_pd(down, lowAt[h]));
+            found[h] = _mm_or_pd(found[h], mine);
+        }
+    }
+    alignas(16) double highest[MAX_RGB_LEVELS], lowest[MAX_RGB_LEVELS];
+    for (int h = 0; h < 2; ++h) {
+        _mm_store_pd(highest + 2 * h, highAt[h]);
+        _mm_store_pd(lowest + 2 * h, lowAt[h]);
     }
     for (int pass = 0; pass < 2; ++pass) {
         int delta = pass == 0 ? +1 : -1;
@@ -159,7 +174,7 @@ bool TryMoves(LineFit* fit, int levelCount, bool clamped) {
         for (int k = kFirst; k <= kLast; ++k) {
             if (s.count[k] == 0 || (s.count[k] == 1 && s.used < 3)) continue;
             // The level's texel of largest (upwards) or smallest (downwards) projection.
-            const int j = delta > 0 ? highest[k] : lowest[k];
+            const int j = static_cast<int>(delta > 0 ? highest[k] : lowest[k]);
             LineFit cand;
             cand.s1 = fit->s1 + delta;
             cand.d = fit->d + n * ((n - 1) + 2.0 * delta * (n * k - fit->s1));
