@@ -129,18 +129,23 @@ double FitAlphaLevels(int levelCount, int count, const double* values, int* alph
         if (changed) continue;
 
         // Unchanged classification: try moving one value to a neighbouring level.
+        // Each level's largest and smallest value, the first of equals, in one pass: nothing moves
+        // until a move is taken.
+        int highest[MAX_ALPHA_LEVELS], lowest[MAX_ALPHA_LEVELS];
+        for (int k = 0; k <= L; ++k) highest[k] = lowest[k] = -1;
+        for (int i = 0; i < n; ++i) {
+            const int k = gAlphaFitScratch.level[i];
+            const double* c = gAlphaFitScratch.c;
+            if (highest[k] < 0 || c[i] > c[highest[k]]) highest[k] = i;
+            if (lowest[k] < 0 || c[i] < c[lowest[k]]) lowest[k] = i;
+        }
         bool taken = false;
         for (int pass = 0; pass < 2 && !taken; ++pass) {
             int delta = pass == 0 ? +1 : -1;
             for (int k = pass == 0 ? 0 : 1; k <= (pass == 0 ? L - 1 : L) && !taken; ++k) {
                 const int* count = gAlphaFitScratch.count;
                 if (count[k] == 0 || (count[k] == 1 && gAlphaFitScratch.used < 3)) continue;
-                int j = -1;
-                for (int i = 0; i < n; ++i) {
-                    if (gAlphaFitScratch.level[i] != k) continue;
-                    const double* c = gAlphaFitScratch.c;
-                    if (j < 0 || (delta > 0 ? c[i] > c[j] : c[i] < c[j])) j = i;
-                }
+                const int j = delta > 0 ? highest[k] : lowest[k];
                 AlphaLine cand;
                 cand.s = fit.s + delta * gAlphaFitScratch.c[j];
                 cand.kbar = fit.kbar + static_cast<double>(delta) / n;
@@ -272,7 +277,17 @@ void QuantizeFreshAlphaBlock(AlphaBlock* block, int n) {
         // A candidate with nothing left to fit holds all its values on the fixed codes; its
         // endpoints are 0 and 0, which the encoder writes as a valid six-level block.
         cand.a0 = cand.a1 = 0;
-        cand.err = FitAlphaLevels(cand.levels, cand.count, cand.values, &cand.a0, &cand.a1, cand.codes);
+        if (k == 4 && !(hasZero && hasOne)) {
+            // Without one of the two special values the list is that of the candidate that sets
+            // aside the other (same level count too): its fit stands.
+            const AlphaCandidate& same = gAlphaCandidates[hasZero ? 2 : 3];
+            cand.a0 = same.a0;
+            cand.a1 = same.a1;
+            std::memcpy(cand.codes, same.codes, sizeof cand.codes);
+            cand.err = same.err;
+        } else {
+            cand.err = FitAlphaLevels(cand.levels, cand.count, cand.values, &cand.a0, &cand.a1, cand.codes);
+        }
         bool eligible = true;
         if (keepZero && !cand.zeroSpecial && cand.a0 != 0 && cand.a1 != 0) eligible = false;
         if (keepOne && !cand.oneSpecial && cand.a0 != 255 && cand.a1 != 255) eligible = false;
