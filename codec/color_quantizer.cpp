@@ -249,7 +249,7 @@ int FitLevels(int levelCount, bool clamped) {
         if (s.t[i] < tmin) tmin = s.t[i];
         if (s.t[i] > tmax) tmax = s.t[i];
     }
-    for (int i = 0; i < s.n; ++i) s.level[i] = -1;
+    for (int i = 0; i < kMaxN; ++i) s.level[i] = -1;  // all of them: a fixed fill, no library call
     for (int c = 0; c < 3; ++c) s.e0[c] = s.e1[c] = 0;
     LineFit fit{};
     int counter = 20;
