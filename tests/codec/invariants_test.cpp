@@ -167,11 +167,12 @@ ColorBlock MakeColorBlock(std::uint32_t seed, int n, int inLevel, const double (
     return b;
 }
 
-// The block's result when quantised after the unrelated block, then the one before.
-ColorBlock QuantizedAfter(ColorBlock unrelated, ColorBlock before, ColorBlock block) {
-    QuantizeColorBlock(&unrelated);
-    QuantizeColorBlock(&before);
-    QuantizeColorBlock(&block);
+// The block's result when the quantiser takes the unrelated block, then the one before, then it.
+template <typename Block>
+Block QuantizedAfter(void (*quantize)(Block*), Block unrelated, Block before, Block block) {
+    quantize(&unrelated);
+    quantize(&before);
+    quantize(&block);
     return block;
 }
 
@@ -188,8 +189,8 @@ TEST(CodecInvariants, ColourResultDoesNotDependOnTheBlockBefore) {
         {"same block", MakeColorBlock(7, 16, 4, kWeights), MakeColorBlock(7, 16, 4, kWeights)},
     };
     for (const auto& c : kCases) {
-        ColorBlock fresh = QuantizedAfter(unrelated, unrelated, c.block);
-        ColorBlock repeated = QuantizedAfter(unrelated, c.before, c.block);
+        ColorBlock fresh = QuantizedAfter(QuantizeColorBlock, unrelated, unrelated, c.block);
+        ColorBlock repeated = QuantizedAfter(QuantizeColorBlock, unrelated, c.before, c.block);
         EXPECT_EQ(repeated.outLevel, fresh.outLevel) << c.name;
         for (int e = 0; e < 2; ++e)
             for (int k = 0; k < 3; ++k) EXPECT_EQ(repeated.endpoints[e][k], fresh.endpoints[e][k]) << c.name;
@@ -212,14 +213,6 @@ AlphaBlock MakeAlphaBlock(const int (&values)[16], int n, int keepZero, int keep
     return b;
 }
 
-// The block's result when quantised after the unrelated block, then the one before.
-AlphaBlock QuantizedAfter(AlphaBlock unrelated, AlphaBlock before, AlphaBlock block) {
-    QuantizeAlphaBlock(&unrelated);
-    QuantizeAlphaBlock(&before);
-    QuantizeAlphaBlock(&block);
-    return block;
-}
-
 TEST(CodecInvariants, AlphaResultDoesNotDependOnTheBlockBefore) {
     const AlphaBlock unrelated = MakeAlphaBlock(kWithFull, 7, 0, 0);
     const struct {
@@ -232,8 +225,8 @@ TEST(CodecInvariants, AlphaResultDoesNotDependOnTheBlockBefore) {
         {"same block", MakeAlphaBlock(kWithZero, 16, 1, 1), MakeAlphaBlock(kWithZero, 16, 1, 1)},
     };
     for (const auto& c : kCases) {
-        AlphaBlock fresh = QuantizedAfter(unrelated, unrelated, c.block);
-        AlphaBlock repeated = QuantizedAfter(unrelated, c.before, c.block);
+        AlphaBlock fresh = QuantizedAfter(QuantizeAlphaBlock, unrelated, unrelated, c.block);
+        AlphaBlock repeated = QuantizedAfter(QuantizeAlphaBlock, unrelated, c.before, c.block);
         EXPECT_EQ(repeated.levels, fresh.levels) << c.name;
         EXPECT_EQ(repeated.alpha0, fresh.alpha0) << c.name;
         EXPECT_EQ(repeated.alpha1, fresh.alpha1) << c.name;
