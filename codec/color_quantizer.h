@@ -34,8 +34,9 @@ enum UniformPairMode { kPairEndpoint0 = 0, kPairMean3 = 1, kPairColor3Of4 = 2 };
 const UniformPairEntry (&UniformPairTable())[256][3][3];
 
 // Quantises a block whose coloured texels all share one colour (texel 0's); colours is 3 or 4.
-// The weighted points and clamped weights are the quantiser's. Returns the colour count.
-int QuantizeUniformBlock(int colours, int n, const double (*points)[3], const double* rgb0,
+// The weighted points (channel by channel: points[c][i]) and clamped weights are the quantiser's.
+// Returns the colour count.
+int QuantizeUniformBlock(int colours, int n, const double (*points)[MAX_PIXEL_PER_BLOCK], const double* rgb0,
                          const double* weights, int endpoints[2][3], int* index);
 
 // Channel layout of RGB 5:6:5.

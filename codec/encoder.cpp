@@ -28,15 +28,50 @@ int LowestSetBit(DWORD mask) {
     return bit;
 }
 
+// Channel values of small fields come from tables: for a field of at most kMaxTabledField, the
+// value of every field, f / max, built when a call first meets that maximum and kept (one table
+// for each of red, green, blue and alpha).
+constexpr DWORD kMaxTabledField = 1023;
+struct FieldTable {
+    DWORD max = 0;
+    double value[kMaxTabledField + 1];
+};
+FieldTable gFieldTables[4];
+
+const double kZeroField[1] = {0.0};
+
+const double* FieldTableFor(int slot, DWORD max) {
+    if (max == 0) return kZeroField;  // a zero mask: every value 0
+    if (max > kMaxTabledField) return nullptr;
+    FieldTable& table = gFieldTables[slot];
+    if (table.max != max) {
+        for (DWORD f = 0; f <= max; ++f) table.value[f] = static_cast<double>(f) / static_cast<double>(max);
+        table.max = max;
+    }
+    return table.value;
+}
+
 // A colour mask and its shift. A zero mask gives channel value 0.
 struct Channel {
-    DWORD mask;
-    int shift;
+    DWORD mask = 0;
+    int shift = 0;
+    const double* table = nullptr;
+    Channel() = default;
+    Channel(DWORD m, int slot) : mask(m), shift(LowestSetBit(m)), table(FieldTableFor(slot, m >> LowestSetBit(m))) {}
     double value(DWORD v) const {
-        if (mask == 0) return 0.0;
-        return static_cast<double>((v & mask) >> shift) / static_cast<double>(mask >> shift);
+        DWORD field = (v & mask) >> shift;
+        if (table != nullptr) return table[field];
+        return static_cast<double>(field) / static_cast<double>(mask >> shift);
     }
 };
+
+// A palettised source's entries as the encoder sees them: red, green and blue values, and whether
+// the entry's colour lies in the colour-key range. Filled by each call that has a palette.
+struct PaletteColour {
+    double rgb[3];
+    bool keyed;
+};
+PaletteColour gPaletteColours[256];
 
 // Everything an encode call derives once from its arguments.
 struct EncodeSetup {
@@ -55,15 +90,41 @@ struct EncodeSetup {
     double weights[3];
 };
 
-DWORD TexelValue(const EncodeSetup& s, const BYTE* texel) {
-    DWORD v = 0;
-    std::memcpy(&v, texel, s.valueBytes);
-    return v;
+// The texels of one block as read from the source: rows x cols inside the image, each texel's
+// 32-bit value (a palettised texel: its index) at 4 r + c.
+struct BlockTexels {
+    int rows, cols;
+    DWORD value[16];
+};
+
+// The little-endian value of a texel's first valueBytes bytes (0..4).
+DWORD TexelValue(int valueBytes, const BYTE* texel) {
+    std::uint32_t v32;
+    std::uint16_t v16;
+    switch (valueBytes) {
+        case 4: std::memcpy(&v32, texel, 4); return v32;
+        case 3: return texel[0] | (texel[1] << 8) | (texel[2] << 16);
+        case 2: std::memcpy(&v16, texel, 2); return v16;
+        case 1: return texel[0];
+        default: return 0;
+    }
 }
 
-const BYTE* TexelAt(const EncodeSetup& s, DWORD y, DWORD x) {
-    return s.base + static_cast<std::intptr_t>(static_cast<std::int64_t>(y) * s.pitch +
-                                               static_cast<std::int64_t>(x) * s.bytesPerTexel);
+void ReadBlock(const EncodeSetup& s, DWORD y, DWORD x, BlockTexels* b) {
+    const BYTE* row = s.base + static_cast<std::intptr_t>(static_cast<std::int64_t>(y) * s.pitch +
+                                                          static_cast<std::int64_t>(x) * s.bytesPerTexel);
+    const std::intptr_t step = static_cast<std::intptr_t>(s.bytesPerTexel);
+    if (s.palette == nullptr && step == 4 && b->cols == 4) {
+        // Whole rows of 32-bit texels: each row's four values as they lie (little-endian).
+        for (int r = 0; r < b->rows; ++r, row += static_cast<std::intptr_t>(s.pitch))
+            std::memcpy(&b->value[4 * r], row, 16);
+        return;
+    }
+    for (int r = 0; r < b->rows; ++r, row += static_cast<std::intptr_t>(s.pitch)) {
+        const BYTE* texel = row;
+        for (int c = 0; c < b->cols; ++c, texel += step)
+            b->value[4 * r + c] = s.palette != nullptr ? texel[0] : TexelValue(s.valueBytes, texel);
+    }
 }
 
 // Alpha 0..1 of a direct-colour texel. A source without alpha bits is opaque.
@@ -83,15 +144,15 @@ void WriteOpaqueAlphaHalf(BYTE* out) {
     std::memcpy(out, &block, sizeof block);
 }
 
-void WriteExplicitAlpha(const EncodeSetup& s, DWORD y, DWORD x, int rows, int cols, BYTE* out) {
+void WriteExplicitAlpha(const EncodeSetup& s, const BlockTexels& b, BYTE* out) {
     DxtExplicitAlphaBlock block;
     for (int r = 0; r < 4; ++r) {
         std::uint16_t word = 0;
-        if (r < rows) {
+        if (r < b.rows) {
             for (int c = 0; c < 4; ++c) {
                 int nibble = 0;
-                if (c < cols) {
-                    double alpha = AlphaValue(s, TexelValue(s, TexelAt(s, y + r, x + c)));
+                if (c < b.cols) {
+                    double alpha = AlphaValue(s, b.value[4 * r + c]);
                     nibble = FloorClamped(alpha * 15 + 0.5, 0, 15);
                 }
                 word = static_cast<std::uint16_t>((word >> 4) | (nibble << 12));
@@ -102,14 +163,14 @@ void WriteExplicitAlpha(const EncodeSetup& s, DWORD y, DWORD x, int rows, int co
     std::memcpy(out, &block, sizeof block);
 }
 
-void WriteInterpolatedAlpha(const EncodeSetup& s, DWORD y, DWORD x, int rows, int cols, BYTE* out) {
+void WriteInterpolatedAlpha(const EncodeSetup& s, const BlockTexels& b, BYTE* out) {
     AlphaBlock ab;
     int map[16];
     ab.n = 0;
     for (int t = 0; t < 16; ++t) {
         int r = t / 4, c = t % 4;
-        if (r < rows && c < cols) {
-            ab.alpha[ab.n] = InterpolatedAlphaValue(s, TexelValue(s, TexelAt(s, y + r, x + c)));
+        if (r < b.rows && c < b.cols) {
+            ab.alpha[ab.n] = InterpolatedAlphaValue(s, b.value[t]);
             map[t] = ab.n++;
         } else {
             map[t] = -1;
@@ -124,29 +185,25 @@ void WriteInterpolatedAlpha(const EncodeSetup& s, DWORD y, DWORD x, int rows, in
     std::memcpy(out, &block, sizeof block);
 }
 
-void WriteAlphaHalf(const EncodeSetup& s, DWORD y, DWORD x, int rows, int cols, BYTE* out) {
+void WriteAlphaHalf(const EncodeSetup& s, const BlockTexels& b, BYTE* out) {
     if (s.alphaHalf == AlphaHalf::Explicit)
-        WriteExplicitAlpha(s, y, x, rows, cols, out);
+        WriteExplicitAlpha(s, b, out);
     else if (s.alphaHalf == AlphaHalf::Interpolated && s.build == CodecBuild::Glovan)
-        WriteInterpolatedAlpha(s, y, x, rows, cols, out);
+        WriteInterpolatedAlpha(s, b, out);
     else
         WriteOpaqueAlphaHalf(out);
 }
 
 // Whether an inside texel is coloured (not transparent) under the transparency mode; fills rgb.
-bool ColouredTexel(const EncodeSetup& s, const BYTE* texel, double* rgb) {
+bool ColouredTexel(const EncodeSetup& s, DWORD v, double* rgb) {
     if (s.palette != nullptr) {
-        const PALETTEENTRY& e = s.palette[texel[0]];
-        if (s.transparency == kTransparencyColorKey) {
-            DWORD key = e.peRed | (e.peGreen << 8) | (e.peBlue << 16);
-            if (key >= s.keyLow && key <= s.keyHigh) return false;
-        }
-        const BYTE bytes[3] = {e.peRed, e.peGreen, e.peBlue};
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = s.build == CodecBuild::Pallix ? bytes[c] / 255.0 : bytes[c] * kNearestInv255;
+        const PaletteColour& e = gPaletteColours[v];
+        if (s.transparency == kTransparencyColorKey && e.keyed) return false;
+        rgb[0] = e.rgb[0];
+        rgb[1] = e.rgb[1];
+        rgb[2] = e.rgb[2];
         return true;
     }
-    DWORD v = TexelValue(s, texel);
     if (s.transparency == kTransparencyColorKey) {
         DWORD colour = v & (s.red.mask | s.green.mask | s.blue.mask);
         if (colour >= s.keyLow && colour <= s.keyHigh) return false;
@@ -159,24 +216,50 @@ bool ColouredTexel(const EncodeSetup& s, const BYTE* texel, double* rgb) {
     return true;
 }
 
-void WriteColorBlock(const EncodeSetup& s, DWORD y, DWORD x, int rows, int cols, BYTE* out) {
+void WriteColorBlock(const EncodeSetup& s, const BlockTexels& b, BYTE* out) {
     ColorBlock cb;
     int map[16];
     for (int c = 0; c < 3; ++c) cb.weights[c] = s.weights[c];
     cb.n = 0;
-    for (int t = 0; t < 16; ++t) {
-        int r = t / 4, c = t % 4;
-        map[t] = -1;
-        if (r < rows && c < cols && ColouredTexel(s, TexelAt(s, y + r, x + c), cb.rgb[cb.n])) map[t] = cb.n++;
+    if (b.rows == 4 && b.cols == 4 && s.palette == nullptr && s.transparency == kTransparencyOpaque &&
+        s.red.table != nullptr && s.green.table != nullptr && s.blue.table != nullptr) {
+        // A whole opaque block of direct colour: every texel coloured, in order.
+        for (int t = 0; t < 16; ++t) {
+            DWORD v = b.value[t];
+            cb.rgb[t][0] = s.red.table[(v & s.red.mask) >> s.red.shift];
+            cb.rgb[t][1] = s.green.table[(v & s.green.mask) >> s.green.shift];
+            cb.rgb[t][2] = s.blue.table[(v & s.blue.mask) >> s.blue.shift];
+            map[t] = t;
+        }
+        cb.n = 16;
+    } else {
+        for (int t = 0; t < 16; ++t) {
+            int r = t / 4, c = t % 4;
+            map[t] = -1;
+            if (r < b.rows && c < b.cols && ColouredTexel(s, b.value[t], cb.rgb[cb.n])) map[t] = cb.n++;
+        }
     }
     cb.outLevel = 3;
     for (auto& end : cb.endpoints) end[0] = end[1] = end[2] = 0;
     if (cb.n > 0) {
-        cb.inLevel = cb.n == rows * cols ? 4 : 3;
+        cb.inLevel = cb.n == b.rows * b.cols ? 4 : 3;
         QuantizeColorBlock(&cb);
     }
     DxtColorBlock block = PackColorBlock(cb.outLevel, cb.endpoints, cb.n, cb.index, map);
     std::memcpy(out, &block, sizeof block);
+}
+
+// Fills the palette's entries for this call.
+void SetPaletteColours(const EncodeSetup& s) {
+    for (int i = 0; i < 256; ++i) {
+        const PALETTEENTRY& e = s.palette[i];
+        DWORD key = e.peRed | (e.peGreen << 8) | (e.peBlue << 16);
+        PaletteColour& pc = gPaletteColours[i];
+        pc.keyed = key >= s.keyLow && key <= s.keyHigh;
+        const BYTE bytes[3] = {e.peRed, e.peGreen, e.peBlue};
+        for (int c = 0; c < 3; ++c)
+            pc.rgb[c] = s.build == CodecBuild::Pallix ? bytes[c] / 255.0 : bytes[c] * kNearestInv255;
+    }
 }
 
 }  // namespace
@@ -224,33 +307,48 @@ void EncodeImage(const DDSURFACEDESC* source, const PALETTEENTRY* palette, DDSUR
     s.weights[1] = greenWeight;
     s.weights[2] = blueWeight;
     if (palette == nullptr) {
-        s.red = {pf.dwRBitMask, LowestSetBit(pf.dwRBitMask)};
-        s.green = {pf.dwGBitMask, LowestSetBit(pf.dwGBitMask)};
-        s.blue = {pf.dwBBitMask, LowestSetBit(pf.dwBBitMask)};
+        s.red = Channel(pf.dwRBitMask, 0);
+        s.green = Channel(pf.dwGBitMask, 1);
+        s.blue = Channel(pf.dwBBitMask, 2);
         if (s.transparency == kTransparencyAlphaCompare || s.alphaHalf != AlphaHalf::None) {
-            s.alpha = {pf.dwRGBAlphaBitMask, LowestSetBit(pf.dwRGBAlphaBitMask)};
+            s.alpha = Channel(pf.dwRGBAlphaBitMask, 3);
         }
         if (s.transparency == kTransparencyAlphaCompare) {
             DWORD field = s.alpha.mask >> s.alpha.shift;
             s.threshold = ((field * static_cast<DWORD>(gAlphaCompareReference)) / 255u) << s.alpha.shift;
         }
+    } else {
+        SetPaletteColours(s);
     }
 
     BYTE* dst = static_cast<BYTE*>(out);
     DWORD blockBytes = BlockBytesOf(type);
     bool alphaFirst = build == CodecBuild::Glovan;
     BlockGrid grid = BlockGridOf(source->dwWidth, source->dwHeight);
+    // A block's bytes are a function of its texels and of this call's setup alone: a block whose
+    // texels equal the last block's, bit for bit, takes the last block's bytes.
+    BlockTexels b{}, last{};
+    const BYTE* lastOut = nullptr;
     for (DWORD by = 0; by < grid.down; ++by) {
         DWORD y = 4 * by;
-        int rows = BlockSpan(source->dwHeight, by);
+        b.rows = BlockSpan(source->dwHeight, by);
         for (DWORD bx = 0; bx < grid.across; ++bx) {
             DWORD x = 4 * bx;
-            int cols = BlockSpan(source->dwWidth, bx);
+            b.cols = BlockSpan(source->dwWidth, bx);
+            ReadBlock(s, y, x, &b);
+            if (lastOut != nullptr && b.rows == last.rows && b.cols == last.cols &&
+                std::memcmp(b.value, last.value, sizeof b.value) == 0) {
+                std::memcpy(dst, lastOut, blockBytes);
+                dst += blockBytes;
+                continue;
+            }
+            last = b;
+            lastOut = dst;
             if (blockBytes == 16) {
-                WriteAlphaHalf(s, y, x, rows, cols, dst + (alphaFirst ? 0 : 8));
-                WriteColorBlock(s, y, x, rows, cols, dst + (alphaFirst ? 8 : 0));
+                WriteAlphaHalf(s, b, dst + (alphaFirst ? 0 : 8));
+                WriteColorBlock(s, b, dst + (alphaFirst ? 8 : 0));
             } else {
-                WriteColorBlock(s, y, x, rows, cols, dst);
+                WriteColorBlock(s, b, dst);
             }
             dst += blockBytes;
         }

@@ -52,10 +52,10 @@ int WalkToValid(int start, int step, int channel, int mode, int fallback) {
     return fallback;
 }
 
-double CandidateError(int candidate, int n, const double (*points)[3], int c, double w) {
+double CandidateError(int candidate, int n, const double* points, double w) {
     double err = 0;
     for (int i = 0; i < n; ++i) {
-        double diff = candidate * w - 255.0 * points[i][c];
+        double diff = candidate * w - 255.0 * points[i];
         err += diff * diff;
     }
     return err;
@@ -68,7 +68,7 @@ const UniformPairEntry (&UniformPairTable())[256][3][3] {
     return gUniformPairTable;
 }
 
-int QuantizeUniformBlock(int colours, int n, const double (*points)[3], const double* rgb0,
+int QuantizeUniformBlock(int colours, int n, const double (*points)[MAX_PIXEL_PER_BLOCK], const double* rgb0,
                          const double* weights, int endpoints[2][3], int* index) {
     if (!gUniformPairTableBuilt) BuildPairTable();
     int value[3][3] = {};
@@ -78,13 +78,13 @@ int QuantizeUniformBlock(int colours, int n, const double (*points)[3], const do
         for (int c = 0; c < 3; ++c) {
             double w = weights[c];
             // A channel without weight carries no colour in the weighted points: use texel 0's own.
-            double exact = w > 0 ? points[0][c] * 255 / w : rgb0[c] * 255;
+            double exact = w > 0 ? points[c][0] * 255 / w : rgb0[c] * 255;
             int t = FloorClamped(exact + 0.5, 0, 255);
             bool valid = gUniformPairTable[t][c][m].valid != 0;
             int up = valid && !(exact > t) ? t : WalkToValid(t < 255 ? t + 1 : 255, +1, c, m, t);
             int down = valid && !(exact < t) ? t : WalkToValid(t > 0 ? t - 1 : 0, -1, c, m, t);
-            double errUp = CandidateError(up, n, points, c, w);
-            double errDown = CandidateError(down, n, points, c, w);
+            double errUp = CandidateError(up, n, points[c], w);
+            double errDown = CandidateError(down, n, points[c], w);
             bool takeUp = errUp < errDown || (!(errDown < errUp) && (t & 1) != 0);
             value[m][c] = takeUp ? up : down;
             modeError[m] += takeUp ? errUp : errDown;

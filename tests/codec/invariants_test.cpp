@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "codec/alpha_quantizer.h"
+#include "codec/color_quantizer.h"
 #include "tests/codec/codec_test_image.h"
+#include "tests/codec/photo_image.h"
 
 namespace {
 
@@ -12,16 +15,7 @@ using namespace codec_test;
 
 constexpr DWORD kKeyColour = 0x101010;
 
-struct Rng {
-    std::uint32_t s;
-    std::uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    unsigned byte() { return next() >> 24; }
-};
+using Rng = PhotoRng;
 
 enum class Kind { Noise, Gradient, HardEdges };
 
@@ -155,6 +149,88 @@ TEST(CodecInvariants, ColoursAlongALineDecodeClose) {
             }
         }
         EXPECT_LE(worst, 10) << size.first << "x" << size.second;
+    }
+}
+
+// A quantiser's result must not depend on the block quantised before it: a block that differs from
+// the one before only in its weights, colour count allowed, texel count or keep requests gets the
+// result it gets after an unrelated block.
+// Sixteen colours: noise from the seed, or (seed 0) a grey ramp.
+ColorBlock MakeColorBlock(std::uint32_t seed, int n, int inLevel, const double (&weights)[3]) {
+    ColorBlock b{};
+    Rng rng{seed};
+    b.n = n;
+    b.inLevel = inLevel;
+    for (int c = 0; c < 3; ++c) b.weights[c] = weights[c];
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c) b.rgb[i][c] = seed == 0 ? i / 15.0 : rng.byte() / 255.0;
+    return b;
+}
+
+// The block's result when the quantiser takes the unrelated block, then the one before, then it.
+template <typename Block>
+Block QuantizedAfter(void (*quantize)(Block*), Block unrelated, Block before, Block block) {
+    quantize(&unrelated);
+    quantize(&before);
+    quantize(&block);
+    return block;
+}
+
+TEST(CodecInvariants, ColourResultDoesNotDependOnTheBlockBefore) {
+    const double kWeights[3] = {0.3, 0.6, 0.1}, kRedOnly[3] = {1.0, 0.0, 0.0};
+    const ColorBlock unrelated = MakeColorBlock(99, 16, 4, kWeights);
+    const struct {
+        const char* name;
+        ColorBlock before, block;
+    } kCases[] = {
+        {"weights", MakeColorBlock(7, 16, 4, kWeights), MakeColorBlock(7, 16, 4, kRedOnly)},
+        {"colours allowed", MakeColorBlock(0, 16, 4, kWeights), MakeColorBlock(0, 16, 3, kWeights)},
+        {"texel count", MakeColorBlock(7, 16, 3, kWeights), MakeColorBlock(7, 9, 3, kWeights)},
+        {"same block", MakeColorBlock(7, 16, 4, kWeights), MakeColorBlock(7, 16, 4, kWeights)},
+    };
+    for (const auto& c : kCases) {
+        ColorBlock fresh = QuantizedAfter(QuantizeColorBlock, unrelated, unrelated, c.block);
+        ColorBlock repeated = QuantizedAfter(QuantizeColorBlock, unrelated, c.before, c.block);
+        EXPECT_EQ(repeated.outLevel, fresh.outLevel) << c.name;
+        for (int e = 0; e < 2; ++e)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(repeated.endpoints[e][k], fresh.endpoints[e][k]) << c.name;
+        for (int i = 0; i < c.block.n; ++i) EXPECT_EQ(repeated.index[i], fresh.index[i]) << c.name << " texel " << i;
+    }
+}
+
+// Values in 8-bit units: one with a single 0 where keeping alpha 0 changes the result, one with a
+// single 255 where keeping full alpha does.
+const int kWithZero[16] = {122, 175, 160, 0, 211, 98, 152, 56, 120, 76, 190, 223, 66, 103, 11, 252};
+const int kWithFull[16] = {93, 114, 74, 255, 239, 65, 204, 109, 213, 37, 153, 65, 32, 195, 105, 71};
+
+AlphaBlock MakeAlphaBlock(const int (&values)[16], int n, int keepZero, int keepOne) {
+    AlphaBlock b{};
+    b.n = n;
+    b.keepZero = keepZero;
+    b.keepOne = keepOne;
+    b.levels = 6;
+    for (int i = 0; i < 16; ++i) b.alpha[i] = values[i] / 255.0f;
+    return b;
+}
+
+TEST(CodecInvariants, AlphaResultDoesNotDependOnTheBlockBefore) {
+    const AlphaBlock unrelated = MakeAlphaBlock(kWithFull, 7, 0, 0);
+    const struct {
+        const char* name;
+        AlphaBlock before, block;
+    } kCases[] = {
+        {"keep alpha 0", MakeAlphaBlock(kWithZero, 16, 0, 0), MakeAlphaBlock(kWithZero, 16, 1, 0)},
+        {"keep full alpha", MakeAlphaBlock(kWithFull, 16, 0, 0), MakeAlphaBlock(kWithFull, 16, 0, 1)},
+        {"value count", MakeAlphaBlock(kWithZero, 16, 1, 1), MakeAlphaBlock(kWithZero, 5, 1, 1)},
+        {"same block", MakeAlphaBlock(kWithZero, 16, 1, 1), MakeAlphaBlock(kWithZero, 16, 1, 1)},
+    };
+    for (const auto& c : kCases) {
+        AlphaBlock fresh = QuantizedAfter(QuantizeAlphaBlock, unrelated, unrelated, c.block);
+        AlphaBlock repeated = QuantizedAfter(QuantizeAlphaBlock, unrelated, c.before, c.block);
+        EXPECT_EQ(repeated.levels, fresh.levels) << c.name;
+        EXPECT_EQ(repeated.alpha0, fresh.alpha0) << c.name;
+        EXPECT_EQ(repeated.alpha1, fresh.alpha1) << c.name;
+        for (int i = 0; i < c.block.n; ++i) EXPECT_EQ(repeated.code[i], fresh.code[i]) << c.name << " value " << i;
     }
 }
 
