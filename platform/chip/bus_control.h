@@ -9,7 +9,9 @@
 // - Serial port 0xFF20: bit 0 SCL out, bit 1 SDA out, bit 4 port enable (written); bit 2 SCL in,
 //   bit 3 SDA in (read). The lines are open-drain: a line is high only when neither the port
 //   (while enabled) nor the slave pulls it low. Each read counts as one poll of the Win32 stand-in's
-//   poll budget.
+//   poll budget. The port pulls the bus lines only when routed to the board's pin pair: SR1C bits
+//   0-1 = 10b, and SR0D bits 0-1 = 01b with CR5C bits 0-1 = 00b on 8A1xxx and 8C0xxx chips (8A2xxx
+//   too while the legacy window is on), SR0D 00b with CR5C 10b on the others; an 8A2200 always.
 // - The I2C slave: an EEPROM-like device of 256 bytes at a write address chosen by the test
 //   (its read address is that + 1). A write transfers the register pointer, then bytes stored
 //   from it on (the pointer wraps at 256); a read answers bytes from the pointer on until the

@@ -7,6 +7,7 @@
 #include "platform/chip/bus_control.h"
 #include "platform/chip/bus_internal.h"
 #include "platform/chip/mmio_internal.h"
+#include "platform/chip/vga.h"
 #include "platform/win32/control.h"
 
 namespace chip {
@@ -52,7 +53,21 @@ void event(const char* what, std::uint8_t byte, bool ack) {
     st().events.emplace_back(line);
 }
 
-bool port_pulls(std::uint32_t bit) { return (st().port & kEnable) && !(st().port & bit); }
+// Whether the serial port's lines reach the bus pins. The pins are the serial port's with SR1C
+// bits 0-1 = 10b; the board wires the bus to one of two pin pairs, selected by SR0D bits 0-1 = 01b
+// with CR5C bits 0-1 = 00b (8A1xxx and 8C0xxx boards, and 8A2xxx ones while the legacy register
+// window is on) or by SR0D 00b with CR5C 10b (the others). 8A2200 boards wire the port directly.
+bool port_routed() {
+    const std::uint32_t id = static_cast<std::uint32_t>(vga_reg(VgaFile::Crtc, 0x2D)) << 8 | vga_reg(VgaFile::Crtc, 0x2E);
+    if (id == 0x8A22) return true;
+    if ((vga_reg(VgaFile::Sequencer, 0x1C) & 3) != 2) return false;
+    const std::uint32_t family = id & 0xFFF0;
+    const bool second_pair = family == 0x8A10 || family == 0x8C00 || (family == 0x8A20 && legacy_window_on());
+    const std::uint8_t sr0d = vga_reg(VgaFile::Sequencer, 0x0D) & 3, cr5c = vga_reg(VgaFile::Crtc, 0x5C) & 3;
+    return second_pair ? sr0d == 1 && cr5c == 0 : sr0d == 0 && cr5c == 2;
+}
+
+bool port_pulls(std::uint32_t bit) { return (st().port & kEnable) && !(st().port & bit) && port_routed(); }
 bool line_scl() { return !port_pulls(kSclOut) && win32::clock_now_us() >= st().hold_until; }
 bool line_sda() { return !port_pulls(kSdaOut) && !st().pull_sda; }
 

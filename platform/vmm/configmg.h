@@ -12,7 +12,7 @@ constexpr CONFIGRET CR_INVALID_POINTER = 1;
 constexpr CONFIGRET CR_INVALID_DEVNODE = 2;
 constexpr CONFIGRET CR_BUFFER_SMALL = 3;
 constexpr CONFIGRET CR_WRONG_TYPE = 4;
-constexpr CONFIGRET CR_NO_SUCH_VALUE = 5;
+constexpr CONFIGRET CR_NO_SUCH_VALUE = 0x25;
 constexpr CONFIGRET CR_FAILURE = 6;  // the configuration manager could not do it
 
 constexpr std::uint32_t CM_REGISTRY_HARDWARE = 0;  // the devnode's hardware key

@@ -1,6 +1,7 @@
 // The adapter's power states D0-D3.
 #include "platform/win32/processor.h"
 #include "vxd/vexdrel/crtc_access.h"
+#include "vxd/vexdrel/device_frame.h"
 #include "vxd/vexdrel/device_state.h"
 #include "vxd/vexdrel/driver_access.h"
 #include "vxd/vexdrel/driver_records.h"
@@ -82,8 +83,15 @@ void enter_d1() {
     enter_low_power(0x10, 0x18);
 }
 
-// Back from D2 or D3: the BIOS reinitialises the adapter; after D2 the captured register state
-// is written back over it, so the desktop's mode returns exactly as it was.
+// Runs in the system VM: the BIOS's mode 3 reinitialises the adapter; after D2 (reference 1) the
+// captured register state is written back over it, so the desktop's mode returns as it was.
+void reset_adapter_through_bios(VxdRegs& r) {
+    ExecVmIntAx(0x10, 0x0003);
+    if (r.EDX == 1 && Power.AdapterImageValid) RestoreAdapterRegisters(Power.SavedAdapterRegisters);
+    Power.AdapterImageValid = 0;
+}
+
+// Back from D2 or D3.
 void wake_from_d2_d3(std::uint32_t from) {
     Power.AdapterPowerState = kPowerD0;
     UnlockExtendedCrtc();
@@ -91,10 +99,8 @@ void wake_from_d2_d3(std::uint32_t from) {
         UpdateCrtc(0x70, 0xF7, 0);
         UpdateCrtc(0x70, 0xFE, 0);
     }
-    ExecVmIntAx(0x10, 0x0003);
-    if (from == kPowerD2 && Power.AdapterImageValid) RestoreAdapterRegisters(Power.SavedAdapterRegisters);
-    Power.AdapterImageValid = 0;
     Power.LowPower = LowPowerSave{};
+    RunInSystemVm(reset_adapter_through_bios, from == kPowerD2 ? 1 : 0);
 }
 
 // Back from D1: only what D1 saved is written back, newest first.

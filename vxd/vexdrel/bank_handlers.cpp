@@ -39,13 +39,15 @@ void restore_saved_streams() {
 // Computes the VDD's bank for a requested offset and keeps the register values that select it.
 // Returns the bank; *reserve gets the bytes reserved in it.
 std::uint32_t compute_vdd_bank(std::uint32_t offset, std::uint32_t* reserve) {
+    const std::uint32_t last_bank = Device.VramSize >= kBankBytes ? (Device.VramSize >> 16) - 1 : 0;
     std::uint32_t bank;
-    if (Device.ChipClass & kClassCommandBuffers) {
-        bank = Device.VramSize >= kBankBytes ? (Device.VramSize - kBankBytes) >> 16 : 0;
+    // The command-buffer chips keep the last 64 KB for the VDD, while CR6A reaches it (up to
+    // 16 MB). Beyond, the VDD gets the reserve after the visible screen, as on the other chips.
+    if ((Device.ChipClass & kClassCommandBuffers) && last_bank <= 0xFF) {
+        bank = last_bank;
         *reserve = kMinimumReserve;
     } else {
         bank = offset >> 16;
-        const std::uint32_t last_bank = Device.VramSize >= kBankBytes ? (Device.VramSize >> 16) - 1 : 0;
         if ((offset & (kBankBytes - 1)) != 0 && bank + 1 <= last_bank) ++bank;
         const std::uint32_t above = Device.VramSize > offset ? Device.VramSize - offset : 0;
         *reserve = above < Device.VddReserveBytes ? kMinimumReserve : Device.VddReserveBytes;
@@ -53,6 +55,11 @@ std::uint32_t compute_vdd_bank(std::uint32_t offset, std::uint32_t* reserve) {
     if (new_bank_chip()) {
         const bool narrow = Device.ChipId == 0x881000 || Device.ChipId == 0x881100 || (Device.ChipClass & kClassRegisterVariant);
         ModeState.BankMask = narrow ? 0x3F : 0xFF;
+        // A bank CR6A cannot select has no memory for the VDD: the last one it can, nothing reserved.
+        if (bank > ModeState.BankMask) {
+            bank = ModeState.BankMask;
+            *reserve = 0;
+        }
         ModeState.BankValue = static_cast<std::uint8_t>(bank);
     } else {
         ModeState.BankValue = static_cast<std::uint8_t>(bank);

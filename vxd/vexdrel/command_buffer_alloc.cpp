@@ -78,6 +78,7 @@ void AllocateCommandBuffer() {
     // Allocated once: a second initialisation keeps the buffer and what describes it.
     if (CmdBuffers.CommandBufferLinear != 0) return;
     ChooseCommandBuffer();
+    if (CmdBuffers.CommandBufferPages == 0) return;  // DMACB "0": the user wants none
     if (CmdBuffers.CommandBufferMemoryType == (kCr37Bit6 | kMemoryAgp) && allocate_agp()) return;
     allocate_system_pages();
 }

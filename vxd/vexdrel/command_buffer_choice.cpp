@@ -36,18 +36,16 @@ std::uint32_t pages_for_memory(bool mega) {
     return 0x100;
 }
 
-// DMACB: digits give the size in megabytes; 'A' or 'a' asks for AGP memory and 'P' or 'p' for
-// system pages, and ends the value. A value of 0 megabytes, or one with any other character, is
+// DMACB: digits give the size in megabytes (0: no command buffer); 'A' or 'a' asks for AGP memory
+// and 'P' or 'p' for system pages, and ends the value. A value with any other character is
 // ignored as a whole.
 void apply_dmacb(const char (&text)[4], std::uint32_t* pages, std::uint32_t* type) {
     std::uint32_t megabytes = 0, new_pages = *pages, new_type = *type;
-    bool digits = false;
     for (std::size_t i = 0; i < sizeof text && text[i] != 0; ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
             megabytes = megabytes * 10 + static_cast<std::uint32_t>(c - '0');
             new_pages = megabytes * kPagesPerMegabyte;
-            digits = true;
         } else if (c == 'A' || c == 'a') {
             new_type = kMemoryAgp;
             break;
@@ -58,7 +56,6 @@ void apply_dmacb(const char (&text)[4], std::uint32_t* pages, std::uint32_t* typ
             return;
         }
     }
-    if (digits && megabytes == 0) return;
     *pages = new_pages;
     *type = new_type;
 }

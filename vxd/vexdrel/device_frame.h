@@ -18,6 +18,9 @@ void DisplayMiniDestroyVm(VxdRegs& r);
 // Whether a completed initialisation has hooks installed (slots, ports, interrupt, broadcast).
 bool DeviceHooksLive();
 
+// Runs `callback` in the system VM (EBX = the VM, EDX = `reference`): at once when the system VM
+// is current, else as a restricted event in it.
+void RunInSystemVm(VxdProc callback, std::uint32_t reference);
 // Tells the display driver in the system VM through interrupt 2Fh (AX value in EDX): at once
 // when the system VM is current, else as a restricted event in it.
 void NotifySystemVm(std::uint32_t ax);

@@ -129,6 +129,9 @@ void DisplayMiniIoctl(VxdRegs& r) {
     if (code == DIOC_CLOSEHANDLE || code <= kLastEmptyCode) return succeed(r);
     const IoctlEntry* e = find(code);
     if (!e) return fail(r, ERROR_NOT_SUPPORTED);
+    // A buffer too small for the kernel video table answers "not supported", which its callers
+    // expect; the other codes answer a bad parameter.
+    if (code == DIOC_GET_KERNEL_VIDEO_TABLE && p.cbOutBuffer < e->out_bytes) return fail(r, ERROR_NOT_SUPPORTED);
     if (p.cbInBuffer < e->in_bytes || (e->in_bytes != 0 && p.lpvInBuffer == 0) || p.cbOutBuffer < e->out_bytes ||
         (e->out_bytes != 0 && p.lpvOutBuffer == 0))
         return fail(r, ERROR_INVALID_PARAMETER);

@@ -1,4 +1,4 @@
-// Interrupt 2Fh notifications to the 16-bit display driver in the system VM.
+// Work run in the system VM, and the interrupt 2Fh notifications to the 16-bit display driver there.
 #include "vxd/vexdrel/device_frame.h"
 #include "vxd/vexdrel/device_state.h"
 
@@ -17,13 +17,15 @@ void ExecInt2fInSystemVm(VxdRegs& r) {
     Restore_Client_State(&saved);
 }
 
-void NotifySystemVm(std::uint32_t ax) {
+void RunInSystemVm(VxdProc callback, std::uint32_t reference) {
     if (Get_Cur_VM_Handle() == Device.SystemVm) {
         VxdRegs r;
         r.EBX = Device.SystemVm;
-        r.EDX = ax;
-        ExecInt2fInSystemVm(r);
+        r.EDX = reference;
+        callback(r);
         return;
     }
-    Call_Restricted_Event(kNotifyPriorityBoost, Device.SystemVm, 0, ax, ExecInt2fInSystemVm, 0);
+    Call_Restricted_Event(kNotifyPriorityBoost, Device.SystemVm, 0, reference, callback, 0);
 }
+
+void NotifySystemVm(std::uint32_t ax) { RunInSystemVm(ExecInt2fInSystemVm, ax); }

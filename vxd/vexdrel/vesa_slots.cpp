@@ -8,21 +8,17 @@
 #include "vxd/vexdrel/vm_int.h"
 
 namespace {
-// The VBE function a VM asked for (its client's AX).
-std::uint16_t vbe_function(VMHANDLE vm) {
-    if (vm == 0) return 0;
-    const Client_Reg_Struc* client = reinterpret_cast<const VmControlBlock*>(static_cast<std::uintptr_t>(vm))->CB_Client_Pointer;
-    return client ? static_cast<std::uint16_t>(client->Client_EAX) : 0;
-}
+// The VBE function the VDD passes in the slot's AX.
+std::uint16_t vbe_function(const VxdRegs& r) { return static_cast<std::uint16_t>(r.EAX); }
 }  // namespace
 
 void VesaSupport(VxdRegs& r) {
-    if (r.EBX != Device.SystemVm && vbe_function(r.EBX) == 0x4F02) ExecVmIntAx(0x10, 0x0013);
+    if (r.EBX != Device.SystemVm && vbe_function(r) == 0x4F02) ExecVmIntAx(0x10, 0x0013);
     clear_carry(r);
 }
 
 void VesaCallPostProcessing(VxdRegs& r) {
-    const std::uint16_t function = vbe_function(r.EBX);
+    const std::uint16_t function = vbe_function(r);
     const bool system_vm = r.EBX == Device.SystemVm;
     if (function == 0x4F00 && system_vm) {
         UnlockExtendedCrtc();

@@ -1,5 +1,5 @@
-// A check of the bus against device 0 (not called by the driver): probe, open, register writes
-// and reads, a register block and a register list, and the close.
+// A check of the bus against device 0 (not called by the driver): probe, open, register and FIFO
+// writes and reads, a register block and a register list, and the close.
 #include "platform/vmm/vxd_regs.h"
 #include "vxd/vexdrel/vip_bus.h"
 
@@ -22,8 +22,9 @@ void VipSelfTest() {
     r.Handle = 0x5654;
     if (run(VipBusControl, r, kVipOpen, 0, 0) != kVipSuccess) return;
     run(VipBusAccess, r, kVipWrite, kVipRegisterSpace, 0x28A, 0x55);
-    run(VipBusAccess, r, kVipWrite, kVipRegisterSpace, 0x28A, 0xDD);
+    run(VipBusAccess, r, kVipWrite, 0, 0, 0xDD);  // a dword into FIFO port 0
     run(VipBusAccess, r, kVipRead, kVipRegisterSpace, 0x28A);
+    run(VipBusAccess, r, kVipRead, 0, 0);         // and one back
     std::uint8_t block[3] = {0xAA, 0xBB, 0xCC};
     r.Buffer = linear_of(block);
     r.Length = sizeof block;

@@ -77,6 +77,42 @@ TEST_F(ChipBuses, TheSerialPortsLinesAreOpenDrain) {
     EXPECT_EQ(chip::i2c_events(), (std::vector<std::string>{"start", "addr 50 ack"}));
 }
 
+// The serial port pulls the bus lines only when routed to the board's pin pair: SR1C bits 0-1 =
+// 10b, then SR0D 01b with CR5C 00b on the 8A1xxx and 8C0xxx boards (8A2xxx ones too while the
+// legacy window is on), SR0D 00b with CR5C 10b on the others; 8A2200 boards always.
+TEST_F(ChipBuses, TheSerialPortReachesTheBusOnlyAsRouted) {
+    std::vector<std::uint8_t> vga(0x10000);
+    chip::set_legacy_window(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(vga.data())));
+    struct Case {
+        std::uint8_t cr2d, cr2e;
+        bool legacy_window;
+        std::uint8_t sr1c, sr0d, cr5c;
+        bool routed;
+    } const cases[] = {
+        {0x8A, 0x10, false, 0xFE, 0xFD, 0xFC, true},  {0x8A, 0x10, false, 0x02, 0x00, 0x02, false},
+        {0x8A, 0x10, false, 0x03, 0x01, 0x00, false}, {0x8A, 0x10, false, 0x02, 0x01, 0x01, false},
+        {0x8C, 0x05, false, 0x02, 0x01, 0x00, true},  {0x8A, 0x20, true, 0x02, 0x01, 0x00, true},
+        {0x8A, 0x20, false, 0x02, 0x01, 0x00, false}, {0x8A, 0x23, false, 0x02, 0x00, 0x02, true},
+        {0x88, 0x11, false, 0x02, 0x00, 0x02, true},  {0x88, 0x11, false, 0x02, 0x00, 0x00, false},
+        {0x88, 0x11, false, 0x00, 0x00, 0x02, false}, {0x8A, 0x22, false, 0x00, 0x03, 0x03, true},
+    };
+    const std::uint32_t port = block(0xFF20);
+    for (const Case& c : cases) {
+        chip::vga_set_identity(0xE1, c.cr2d, c.cr2e, 0);
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x40, c.legacy_window ? 0x01 : 0x00);
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x53, c.legacy_window ? 0x10 : 0x00);
+        chip::vga_set_reg(chip::VgaFile::Sequencer, 0x1C, c.sr1c);
+        chip::vga_set_reg(chip::VgaFile::Sequencer, 0x0D, c.sr0d);
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x5C, c.cr5c);
+        chip::mmio_write32(port, 0x13);
+        chip::mmio_write32(port, 0x10);  // both pulled low
+        EXPECT_EQ(chip::mmio_read32(port) & 0x0C, c.routed ? 0u : 0x0Cu)
+            << std::hex << int(c.cr2d) << int(c.cr2e) << " SR1C " << int(c.sr1c) << " SR0D " << int(c.sr0d) << " CR5C "
+            << int(c.cr5c) << (c.legacy_window ? " legacy window" : "");
+        chip::mmio_write32(port, 0x13);
+    }
+}
+
 TEST_F(ChipBuses, TheVipHostTimesOutOnAnAbsentDeviceAndFillsItsFifoOverTime) {
     chip::set_reg32(0xFF00, 0xD);
     chip::vip_attach_device(1, 0, 0).fifo_out[2] = {10, 20, 30, 40, 50};

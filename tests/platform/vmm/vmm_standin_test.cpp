@@ -84,7 +84,7 @@ TEST_F(VmmStandIn, ConfigurationManagerValues) {
     length = 4;
     EXPECT_EQ(_CONFIGMG_Read_Registry_Value(7, nullptr, "Driver", REG_SZ, buffer, &length, 0), CR_BUFFER_SMALL);
     EXPECT_EQ(_CONFIGMG_Read_Registry_Value(7, nullptr, "Driver", REG_BINARY, buffer, &length, 0), CR_WRONG_TYPE);
-    EXPECT_EQ(_CONFIGMG_Read_Registry_Value(7, nullptr, "Mfg", REG_SZ, buffer, &length, 0), CR_NO_SUCH_VALUE);
+    EXPECT_EQ(_CONFIGMG_Read_Registry_Value(7, nullptr, "Mfg", REG_SZ, buffer, &length, 0), 0x25u);  // CR_NO_SUCH_VALUE
     EXPECT_EQ(_CONFIGMG_Read_Registry_Value(8, nullptr, "Mfg", REG_SZ, buffer, &length, 0), CR_INVALID_DEVNODE);
     fault::fail_call("_CONFIGMG_Read_Registry_Value");
     length = sizeof buffer;

@@ -91,6 +91,41 @@ TEST_F(ModeTest, VddBankAndReserve) {
     }
 }
 
+// A 32 MB board: its last 64 KB lies beyond the 256 banks that CR6A selects, so the VDD's memory
+// is the reserve after the visible screen (the requested offset), as on the chips that bank by
+// offset; the bank reported is the one programmed. 16 MB still reaches its last bank.
+TEST_F(ModeTest, VddBankOnA32MbBoardIsOneCr6aSelects) {
+    struct Case {
+        std::uint8_t cr2e, cr36;
+        std::uint32_t offset, bank, reserve;
+    };
+    const Case cases[] = {
+        {0x22, 0xA0, 0x180000, 0x18, 32 * 1024},   // 32 MB, 1024 x 768 x 16 on screen
+        {0x23, 0xA0, 0x180001, 0x19, 32 * 1024},   // 0x8A2300; unaligned: the next bank
+        {0x22, 0x80, 0x180000, 0xFF, 0x8000},      // 16 MB: (16 MB - 64 KB) >> 16
+        {0x22, 0xA0, 0xFF0000, 0xFF, 32 * 1024},   // the last bank CR6A selects
+        {0x22, 0xA0, 0x1000000, 0xFF, 0},          // past it: no memory for the VDD
+    };
+    for (const Case& c : cases) {
+        DisplayMiniResetState();
+        vmm::reset();
+        use_chip({0xE1, 0x8A, c.cr2e, 0x01});
+        set_crtc(0x36, c.cr36);
+        ASSERT_TRUE(boot());
+        VxdRegs r;
+        r.ECX = c.offset;
+        r = Slot(GET_VDD_BANK, Get_Sys_VM_Handle(), r);
+        EXPECT_EQ(r.EAX, c.bank) << std::hex << c.offset;
+        EXPECT_EQ(r.ECX, c.reserve) << std::hex << c.offset;
+        set_crtc(0x6A, 0x02);
+        Slot(SET_VDD_BANK, Get_Sys_VM_Handle());
+        EXPECT_EQ(crtc(0x6A), r.EAX) << "the bank programmed is the bank reported";
+        EXPECT_EQ(Slot(GET_CURRENT_BANK_READ, Get_Sys_VM_Handle()).EAX, r.EAX);
+        Slot(RESET_BANK, Get_Sys_VM_Handle());
+        EXPECT_EQ(crtc(0x6A), 0x02);
+    }
+}
+
 TEST_F(ModeTest, EarlyChipBanksThroughCr35AndCr51) {
     Boot({0xB0, 0, 0, 0});
     set_crtc(0x36, 0x80);  // 2 MB

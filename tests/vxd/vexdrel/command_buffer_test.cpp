@@ -71,9 +71,6 @@ TEST_F(CommandBuffers, SizeAndMemoryTypeFromMemoryRegistryCr37AndVmm) {
         {"DMACB 2A9: the letter ends the value", {64 * kMB, nullptr, "2A9", true, win98}, 0x200, Path::Agp, false},
         // Values that are ignored as a whole.
         {"DMACB 1234 (four characters)", {64 * kMB, nullptr, "1234", false, win98}, 0x400, Path::System, true},
-        {"DMACB 0", {64 * kMB, nullptr, "0", false, win98}, 0x400, Path::System, true},
-        {"DMACB 0A", {64 * kMB, nullptr, "0A", true, win98}, 0x400, Path::Agp, false},
-        {"DMACB 0P", {64 * kMB, nullptr, "0P", true, win98}, 0x400, Path::Agp, false},
         {"DMACB 1X", {64 * kMB, nullptr, "1X", false, win98}, 0x400, Path::System, true},
         {"DMACB 9 with a blank", {64 * kMB, nullptr, "9 ", false, win98}, 0x400, Path::System, true},
         {"DMACB empty", {64 * kMB, nullptr, "", false, win98}, 0x400, Path::System, true},
@@ -108,6 +105,40 @@ TEST_F(CommandBuffers, SizeAndMemoryTypeFromMemoryRegistryCr37AndVmm) {
             EXPECT_EQ(CmdBuffers.DmaBufferPhysical, 0u);
         }
         EXPECT_EQ(vmm::allocated_pages(), (c.path == Path::System ? c.pages : 0) + (c.dma ? 0x270u : 0u));
+    }
+}
+
+// DMACB "0" is the user's way to have no command buffer: 0 pages, nothing allocated or reserved,
+// no selector; the DMA buffer follows CR37 as always.
+TEST_F(CommandBuffers, Dmacb0GivesNoCommandBuffer) {
+    struct Case {
+        const char* dmacb;
+        bool cr37_bit6;
+        std::uint32_t type;
+    };
+    const Case cases[] = {
+        {"0", false, 0x10000}, {"00", false, 0x10000}, {"0P", false, 0x10001},
+        {"0", true, 0x30003},  {"0A", true, 0x30003},  {"0P", true, 0x30001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dmacb);
+        SetUp();
+        win32::registry_reset();
+        Prepare({128 * kMB, "1", c.dmacb, c.cr37_bit6, 0x040A});
+        ASSERT_TRUE(boot());
+        EXPECT_EQ(CmdBuffers.CommandBufferPages, 0u);
+        EXPECT_EQ(CmdBuffers.CommandBufferMemoryType, c.type);
+        EXPECT_EQ(CmdBuffers.CommandBufferLinear, 0u);
+        EXPECT_EQ(CmdBuffers.CommandBufferSelector, 0u);
+        EXPECT_EQ(vmm::gart_reserved_pages(), 0u);
+        EXPECT_EQ(vmm::allocated_pages(), c.cr37_bit6 ? 0u : 0x270u);
+        EXPECT_EQ(CmdBuffers.DmaBufferLinear != 0, !c.cr37_bit6);
+        // Device I/O control 0x0C reports no buffer; System_Exit has nothing to free.
+        std::uint32_t info[3] = {1, 1, 1};
+        EXPECT_EQ(vmm::device_io_control(&ZqMINI_DDB, 0x0C, nullptr, 0, info, sizeof info, nullptr).eax, 0u);
+        EXPECT_EQ(info[1], 0u);
+        vmm::send_control(&ZqMINI_DDB, System_Exit, Get_Sys_VM_Handle());
+        EXPECT_EQ(vmm::allocated_pages(), c.cr37_bit6 ? 0u : 0x270u);
     }
 }
 

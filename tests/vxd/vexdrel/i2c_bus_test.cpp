@@ -223,4 +223,63 @@ TEST_F(I2cBusTest, WithTheRegisterBlockOnCr40AndCr53AreLeftAlone) {
     EXPECT_EQ(crtc(0x53), 0x08);
 }
 
+// The serial port reaches the bus pins only as the port set-up routes it: SR1C bits 0-1 = 10b,
+// and SR0D bits 0-1 = 01b with CR5C bits 0-1 = 00b on the 8A1xxx and 8C0xxx chips (and 8A2xxx
+// through the legacy window), SR0D 00b with CR5C 10b on the others; 8A2200 is wired directly.
+TEST(I2cPortSetup, RoutesTheSerialPortToTheBusOnEveryChip) {
+    struct Case {
+        const char* what;
+        ChipIdentity chip;
+        bool register_block_on;
+        std::uint8_t sr0d, sr1c, cr5c;  // bits 0-1 after the open
+    };
+    const Case cases[] = {
+        {"8A1000", {0xE1, 0x8A, 0x10, 0x00}, false, 1, 2, 0},
+        {"8A1200", {0xE1, 0x8A, 0x12, 0x00}, true, 1, 2, 0},
+        {"8C0100", {0xE1, 0x8C, 0x01, 0x00}, false, 1, 2, 0},
+        {"8A2000 through the legacy window", {0xE1, 0x8A, 0x20, 0x00}, false, 1, 2, 0},
+        {"8A2300 through the register block", {0xE1, 0x8A, 0x23, 0x00}, true, 0, 2, 2},
+        {"881140", {0xE1, 0x88, 0x11, 0x40}, false, 0, 2, 2},
+        {"8A2200: left as it is", {0xE1, 0x8A, 0x22, 0x01}, false, 3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip::reset();
+        vmm::reset();
+        DisplayMiniResetState();
+        chip::set_legacy_window(linear_of(vmm::add_physical_region(0xA0000, 0x20000)));
+        chip::i2c_attach_device(0xA0);
+        chip::vga_set_identity(c.chip.cr30, c.chip.cr2d, c.chip.cr2e, c.chip.cr2f);
+        if (c.chip.cr2d == 0x8A && (c.chip.cr2e >> 4) == 0) chip::vga_set_reg(chip::VgaFile::Crtc, 0x6C, 0x01);
+        ASSERT_TRUE(vmm::boot_device(&ZqMINI_DDB));
+        if (c.register_block_on) {
+            Driver.MmioBase = chip::register_block();
+            chip::vga_set_reg(chip::VgaFile::Crtc, 0x53, 0x08);
+        }
+        // Routing bits the port set-up must replace (the others stay).
+        chip::vga_set_reg(chip::VgaFile::Sequencer, 0x0D, 0xA3);
+        chip::vga_set_reg(chip::VgaFile::Sequencer, 0x1C, 0x51);
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x5C, 0x71);
+        I2CControl control{};
+        control.ClockRate = 100000;
+        ASSERT_EQ(I2cOpen(0, 1, &control), 0u);
+        EXPECT_EQ(chip::vga_reg(chip::VgaFile::Sequencer, 0x0D), 0xA0 | c.sr0d);
+        EXPECT_EQ(chip::vga_reg(chip::VgaFile::Sequencer, 0x1C), 0x50 | c.sr1c);
+        EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x5C), 0x70 | c.cr5c);
+        // A byte written to the device arrives.
+        control.Command = I2C_COMMAND_WRITE;
+        control.Flags = I2C_FLAGS_START | I2C_FLAGS_ACK;
+        control.Data = 0xA0;
+        ASSERT_EQ(I2cAccess(0, &control), 0u);
+        EXPECT_EQ(control.Status, I2C_STATUS_NOERROR);
+        control.Flags = I2C_FLAGS_ACK | I2C_FLAGS_STOP;
+        control.Data = 0x42;
+        I2cAccess(0, &control);
+        EXPECT_EQ(control.Status, I2C_STATUS_NOERROR);
+        EXPECT_EQ(chip::i2c_events().size(), 4u);  // start, address, pointer, stop
+        EXPECT_EQ(I2cOpen(0, 0, &control), 0u);
+        DisplayMiniResetState();
+    }
+}
+
 }  // namespace

@@ -117,8 +117,8 @@ TEST_F(Ioctl, EveryCodeWithItsSizes) {
         {"without the array's address", 0x20, {1}, 4, 8, true, kInvalidParameter, {}, kUntouched},
         {"free the DMA buffer", 0x21, {kDmaLinear}, 4, 4, true, kInvalidHandle, {}, kUntouched},
         {"free a made-up handle", 0x21, {0x00500000}, 4, 4, true, kInvalidHandle, {}, kUntouched},
-        {"kernel video table into 32 bytes", 0x10000002, {}, 0, 32, true, kInvalidParameter, {}, kUntouched},
-        {"kernel video table into 63 bytes", 0x10000002, {}, 0, 63, true, kInvalidParameter, {}, kUntouched},
+        {"kernel video table into 32 bytes", 0x10000002, {}, 0, 32, true, kNotSupported, {}, kUntouched},
+        {"kernel video table into 63 bytes", 0x10000002, {}, 0, 63, true, kNotSupported, {}, kUntouched},
         // Codes without a handler.
         {"code 0Eh", 0x0E, {}, 0, 64, true, kNotSupported, {}, kUntouched},
         {"code 14h", 0x14, {}, 0, 64, true, kNotSupported, {}, kUntouched},

@@ -2,7 +2,9 @@
 // sync that carries out a waiting overlay flip, and transfers by processor and by engine.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "platform/chip/access_log.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/interrupts.h"
 #include "platform/chip/mmio.h"
@@ -160,6 +162,153 @@ TEST_F(KernelVideo, AnInterruptCarriesOutTheFlipAtVerticalSync) {
     EXPECT_EQ(Call(KmEnableIrq).EAX, 0u);
     EXPECT_EQ(vmm::vpicd_handle(kIrq), 0u);
     EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x32) & 0x10, 0);
+}
+
+// Values the register block received at `offset` (32-bit writes), in order, since the log was cleared.
+std::vector<std::uint32_t> writes_to(std::uint32_t offset) {
+    std::vector<std::uint32_t> values;
+    for (const chip::Access& a : chip::access_log())
+        if (a.kind == chip::AccessKind::MmioWrite && a.address == offset && a.size == 4) values.push_back(a.value);
+    return values;
+}
+
+// SetState: 0x81D8 low 12 bits = stride, 0x81E0 low 11 bits = 1 - lines, 0x81E4 low 11 bits = that
+// - offset; an interleaved port (flags bit 21) doubles the stride and halves the lines. The other
+// bits stay.
+TEST_F(KernelVideo, SetStateProgramsStrideAndLineCounts) {
+    struct Case {
+        std::uint32_t flags, stride81d8, line81e0, field81e4;
+    } const cases[] = {
+        {0, 0x300, 0x621, 0x617},        // 1 - 480 = -479 -> 0x621; - 10 -> 0x617
+        {1u << 21, 0x600, 0x711, 0x707}, // 1 - 240 = -239 -> 0x711
+        {1u << 20, 0x300, 0x621, 0x617},
+    };
+    std::uint8_t port[0x40] = {};
+    rec::put<std::uint32_t>(port, 0x18, 0x300);
+    rec::put<std::uint32_t>(port, 0x28, 480);
+    rec::put<std::uint32_t>(port, 0x30, 10);
+    for (const Case& c : cases) {
+        rec::put<std::uint32_t>(port, 0x1C, c.flags);
+        chip::set_reg32(0x81D8, 0xABCDE000);
+        chip::set_reg32(0x81E0, 0x12345000);
+        chip::set_reg32(0x81E4, 0x6789A800);
+        in[1] = linear_of(port);
+        out[1] = out[2] = 0xFFFFFFFF;
+        EXPECT_EQ(Call(KmSetState).EAX, 0u);
+        EXPECT_EQ(out[1], 0u);
+        EXPECT_EQ(out[2], 0u);
+        EXPECT_EQ(Reg(0x81D8), 0xABCDE000u | c.stride81d8) << std::hex << c.flags;
+        EXPECT_EQ(Reg(0x81E0), 0x12345000u | c.line81e0) << std::hex << c.flags;
+        EXPECT_EQ(Reg(0x81E4), 0x6789A800u | c.field81e4) << std::hex << c.flags;
+    }
+}
+
+// BobNextField: the odd field (+0x6C bit 0) shows one pitch further down, with phase word 0x20002000;
+// the even field 0xE000E000.
+TEST_F(KernelVideo, BobNextFieldChoosesTheFieldsLineAndPhase) {
+    rec::put<std::uint32_t>(surface, 0x18, 0x800);
+    rec::put<std::uint32_t>(surface, 0x20, 0x100000);
+    in[1] = linear_of(surface);
+    for (std::uint32_t odd : {1u, 0u, 3u, 2u}) {
+        rec::put<std::uint32_t>(surface, 0x6C, odd);
+        EXPECT_EQ(Call(KmBobNextField).EAX, 0u);
+        EXPECT_EQ(::KernelVideo.PendingFlipAddress, (odd & 1) ? 0x100800u : 0x100000u) << odd;
+        EXPECT_EQ(Reg(0x81E4), (odd & 1) ? 0x20002000u : 0xE000E000u) << odd;
+    }
+}
+
+// The video port's vertical sync: EnableIRQ writes 0xFF08 with bits 16-18 cleared, the three
+// enables and bit 18 for the port; the interrupt reports it (with 2 while a transfer waits),
+// follows the field when 0xFF00 bit 5 is set, and acknowledges the eight status bits.
+TEST_F(KernelVideo, VideoPortVsyncIsEnabledReportedAndAcknowledged) {
+    chip::set_video_input(false);
+    chip::set_reg32(0xFF08, 0x001F0500);
+    in[1] = 4;
+    chip::clear_access_log();
+    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x001C0507u});
+    in[1] = 1;  // display vsync only: bit 18 not asked for
+    chip::set_reg32(0xFF08, 0x001F0500);
+    chip::clear_access_log();
+    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x00180507u});
+    in[1] = 4;
+    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+
+    // A field starts: ours, the port's bit.
+    chip::set_video_input(true);
+    chip::set_reg32(0xFF00, 0x20);  // the port follows fields
+    ::KernelVideo.FieldState = 0;
+    struct Step {
+        std::uint32_t transfer, flags, field_state;
+    } const steps[] = {{0, 4, 1}, {7, 6, 2}, {0, 4, 1}};
+    for (const Step& step : steps) {
+        ::KernelVideo.LastTransferId = step.transfer;
+        win32::clock_advance_us(chip::VideoInputTiming{}.field_us);
+        chip::clear_access_log();
+        const VxdRegs r = Call(KmIsOurIrq);
+        EXPECT_EQ(r.EDI, step.flags);
+        EXPECT_EQ(::KernelVideo.FieldState, step.field_state);
+        const std::vector<std::uint32_t> acks = writes_to(0xFF08);
+        ASSERT_EQ(acks.size(), 1u);
+        EXPECT_EQ(acks[0] & 0xFF, 0xFFu);
+        EXPECT_EQ(acks[0] & 0x40000, 0x40000u);  // the enables stay
+    }
+    // Without 0xFF00 bit 5 the field state only loses its skip bit.
+    chip::set_reg32(0xFF00, 0);
+    ::KernelVideo.FieldState = 3;
+    win32::clock_advance_us(chip::VideoInputTiming{}.field_us);
+    EXPECT_EQ(Call(KmIsOurIrq).EDI, 4u);
+    EXPECT_EQ(::KernelVideo.FieldState, 1u);
+    // The VIP bus's interrupt: bit 31, and the acknowledgement leaves its enable (bit 19) clear.
+    ::KernelVideo.VipCallback = 0x1234;
+    chip::set_video_input(false);
+    chip::set_reg32(0xFF08, 0x000C0008);
+    chip::clear_access_log();
+    EXPECT_EQ(Call(KmIsOurIrq).EDI, 0x80000000u);
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x000400FFu});
+    ::KernelVideo.VipCallback = 0;
+}
+
+// The interrupt enables across DOS VMs: the first created VM saves 0xFF08 (written back with its
+// high half cleared) and 0xFF00; a full-screen VM's start writes 0xFF00 with bit 0 cleared; the
+// last notified VM's return writes both back. Nothing without enabled sources.
+TEST_F(KernelVideo, InterruptEnablesAreKeptAcrossDosVms) {
+    chip::set_video_input(false);
+    VxdRegs bank;
+    bank.EBX = Get_Sys_VM_Handle();
+    vmm::call_slot(GET_VDD_BANK, bank);
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::set_vm_info(dos, 0);  // full screen
+    chip::set_reg32(0xFF08, 0x1BCD0500);
+    chip::set_reg32(0xFF00, 0x2000000D);
+    chip::clear_access_log();
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    vmm::send_control(&ZqMINI_DDB, VM_Init, dos);
+    EXPECT_TRUE(writes_to(0xFF08).empty());
+    EXPECT_TRUE(writes_to(0xFF00).empty());
+    VxdRegs linear;
+    linear.EBX = Get_Sys_VM_Handle();
+    vmm::call_slot(ACCESS_LINEAR_MEMORY_MODE, linear);
+
+    in[1] = 4;
+    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+    chip::set_reg32(0xFF08, 0x1BCD0500);
+    chip::clear_access_log();
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x0500u});
+    chip::set_reg32(0xFF00, 0x0000000C);  // changed meanwhile
+    chip::clear_access_log();
+    vmm::call_slot(ACCESS_LINEAR_MEMORY_MODE, linear);
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x1BCD0500u});
+    EXPECT_EQ(writes_to(0xFF00), std::vector<std::uint32_t>{0x2000000Du});
+
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    chip::set_reg32(0xFF00, 0x0000000C);
+    chip::clear_access_log();
+    vmm::send_control(&ZqMINI_DDB, VM_Init, dos);
+    EXPECT_EQ(writes_to(0xFF00), std::vector<std::uint32_t>{0x2000000Cu});
+    vmm::run_events();
 }
 
 // Transfers: 4 lines of 600 pixels at 16 bits (1200 bytes) from a surface into memory described

@@ -34,6 +34,27 @@ TEST_F(ModeTest, MemoryClockIsLoweredAfterAModeChangeAndRestoredWithTheLastVm) {
     EXPECT_EQ(seq(0x11), 0x34);
     EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0);
     EXPECT_EQ(ModeState.MemoryClockLowered, 0);
+
+    // With the driver's streams flag (+0x2B = 1) the streams FIFO is retimed to the clock:
+    // 0x81EC low 15 bits 0x31C2 and 0x81E8 bits 13-15 clear and CR87 bit 0 clear when lowered;
+    // 0x214C, 110b and bit 0 set when restored. The other bits stay.
+    rec::put<std::uint8_t>(reinterpret_cast<std::uint8_t*>(display16::cmdbuf()), 0x2B, 1);
+    vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+    chip::set_reg32(0x81EC, 0xABCDFFFF);
+    chip::set_reg32(0x81E8, 0x1234FFFF);
+    set_crtc(0x87, 0xFF);
+    Slot(PRE_VGA_TO_HIRES, sys);
+    Slot(POST_CRTC_MODE_CHANGE, sys);
+    EXPECT_EQ(chip::reg32(0x81EC), 0xABCDB1C2u);
+    EXPECT_EQ(chip::reg32(0x81E8), 0x12341FFFu);
+    EXPECT_EQ(crtc(0x87), 0xFE);
+    chip::set_reg32(0x81EC, 0xABCD0000);
+    chip::set_reg32(0x81E8, 0x12340000);
+    set_crtc(0x87, 0x00);
+    vmm::send_control(&ZqMINI_DDB, Destroy_VM, dos);
+    EXPECT_EQ(chip::reg32(0x81EC), 0xABCD214Cu);
+    EXPECT_EQ(chip::reg32(0x81E8), 0x1234C000u);
+    EXPECT_EQ(crtc(0x87), 0x01);
 }
 
 TEST_F(ModeTest, SpecialVmsRestoreFromTheirRecords) {

@@ -71,6 +71,56 @@ TEST_F(ModeTest, NotificationOfTheLastDosVmAndDriverDisabling) {
     EXPECT_EQ(Int2fInSystemVm(), (std::vector<std::uint16_t>{0x4022, 0x4023, 0x5301}));
 }
 
+// Two-unit chips: for a VGA VM the panel outputs go off (CR50 &= 0x2F, CR6B &= 0xBF, SR89 &= 0xEF)
+// and SR31 loses bits 0-2; SR31 comes back with the desktop. A class 3 chip in a streams mode also
+// keeps CR01, CR5D, CR12, CR07, CR5E and, at 16 bits per pixel, clears CR67 bits 4-7 on return.
+TEST_F(ModeTest, TwoUnitChipsTurnThePanelOffForAVgaVmAndBack) {
+    struct Case {
+        const char* what;
+        ChipIdentity chip;
+        std::uint8_t sr55, cr67_after;
+        bool timing_kept;
+    };
+    const Case cases[] = {
+        {"8C0100 (class 5)", {0xE1, 0x8C, 0x01, 0x00}, 0x1C, 0x0C, false},
+        {"881200 (class 3), SR55 bit 4", {0xE1, 0x88, 0x12, 0x00}, 0x10, 0x04, true},
+        {"881200 (class 3), no SR55 bit 2-4", {0xE1, 0x88, 0x12, 0x00}, 0xE3, 0x0C, true},
+    };
+    const std::uint8_t timing[][2] = {{0x01, 0x4F}, {0x5D, 0x11}, {0x12, 0x57}, {0x07, 0x1F}, {0x5E, 0x40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DisplayMiniResetState();
+        vmm::reset();
+        BootAndRegister(c.chip);
+        const VMHANDLE sys = Get_Sys_VM_Handle();
+        Slot(GET_VDD_BANK, sys);
+        set_crtc(0x50, 0xFF);
+        set_crtc(0x6B, 0xFF);
+        set_crtc(0x67, static_cast<std::uint8_t>(0xF0 | c.cr67_after));  // the streams mode the chip's choice gives
+        set_crtc(0x11, 0x8E);
+        for (const auto& t : timing) set_crtc(t[0], t[1]);
+        set_seq(0x08, 0x06);
+        set_seq(0x89, 0xFF);
+        set_seq(0x31, 0x3F);
+        set_seq(0x55, c.sr55);
+        Slot(PRE_HIRES_TO_VGA, sys);
+        EXPECT_EQ(crtc(0x50), 0x2F);
+        EXPECT_EQ(crtc(0x6B), 0xBF);
+        EXPECT_EQ(seq(0x89), 0xEF);
+        EXPECT_EQ(seq(0x31), 0x38);
+        EXPECT_EQ(Device.StreamsModeBits, c.cr67_after);
+        // The VGA VM's own timing and SR31.
+        set_seq(0x31, 0x00);
+        for (const auto& t : timing) set_crtc(t[0], 0x00);
+        Slot(PRE_VGA_TO_HIRES, sys);
+        Slot(POST_VGA_TO_HIRES, sys);
+        EXPECT_EQ(seq(0x31), 0x3F);
+        for (const auto& t : timing) EXPECT_EQ(crtc(t[0]), c.timing_kept ? t[1] : 0x00) << std::hex << int(t[0]);
+        EXPECT_EQ(crtc(0x67), c.timing_kept ? c.cr67_after : 0xF0 | c.cr67_after);
+        EXPECT_EQ(crtc(0x11) & 0x80, 0x80);  // CR00-CR07 protected again
+    }
+}
+
 TEST_F(ModeTest, DosVmRegistersComeBackExactly) {
     BootAndRegister();
     const VMHANDLE sys = Get_Sys_VM_Handle();

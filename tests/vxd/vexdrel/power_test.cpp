@@ -116,6 +116,34 @@ TEST_F(PowerTest, D3AndBack) {
     EXPECT_EQ(vmm::executed_ints().back().regs.Client_EAX & 0xFFFF, 3u);
 }
 
+// The BIOS's mode 3 reinitialises the adapter in the system VM, whichever VM is current when the
+// wake comes: from a DOS VM it waits for the system VM, and the DOS VM's own mode stays.
+TEST_F(PowerTest, WakingSetsMode3InTheSystemVm) {
+    for (std::uint32_t low : {kPowerD2, kPowerD3}) {
+        const VMHANDLE dos = vmm::create_vm();
+        vmm::vm_memory(dos)[0x449] = 0x13;
+        vmm::vm_memory(Get_Sys_VM_Handle())[0x449] = 0x62;
+        Adapter(low);
+        vmm::set_current_vm(dos);
+        const std::size_t before = vmm::executed_ints().size();
+        Adapter(kPowerD0);
+        vmm::run_events();
+        vmm::set_current_vm(Get_Sys_VM_Handle());
+        std::vector<VMHANDLE> mode3_vms;
+        for (std::size_t i = before; i < vmm::executed_ints().size(); ++i) {
+            const vmm::ExecutedInt& e = vmm::executed_ints()[i];
+            if (e.number == 0x10 && (e.regs.Client_EAX & 0xFFFF) == 3) {
+                mode3_vms.push_back(e.vm);
+                EXPECT_TRUE(e.nested);
+            }
+        }
+        EXPECT_EQ(mode3_vms, std::vector<VMHANDLE>{Get_Sys_VM_Handle()}) << low;
+        EXPECT_EQ(vmm::vm_memory(Get_Sys_VM_Handle())[0x449], 3) << low;
+        EXPECT_EQ(vmm::vm_memory(dos)[0x449], 0x13) << low;
+        vmm::destroy_vm(dos);
+    }
+}
+
 TEST_F(PowerTest, MonitorStateIsKeptOnlyWhenTheBiosTookIt) {
     chip::clear_access_log();
     EXPECT_EQ(SlotWithArgs(SET_MONITOR_POWER_STATE, {0, kPowerD2}).EAX, 1u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/chip/chip_control.h"
+#include "platform/win32/control.h"
 #include "platform/win32/control_memory.h"
 #include "tests/common/fault_loop.h"
 #include "tests/vxd/vexdrel/registration_fixture.h"
@@ -88,16 +89,29 @@ TEST_F(RegistrationTest, EnginePortChipGetsNoBufferAndKeepsItsRegisters) {
     EXPECT_EQ(Driver.MmioBase, chip::register_block());  // 881140h has a register block
 }
 
+// Expects no command buffer handed over: size, address and selector 0.
+void ExpectNoBufferHandedOver(const Client_Reg_Struc& after) {
+    const auto* cmdbuf = reinterpret_cast<const std::uint8_t*>(display16::cmdbuf());
+    EXPECT_EQ(rec::get<std::uint32_t>(cmdbuf, 0x0C), 0u);
+    EXPECT_EQ(rec::get<std::uint32_t>(cmdbuf, 0x10), 0u);
+    EXPECT_EQ(rec::get<std::uint16_t>(cmdbuf, 0x24), 0u);
+    EXPECT_EQ(after.Client_EDX, 0u);
+    EXPECT_EQ(after.Client_ECX, 0u);
+    EXPECT_EQ(display16::command_buffer(), nullptr);
+}
+
 TEST_F(RegistrationTest, AFailedAllocationIsHandedOverAsNoBufferAtAll) {
     fault::fail_call("_PageAllocate");
     ASSERT_TRUE(boot());
     ASSERT_EQ(CmdBuffers.CommandBufferLinear, 0u);
-    const Client_Reg_Struc after = Register();
-    EXPECT_EQ(CmdBufField<std::uint32_t>(0x0C), 0u);
-    EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), 0u);
-    EXPECT_EQ(CmdBufField<std::uint16_t>(0x24), 0u);
-    EXPECT_EQ(after.Client_EDX, 0u);
-    EXPECT_EQ(after.Client_ECX, 0u);
+    ExpectNoBufferHandedOver(Register());
+}
+
+// DMACB "0": the user asks for no command buffer, and the display driver gets none.
+TEST_F(RegistrationTest, Dmacb0IsHandedOverAsNoBufferAtAll) {
+    win32::registry_set_string(HKEY_CURRENT_CONFIG, "Display\\Settings", "DMACB", "0");
+    ASSERT_TRUE(boot());
+    ExpectNoBufferHandedOver(Register());
 }
 
 TEST_F(RegistrationTest, AnUnchangedRegisterBlockSelectorKeepsMmioBase) {

@@ -304,3 +304,22 @@ TEST_F(VipBusTest, DeviceControlAnswersTheBoardAndSelectsTheInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bus check against device 0: register writes, reads, a block and a list at 28Ah, and a FIFO
+// step (a dword each way through port 0), then the slot is closed again.
+TEST_F(VipBusTest, SelfTestRunsItsRegisterAndFifoSequenceOnDevice0) {
+    chip::VipDevice& device0 = chip::vip_attach_device(0, 0x11111111, 0x22222222);
+    device0.fifo_out[0] = {0x600DF00D};
+    VipSelfTest();
+    EXPECT_EQ(device0.registers[0x28A], 0x55);
+    EXPECT_EQ(device0.registers[0x28B], 0x66);
+    EXPECT_EQ(device0.registers[0x28C], 0x77);
+    EXPECT_EQ(device0.fifo_in[0], (std::vector<std::uint8_t>{0xDD, 0, 0, 0}));
+    EXPECT_TRUE(device0.fifo_out[0].empty());  // read
+    // Every slot free again: eight opens succeed.
+    for (int i = 0; i < 8; ++i) EXPECT_NE(open_device(1, 0x100 + i), 0u);
+}
+
+}  // namespace
