@@ -101,6 +101,16 @@ void fit_box(TGroupBox* box) {
     }
     box->Width = right + 8;
     box->Height = bottom + 4;
+    // The box's bevels frame its columns, the first bevel the first column, with a pixel between
+    // the two frames.
+    const int column_width = column_bottom[1] ? right / 2 : right;
+    int column = 0;
+    for (int i = 0; i < box->ControlCount() && column < 2; ++i) {
+        auto* bevel = dynamic_cast<TBevel*>(box->Controls(i));
+        if (!bevel || !column_bottom[column]) continue;
+        bevel->SetBounds(column * column_width + 2, 12, column_width - 1, column_bottom[column] + 2 - 12);
+        ++column;
+    }
 }
 
 // Flows a tab's boxes into columns: each box goes below the last box of the first column with
@@ -326,7 +336,7 @@ void TForm1::BuildLayout() {
             readouts_[i] = st;
         }
     }
-    // Two bevels frame the signal columns.
+    // Two bevels frame the signal columns (sized with the box).
     for (int b = 0; b < 2; ++b) {
         auto* bevel = new TBevel(this);
         bevel->Name = "Bevel" + std::to_string(b + 1);

@@ -251,11 +251,12 @@ TEST_F(StartupTest, EveryControlFitsItsTabAndItsBox) {
         std::vector<const TControl*> placed;
         for (int i = 0; i < box->ControlCount(); ++i) {
             const TControl* c = box->Controls(i);
-            if (c->Width == 0 || c->Height == 0) continue;  // labels sized by their text, bevels
+            if (c->Width == 0 || c->Height == 0) continue;  // labels sized by their text
             EXPECT_GE(c->Left, 0) << c->Name;
             EXPECT_GE(c->Top, 0) << c->Name;
             EXPECT_LE(c->Left + c->Width, box->Width) << c->Name << " in " << box->Name;
             EXPECT_LE(c->Top + c->Height, box->Height) << c->Name << " in " << box->Name;
+            if (dynamic_cast<const TBevel*>(c)) continue;  // a bevel frames controls
             for (const TControl* other : placed) EXPECT_FALSE(overlap(c, other)) << c->Name << " over " << other->Name;
             placed.push_back(c);
             if (auto* inner = dynamic_cast<const TGroupBox*>(c)) check_box(inner);
@@ -284,7 +285,8 @@ TEST_F(StartupTest, EveryControlFitsItsTabAndItsBox) {
 
 // The "DRAM Signals" tab: two columns of signal rows, each row a labelled buffer-strength spin
 // edit with its 100 MHz check box beside it. The left column runs from the MAA row down to
-// "CKE1/GCKE", the right one from "CSA0#/RASA0#, ..." down to "CSB7#/CKE5", both from the top.
+// "CKE1/GCKE", the right one from "CSA0#/RASA0#, ..." down to "CSB7#/CKE5", both from the top,
+// and a bevel frames each column.
 TEST_F(StartupTest, SignalRowsStandInTheirColumns) {
     Start();
     struct Row {
@@ -315,8 +317,17 @@ TEST_F(StartupTest, SignalRowsStandInTheirColumns) {
          {23, 14, "CSB6#/CKE4"},
          {25, 15, "CSA7#/CKE3"},
          {27, 16, "CSB7#/CKE5"}}};
+    // Two bevels, one framing each column: every control of a row lies inside its column's
+    // bevel and outside the other.
+    const TControl* bevels[2] = {Control<TBevel>("Bevel1"), Control<TBevel>("Bevel2")};
+    ASSERT_TRUE(bevels[0] && bevels[1]);
+    auto framed = [](const TControl* bevel, const TControl* c) {
+        return c->Left >= bevel->Left && c->Left + c->Width <= bevel->Left + bevel->Width && c->Top >= bevel->Top &&
+               c->Top + c->Height <= bevel->Top + bevel->Height;
+    };
     int column_left[2] = {0, 0}, column_right[2] = {0, 0};
     for (int col = 0; col < 2; ++col) {
+        EXPECT_EQ(bevels[col]->Parent(), Control<TSpinEdit>("CB_MBSC39")->Parent());
         int top = -1;
         for (const Row& row : columns[col]) {
             auto* spin = Control<TSpinEdit>("CB_MBSC" + std::to_string(row.mbsc));
@@ -340,6 +351,11 @@ TEST_F(StartupTest, SignalRowsStandInTheirColumns) {
                     label = l;
             ASSERT_NE(label, nullptr) << name;
             EXPECT_EQ(label->Caption, row.label) << name;
+            const TControl* in_row[] = {spin, check, label};
+            for (const TControl* c : in_row) {
+                EXPECT_TRUE(framed(bevels[col], c)) << c->Name << " of " << name << " outside Bevel" << col + 1;
+                EXPECT_FALSE(framed(bevels[1 - col], c)) << c->Name << " of " << name << " inside Bevel" << 2 - col;
+            }
         }
     }
     // Both columns begin at the top of the box, the right one clear of the left one.
