@@ -48,8 +48,19 @@ TLabel* name_label(TForm* form, TControl* control, const char* caption, TAlignme
 
 int bottom_of(const TControl* c) { return c->Top + c->Height; }
 
+// The control that heads the box's second column, when the field table names one.
+const TControl* second_column_head(const TGroupBox* box) {
+    for (int b = 0; b < kFieldBoxCount; ++b) {
+        if (box->Name != kFieldBoxes[b].name || !kFieldBoxes[b].second_column) continue;
+        for (int i = 0; i < box->ControlCount(); ++i)
+            if (box->Controls(i)->Name == kFieldBoxes[b].second_column) return box->Controls(i);
+    }
+    return nullptr;
+}
+
 // Sizes a group box to what it holds, inner boxes first. Rows placed below an inner box move down
-// by what the box grew; a box taller than a tab sheet continues its rows in a second column.
+// by what the box grew. A box continues its rows in a second column from the row the field table
+// names, or, when it is taller than a tab sheet, from the first row below its middle.
 void fit_box(TGroupBox* box) {
     for (int i = 0; i < box->ControlCount(); ++i) {
         auto* inner = dynamic_cast<TGroupBox*>(box->Controls(i));
@@ -64,23 +75,42 @@ void fit_box(TGroupBox* box) {
         bottom = std::max(bottom, bottom_of(box->Controls(i)));
         right = std::max(right, box->Controls(i)->Left + box->Controls(i)->Width);
     }
-    if (bottom + 4 > kSheetHeight - 4) {
-        // The first row that starts below the middle opens the second column.
+    int column_bottom[2] = {bottom, 0};
+    const TControl* head = second_column_head(box);
+    if (head || bottom + 4 > kSheetHeight - 4) {
         int split = bottom;
-        for (int i = 0; i < box->ControlCount(); ++i)
-            if (box->Controls(i)->Top >= bottom / 2) split = std::min(split, box->Controls(i)->Top);
+        if (head) {
+            split = head->Top;
+        } else {
+            for (int i = 0; i < box->ControlCount(); ++i)
+                if (box->Controls(i)->Top >= bottom / 2) split = std::min(split, box->Controls(i)->Top);
+        }
+        column_bottom[0] = 0;
         for (int i = 0; i < box->ControlCount(); ++i) {
             TControl* c = box->Controls(i);
-            if (c->Top < split) continue;
+            if (c->Top < split) {
+                column_bottom[0] = std::max(column_bottom[0], bottom_of(c));
+                continue;
+            }
             c->Left += right;
             c->Top -= split - 16;
+            column_bottom[1] = std::max(column_bottom[1], bottom_of(c));
         }
-        bottom = 0;
-        for (int i = 0; i < box->ControlCount(); ++i) bottom = std::max(bottom, bottom_of(box->Controls(i)));
+        bottom = std::max(column_bottom[0], column_bottom[1]);
         right *= 2;
     }
     box->Width = right + 8;
     box->Height = bottom + 4;
+    // The box's bevels frame its columns, the first bevel the first column, with a pixel between
+    // the two frames.
+    const int column_width = column_bottom[1] ? right / 2 : right;
+    int column = 0;
+    for (int i = 0; i < box->ControlCount() && column < 2; ++i) {
+        auto* bevel = dynamic_cast<TBevel*>(box->Controls(i));
+        if (!bevel || !column_bottom[column]) continue;
+        bevel->SetBounds(column * column_width + 2, 12, column_width - 1, column_bottom[column] + 2 - 12);
+        ++column;
+    }
 }
 
 // Flows a tab's boxes into columns: each box goes below the last box of the first column with
@@ -168,7 +198,7 @@ void TForm1::BuildLayout() {
                     if (const char* more = std::strchr(f.caption, '\n')) {
                         auto* below = new TLabel(this);
                         below->Caption = more + 1;
-                        placer.place(below, box, 200);
+                        placer.place(below, box, cb->Left + cb->Width - 8);  // as wide as its column
                     }
                 } else if (f.low.reg == 0x53) {  // "W/o ECC " column of the DRAM row
                     placer.beside(cb, controls_[i - 1], 30);
@@ -306,7 +336,7 @@ void TForm1::BuildLayout() {
             readouts_[i] = st;
         }
     }
-    // Two bevels frame the signal columns.
+    // Two bevels frame the signal columns (sized with the box).
     for (int b = 0; b < 2; ++b) {
         auto* bevel = new TBevel(this);
         bevel->Name = "Bevel" + std::to_string(b + 1);

@@ -173,7 +173,7 @@ const FieldBox kFieldBoxes[] = {
     {"GroupBox_PAM", " Programmable Attribute Map ", 3, -1},
     {"GroupBox_DRB", " DRAM Row Boundary ", 3, -1},
     {"GroupBox_RowConfig", " Configuration ", 3, -1},
-    {"GroupBox_Signals", " DRAM Interface Signal Buffer Strengths and Frequencies ", 4, -1},
+    {"GroupBox_Signals", " DRAM Interface Signal Buffer Strengths and Frequencies ", 4, -1, "CB_MBSC14"},
     {"GroupBox_WriteThrottle", " DRAM Write Thermal Throttling ", 5, -1},
     {"GroupBox_ReadThrottle", " DRAM Read Thermal Throttling ", 5, -1},
 };

@@ -61,6 +61,7 @@ struct FieldBox {
     const char* caption;
     std::uint8_t tab;  // index into kFieldTabs
     std::int8_t parent;  // -1: on the tab sheet, else the box it lies in
+    const char* second_column = nullptr;  // the control that heads the box's second column
 };
 
 // Bits a handler clears before it writes its fields (the registers it rebuilds as a whole).

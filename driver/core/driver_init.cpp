@@ -28,11 +28,13 @@ void* field_address(SharedDriverData* sd, Field) {
     return sd->bytes + Field::offset;
 }
 
-// The command buffer must exist and hold at least two chunks: every writer goes through it.
+// The command buffer must exist, since every writer goes through it, and hold at least three
+// chunks: with two, a reset with nothing pending moves to the chunk the idle engine last worked
+// on, whose number the engine keeps showing, and the reset would wait for ever for it to leave.
 bool command_buffer_usable(SharedDriverData* sd) {
     CmdBufState* cb = sdd::CmdBuf.get(sd);
     if (!cb || !cbs::LockByte.get(cb)) return false;
-    return cbs::BufferBase.get(cb) != 0 && cbs::BufferSize.get(cb) >= 2 * kChunkBytes;
+    return cbs::BufferBase.get(cb) != 0 && cbs::BufferSize.get(cb) >= 3 * kChunkBytes;
 }
 
 // Every slot by name: each slot's type admits only its own callback.

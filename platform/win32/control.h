@@ -87,6 +87,7 @@ bool registry_get(HKEY root, const std::string& path, const std::string& name, R
 std::vector<std::string> registry_subkeys(HKEY root, const std::string& path);
 std::size_t registry_open_handles();  // keys opened and not closed
 std::size_t registry_flush_count();
+std::vector<HKEY> registry_flushed_keys();  // the keys flushed, in order
 
 // ---- Files ----------------------------------------------------------------------------------
 // The disk's files, by name (names compare without case). True and the contents when it is there.

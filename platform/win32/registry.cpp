@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/fault/gate.h"
 #include "platform/win32/control.h"
@@ -24,7 +25,7 @@ struct Key {
 struct RegistryState {
     std::map<std::uintptr_t, Key> roots;
     std::set<HKEY> open;
-    std::size_t flushes = 0;
+    std::vector<HKEY> flushed;  // the keys RegFlushKey was given, in order
 };
 
 RegistryState& state() {
@@ -277,7 +278,7 @@ LONG WINAPI RegFlushKey(HKEY key) {
     LONG code;
     if (refused("RegFlushKey", nullptr, &code)) return code;
     if (!is_root(key) && !state().open.count(key)) return ERROR_INVALID_HANDLE;
-    ++state().flushes;
+    state().flushed.push_back(key);
     return ERROR_SUCCESS;
 }
 
@@ -288,7 +289,7 @@ void registry_reset() {
     for (HKEY h : s.open) delete h;
     s.open.clear();
     s.roots.clear();
-    s.flushes = 0;
+    s.flushed.clear();
 }
 
 void registry_create_key(HKEY root, const std::string& path) {
@@ -338,6 +339,7 @@ std::vector<std::string> registry_subkeys(HKEY root, const std::string& path) {
 }
 
 std::size_t registry_open_handles() { return state().open.size(); }
-std::size_t registry_flush_count() { return state().flushes; }
+std::size_t registry_flush_count() { return state().flushed.size(); }
+std::vector<HKEY> registry_flushed_keys() { return state().flushed; }
 
 }  // namespace win32

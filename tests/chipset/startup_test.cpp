@@ -251,11 +251,12 @@ TEST_F(StartupTest, EveryControlFitsItsTabAndItsBox) {
         std::vector<const TControl*> placed;
         for (int i = 0; i < box->ControlCount(); ++i) {
             const TControl* c = box->Controls(i);
-            if (c->Width == 0 || c->Height == 0) continue;  // labels sized by their text, bevels
+            if (c->Width == 0 || c->Height == 0) continue;  // labels sized by their text
             EXPECT_GE(c->Left, 0) << c->Name;
             EXPECT_GE(c->Top, 0) << c->Name;
             EXPECT_LE(c->Left + c->Width, box->Width) << c->Name << " in " << box->Name;
             EXPECT_LE(c->Top + c->Height, box->Height) << c->Name << " in " << box->Name;
+            if (dynamic_cast<const TBevel*>(c)) continue;  // a bevel frames controls
             for (const TControl* other : placed) EXPECT_FALSE(overlap(c, other)) << c->Name << " over " << other->Name;
             placed.push_back(c);
             if (auto* inner = dynamic_cast<const TGroupBox*>(c)) check_box(inner);
@@ -280,6 +281,86 @@ TEST_F(StartupTest, EveryControlFitsItsTabAndItsBox) {
         EXPECT_LE(b->Top + b->Height, 472 - 25);
         EXPECT_LE(b->Left + b->Width, 634 - 8);
     }
+}
+
+// The "DRAM Signals" tab: two columns of signal rows, each row a labelled buffer-strength spin
+// edit with its 100 MHz check box beside it. The left column runs from the MAA row down to
+// "CKE1/GCKE", the right one from "CSA0#/RASA0#, ..." down to "CSB7#/CKE5", both from the top,
+// and a bevel frames each column.
+TEST_F(StartupTest, SignalRowsStandInTheirColumns) {
+    Start();
+    struct Row {
+        int mbsc, mbfs;
+        const char* label;
+    };
+    const std::vector<Row> columns[2] = {
+        {{39, 22, "MAA[13:0], WEA#, SRASA#, SCASA#"},
+         {37, 21, "MAB[12:11,9:0]#, MAB[13,10],"},
+         {33, 19, "MD[63:0] Buffer Strength Control 1"},
+         {35, 20, "MD[63:0] Buffer Strength Control 2"},
+         {29, 17, "MECC[7:0] Buffer Strength Control 1"},
+         {31, 18, "MECC[7:0] Buffer Strength Control 2"},
+         {11, 5, "DQMA1/CASA1#"},
+         {13, 6, "DQMA5/CASA5#"},
+         {7, 3, "DQMB1/CASB1#"},
+         {9, 4, "DQMB5/CASB5#"},
+         {5, 2, "DQMA[7:6,4:2,0]/CASA[7:6,4:2,0]#"},
+         {1, 0, "CKE0/FENA"},
+         {3, 1, "CKE1/GCKE"}},
+        {{14, 7, "CSA0#/RASA0#, CSB0#/RASB0#"},
+         {15, 8, "CSA1#/RASA1#, CSB1#/RASB1#"},
+         {16, 9, "CSA2#/RASA2#, CSB2#/RASB2#"},
+         {17, 10, "CSA3#/RASA3#, CSB3#/RASB3#"},
+         {18, 11, "CSA4#/RASA4#, CSB4#/RASB4#"},
+         {19, 12, "CSA5#/RASA5#, CSB5#/RASB5#"},
+         {21, 13, "CSA6#/CKE2"},
+         {23, 14, "CSB6#/CKE4"},
+         {25, 15, "CSA7#/CKE3"},
+         {27, 16, "CSB7#/CKE5"}}};
+    // Two bevels, one framing each column: every control of a row lies inside its column's
+    // bevel and outside the other.
+    const TControl* bevels[2] = {Control<TBevel>("Bevel1"), Control<TBevel>("Bevel2")};
+    ASSERT_TRUE(bevels[0] && bevels[1]);
+    auto framed = [](const TControl* bevel, const TControl* c) {
+        return c->Left >= bevel->Left && c->Left + c->Width <= bevel->Left + bevel->Width && c->Top >= bevel->Top &&
+               c->Top + c->Height <= bevel->Top + bevel->Height;
+    };
+    int column_left[2] = {0, 0}, column_right[2] = {0, 0};
+    for (int col = 0; col < 2; ++col) {
+        EXPECT_EQ(bevels[col]->Parent(), Control<TSpinEdit>("CB_MBSC39")->Parent());
+        int top = -1;
+        for (const Row& row : columns[col]) {
+            auto* spin = Control<TSpinEdit>("CB_MBSC" + std::to_string(row.mbsc));
+            auto* check = Control<TCheckBox>("CB_MBFS" + std::to_string(row.mbfs));
+            ASSERT_TRUE(spin && check);
+            const std::string name = spin->Name;
+            EXPECT_EQ(spin->Parent()->Caption, " DRAM Interface Signal Buffer Strengths and Frequencies ") << name;
+            EXPECT_EQ(check->Parent(), spin->Parent()) << name;
+            if (top < 0) {
+                column_left[col] = spin->Left;
+                column_right[col] = check->Left + check->Width;
+            }
+            EXPECT_EQ(spin->Left, column_left[col]) << name << " is not in column " << col;
+            EXPECT_GT(spin->Top, top) << name << " is out of order";
+            top = spin->Top;
+            EXPECT_EQ(check->Top, spin->Top) << name;
+            EXPECT_GT(check->Left, spin->Left + spin->Width - 1) << name;
+            const TLabel* label = nullptr;
+            for (int i = 0; i < spin->Parent()->ControlCount(); ++i)
+                if (auto* l = dynamic_cast<const TLabel*>(spin->Parent()->Controls(i)); l && l->FocusControl == spin)
+                    label = l;
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->Caption, row.label) << name;
+            const TControl* in_row[] = {spin, check, label};
+            for (const TControl* c : in_row) {
+                EXPECT_TRUE(framed(bevels[col], c)) << c->Name << " of " << name << " outside Bevel" << col + 1;
+                EXPECT_FALSE(framed(bevels[1 - col], c)) << c->Name << " of " << name << " inside Bevel" << 2 - col;
+            }
+        }
+    }
+    // Both columns begin at the top of the box, the right one clear of the left one.
+    EXPECT_EQ(Control<TSpinEdit>("CB_MBSC39")->Top, Control<TSpinEdit>("CB_MBSC14")->Top);
+    EXPECT_GT(column_left[1], column_right[0]);
 }
 
 TEST_F(StartupTest, StartingAndClosingWithoutEditsWritesOnce) {

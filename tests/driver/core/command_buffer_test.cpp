@@ -121,7 +121,7 @@ TEST_F(CommandBuffer, ReserveKeepsWithinTheChunkWhateverLimitTheRecordHolds) {
 TEST_F(CommandBuffer, ResetWrapsWhenTheNextChunkDoesNotFitWhole) {
     const struct {
         std::uint32_t bytes, last_chunk;
-    } cases[] = {{1u << 20, 127}, {2 * 8192 + 4096, 1}};
+    } cases[] = {{1u << 20, 127}, {3 * 8192 + 4096, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         setup.command_buffer_bytes = c.bytes;
@@ -138,19 +138,43 @@ TEST_F(CommandBuffer, ResetWrapsWhenTheNextChunkDoesNotFitWhole) {
 }
 
 TEST_F(CommandBuffer, ResetWaitsUntilTheEngineLeavesTheChunkItIsAboutToReuse) {
-    setup.command_buffer_bytes = 2 * 8192;
+    setup.command_buffer_bytes = 3 * 8192;
     Begin();
     WriteWords(8);
     CmdBufKick(sd);  // chunk 0 handed over; now writing chunk 1
     (void)ReadStatusShadow(sd, 1);
     ASSERT_EQ(chip::engine_chunk(), 0);
     chip::delay_engine(25);  // the engine stays in chunk 0 for a while
-    WriteWords(8);
     const std::uint64_t polls = chip::status_polls();
+    WriteWords(8);
+    CmdBufKick(sd);  // chunk 1 handed over; now writing chunk 2
+    WriteWords(8);
     CmdBufKick(sd);  // wraps to chunk 0, which the engine still reads
     EXPECT_GE(chip::status_polls() - polls, 25u);
-    EXPECT_EQ(chip::engine_chunk(), 1);
+    EXPECT_EQ(chip::engine_chunk(), 2);
     EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(0));
+}
+
+// On the smallest buffer DriverInit takes (three chunks), a whole-chunk reservation with nothing
+// pending moves on to a chunk the idle engine has left, wherever in the ring it is made: it never
+// waits for the engine to leave the chunk it last worked on.
+TEST_F(CommandBuffer, AWholeChunkReservationWithNothingPendingNeverWaitsForTheIdleEngine) {
+    setup.command_buffer_bytes = 3 * 8192;
+    Begin();
+    win32::poll_set_budget(1000);
+    ASSERT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(0));
+    std::uint32_t chunk = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        WriteWords(8);
+        ASSERT_EQ(CmdBufKick(sd), 8u);
+        EXPECT_EQ(chip::engine_chunk(), chunk);  // idle, showing the chunk just handed over
+        EXPECT_TRUE(chip::engine_idle());
+        ASSERT_TRUE(CmdBufReserve(sd, 2040));  // the kick returns 0; the reset moves on
+        chunk = (chunk + 2) % 3;
+        EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(chunk));
+        EXPECT_EQ(pending(), 0u);
+    }
 }
 
 TEST_F(CommandBuffer, WithoutAStatusShadowResetWaitsForAnIdleEngine) {

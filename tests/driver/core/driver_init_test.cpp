@@ -170,12 +170,20 @@ TEST_F(DriverFixture, FailingDriverInitKeepsTheBoundRecord) {
     EXPECT_EQ(GlobalDriverData, bound);
 }
 
+// A buffer of fewer than three whole 8 KB chunks is refused: with two, a reset with nothing
+// pending moves to the chunk the idle engine last worked on and would wait for ever for it to
+// leave. Three whole chunks are enough, whatever lies beyond them.
 TEST_F(DriverFixture, DriverInitRefusesARecordWithoutAUsableCommandBuffer) {
-    for (std::uint32_t bytes : {0u, 8192u}) {
+    for (std::uint32_t bytes : {0u, 8192u, 2 * 8192u, 3 * 8192u - 4}) {
         setup.command_buffer_bytes = bytes;
         EXPECT_EQ(Start(), 0u) << bytes;
-        EXPECT_EQ(sdd::RecordSize.get(sd), 0u);  // nothing written
-        EXPECT_EQ(GlobalDriverData, nullptr);
+        EXPECT_EQ(sdd::RecordSize.get(sd), 0u) << bytes;  // nothing written
+        EXPECT_EQ(GlobalDriverData, nullptr) << bytes;
+    }
+    for (std::uint32_t bytes : {3 * 8192u, 3 * 8192u + 4096}) {
+        setup.command_buffer_bytes = bytes;
+        EXPECT_NE(Start(), 0u) << bytes;
+        EXPECT_EQ(GlobalDriverData, sd) << bytes;
     }
 }
 

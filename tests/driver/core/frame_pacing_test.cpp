@@ -36,10 +36,13 @@ TEST_F(Pacer, WithoutDirect3DFlipsDoNothing) {
 
 TEST_F(Pacer, SwitchesOnAtFrame151AndOffAtTheFlipThatFinds152) {
     BeginDirect3D();
+    D3DFrameCounter = 300;  // Direct3D's own frame counter, far into a run
     for (int i = 0; i < 150; ++i) Frame();
     EXPECT_FALSE(on());
+    EXPECT_EQ(D3DFrameCounter, 300u);
     Frame();  // the count reaches 151
     EXPECT_TRUE(on());
+    EXPECT_EQ(D3DFrameCounter, 0u);  // switching on starts Direct3D's frame count again
     EXPECT_EQ(context.head.pacing_flags, 1u);
     EXPECT_EQ(context.head.pacing_lod_bias, 1.0f);
     EXPECT_TRUE(sdd::DriverOptions.get(sd) & 0x2);
@@ -97,9 +100,13 @@ TEST_F(Pacer, TheHiddenSwitchSkipsIdleWaitsWhilePacing) {
     chip::clear_commands();
     WaitForEngineIdle();
     EXPECT_TRUE(chip::port_words().empty());
+    sdd::FlipQueueDepth.put(sd, 50);  // as the switch's QF left it
+    Pacing.frame_count = 100;
     FramePacingReset();
     EXPECT_FALSE(on());
     EXPECT_EQ(Pacing.shortcut, 0u);
+    EXPECT_EQ(sdd::FlipQueueDepth.get(sd), 4u);
+    EXPECT_EQ(Pacing.frame_count, 0u);
 }
 
 TEST_F(Pacer, PacedFlipsAreSpacedAndTheQueueDeepensWithTheSwitch) {

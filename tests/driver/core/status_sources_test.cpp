@@ -239,9 +239,9 @@ TEST_F(StatusSources, EventTagsComeFromTheShadowsTagWordInEitherMode) {
 
 TEST_F(StatusSources, ResetWaitsUntilTheShadowShowsTheEngineLeftTheChunk) {
     // The register says the engine left chunk 0 already; the shadow says so only ten polls later.
-    setup.command_buffer_bytes = 2 * kChunkBytes;
+    setup.command_buffer_bytes = 3 * kChunkBytes;
     Begin();
-    cbs::CurrentChunk.put(cb(), chunk_address(1));
+    cbs::CurrentChunk.put(cb(), chunk_address(2));
     chip::set_engine_position(0, 0);
     freeze_shadow(10);
     chip::set_engine_position(0, 1);

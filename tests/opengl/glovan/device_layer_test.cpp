@@ -273,9 +273,12 @@ TEST_F(GlovanTest, OnlyDevice8A22HasTheWLayoutAndTwoUnits) {
 
 TEST_F(GlovanTest, RegistryKeysFlushedAfterSetUp) {
     FullScreen();
-    std::size_t before = win32::registry_flush_count();
+    const std::size_t before = win32::registry_flush_count();
     ASSERT_TRUE(Create());
-    EXPECT_EQ(win32::registry_flush_count() - before, 5u);
+    const std::vector<HKEY> flushed = win32::registry_flushed_keys();
+    const std::vector<HKEY> expected = {HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_USERS, HKEY_CURRENT_USER,
+                                        HKEY_CURRENT_CONFIG};
+    EXPECT_EQ(std::vector<HKEY>(flushed.begin() + static_cast<std::ptrdiff_t>(before), flushed.end()), expected);
 }
 
 }  // namespace
