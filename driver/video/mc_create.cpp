@@ -264,7 +264,7 @@ DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data) {
     sdd::McInterfaceRecord.put(sd, address_of(m.record));
     s->lpGbl->ddpfSurface.dwRGBBitCount = 16;
     if (std::uint32_t* w = vhw::DriverWord(sdd::StreamsFormatWord.get(sd))) *w |= kStreamsMcBit;
-    sdd::ColorAdjustShadow.put(sd, sdd::YuvColorAdjust.get(sd));
+    vhw::WriteDriverWord(sdd::ColorAdjustShadow.get(sd), sdd::YuvColorAdjust.get(sd));
     s->lpGbl->lPitch = static_cast<LONG>(2 * m.W);
     s->lpGbl->fpVidMem = m.display[0].address;
     sdd::McShownSize.put(sd, (m.width << 16) | m.height);

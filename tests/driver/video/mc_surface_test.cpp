@@ -78,6 +78,19 @@ TEST_F(McFixture, ASecondSurfaceIsRefusedAndNotCounted) {
     EXPECT_TRUE(ddraw::live_blocks().empty());
 }
 
+// Creation loads the default colour adjustment into the display driver's copy of the register;
+// the record's field keeps pointing at that copy (colour controls and streams write through it).
+TEST_F(McFixture, CreationSetsTheColourAdjustCopyNotItsAddress) {
+    BeginMc();
+    const std::uint32_t copy_at = Flat(&Word(display16::Word::ColourAdjustShadow));
+    ASSERT_EQ(sdd::ColorAdjustShadow.get(sd), copy_at);
+    Word(display16::Word::ColourAdjustShadow) = 0;
+    sdd::YuvColorAdjust.put(sd, 0x00400020);
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    EXPECT_EQ(sdd::ColorAdjustShadow.get(sd), copy_at);
+    EXPECT_EQ(Word(display16::Word::ColourAdjustShadow), 0x00400020u);
+}
+
 TEST_F(McFixture, TheRegistryCanSwitchAModeOff) {
     BeginMc();
     win32::registry_set_string(HKEY_LOCAL_MACHINE, "Software\\Zq\\Multimedia\\MCZqModes",
