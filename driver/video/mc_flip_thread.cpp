@@ -42,10 +42,11 @@ Beam read_beam(SharedDriverData* sd) {
     return Beam{v & 0x7FF, (v >> 11) & 0xFF};
 }
 
-// The scan-line threshold, inside the mode.
+// The scan-line threshold: the overlay's destination top as UpdateOverlay last set it, inside the
+// mode.
 std::uint32_t threshold(SharedDriverData* sd) {
     const std::uint32_t height = sdd::ModeHeight.get(sd);
-    const std::uint32_t t = load(McFlip.threshold);
+    const std::uint32_t t = load(McOverlayState.dest_top);
     return height && t >= height ? height - 1 : t;
 }
 
@@ -161,7 +162,6 @@ bool McStartFlipThread(SharedDriverData* sd) {
     McFlip.buffers = m.display_count;
     McFlip.ring_words = 3 * m.display_count * kMcFlipEntryWords;
     McFlip.pending_release = -1;
-    McFlip.threshold = McOverlayState.dest_top;
     for (std::uint32_t i = 0; i < m.display_count; ++i) {
         m.events[i] = CreateEventA(nullptr, FALSE, TRUE, nullptr);
         if (!m.events[i]) return false;

@@ -144,7 +144,6 @@ struct McFlipState {
     std::uint32_t last_tick_flipped;
     std::int32_t pending_release;  // -1: none
     std::uint32_t buffers;        // n
-    std::uint32_t threshold;      // scan line: the overlay's destination top
     std::uint32_t shown_offset, shown_flags;
     std::uint32_t running;        // the thread runs (timer set)
     std::uint32_t periodic_timer, oneshot_timer;

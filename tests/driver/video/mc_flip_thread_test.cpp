@@ -1,6 +1,8 @@
 // The flip thread on the virtual clock: a picture waits for its event tag, flips are at least
 // 16 ms apart, the buffer shown before is released at the next frame, a skipped slot holds the
 // picture for one more turn; the thread ends with the surfaces, its timers with it.
+#include "driver/video/video_callbacks.h"
+#include "platform/chip/access_log.h"
 #include "platform/chip/interrupts.h"
 #include "tests/driver/video/mc_fixture.h"
 
@@ -78,6 +80,42 @@ TEST_F(McFlipThread, ASkippedSlotHoldsThePictureOneTurn) {
     ASSERT_TRUE(McQueueFlip(0x2000, Tag(), 2, 64, nullptr, false));
     ASSERT_GE(MsUntilShown(0x1000), 0);
     EXPECT_GE(MsUntilShown(0x2000), 32);
+}
+
+// The flip waits for the beam below the overlay's destination top, wherever UpdateOverlay last
+// placed the overlay while the thread runs.
+TEST_F(McFlipThread, FlipsWaitForTheBeamBelowTheOverlaysTop) {
+    ASSERT_EQ(sdd::ModeHeight.get(sd), 480u);
+    DDRAWI_DDRAWSURFACE_LCL* primary = Placed(DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE, 640, 480, 0, 1280);
+    std::uint32_t picture = 0;
+    for (LONG top : {100, 400, 250}) {
+        SCOPED_TRACE(top);
+        mci::ShowIndex.put(Record(), ++picture % 4);  // a new picture each time
+        DDHAL_UPDATEOVERLAYDATA d{};
+        d.lpDD = dd;
+        d.lpDDDestSurface = primary;
+        d.lpDDSrcSurface = surface;
+        d.rSrc = {0, 0, 64, 16};
+        d.rDest = {0, top, 64, top + 16};
+        d.dwFlags = DDOVER_SHOW;
+        chip::clear_access_log();
+        ASSERT_EQ(UpdateOverlay(&d), DDHAL_DRIVER_HANDLED);
+        ASSERT_EQ(d.ddRVal, DD_OK);
+        win32::clock_advance_ms(20);
+        // The thread's flip is the last overlay address written; the scan line read just before
+        // it ended the beam wait.
+        const std::vector<chip::Access>& log = chip::access_log();
+        std::size_t flip = log.size();
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (log[i].kind == chip::AccessKind::MmioWrite && log[i].address == 0x81D0) flip = i;
+        ASSERT_LT(flip, log.size());
+        ASSERT_EQ(log[flip].value, sdd::DisplayStartOffset.get(sd) + Offset(Mc.display[(picture - 1) % 4].address));
+        std::uint32_t line = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < flip; ++i)
+            if (log[i].kind == chip::AccessKind::MmioRead && log[i].address == 0x48C08) line = log[i].value & 0x7FF;
+        EXPECT_GT(line, std::uint32_t(top));
+        EXPECT_LT(line, 480u);
+    }
 }
 
 TEST_F(McFlipThread, DestroyEndsTheThreadAndItsTimers) {
