@@ -217,4 +217,40 @@ TEST_F(McFixture, CodedBlocksAreAveragedIntoTheListBufferAndSent) {
     EXPECT_EQ(Field(0x48), Mc.lists[1].address);  // the other set is filled next
 }
 
+// Pictures alternate between the two list buffer sets. With the engine held before the first
+// picture's event tag, the third picture (back in the first set) must not write its coefficient
+// blocks over those the engine has still to read; once the engine has passed the tag it may.
+TEST_F(McFixture, AListBufferSetIsNotRewrittenBeforeTheEngineHasReadIt) {
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    std::uint8_t* mc = Record();
+    const auto* first_set = reinterpret_cast<const std::int8_t*>(static_cast<std::uintptr_t>(Mc.lists[0].address));
+    std::int8_t blocks[768];
+    Macroblock mb{};
+    mb.t = 0x20;  // block 0 coded
+    mb.blocks = Flat(blocks);
+    const std::uint32_t frame = 3u << 29;
+    const auto add = [&](std::int8_t value) {
+        std::fill(std::begin(blocks), std::end(blocks), value);
+        return McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc);
+    };
+    for (std::int8_t picture : {1, 2}) {
+        McBeginPicture(&frame, mc);
+        ASSERT_EQ(add(picture), 1u);
+        McEndPicture(mc);
+        if (picture == 1) chip::hold_at_tag(sdd::NextEventTag.get(sd));
+        ASSERT_EQ(McRunPicture(sd), 1u) << int(picture);
+    }
+    ASSERT_EQ(first_set[0], 1);
+    McBeginPicture(&frame, mc);
+    EXPECT_EQ(add(3), 0u) << "the set is still being read";
+    EXPECT_EQ(first_set[0], 1);
+    EXPECT_EQ(Field(0x58), 0u);
+    chip::release();
+    EXPECT_EQ(add(3), 1u);
+    EXPECT_EQ(first_set[0], 3);
+    McEndPicture(mc);
+    EXPECT_EQ(McRunPicture(sd), 1u);
+}
+
 }  // namespace
