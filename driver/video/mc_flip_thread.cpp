@@ -24,6 +24,9 @@ constexpr std::uint32_t kSkip = 0xFFFFFFFFu;
 constexpr std::uint32_t kStackBytes = 8192;
 constexpr std::uint32_t kBeamWaitMs = 17;      // about one frame
 constexpr std::uint32_t kProducerWaitMs = 100;  // a busy slot is waited for this long, then the picture is dropped
+// Stopping the thread: a refused quit is posted again every 10 ms for at most a second, and the
+// thread is then waited for at most a second.
+constexpr DWORD kStopRetryMs = 10, kStopWaitMs = 1000;
 constexpr std::uint32_t kStreamsRegisters[9] = {0x8190, 0x8198, 0x81D8, 0x81E0, 0x81E4, 0x81E8, 0x8218, 0x81F8, 0x81FC};
 
 std::uint32_t load(const std::uint32_t& w) { return __atomic_load_n(&w, __ATOMIC_ACQUIRE); }
@@ -149,7 +152,7 @@ DWORD WINAPI McFlipThread(LPVOID) {
         timeKillEvent(timer);
         if (const std::uint32_t oneshot = load(McFlip.oneshot_timer)) timeKillEvent(oneshot);
     }
-    Mc.ring = nullptr;
+    if (Mc.ring == ring) Mc.ring = nullptr;
     GlobalFree(memory);
     return 0;
 }
@@ -173,8 +176,13 @@ bool McStartFlipThread(SharedDriverData* sd) {
 void McStopFlipThread() {
     McLibrary& m = Mc;
     if (m.thread) {
-        PostThreadMessageA(m.thread_id, WM_QUIT, 0, 0);
-        WaitForSingleObject(m.thread, INFINITE);
+        // A thread that has not reached its message loop has no queue yet and the post fails:
+        // give it a moment to get there and post again, for a bounded time.
+        for (DWORD waited = 0; !PostThreadMessageA(m.thread_id, WM_QUIT, 0, 0); waited += kStopRetryMs)
+            if (waited >= kStopWaitMs || WaitForSingleObject(m.thread, kStopRetryMs) == WAIT_OBJECT_0) break;
+        // A thread that does not end in time is left to itself; its timer callback, should it
+        // still run, finds the thread marked stopped and does nothing.
+        if (WaitForSingleObject(m.thread, kStopWaitMs) != WAIT_OBJECT_0) store(McFlip.running, 0);
         CloseHandle(m.thread);
         m.thread = nullptr;
     }

@@ -128,4 +128,29 @@ TEST_F(McFlipThread, DestroyEndsTheThreadAndItsTimers) {
     EXPECT_EQ(Mc.thread, nullptr);
 }
 
+// Destroyed before the thread has run: it has no message queue yet, so the quit cannot be posted
+// at once. The thread is ended all the same, its timers with it, and the destruction does not
+// wait without end. (A surface without overlay caps: switching the streams processor on would
+// wait for a retrace and let the thread run.)
+TEST_F(McFixture, DestroyBeforeTheFlipThreadHasRunEndsIt) {
+    BeginMc(opt::MCZqUSETIMER);
+    DDRAWI_DDRAWSURFACE_LCL* s = Make(DDSCAPS_OFFSCREENPLAIN, 64, 16, &mczq);
+    DDSURFACEDESC desc = Request(DDSCAPS_OFFSCREENPLAIN, 64, 16, &mczq);
+    DDHAL_CREATESURFACEDATA create{dd, &desc, &s, 1, DD_OK, nullptr};
+    McCreateSurface(&create);
+    ASSERT_EQ(create.ddRVal, DD_OK);
+    const DWORD id = Mc.thread_id;
+    ASSERT_NE(Mc.thread, nullptr);
+    ASSERT_FALSE(win32::thread_waiting(id) || win32::thread_ended(id)) << "the thread has not run yet";
+    win32::poll_set_budget(100000);  // a stop that never ends fails here rather than hanging
+    const std::uint64_t before = win32::clock_now_us();
+    DDHAL_DESTROYSURFACEDATA destroy{dd, s, DD_OK, nullptr};
+    McDestroySurface(&destroy);
+    EXPECT_EQ(destroy.ddRVal, DD_OK);
+    EXPECT_TRUE(win32::thread_ended(id));
+    EXPECT_EQ(win32::clock_timer_count(), 0u);
+    EXPECT_EQ(Mc.thread, nullptr);
+    EXPECT_LT(win32::clock_now_us() - before, 100000u);
+}
+
 }  // namespace
