@@ -91,6 +91,25 @@ TEST_F(McFixture, CreationSetsTheColourAdjustCopyNotItsAddress) {
     EXPECT_EQ(Word(display16::Word::ColourAdjustShadow), 0x00400020u);
 }
 
+// Every surface of a request is an "MCZq" surface of its own: in a request of two (a flipping
+// chain) the second finds the first counted and the whole request is refused, leaving nothing
+// behind; one surface alone is then made as usual.
+TEST_F(McFixture, ARequestOfTwoSurfacesIsRefusedWhole) {
+    BeginMc(opt::MCZqUSETIMER);
+    DDRAWI_DDRAWSURFACE_LCL* pair[2] = {Make(DDSCAPS_OVERLAY, 64, 16, &mczq), Make(DDSCAPS_OVERLAY, 64, 16, &mczq)};
+    DDSURFACEDESC desc = Request(DDSCAPS_OVERLAY, 64, 16, &mczq);
+    DDHAL_CREATESURFACEDATA data{dd, &desc, pair, 2, DD_OK, nullptr};
+    McCreateSurface(&data);
+    EXPECT_EQ(data.ddRVal, E_OUTOFMEMORY);
+    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 0u);
+    EXPECT_EQ(sdd::McInterfaceRecord.get(sd), 0u);
+    EXPECT_EQ(sdd::OverlayCount.get(sd), 0u);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_EQ(Mc.thread, nullptr);
+    EXPECT_EQ(win32::clock_timer_count(), 0u);
+    EXPECT_EQ(CreateMc(64, 16).result, DD_OK);
+}
+
 TEST_F(McFixture, TheRegistryCanSwitchAModeOff) {
     BeginMc();
     win32::registry_set_string(HKEY_LOCAL_MACHINE, "Software\\Zq\\Multimedia\\MCZqModes",
