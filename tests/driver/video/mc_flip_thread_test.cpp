@@ -118,6 +118,19 @@ TEST_F(McFlipThread, FlipsWaitForTheBeamBelowTheOverlaysTop) {
     }
 }
 
+// Under the YUV state bit the composite queues the current picture's own buffer to the thread.
+TEST_F(McFlipThread, TheCompositeQueuesThePictureUnderTheYuvBit) {
+    McOverlayState.flags |= mcstate::ShownAsYuv;
+    mci::Current.put(Record(), 3);
+    mci::CompositeSurface.put(Record(), 1);
+    chip::clear_commands();
+    McComposite(sd);
+    const std::vector<std::uint32_t> words = PortValues();
+    EXPECT_EQ(std::count(words.begin(), words.end(), 0xC00F0000u), 0) << "no engine pass";
+    EXPECT_GE(MsUntilShown(Offset(Mc.pictures[3].address)), 0);
+    EXPECT_EQ(McFlip.shown_flags, 64u);
+}
+
 TEST_F(McFlipThread, DestroyEndsTheThreadAndItsTimers) {
     const DWORD id = Mc.thread_id;
     Destroy(surface);
