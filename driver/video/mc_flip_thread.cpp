@@ -65,22 +65,23 @@ Beam wait_for_beam(SharedDriverData* sd, std::uint32_t limit) {
     return b;
 }
 
-void write_registers(SharedDriverData* sd, const std::uint32_t* entry, bool vertical) {
+// The entry's streams registers in their order: all of them, only those other than the
+// vertical three (0x81E0-0x81E8), or only the vertical three.
+enum class Registers { All, NotVertical, Vertical };
+void write_registers(SharedDriverData* sd, const std::uint32_t* entry, Registers which) {
     for (int i = 0; i < 9; ++i) {
-        const bool is_vertical = i >= 3 && i <= 5;
-        if (is_vertical == vertical) WriteMmio(sd, kStreamsRegisters[i], entry[5 + i]);
+        const bool vertical = i >= 3 && i <= 5;
+        if (which == Registers::All || vertical == (which == Registers::Vertical))
+            WriteMmio(sd, kStreamsRegisters[i], entry[5 + i]);
     }
 }
 
 void flip_to(SharedDriverData* sd, std::uint32_t* entry, std::uint32_t limit, Beam& beam) {
     const std::uint32_t control = entry[4];
     const bool registers = control & (1u << 4), after_beam = control & (1u << 3);
-    if (registers) {
-        write_registers(sd, entry, false);
-        if (!after_beam) write_registers(sd, entry, true);
-    }
+    if (registers) write_registers(sd, entry, after_beam ? Registers::NotVertical : Registers::All);
     beam = wait_for_beam(sd, limit);
-    if (registers && after_beam) write_registers(sd, entry, true);
+    if (registers && after_beam) write_registers(sd, entry, Registers::Vertical);
     WriteMmio(sd, 0x81D0, sdd::DisplayStartOffset.get(sd) + load(entry[0]));
     store(McFlip.shown_offset, load(entry[0]));
     store(McFlip.shown_flags, entry[3]);

@@ -118,6 +118,32 @@ TEST_F(McFlipThread, FlipsWaitForTheBeamBelowTheOverlaysTop) {
     }
 }
 
+// An entry's overlay registers are written in the order 0x8190, 0x8198, 0x81D8, 0x81E0-0x81E8,
+// 0x8218, 0x81F8, 0x81FC, then the address; with bit 3 the vertical three wait for the beam and
+// come just before the address.
+TEST_F(McFlipThread, AnEntrysRegistersInTheirOrder) {
+    const std::uint32_t values[9] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18};
+    const std::string address = Hex(0x81D0, sdd::DisplayStartOffset.get(sd) + 0x1000);
+    const std::vector<std::string> in_order = {"8190=00000010", "8198=00000011", "81D8=00000012",
+                                               "81E0=00000013", "81E4=00000014", "81E8=00000015",
+                                               "8218=00000016", "81F8=00000017", "81FC=00000018", address};
+    const std::vector<std::string> vertical_last = {"8190=00000010", "8198=00000011", "81D8=00000012",
+                                                    "8218=00000016", "81F8=00000017", "81FC=00000018",
+                                                    "81E0=00000013", "81E4=00000014", "81E8=00000015", address};
+    for (bool after_beam : {false, true}) {
+        SCOPED_TRACE(after_beam);
+        chip::set_reg32(0x81D0, 0);
+        chip::clear_access_log();
+        ASSERT_TRUE(McQueueFlip(0x1000, Tag(), 1, 64, values, after_beam));
+        ASSERT_GE(MsUntilShown(0x1000), 0);
+        std::vector<std::string> streams;
+        for (const std::string& w : Writes())
+            if (w.rfind("CR", 0) != 0) streams.push_back(w);
+        EXPECT_EQ(streams, after_beam ? vertical_last : in_order);
+        win32::clock_advance_ms(20);
+    }
+}
+
 // Under the YUV state bit the composite queues the current picture's own buffer to the thread.
 TEST_F(McFlipThread, TheCompositeQueuesThePictureUnderTheYuvBit) {
     McOverlayState.flags |= mcstate::ShownAsYuv;
