@@ -58,7 +58,9 @@ void send_pair(SharedDriverData* sd, std::uint8_t* mc, int pair) {
             break;
         default: break;
     }
-    const std::uint32_t chroma = m.P * m.height / 2048;  // the chroma plane's distance from the luma plane
+    // The chroma planes follow the luma plane (W x H bytes) at the next 2 KB; the distance in 2 KB
+    // units.
+    const std::uint32_t chroma = (m.W * m.height + 2047) / 2048;
     WriteCommandPort(0xC00E0000u);
     WriteCommandPort(CmdSetRegisters(0x40, 5));
     WriteCommandPort(units_2k(sd, m.pictures[current].address));

@@ -151,15 +151,6 @@ TEST_F(McFixture, EveryAllocationFailureLeavesNothingBehind) {
     }
 }
 
-// Macroblock records as the client passes them.
-struct Macroblock {
-    std::uint32_t t;
-    std::int32_t x, y;
-    std::uint16_t mv[8];
-    std::uint32_t blocks;
-};
-static_assert(sizeof(Macroblock) == 32);
-
 TEST_F(McFixture, MacroblockWordsAndVectorClamps) {
     BeginMc();
     ASSERT_EQ(CreateMc(64, 16).result, DD_OK);  // 4 x 1 macroblocks: xmax = 96, frame ymax = 0
