@@ -226,9 +226,14 @@ std::uint32_t McEngineAddress(SharedDriverData* sd, const McBlock& b, std::uint3
 
 DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data) {
     SharedDriverData* sd = GetDriverData(data->lpDD);
-    DDRAWI_DDRAWSURFACE_LCL* s = data->dwSCnt ? data->lplpSList[0] : nullptr;
     data->ddRVal = E_OUTOFMEMORY;
-    if (!sd || !s || !s->lpGbl || !mode_allowed(sd) || sdd::McSurfaceCount.get(sd) != 0) return DDHAL_DRIVER_HANDLED;
+    // Every surface of the request is an "MCZq" surface of its own, and only one exists at a
+    // time: a second one, made before or earlier in the same request (a flipping chain), is
+    // refused, and the whole request with it.
+    if (!sd || data->dwSCnt != 1 || !data->lplpSList || !mode_allowed(sd) || sdd::McSurfaceCount.get(sd) != 0)
+        return DDHAL_DRIVER_HANDLED;
+    DDRAWI_DDRAWSURFACE_LCL* s = data->lplpSList[0];
+    if (!s || !s->lpGbl) return DDHAL_DRIVER_HANDLED;
     McLibrary& m = Mc;
     m.dd = data->lpDD;
     m.width = s->lpGbl->wWidth;
@@ -264,7 +269,7 @@ DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data) {
     sdd::McInterfaceRecord.put(sd, address_of(m.record));
     s->lpGbl->ddpfSurface.dwRGBBitCount = 16;
     if (std::uint32_t* w = vhw::DriverWord(sdd::StreamsFormatWord.get(sd))) *w |= kStreamsMcBit;
-    sdd::ColorAdjustShadow.put(sd, sdd::YuvColorAdjust.get(sd));
+    vhw::WriteDriverWord(sdd::ColorAdjustShadow.get(sd), sdd::YuvColorAdjust.get(sd));
     s->lpGbl->lPitch = static_cast<LONG>(2 * m.W);
     s->lpGbl->fpVidMem = m.display[0].address;
     sdd::McShownSize.put(sd, (m.width << 16) | m.height);

@@ -97,16 +97,22 @@ void wait_for_last_line(SharedDriverData* sd) {
 
 // Draws picture `picture` into the next display buffer (with the subpicture blended over it when
 // `sub` is given) and shows it: queued to the flip thread (with `skips` turns held after it),
-// else at once with `waits` waits for the last line.
+// else at once with `waits` waits for the last line. With `yuv` (the picture shown as YUV)
+// nothing is drawn: the picture's own buffer is shown, at once with the vertical values that
+// UpdateOverlay left; the display buffer is taken in turn all the same, so that the thread's
+// releases stay in step.
 void show_through_buffer(SharedDriverData* sd, std::uint32_t picture, std::uint32_t skips, std::uint32_t waits,
-                         const McSubRect* sub) {
+                         const McSubRect* sub, bool yuv = false) {
     McLibrary& m = Mc;
     const std::uint32_t d = m.display_next;
     const bool queued = thread_runs() && m.display_count > 2;
     if (queued && m.events[d] && WaitForSingleObject(m.events[d], kBufferWaitMs) != WAIT_OBJECT_0) return;
-    const McBlock& target = convert_picture(sd, picture, d);
-    if (sub) McDrawQuad(sd, target, *sub);
-    const std::uint32_t offset = offset_of(sd, target.address);
+    std::uint32_t offset = offset_of(sd, m.pictures[picture].address);
+    if (!yuv) {
+        const McBlock& target = convert_picture(sd, picture, d);
+        if (sub) McDrawQuad(sd, target, *sub);
+        offset = offset_of(sd, target.address);
+    }
     m.last_shown_offset = offset;
     if (queued) {
         const std::uint16_t tag = sdd::NextEventTag.get(sd);
@@ -116,6 +122,13 @@ void show_through_buffer(SharedDriverData* sd, std::uint32_t picture, std::uint3
     } else {
         WriteCommandPort(CmdSetRegisters(0xB4, 1));
         WriteCommandPort(offset + sdd::DisplayStartOffset.get(sd));
+        if (yuv) {
+            const McState& s = McOverlayState;
+            WriteCommandPort(CmdSetRegisters(0xB8, 3));
+            WriteCommandPort(s.vertical_scale);
+            WriteCommandPort(s.vertical_second);
+            WriteCommandPort(s.accumulator);
+        }
         for (std::uint32_t i = 0; i < waits; ++i) wait_for_last_line(sd);
     }
     m.display_next = (d + 1) % m.display_count;
@@ -227,8 +240,7 @@ void McComposite(SharedDriverData* sd) {
     McLibrary& m = Mc;
     std::uint8_t* mc = m.record;
     if (!sd || !mc || m.display_count == 0 || mci::CompositeSurface.get(mc) == 0) return;
-    if (McOverlayState.flags & mcstate::ShownAsYuv) return;
     const std::uint32_t current = mci::Current.get(mc);
     if (current >= kMcPictures) return;
-    show_through_buffer(sd, current, 0, 0, nullptr);
+    show_through_buffer(sd, current, 0, 0, nullptr, (McOverlayState.flags & mcstate::ShownAsYuv) != 0);
 }

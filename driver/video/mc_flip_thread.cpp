@@ -24,6 +24,9 @@ constexpr std::uint32_t kSkip = 0xFFFFFFFFu;
 constexpr std::uint32_t kStackBytes = 8192;
 constexpr std::uint32_t kBeamWaitMs = 17;      // about one frame
 constexpr std::uint32_t kProducerWaitMs = 100;  // a busy slot is waited for this long, then the picture is dropped
+// Stopping the thread: a refused quit is posted again every 10 ms for at most a second, and the
+// thread is then waited for at most a second.
+constexpr DWORD kStopRetryMs = 10, kStopWaitMs = 1000;
 constexpr std::uint32_t kStreamsRegisters[9] = {0x8190, 0x8198, 0x81D8, 0x81E0, 0x81E4, 0x81E8, 0x8218, 0x81F8, 0x81FC};
 
 std::uint32_t load(const std::uint32_t& w) { return __atomic_load_n(&w, __ATOMIC_ACQUIRE); }
@@ -42,10 +45,11 @@ Beam read_beam(SharedDriverData* sd) {
     return Beam{v & 0x7FF, (v >> 11) & 0xFF};
 }
 
-// The scan-line threshold, inside the mode.
+// The scan-line threshold: the overlay's destination top as UpdateOverlay last set it, inside the
+// mode.
 std::uint32_t threshold(SharedDriverData* sd) {
     const std::uint32_t height = sdd::ModeHeight.get(sd);
-    const std::uint32_t t = load(McFlip.threshold);
+    const std::uint32_t t = load(McOverlayState.dest_top);
     return height && t >= height ? height - 1 : t;
 }
 
@@ -61,22 +65,23 @@ Beam wait_for_beam(SharedDriverData* sd, std::uint32_t limit) {
     return b;
 }
 
-void write_registers(SharedDriverData* sd, const std::uint32_t* entry, bool vertical) {
+// The entry's streams registers in their order: all of them, only those other than the
+// vertical three (0x81E0-0x81E8), or only the vertical three.
+enum class Registers { All, NotVertical, Vertical };
+void write_registers(SharedDriverData* sd, const std::uint32_t* entry, Registers which) {
     for (int i = 0; i < 9; ++i) {
-        const bool is_vertical = i >= 3 && i <= 5;
-        if (is_vertical == vertical) WriteMmio(sd, kStreamsRegisters[i], entry[5 + i]);
+        const bool vertical = i >= 3 && i <= 5;
+        if (which == Registers::All || vertical == (which == Registers::Vertical))
+            WriteMmio(sd, kStreamsRegisters[i], entry[5 + i]);
     }
 }
 
 void flip_to(SharedDriverData* sd, std::uint32_t* entry, std::uint32_t limit, Beam& beam) {
     const std::uint32_t control = entry[4];
     const bool registers = control & (1u << 4), after_beam = control & (1u << 3);
-    if (registers) {
-        write_registers(sd, entry, false);
-        if (!after_beam) write_registers(sd, entry, true);
-    }
+    if (registers) write_registers(sd, entry, after_beam ? Registers::NotVertical : Registers::All);
     beam = wait_for_beam(sd, limit);
-    if (registers && after_beam) write_registers(sd, entry, true);
+    if (registers && after_beam) write_registers(sd, entry, Registers::Vertical);
     WriteMmio(sd, 0x81D0, sdd::DisplayStartOffset.get(sd) + load(entry[0]));
     store(McFlip.shown_offset, load(entry[0]));
     store(McFlip.shown_flags, entry[3]);
@@ -148,7 +153,7 @@ DWORD WINAPI McFlipThread(LPVOID) {
         timeKillEvent(timer);
         if (const std::uint32_t oneshot = load(McFlip.oneshot_timer)) timeKillEvent(oneshot);
     }
-    Mc.ring = nullptr;
+    if (Mc.ring == ring) Mc.ring = nullptr;
     GlobalFree(memory);
     return 0;
 }
@@ -161,7 +166,6 @@ bool McStartFlipThread(SharedDriverData* sd) {
     McFlip.buffers = m.display_count;
     McFlip.ring_words = 3 * m.display_count * kMcFlipEntryWords;
     McFlip.pending_release = -1;
-    McFlip.threshold = McOverlayState.dest_top;
     for (std::uint32_t i = 0; i < m.display_count; ++i) {
         m.events[i] = CreateEventA(nullptr, FALSE, TRUE, nullptr);
         if (!m.events[i]) return false;
@@ -173,8 +177,13 @@ bool McStartFlipThread(SharedDriverData* sd) {
 void McStopFlipThread() {
     McLibrary& m = Mc;
     if (m.thread) {
-        PostThreadMessageA(m.thread_id, WM_QUIT, 0, 0);
-        WaitForSingleObject(m.thread, INFINITE);
+        // A thread that has not reached its message loop has no queue yet and the post fails:
+        // give it a moment to get there and post again, for a bounded time.
+        for (DWORD waited = 0; !PostThreadMessageA(m.thread_id, WM_QUIT, 0, 0); waited += kStopRetryMs)
+            if (waited >= kStopWaitMs || WaitForSingleObject(m.thread, kStopRetryMs) == WAIT_OBJECT_0) break;
+        // A thread that does not end in time is left to itself; its timer callback, should it
+        // still run, finds the thread marked stopped and does nothing.
+        if (WaitForSingleObject(m.thread, kStopWaitMs) != WAIT_OBJECT_0) store(McFlip.running, 0);
         CloseHandle(m.thread);
         m.thread = nullptr;
     }

@@ -51,6 +51,8 @@ std::uint32_t McBeginPicture(const std::uint32_t* picture, std::uint8_t* mc) {
     if (mci::ListCount.get(mc) == 4) mci::ListCount.put(mc, 0);
     const int pair = pair_of(mc);
     if (pair < 0) return 0;
+    // A new picture fills the next list buffer set: give the engine time to read what it held.
+    if (pair == 0) McListSetReady(true);
     const std::uint32_t word = *picture;
     const std::uint32_t size = ((Mc.height / 16) << 16) | (Mc.W / 16);
     const std::uint32_t height_mb = size >> 16;
@@ -92,6 +94,7 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
         const std::size_t counter_at = mci::kByteCounters + 4 * pair;
         const std::uint32_t counter = rec::get<std::uint32_t>(mc, counter_at);
         if (counter > Mc.list_capacity || Mc.list_capacity - counter < kBlocks * kBlockBytes) return 0;
+        if (!McListSetReady(false)) return 0;  // the engine still reads the set
         const std::uint32_t buffer = Mc.lists[Mc.list_set].address + pair * Mc.list_capacity;
         const auto* blocks = reinterpret_cast<const std::int8_t*>(
             static_cast<std::uintptr_t>(rec::get<std::uint32_t>(macroblock, 28)));

@@ -58,7 +58,9 @@ void send_pair(SharedDriverData* sd, std::uint8_t* mc, int pair) {
             break;
         default: break;
     }
-    const std::uint32_t chroma = m.P * m.height / 2048;  // the chroma plane's distance from the luma plane
+    // The chroma planes follow the luma plane (W x H bytes) at the next 2 KB; the distance in 2 KB
+    // units.
+    const std::uint32_t chroma = (m.W * m.height + 2047) / 2048;
     WriteCommandPort(0xC00E0000u);
     WriteCommandPort(CmdSetRegisters(0x40, 5));
     WriteCommandPort(units_2k(sd, m.pictures[current].address));
@@ -93,11 +95,20 @@ void send_pair(SharedDriverData* sd, std::uint8_t* mc, int pair) {
 
 }  // namespace
 
+bool McListSetReady(bool wait) {
+    McLibrary& m = Mc;
+    const std::uint32_t set = m.list_set;
+    if (!m.list_tag_valid[set]) return true;
+    if (wait ? !wait_for_set(set) : !tag_passed(m.list_tag[set])) return false;
+    m.list_tag_valid[set] = false;  // read by the engine: free until it is run again
+    return true;
+}
+
 std::uint32_t McRunPicture(SharedDriverData* sd) {
     McLibrary& m = Mc;
     std::uint8_t* mc = m.record;
     if (!mc || !(mci::PictureFlags.get(mc) & mci::kPictureReady)) return 0;
-    if (!wait_for_set(m.list_set)) return 0;
+    if (!McListSetReady(true)) return 0;
     std::uint32_t pairs = mci::ListCount.get(mc);
     if (pairs != 2 && pairs != 4) pairs = 0;
     for (std::uint32_t pair = 0; pair < pairs; pair += 2) send_pair(sd, mc, static_cast<int>(pair));

@@ -144,7 +144,6 @@ struct McFlipState {
     std::uint32_t last_tick_flipped;
     std::int32_t pending_release;  // -1: none
     std::uint32_t buffers;        // n
-    std::uint32_t threshold;      // scan line: the overlay's destination top
     std::uint32_t shown_offset, shown_flags;
     std::uint32_t running;        // the thread runs (timer set)
     std::uint32_t periodic_timer, oneshot_timer;
@@ -157,6 +156,9 @@ extern McFlipState McFlip;
 std::uint32_t VddGetDmaBuffer(std::uint32_t* physical);
 void McFreeAll(SharedDriverData* sd);
 std::uint32_t McEngineAddress(SharedDriverData* sd, const McBlock& b, std::uint32_t address);
+// Whether the engine has read what the list buffer set to fill next held (the event tag of the
+// picture last run from it has passed); with `wait`, waits for that at most 500 ms.
+bool McListSetReady(bool wait);
 // Flip thread: started by creation, ended and joined by destruction.
 bool McStartFlipThread(SharedDriverData* sd);
 void McStopFlipThread();

@@ -18,7 +18,8 @@ struct McState {
     std::uint32_t flags;            // mcstate bits
     std::uint32_t width_word;       // the picture's width word (the chroma stride is built from it)
     std::uint32_t picture_address;  // the current picture buffer (0: none yet)
-    std::uint32_t source_top, source_left, dest_top;
+    std::uint32_t source_top, source_left;
+    std::uint32_t dest_top;  // the flip thread's scan-line threshold (read by its timer)
     // The overlay values UpdateOverlay leaves under MCZqINYUV for the pictures to program.
     std::uint32_t window_start, window_size, stream_control, horizontal_scale, vertical_scale, vertical_second,
         accumulator, stride, chroma_stride;

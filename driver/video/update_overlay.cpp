@@ -457,7 +457,7 @@ void program_current(const Request& r, const Plan& p) {
     vhw::SetReg(sd, 0x81A0, p.blend);
     vhw::SetReg(sd, 0x81EC, p.fifo);
     if (p.mc) {
-        mc.dest_top = static_cast<std::uint32_t>(r.d->rDest.top);
+        __atomic_store_n(&mc.dest_top, static_cast<std::uint32_t>(r.d->rDest.top), __ATOMIC_RELEASE);
         McDisplayPicture(sd, p.source);
     }
     if (HasCaps(p.source, DDSCAPS_VIDEOPORT)) {

@@ -1,12 +1,13 @@
 // Thread message queues over the scheduler: a queue per thread id, with a private event that a
-// post sets and GetMessageA waits on. A queue and its event go when the thread takes WM_QUIT.
+// post sets and GetMessageA waits on. A thread gets its queue when it first asks for a message;
+// the queue and its event go when the thread ends.
 #include <deque>
 #include <map>
 #include <mutex>
 
 #include "common/reset.h"
 #include "platform/fault/gate.h"
-#include "platform/win32/control_thread.h"
+#include "platform/win32/control.h"
 #include "platform/win32/device_io.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/scheduler_internal.h"
@@ -77,14 +78,15 @@ BOOL WINAPI GetMessageA(MSG* msg, HWND, UINT, UINT) {
 }
 
 BOOL WINAPI PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
-    bool known = false;
-    for (std::size_t i = 0; i < win32::thread_count(); ++i)
-        if (win32::thread_record(i).id == thread_id) known = true;
-    if (!known || win32::thread_ended(thread_id)) return FALSE;
-    HANDLE posted = event_of(thread_id);
+    // The clock as it stands: reading it through timeGetTime would let other threads run first.
+    const DWORD time = static_cast<DWORD>(win32::clock_now_us() / 1000);
+    HANDLE posted = nullptr;
     {
         std::lock_guard<std::mutex> g(qs().lock);
-        qs().by_thread[thread_id].messages.push_back(MSG{nullptr, message, wparam, lparam, timeGetTime(), 0, 0});
+        auto it = qs().by_thread.find(thread_id);
+        if (it == qs().by_thread.end() || !it->second.posted) return FALSE;
+        it->second.messages.push_back(MSG{nullptr, message, wparam, lparam, time, 0, 0});
+        posted = it->second.posted;
     }
     SetEvent(posted);
     return TRUE;

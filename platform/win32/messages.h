@@ -18,7 +18,8 @@ struct MSG {
 
 // Waits for the next message of the calling thread's queue: FALSE for WM_QUIT, TRUE otherwise.
 BOOL WINAPI GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
-// Posts to a thread's queue; FALSE for a thread that does not exist or has ended.
+// Posts to a thread's queue; FALSE for a thread without one: a thread that does not exist, has
+// ended, or has not yet asked for a message (GetMessageA makes a thread's queue).
 BOOL WINAPI PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL WINAPI TranslateMessage(const MSG* msg);
 LRESULT WINAPI DispatchMessageA(const MSG* msg);

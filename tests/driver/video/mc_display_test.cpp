@@ -78,6 +78,17 @@ TEST_F(McYuvDisplay, AFrameFieldByFieldInItsFieldOrder) {
     }
 }
 
+// Under the YUV state bit the composite draws nothing: the current picture is shown straight from
+// its buffer, its address and the vertical values UpdateOverlay left set through the port.
+TEST_F(McYuvDisplay, TheCompositeShowsThePictureItself) {
+    mci::Current.put(Record(), 2);
+    mci::CompositeSurface.put(Record(), 1);
+    chip::clear_commands();
+    McComposite(sd);
+    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{0x960100B4, Offset(Mc.pictures[2].address) + 0x40, 0x960300B8,
+                                                        0x8000, 0, 0x8000 | 480}));
+}
+
 std::vector<std::uint32_t> QuadWords(float w, float h, float su, float sv) {
     const float x[] = {0, w, 0, w, w, 0}, y[] = {0, 0, h, 0, h, h};
     const float u[] = {0.5f, su, 0.5f, su, su, 0.5f}, v[] = {0.5f, 0.5f, sv, 0.5f, sv, sv};

@@ -54,6 +54,16 @@ inline std::uint32_t FloatBits(float f) {
 }
 }  // namespace mcfake
 
+// A macroblock record as the client passes it: type word, position, four motion vectors (a
+// horizontal and a vertical component each), the coefficient blocks' address.
+struct Macroblock {
+    std::uint32_t t;
+    std::int32_t x, y;
+    std::uint16_t mv[8];
+    std::uint32_t blocks;
+};
+static_assert(sizeof(Macroblock) == 32);
+
 class McFixture : public VideoFixture {
 protected:
     static constexpr FLATPTR kBigHeap = 0x7000000 / 16;  // 7 MB from 0x100000

@@ -1,6 +1,8 @@
 // The flip thread on the virtual clock: a picture waits for its event tag, flips are at least
 // 16 ms apart, the buffer shown before is released at the next frame, a skipped slot holds the
 // picture for one more turn; the thread ends with the surfaces, its timers with it.
+#include "driver/video/video_callbacks.h"
+#include "platform/chip/access_log.h"
 #include "platform/chip/interrupts.h"
 #include "tests/driver/video/mc_fixture.h"
 
@@ -80,6 +82,81 @@ TEST_F(McFlipThread, ASkippedSlotHoldsThePictureOneTurn) {
     EXPECT_GE(MsUntilShown(0x2000), 32);
 }
 
+// The flip waits for the beam below the overlay's destination top, wherever UpdateOverlay last
+// placed the overlay while the thread runs.
+TEST_F(McFlipThread, FlipsWaitForTheBeamBelowTheOverlaysTop) {
+    ASSERT_EQ(sdd::ModeHeight.get(sd), 480u);
+    DDRAWI_DDRAWSURFACE_LCL* primary = Placed(DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE, 640, 480, 0, 1280);
+    std::uint32_t picture = 0;
+    for (LONG top : {100, 400, 250}) {
+        SCOPED_TRACE(top);
+        mci::ShowIndex.put(Record(), ++picture % 4);  // a new picture each time
+        DDHAL_UPDATEOVERLAYDATA d{};
+        d.lpDD = dd;
+        d.lpDDDestSurface = primary;
+        d.lpDDSrcSurface = surface;
+        d.rSrc = {0, 0, 64, 16};
+        d.rDest = {0, top, 64, top + 16};
+        d.dwFlags = DDOVER_SHOW;
+        chip::clear_access_log();
+        ASSERT_EQ(UpdateOverlay(&d), DDHAL_DRIVER_HANDLED);
+        ASSERT_EQ(d.ddRVal, DD_OK);
+        win32::clock_advance_ms(20);
+        // The thread's flip is the last overlay address written; the scan line read just before
+        // it ended the beam wait.
+        const std::vector<chip::Access>& log = chip::access_log();
+        std::size_t flip = log.size();
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (log[i].kind == chip::AccessKind::MmioWrite && log[i].address == 0x81D0) flip = i;
+        ASSERT_LT(flip, log.size());
+        ASSERT_EQ(log[flip].value, sdd::DisplayStartOffset.get(sd) + Offset(Mc.display[(picture - 1) % 4].address));
+        std::uint32_t line = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < flip; ++i)
+            if (log[i].kind == chip::AccessKind::MmioRead && log[i].address == 0x48C08) line = log[i].value & 0x7FF;
+        EXPECT_GT(line, std::uint32_t(top));
+        EXPECT_LT(line, 480u);
+    }
+}
+
+// An entry's overlay registers are written in the order 0x8190, 0x8198, 0x81D8, 0x81E0-0x81E8,
+// 0x8218, 0x81F8, 0x81FC, then the address; with bit 3 the vertical three wait for the beam and
+// come just before the address.
+TEST_F(McFlipThread, AnEntrysRegistersInTheirOrder) {
+    const std::uint32_t values[9] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18};
+    const std::string address = Hex(0x81D0, sdd::DisplayStartOffset.get(sd) + 0x1000);
+    const std::vector<std::string> in_order = {"8190=00000010", "8198=00000011", "81D8=00000012",
+                                               "81E0=00000013", "81E4=00000014", "81E8=00000015",
+                                               "8218=00000016", "81F8=00000017", "81FC=00000018", address};
+    const std::vector<std::string> vertical_last = {"8190=00000010", "8198=00000011", "81D8=00000012",
+                                                    "8218=00000016", "81F8=00000017", "81FC=00000018",
+                                                    "81E0=00000013", "81E4=00000014", "81E8=00000015", address};
+    for (bool after_beam : {false, true}) {
+        SCOPED_TRACE(after_beam);
+        chip::set_reg32(0x81D0, 0);
+        chip::clear_access_log();
+        ASSERT_TRUE(McQueueFlip(0x1000, Tag(), 1, 64, values, after_beam));
+        ASSERT_GE(MsUntilShown(0x1000), 0);
+        std::vector<std::string> streams;
+        for (const std::string& w : Writes())
+            if (w.rfind("CR", 0) != 0) streams.push_back(w);
+        EXPECT_EQ(streams, after_beam ? vertical_last : in_order);
+        win32::clock_advance_ms(20);
+    }
+}
+
+// Under the YUV state bit the composite queues the current picture's own buffer to the thread.
+TEST_F(McFlipThread, TheCompositeQueuesThePictureUnderTheYuvBit) {
+    McOverlayState.flags |= mcstate::ShownAsYuv;
+    mci::Current.put(Record(), 3);
+    mci::CompositeSurface.put(Record(), 1);
+    chip::clear_commands();
+    McComposite(sd);
+    const std::vector<std::uint32_t> words = PortValues();
+    EXPECT_EQ(std::count(words.begin(), words.end(), 0xC00F0000u), 0) << "no engine pass";
+    EXPECT_GE(MsUntilShown(Offset(Mc.pictures[3].address)), 0);
+    EXPECT_EQ(McFlip.shown_flags, 64u);
+}
+
 TEST_F(McFlipThread, DestroyEndsTheThreadAndItsTimers) {
     const DWORD id = Mc.thread_id;
     Destroy(surface);
@@ -88,6 +165,31 @@ TEST_F(McFlipThread, DestroyEndsTheThreadAndItsTimers) {
     EXPECT_EQ(win32::clock_timer_count(), 0u);
     EXPECT_EQ(McFlip.running, 0u);
     EXPECT_EQ(Mc.thread, nullptr);
+}
+
+// Destroyed before the thread has run: it has no message queue yet, so the quit cannot be posted
+// at once. The thread is ended all the same, its timers with it, and the destruction does not
+// wait without end. (A surface without overlay caps: switching the streams processor on would
+// wait for a retrace and let the thread run.)
+TEST_F(McFixture, DestroyBeforeTheFlipThreadHasRunEndsIt) {
+    BeginMc(opt::MCZqUSETIMER);
+    DDRAWI_DDRAWSURFACE_LCL* s = Make(DDSCAPS_OFFSCREENPLAIN, 64, 16, &mczq);
+    DDSURFACEDESC desc = Request(DDSCAPS_OFFSCREENPLAIN, 64, 16, &mczq);
+    DDHAL_CREATESURFACEDATA create{dd, &desc, &s, 1, DD_OK, nullptr};
+    McCreateSurface(&create);
+    ASSERT_EQ(create.ddRVal, DD_OK);
+    const DWORD id = Mc.thread_id;
+    ASSERT_NE(Mc.thread, nullptr);
+    ASSERT_FALSE(win32::thread_waiting(id) || win32::thread_ended(id)) << "the thread has not run yet";
+    win32::poll_set_budget(100000);  // a stop that never ends fails here rather than hanging
+    const std::uint64_t before = win32::clock_now_us();
+    DDHAL_DESTROYSURFACEDATA destroy{dd, s, DD_OK, nullptr};
+    McDestroySurface(&destroy);
+    EXPECT_EQ(destroy.ddRVal, DD_OK);
+    EXPECT_TRUE(win32::thread_ended(id));
+    EXPECT_EQ(win32::clock_timer_count(), 0u);
+    EXPECT_EQ(Mc.thread, nullptr);
+    EXPECT_LT(win32::clock_now_us() - before, 100000u);
 }
 
 }  // namespace

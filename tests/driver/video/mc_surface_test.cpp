@@ -78,6 +78,38 @@ TEST_F(McFixture, ASecondSurfaceIsRefusedAndNotCounted) {
     EXPECT_TRUE(ddraw::live_blocks().empty());
 }
 
+// Creation loads the default colour adjustment into the display driver's copy of the register;
+// the record's field keeps pointing at that copy (colour controls and streams write through it).
+TEST_F(McFixture, CreationSetsTheColourAdjustCopyNotItsAddress) {
+    BeginMc();
+    const std::uint32_t copy_at = Flat(&Word(display16::Word::ColourAdjustShadow));
+    ASSERT_EQ(sdd::ColorAdjustShadow.get(sd), copy_at);
+    Word(display16::Word::ColourAdjustShadow) = 0;
+    sdd::YuvColorAdjust.put(sd, 0x00400020);
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    EXPECT_EQ(sdd::ColorAdjustShadow.get(sd), copy_at);
+    EXPECT_EQ(Word(display16::Word::ColourAdjustShadow), 0x00400020u);
+}
+
+// Every surface of a request is an "MCZq" surface of its own: in a request of two (a flipping
+// chain) the second finds the first counted and the whole request is refused, leaving nothing
+// behind; one surface alone is then made as usual.
+TEST_F(McFixture, ARequestOfTwoSurfacesIsRefusedWhole) {
+    BeginMc(opt::MCZqUSETIMER);
+    DDRAWI_DDRAWSURFACE_LCL* pair[2] = {Make(DDSCAPS_OVERLAY, 64, 16, &mczq), Make(DDSCAPS_OVERLAY, 64, 16, &mczq)};
+    DDSURFACEDESC desc = Request(DDSCAPS_OVERLAY, 64, 16, &mczq);
+    DDHAL_CREATESURFACEDATA data{dd, &desc, pair, 2, DD_OK, nullptr};
+    McCreateSurface(&data);
+    EXPECT_EQ(data.ddRVal, E_OUTOFMEMORY);
+    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 0u);
+    EXPECT_EQ(sdd::McInterfaceRecord.get(sd), 0u);
+    EXPECT_EQ(sdd::OverlayCount.get(sd), 0u);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_EQ(Mc.thread, nullptr);
+    EXPECT_EQ(win32::clock_timer_count(), 0u);
+    EXPECT_EQ(CreateMc(64, 16).result, DD_OK);
+}
+
 TEST_F(McFixture, TheRegistryCanSwitchAModeOff) {
     BeginMc();
     win32::registry_set_string(HKEY_LOCAL_MACHINE, "Software\\Zq\\Multimedia\\MCZqModes",
@@ -118,15 +150,6 @@ TEST_F(McFixture, EveryAllocationFailureLeavesNothingBehind) {
         EXPECT_FALSE(failed.empty());
     }
 }
-
-// Macroblock records as the client passes them.
-struct Macroblock {
-    std::uint32_t t;
-    std::int32_t x, y;
-    std::uint16_t mv[8];
-    std::uint32_t blocks;
-};
-static_assert(sizeof(Macroblock) == 32);
 
 TEST_F(McFixture, MacroblockWordsAndVectorClamps) {
     BeginMc();
@@ -202,6 +225,42 @@ TEST_F(McFixture, CodedBlocksAreAveragedIntoTheListBufferAndSent) {
     EXPECT_EQ(at[7], 0xC00C0000u);
     EXPECT_EQ(Field(0x2C), 0u);
     EXPECT_EQ(Field(0x48), Mc.lists[1].address);  // the other set is filled next
+}
+
+// Pictures alternate between the two list buffer sets. With the engine held before the first
+// picture's event tag, the third picture (back in the first set) must not write its coefficient
+// blocks over those the engine has still to read; once the engine has passed the tag it may.
+TEST_F(McFixture, AListBufferSetIsNotRewrittenBeforeTheEngineHasReadIt) {
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    std::uint8_t* mc = Record();
+    const auto* first_set = reinterpret_cast<const std::int8_t*>(static_cast<std::uintptr_t>(Mc.lists[0].address));
+    std::int8_t blocks[768];
+    Macroblock mb{};
+    mb.t = 0x20;  // block 0 coded
+    mb.blocks = Flat(blocks);
+    const std::uint32_t frame = 3u << 29;
+    const auto add = [&](std::int8_t value) {
+        std::fill(std::begin(blocks), std::end(blocks), value);
+        return McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc);
+    };
+    for (std::int8_t picture : {1, 2}) {
+        McBeginPicture(&frame, mc);
+        ASSERT_EQ(add(picture), 1u);
+        McEndPicture(mc);
+        if (picture == 1) chip::hold_at_tag(sdd::NextEventTag.get(sd));
+        ASSERT_EQ(McRunPicture(sd), 1u) << int(picture);
+    }
+    ASSERT_EQ(first_set[0], 1);
+    McBeginPicture(&frame, mc);
+    EXPECT_EQ(add(3), 0u) << "the set is still being read";
+    EXPECT_EQ(first_set[0], 1);
+    EXPECT_EQ(Field(0x58), 0u);
+    chip::release();
+    EXPECT_EQ(add(3), 1u);
+    EXPECT_EQ(first_set[0], 3);
+    McEndPicture(mc);
+    EXPECT_EQ(McRunPicture(sd), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/win32/control.h"
 #include "platform/win32/control_gdi.h"
 #include "platform/win32/control_thread.h"
+#include "platform/win32/messages.h"
 
 namespace {
 
@@ -108,6 +109,30 @@ TEST_F(Threads, SuspendedThreadsAndHandles) {
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_FAILED);
     EXPECT_EQ(ResumeThread(t), 0xFFFFFFFFu);
     EXPECT_FALSE(SetEvent(t));
+}
+
+DWORD WINAPI message_loop(LPVOID) {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) events.push_back("message " + std::to_string(msg.message));
+    events.push_back("quit");
+    return 0;
+}
+
+// A thread has a message queue once it has asked for a message: a post before that fails, as does
+// one after the thread ended; posts in between are taken in order, up to WM_QUIT.
+TEST_F(Threads, PostsNeedTheThreadsQueue) {
+    DWORD id;
+    HANDLE t = CreateThread(nullptr, 0, message_loop, nullptr, 0, &id);
+    EXPECT_FALSE(PostThreadMessageA(id, 0x400, 0, 0)) << "the thread has not run: no queue yet";
+    win32::clock_advance_ms(1);
+    ASSERT_TRUE(win32::thread_waiting(id));
+    EXPECT_TRUE(PostThreadMessageA(id, 0x401, 0, 0));
+    EXPECT_TRUE(PostThreadMessageA(id, WM_QUIT, 0, 0));
+    EXPECT_EQ(WaitForSingleObject(t, 100), WAIT_OBJECT_0);
+    EXPECT_EQ(events, (std::vector<std::string>{"message 1025", "quit"}));
+    EXPECT_FALSE(PostThreadMessageA(id, WM_QUIT, 0, 0)) << "the thread ended";
+    EXPECT_FALSE(PostThreadMessageA(0x7777, WM_QUIT, 0, 0)) << "no such thread";
+    CloseHandle(t);
 }
 
 // A thread the system left waiting is abandoned at the reset, and counted.
