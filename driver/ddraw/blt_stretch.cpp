@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr std::uint32_t kScratchBytes = 8192;  // pixels of one row are carried in pieces of this size
+// Pixels of one row are carried in pieces of at most this many, one scratch entry each.
+constexpr std::uint32_t kScratchPixels = 2048;
 
 struct Size {
     std::uint32_t w, h;
@@ -80,13 +81,12 @@ HRESULT stretch_tiled(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& 
     const std::uint32_t src_pitch = window_pitch(src), dst_pitch = window_pitch(dst);
     const std::uint32_t window = TilingWindowBase(sd);
     const Size s = size_of(d->rSrc), dd = size_of(d->rDest);
-    const std::uint32_t per_piece = kScratchBytes / bytes;
-    std::uint32_t scratch[kScratchBytes / 4];
+    std::uint32_t scratch[kScratchPixels];
     for (std::uint32_t i = 0; i < dd.h; ++i) {
         const std::uint32_t sy = std::uint32_t(d->rSrc.top) + s.h * i / dd.h;
         const std::uint32_t dy = std::uint32_t(d->rDest.top) + i;
-        for (std::uint32_t first = 0; first < dd.w; first += per_piece) {
-            const std::uint32_t count = dd.w - first < per_piece ? dd.w - first : per_piece;
+        for (std::uint32_t first = 0; first < dd.w; first += kScratchPixels) {
+            const std::uint32_t count = dd.w - first < kScratchPixels ? dd.w - first : kScratchPixels;
             SelectTilingWindow(sd, src_word);
             for (std::uint32_t j = 0; j < count; ++j) {
                 const std::uint32_t sx = std::uint32_t(d->rSrc.left) + s.w * (first + j) / dd.w;

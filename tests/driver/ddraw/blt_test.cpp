@@ -1,5 +1,6 @@
 #include "driver/ddraw/blt_internal.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
+#include "tests/driver/ddraw/tiled_reference.h"
 
 namespace {
 
@@ -473,4 +474,25 @@ TEST_F(BltPixels, ProcessorStretchThroughTheTilingWindow) {
     std::vector<std::uint32_t> expected;
     for (int row = 0; row < 8; ++row) expected.insert(expected.end(), {0xA0108000, 0xA0110000});
     EXPECT_EQ(windows, expected);
+}
+
+// An 8-bit tiled stretch wider than one scratch row: 1300 source pixels (beyond the engine's 1280)
+// onto 2100 destination pixels a row. Every destination pixel (x, y) takes source pixel
+// (1300 x / 2100, y), through the window line of 8192 bytes.
+TEST_F(BltPixels, ProcessorStretchOfWide8BitRows) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 1300, 40, 0x100000, 1344, &px::Pal8);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 2100, 40, 0x200000, 2112, &px::Pal8);
+    auto byte = [](DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y) -> std::uint8_t& {
+        return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem))[RefTiledOffset(x, y, s->lpGbl->wWidth, 8)];
+    };
+    auto pattern = [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 7 + (x >> 8) + y * 13 + 1); };
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 1300; ++x) byte(src, x, y) = pattern(x, y);
+    DDHAL_BLTDATA d = Copy(src, {0, 0, 1300, 40}, dst, {0, 0, 2100, 40});
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 2100; ++x) ASSERT_EQ(byte(dst, x, y), pattern(1300 * x / 2100, y)) << x << "," << y;
+    EXPECT_EQ(chip::video_memory_faults(), 0u);
 }
