@@ -31,13 +31,6 @@ bool one_engine_pass(Size s, Size d, bool rgb) {
     return s.w == d.w && s.h == d.h;
 }
 
-bool same_format(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
-    constexpr DWORD kKind = DDPF_RGB | DDPF_FOURCC | DDPF_PALETTEINDEXED8 | DDPF_ZBUFFER | DDPF_ALPHAPIXELS;
-    if ((a.dwFlags & kKind) != (b.dwFlags & kKind) || a.dwRGBBitCount != b.dwRGBBitCount) return false;
-    if (a.dwFlags & DDPF_FOURCC) return a.dwFourCC == b.dwFourCC;
-    return a.dwRBitMask == b.dwRBitMask && a.dwGBitMask == b.dwGBitMask && a.dwBBitMask == b.dwBBitMask;
-}
-
 std::uint32_t read_pixel(std::uint32_t at, std::uint32_t bytes) {
     switch (bytes) {
         case 1: return chip::mmio_read8(at);
@@ -124,6 +117,13 @@ HRESULT stretch_linear(DDHAL_BLTDATA* d, const BltSurface& src, const BltSurface
 
 }  // namespace
 
+bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
+    constexpr DWORD kKind = DDPF_RGB | DDPF_FOURCC | DDPF_PALETTEINDEXED8 | DDPF_ZBUFFER | DDPF_ALPHAPIXELS;
+    if ((a.dwFlags & kKind) != (b.dwFlags & kKind) || a.dwRGBBitCount != b.dwRGBBitCount) return false;
+    if (a.dwFlags & DDPF_FOURCC) return a.dwFourCC == b.dwFourCC;
+    return a.dwRBitMask == b.dwRBitMask && a.dwGBitMask == b.dwGBitMask && a.dwBBitMask == b.dwBBitMask;
+}
+
 std::uint32_t StrideExceedsEngine(DDHAL_BLTDATA* data, std::uint32_t source_flags, std::uint32_t source_bpp,
                                   std::uint32_t source_stride) {
     if (!(source_flags & DDPF_RGB)) return 0;
@@ -158,6 +158,6 @@ HRESULT StretchBlt(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& src
         return failed ? E_NOTIMPL : DD_OK;
     }
     WaitForEngineIdle();
-    if (!same_format(src.pf, dst.pf)) return E_NOTIMPL;
+    if (!SameFormat(src.pf, dst.pf)) return E_NOTIMPL;
     return TiledForEngine(sd, dst.lcl) ? stretch_tiled(d, sd, src, dst) : stretch_linear(d, src, dst);
 }

@@ -133,7 +133,10 @@ void write_pixel(std::uint32_t at, std::uint32_t bytes, std::uint32_t v) {
 DWORD processor_copy(DDHAL_BLTDATA* d, SharedDriverData* sd, std::uint32_t rop) {
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
-    const std::uint32_t bits = SurfacePixelFormat(dst, sd).dwRGBBitCount, bytes = bits / 8;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(dst, sd);
+    // The source is read with the destination's pixel size.
+    if (!SameFormat(SurfacePixelFormat(src, sd), pf)) return not_handled(d);
+    const std::uint32_t bits = pf.dwRGBBitCount, bytes = bits / 8;
     WaitForEngineIdle();
     DestRows rows;
     if (!dest_rows(dst, sd, static_cast<std::uint32_t>(d->rDest.left), static_cast<std::uint32_t>(d->rDest.top),
@@ -284,7 +287,10 @@ DWORD SystemToVideoStretch(DDHAL_BLTDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
     if (!sd || !src || !src->lpGbl) return not_handled(d);
-    const std::uint32_t bits = SurfacePixelFormat(dst, sd).dwRGBBitCount, bytes = bits / 8;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(dst, sd);
+    // The source is read with the destination's pixel size.
+    if (!SameFormat(SurfacePixelFormat(src, sd), pf)) return not_handled(d);
+    const std::uint32_t bits = pf.dwRGBBitCount, bytes = bits / 8;
     std::uint32_t x = static_cast<std::uint32_t>(d->rDest.left), y = static_cast<std::uint32_t>(d->rDest.top);
     std::uint32_t dw = width_of(d->rDest), dh = height_of(d->rDest);
     std::uint32_t stride = static_cast<std::uint32_t>(dst->lpGbl->lPitch), window_width = dst->lpGbl->wWidth;

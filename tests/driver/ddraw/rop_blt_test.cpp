@@ -341,3 +341,45 @@ TEST_F(RopBltTest, PatternFromSystemMemory) {
     EXPECT_EQ(PortValues(), want);
     for (const chip::Command& c : chip::commands()) EXPECT_NE(c.kind, chip::CmdKind::Unknown) << chip::describe(c);
 }
+
+// The processor reads a system-memory source with the destination's pixel size, so a source of
+// another format is left to the runtime: a 16-bit source into a 32-bit destination, same size
+// (by the processor copy, or by the stretch when anti-aliasing asks for it) and stretched from
+// pages that are not one block. Nothing is written.
+TEST_F(RopBltTest, SystemMemorySourceOfAnotherFormatIsLeftToTheRuntime) {
+    const struct Case {
+        const char* what;
+        RECTL rs;
+        bool anti_alias;
+    } cases[] = {
+        {"same size", {0, 0, 64, 32}, false},
+        {"same size, anti-aliased", {0, 0, 64, 32}, true},
+        {"stretched from two pages", {0, 0, 32, 16}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(false, 32);
+        memory.emplace_back(64 * 32 * 2);
+        DDRAWI_DDRAWSURFACE_LCL* sys = Make(kSystem, 64, 32, &px::Rgb565);
+        sys->lpGbl->fpVidMem = Flat(memory.back().data());
+        sys->lpGbl->lPitch = 128;
+        std::memset(memory.back().data(), 0x5A, memory.back().size());
+        DWORD pages[2] = {0x01234000, 0x05678000};
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->lpPageTable = pages;
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->dwPageCount = 2;
+        if (c.anti_alias) {
+            sdd::AntiAliasActive.put(sd, 1);
+            sdd::AntiAliasScaleX.put(sd, 1.0f);
+            sdd::AntiAliasScaleY.put(sd, 1.0f);
+            sdd::AppCompatFlags.put(sd, 8);
+        }
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 32, 0x200000);
+        DDHAL_BLTDATA d = Data(sys, c.rs, dst, {0, 0, 64, 32}, 0xCC);
+        chip::clear_commands();
+        EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_NOTHANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(Get(dst, x, y), 0u) << x << "," << y;
+        EXPECT_TRUE(PortValues().empty());
+    }
+}
