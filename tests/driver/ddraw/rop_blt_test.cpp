@@ -298,9 +298,9 @@ TEST_F(RopBltTest, StretchFromSystemMemory) {
     DDHAL_BLTDATA d = Data(sys, {3, 2, 35, 34}, dst, {0, 0, 64, 64}, 0xCC);
     chip::clear_commands();
     EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
-    // Address: (page AND NOT 7 OR 1) + 2 x 128 + 3 x 2, written AND NOT 3; stride word 128;
+    // Address: (page + 2 x 128 + 3 x 2) AND NOT 3, OR 1 (system memory); stride word 128;
     // layout (31 << 16) | (32 AND 0xFFC) | (35 AND 2) | ((3 AND 2) << 13); control bits 16-18 = 1 << 2.
-    EXPECT_EQ(PortFrom(0x96010066, 2)[1], (0x01234001u + 256 + 6) & ~3u);
+    EXPECT_EQ(PortFrom(0x96010066, 2)[1], 0x01234104u | 1);
     EXPECT_EQ(PortFrom(0x96010063, 2)[1], (31u << 16) | 32 | 2 | (2 << 13));
     const auto group = PortFrom(0x96070069, 8);
     EXPECT_EQ(group[5], 128u);
@@ -312,6 +312,29 @@ TEST_F(RopBltTest, StretchFromSystemMemory) {
     EXPECT_EQ(chip::reg32(0x48C50) & 0xFFFFF, 0x200000u / 32);
     for (std::uint32_t y = 0; y < 64; ++y)
         for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(Get(dst, x, y), Get(sys, 3 + x / 2, 2 + y / 2)) << x << "," << y;
+}
+
+// An AGP source is read by the engine from its physical address with the memory type 3 in the
+// address's low bits: (0x1000 + 5 x 64 + 2 x 2) AND NOT 3, OR 3. Without the type the engine
+// would read video memory at that address; the destination stays as it was.
+TEST_F(RopBltTest, StretchFromAgpMemoryNamesTheMemoryType) {
+    Start(false);
+    DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_NONLOCALVIDMEM, 32, 32, &px::Rgb565);
+    src->lpGbl->fpVidMem = agp;
+    src->lpGbl->lPitch = 64;
+    GET_LPDDRAWSURFACE_GBL_MORE(src->lpGbl)->fpPhysicalVidMem = 0x1000;
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 128, 64, 0x200000);
+    Paint(dst, 3);
+    std::vector<std::uint32_t> before;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) before.push_back(Get(dst, x, y));
+    std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(vram + 0x1000)), 0x77, 0x1000);
+    DDHAL_BLTDATA d = Data(src, {2, 5, 18, 21}, dst, {0, 0, 64, 48}, 0xCC);
+    chip::clear_commands();
+    EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(PortFrom(0x96010066, 2)[1], 0x1144u | 3);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) ASSERT_EQ(Get(dst, x, y), before[y * 128 + x]) << x << "," << y;
 }
 
 // A pattern in system memory moves by DMA page by page into the pattern area (lPitch x height
