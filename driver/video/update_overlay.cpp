@@ -136,8 +136,9 @@ void plan_motion_compensated(const Request& r, Plan& p) {
     if (!p.mc_shown_as_yuv && p.sh > 1) {
         p.sh -= 2;
         p.top += 1;
-    } else if (p.mc_shown_as_yuv) {
-        if (p.top & 1) p.top -= 1;
+    } else if (p.mc_shown_as_yuv && (p.top & 1)) {
+        // An odd top is made even: the source takes the line above it.
+        p.top -= 1;
         p.sh += 1;
     }
     p.mc_shown_size += p.sh > p.dh ? height * p.dh / p.sh : (p.mc_yuv ? p.dh : height);

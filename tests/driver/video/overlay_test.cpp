@@ -572,9 +572,15 @@ TEST_F(Overlay, MotionCompensatedSources) {
     EXPECT_EQ(McOverlayState.stream_control, 0x010002D0u);
     EXPECT_EQ(McOverlayState.window_size, 0x027F01E0u);
     EXPECT_EQ(McOverlayState.stride, 1440u);
-    EXPECT_EQ(RecordWord(0x3BA), (640u << 16) + 480u * 480u / 481u);  // sh grew to 481
+    // An even top keeps its 480 lines: not above the 480 shown, so dh is added.
+    EXPECT_EQ(RecordWord(0x3BA), (640u << 16) + 480u);
     EXPECT_EQ(RecordWord(0x3BE), (720u << 16) + 480u);
     EXPECT_EQ(Reg(0x81EC), 0x1FE61u);
+    // An odd top is made even and the source grows by the line: lines 2-400 (399) onto 300.
+    ASSERT_EQ(Update(src, {0, 3, 720, 401}, {0, 0, 640, 300}, DDOVER_SHOW).r, DD_OK);
+    EXPECT_EQ(McOverlayState.source_top, 2u);
+    EXPECT_EQ(RecordWord(0x3BA), (640u << 16) + 480u * 300u / 399u);
+    EXPECT_EQ(RecordWord(0x3BE), (720u << 16) + 480u);
 
     SetOptions(0, opt::MCZqINYUV);
     McOverlayState = McState{};
