@@ -524,6 +524,48 @@ TEST_F(Overlay, DisplayEndVideoPortSourceAndTheOverlayFlip) {
     EXPECT_EQ(OverlayAddressSent(), 0x280000u + 4u * 128u);
 }
 
+// Step by step the display ends: the CRT's (CR01, bit 8 in CR5D bit 1, bits 10:9 in CR5F bits 3:2)
+// grows by 2 when it is the saved value and the panel's mode word has no bit 12; the panel's
+// (SR61, bit 8 in SR66 bit 1, bits 10:9 in SR66 bits 3:2, behind SR08 = 6) grows by 2 when it is
+// its saved value, the mode is as wide as the panel and the panel bit is set, whatever bit 12
+// says. Both start at 0x1FF, so 0x201 carries into the high bits.
+TEST_F(Overlay, DisplayEndsOfTheCrtAndThePanel) {
+    const struct Case {
+        const char* what;
+        std::uint32_t panel_width;
+        std::uint8_t state;
+        std::uint32_t mode;
+        std::uint32_t saved_panel;
+        bool crt, panel;
+    } cases[] = {
+        {"both widened", 640, 0x02, 0, 0x1FF, true, true},
+        {"bit 12 leaves the CRT alone", 640, 0x02, 0x1000, 0x1FF, false, true},
+        {"panel wider than the mode", 800, 0x02, 0, 0x1FF, true, false},
+        {"no panel bit", 640, 0x00, 0, 0x1FF, true, false},
+        {"panel end not the saved one", 640, 0x02, 0, 0x1FD, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginMode();
+        SetPanel(c.panel_width, 480, c.state, c.mode);
+        SetCr(0x01, 0xFF);
+        SetCr(0x5D, 0x02);
+        SetCr(0x5F, 0x30);
+        SetSr(0x61, 0xFF);
+        SetSr(0x66, 0x12);
+        SetSr(0x08, 0x00);
+        Word(display16::Word::SavedCrtHorizontalEnd) = 0x1FF;
+        Word(display16::Word::SavedPanelHorizontal) = c.saved_panel;
+        DDRAWI_DDRAWSURFACE_LCL* src = Source(64, 64, kYuy2);
+        ASSERT_EQ(Update(src, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_SHOW).r, DD_OK);
+        EXPECT_EQ(Cr(0x01), c.crt ? 0x01 : 0xFF);
+        EXPECT_EQ(Cr(0x5D), c.crt ? 0x00 : 0x02);
+        EXPECT_EQ(Cr(0x5F), c.crt ? 0x34 : 0x30);
+        EXPECT_EQ(Sr(0x61), c.panel ? 0x01 : 0xFF);
+        EXPECT_EQ(Sr(0x66), c.panel ? 0x14 : 0x12);
+    }
+}
+
 // Under the per-application bit 1 the rectangles are kept on the surface and the surface is
 // unlocked (which draws it onto the screen at (8, 8) through the 3D engine, one band) and flipped
 // to itself.
