@@ -283,22 +283,38 @@ TEST_F(VideoPort, StartGoldenRegistersPerKind) {
               (std::vector<std::string>{"FF00=40004243", "FF24=00F002D0", "FF84=00EF02D9"}));
 }
 
-// The line-drop index k = prescaled lines x 32 / field lines, less 1 when exact; a prescale to as
-// many lines or more drops none.
+// The line-drop index k = prescaled lines x the y preshrink step (32 from the template, or the
+// step of the capabilities DirectDraw keeps for the port) / field lines, less 1 when exact, into
+// the whole 48-entry table; a prescale to as many lines or more drops none.
 TEST_F(VideoPort, LineDropIndex) {
-    const std::pair<DWORD, std::uint32_t> cases[] = {
-        {0, 0xFFFFFFFF} /* index -1 */, {7, 0x7FFFFFFF}, {8, 0x7FFF7FFF}, {15, 0x7FFF7FFF}, {16, 0x7F7F7FFF}, {120, 0x55555555},
-        {121, 0x15555555}, {225, 0x00010001}, {226, 0x00000001}, {240, 0x00000000}, {480, 0x00000000},
+    const struct Case {
+        DWORD lines, step;
+        std::uint32_t mask;
+    } cases[] = {
+        {0, 0, 0xFFFFFFFF} /* index -1 */, {7, 0, 0x7FFFFFFF}, {8, 0, 0x7FFF7FFF}, {15, 0, 0x7FFF7FFF},
+        {16, 0, 0x7F7F7FFF}, {120, 0, 0x55555555}, {121, 0, 0x15555555}, {225, 0, 0x00010001},
+        {226, 0, 0x00000001}, {240, 0, 0x00000000},
+        {241, 0, 0x00000000} /* index 32, enlarging */, {480, 0, 0x00000000},
+        // A step of 48: 200 x 48 / 240 = 40 exactly, index 39; 199 x 48 / 240 = 39.8, index 39;
+        // 235 x 48 / 240 = 47, index 46; 239 lines, index 47 (the table's last).
+        {200, 48, 0x33333333}, {199, 48, 0x33333333}, {235, 48, 0x00000003}, {239, 48, 0x00000000},
+        {241, 48, 0x00000000} /* enlarging */,
     };
-    for (auto [lines, mask] : cases) {
-        SCOPED_TRACE(lines);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, step " << c.step);
         BeginChip(0x489);
         Create();
+        DDVIDEOPORTCAPS kept = sdd::VideoPortCaps.get(sd);
+        if (c.step) {
+            kept.dwPreshrinkYStep = c.step;
+            port.lpCaps = &kept;
+        }
         info.dwVPFlags = DDVP_PRESCALE;
         info.dwPrescaleWidth = 720;
-        info.dwPrescaleHeight = lines;
+        info.dwPrescaleHeight = c.lines;
         ASSERT_EQ(Update(DDRAWI_VPORTSTART).r, DD_OK);
-        EXPECT_EQ(RecordWord(0x3F6), mask);
+        EXPECT_EQ(RecordWord(0x3F6), c.mask);
+        port.lpCaps = nullptr;
     }
 }
 
