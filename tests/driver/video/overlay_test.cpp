@@ -566,6 +566,37 @@ TEST_F(Overlay, DisplayEndsOfTheCrtAndThePanel) {
     }
 }
 
+// UpdateOverlay first waits for the scan line to lie between the mode height - 2 and the mode
+// height (register 0x48C08, bits 10:0), by mode: first read at line 0 or at h - 3 it ends at
+// h - 2, at h - 2 or h it ends there at once, at h + 1 it ends at h - 2 of the next frame. A line
+// lasts 2 us; each multimedia-clock reading moves the clock 1 us (two readings, one line, come
+// before the first look at the scan line).
+TEST_F(Overlay, ScanLineWindowByMode) {
+    for (const std::uint32_t h : {480u, 600u, 768u}) {
+        for (const std::uint32_t first : {1u, h - 3, h - 2, h, h + 1}) {
+            SCOPED_TRACE(testing::Message() << "height " << h << ", first at line " << first);
+            setup.width = h * 4 / 3;
+            setup.height = h;
+            BeginMode();
+            const std::uint32_t lines = h + 45;
+            chip::vga_set_timing({2 * lines, lines, h, h + 10, h + 12});
+            DDRAWI_DDRAWSURFACE_LCL* src = Source(64, 64, kYuy2);
+            const std::uint64_t frame = 2 * lines, now = win32::clock_now_us();
+            win32::clock_advance_us((now / frame + 1) * frame + 2 * (first - 1) - now);
+            chip::clear_access_log();
+            Update(src, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_HIDE);
+            std::vector<std::uint32_t> seen;
+            for (const chip::Access& a : chip::access_log())
+                if (a.kind == chip::AccessKind::MmioRead && a.address == 0x48C08) seen.push_back(a.value & 0x7FF);
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.front(), first);
+            EXPECT_EQ(seen.back(), first == h - 2 || first == h ? first : h - 2);
+            for (std::size_t i = 0; i + 1 < seen.size(); ++i)
+                ASSERT_TRUE(seen[i] + 2 < h || seen[i] > h) << "line " << seen[i] << " would have ended the wait";
+        }
+    }
+}
+
 // Under the per-application bit 1 the rectangles are kept on the surface and the surface is
 // unlocked (which draws it onto the screen at (8, 8) through the 3D engine, one band) and flipped
 // to itself.
