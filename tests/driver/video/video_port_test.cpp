@@ -232,6 +232,29 @@ TEST_F(VideoPort, Kind5ResetSequence) {
     for (const std::string& s : Writes()) EXPECT_NE(s.rfind("48C", 0), 0u) << s;
 }
 
+// The kind-5 reset holds CR6F bit 0 for a spin of 100 empty iterations for every multimedia-clock
+// reading taken until the clock has moved on by a millisecond: one reading when each reading moves
+// the clock 1 ms; about a thousand (the creation's own readings before it come off) at 1 us, and
+// about five hundred at 2 us, from the start of a millisecond.
+TEST_F(VideoPort, Kind5ResetPulseLength) {
+    const struct Case {
+        std::uint64_t step_us;
+        std::uint64_t low, high;  // NOPs spun, inclusive
+    } cases[] = {{1000, 100, 100}, {1, 95000, 100000}, {2, 47500, 50000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step_us);
+        BeginChip(0x118C);
+        win32::clock_set_read_step_us(c.step_us);
+        win32::clock_advance_us(1000 - win32::clock_now_us() % 1000);
+        const std::uint64_t before = win32::processor_nops();
+        Create();
+        const std::uint64_t spun = win32::processor_nops() - before;
+        EXPECT_GE(spun, c.low);
+        EXPECT_LE(spun, c.high);
+        win32::clock_set_read_step_us(1);
+    }
+}
+
 // A start on each kind of port: 720 x 240 fields of YUY2 on an 8-bit connection, interleaved
 // into a 720 x 480 target at its origin. Worked out from the control word of creation.
 TEST_F(VideoPort, StartGoldenRegistersPerKind) {
