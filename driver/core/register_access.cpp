@@ -130,7 +130,7 @@ int FindVideoPortType(const GUID* guid) {
 }
 
 void SpinDelay(std::uint32_t n) {
-    for (std::uint32_t i = 0; i < n; ++i) __asm__ __volatile__("" ::: "memory");
+    for (std::uint32_t i = 0; i < n; ++i) __nop();
 }
 
 std::uint32_t ReturnZero() { return 0; }

@@ -8,6 +8,7 @@ SurfaceNode* AllocSurfaceNode() {
         if (n->in_use == 0) {
             n->in_use = 1;
             n->owned_block = 0;
+            n->saved_vidmem = 0;  // the last surface may have gone while locked
             return n;
         }
     }

@@ -8,7 +8,7 @@
 struct SurfaceNode {
     std::uint32_t in_use;
     SurfaceNode* next;
-    std::uint32_t saved_vidmem;       // the surface's own address, saved by Lock
+    std::uint32_t saved_vidmem;       // the surface's own address, saved by Lock; cleared on reuse
     std::uint32_t owned_block;        // the video-memory block the surface took itself; cleared on reuse
     std::uint32_t texture_state;
     std::uint32_t depth_allocation;

@@ -20,6 +20,10 @@ bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest);
 BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest);
 BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest);
 
+// True when the processor may copy pixels of one format as pixels of the other: the same kind,
+// depth and masks (or FourCC code).
+bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b);
+
 // Non-zero when the source stride is beyond the engine's stretch (the processor stretches).
 std::uint32_t StrideExceedsEngine(DDHAL_BLTDATA* data, std::uint32_t source_flags, std::uint32_t source_bpp,
                                   std::uint32_t source_stride);

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr std::uint32_t kScratchBytes = 8192;  // pixels of one row are carried in pieces of this size
+// Pixels of one row are carried in pieces of at most this many, one scratch entry each.
+constexpr std::uint32_t kScratchPixels = 2048;
 
 struct Size {
     std::uint32_t w, h;
@@ -28,13 +29,6 @@ bool one_engine_pass(Size s, Size d, bool rgb) {
     if (s.w < d.w && s.h < d.h && d.w < 1080 && !rgb) return true;
     if (s.w > d.w && s.h > d.h && d.w < 810 && !rgb) return true;
     return s.w == d.w && s.h == d.h;
-}
-
-bool same_format(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
-    constexpr DWORD kKind = DDPF_RGB | DDPF_FOURCC | DDPF_PALETTEINDEXED8 | DDPF_ZBUFFER | DDPF_ALPHAPIXELS;
-    if ((a.dwFlags & kKind) != (b.dwFlags & kKind) || a.dwRGBBitCount != b.dwRGBBitCount) return false;
-    if (a.dwFlags & DDPF_FOURCC) return a.dwFourCC == b.dwFourCC;
-    return a.dwRBitMask == b.dwRBitMask && a.dwGBitMask == b.dwGBitMask && a.dwBBitMask == b.dwBBitMask;
 }
 
 std::uint32_t read_pixel(std::uint32_t at, std::uint32_t bytes) {
@@ -80,13 +74,12 @@ HRESULT stretch_tiled(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& 
     const std::uint32_t src_pitch = window_pitch(src), dst_pitch = window_pitch(dst);
     const std::uint32_t window = TilingWindowBase(sd);
     const Size s = size_of(d->rSrc), dd = size_of(d->rDest);
-    const std::uint32_t per_piece = kScratchBytes / bytes;
-    std::uint32_t scratch[kScratchBytes / 4];
+    std::uint32_t scratch[kScratchPixels];
     for (std::uint32_t i = 0; i < dd.h; ++i) {
         const std::uint32_t sy = std::uint32_t(d->rSrc.top) + s.h * i / dd.h;
         const std::uint32_t dy = std::uint32_t(d->rDest.top) + i;
-        for (std::uint32_t first = 0; first < dd.w; first += per_piece) {
-            const std::uint32_t count = dd.w - first < per_piece ? dd.w - first : per_piece;
+        for (std::uint32_t first = 0; first < dd.w; first += kScratchPixels) {
+            const std::uint32_t count = dd.w - first < kScratchPixels ? dd.w - first : kScratchPixels;
             SelectTilingWindow(sd, src_word);
             for (std::uint32_t j = 0; j < count; ++j) {
                 const std::uint32_t sx = std::uint32_t(d->rSrc.left) + s.w * (first + j) / dd.w;
@@ -124,6 +117,13 @@ HRESULT stretch_linear(DDHAL_BLTDATA* d, const BltSurface& src, const BltSurface
 
 }  // namespace
 
+bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
+    constexpr DWORD kKind = DDPF_RGB | DDPF_FOURCC | DDPF_PALETTEINDEXED8 | DDPF_ZBUFFER | DDPF_ALPHAPIXELS;
+    if ((a.dwFlags & kKind) != (b.dwFlags & kKind) || a.dwRGBBitCount != b.dwRGBBitCount) return false;
+    if (a.dwFlags & DDPF_FOURCC) return a.dwFourCC == b.dwFourCC;
+    return a.dwRBitMask == b.dwRBitMask && a.dwGBitMask == b.dwGBitMask && a.dwBBitMask == b.dwBBitMask;
+}
+
 std::uint32_t StrideExceedsEngine(DDHAL_BLTDATA* data, std::uint32_t source_flags, std::uint32_t source_bpp,
                                   std::uint32_t source_stride) {
     if (!(source_flags & DDPF_RGB)) return 0;
@@ -158,6 +158,6 @@ HRESULT StretchBlt(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& src
         return failed ? E_NOTIMPL : DD_OK;
     }
     WaitForEngineIdle();
-    if (!same_format(src.pf, dst.pf)) return E_NOTIMPL;
+    if (!SameFormat(src.pf, dst.pf)) return E_NOTIMPL;
     return TiledForEngine(sd, dst.lcl) ? stretch_tiled(d, sd, src, dst) : stretch_linear(d, src, dst);
 }

@@ -157,7 +157,7 @@ void WriteStretchBlock(const StretchBlock& b) {
         ((b.dest_w - 1) << 16) + (b.dest_h - 1),
         CmdSetRegisters(0xE2, 2), b.dest_offset, b.dest_stride_word,
         CmdSetRegisters(0x63, 1), b.layout,
-        CmdSetRegisters(0x66, 1), b.address & ~3u,
+        CmdSetRegisters(0x66, 1), b.address,
         CmdSetRegisters(0x69, 7), 0, b.hstep, b.vstep, ((b.dest_h - 1) << 16) + (b.dest_w - 1), b.stride_word, 0, b.control,
         0x920100D3, 0x55DB1,
         0xB0000000,

@@ -13,7 +13,8 @@ struct StretchBlock {
     bool keyed;
     std::uint32_t op;                               // operation code (0x47: a plain copy)
     std::uint32_t dest_offset, dest_stride_word;    // stride in pixels + (bits + 4096 linear / 256 tiled) << 16
-    std::uint32_t layout, address, hstep, vstep, stride_word, control;  // the source
+    std::uint32_t layout, hstep, vstep, stride_word, control;  // the source
+    std::uint32_t address;  // the source's: bits 0-1 its memory (0 video, 1 system, 3 AGP)
     std::uint32_t source_bits;                      // bits per pixel of the source (YUY2: 16)
 };
 

@@ -133,7 +133,10 @@ void write_pixel(std::uint32_t at, std::uint32_t bytes, std::uint32_t v) {
 DWORD processor_copy(DDHAL_BLTDATA* d, SharedDriverData* sd, std::uint32_t rop) {
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
-    const std::uint32_t bits = SurfacePixelFormat(dst, sd).dwRGBBitCount, bytes = bits / 8;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(dst, sd);
+    // The source is read with the destination's pixel size.
+    if (!SameFormat(SurfacePixelFormat(src, sd), pf)) return not_handled(d);
+    const std::uint32_t bits = pf.dwRGBBitCount, bytes = bits / 8;
     WaitForEngineIdle();
     DestRows rows;
     if (!dest_rows(dst, sd, static_cast<std::uint32_t>(d->rDest.left), static_cast<std::uint32_t>(d->rDest.top),
@@ -161,15 +164,22 @@ DWORD engine_stretch_from_memory(DDHAL_BLTDATA* d, SharedDriverData* sd, std::ui
     if (!code) return not_handled(d);
     DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
     DDRAWI_DDRAWSURFACE_GBL_MORE* more = GET_LPDDRAWSURFACE_GBL_MORE(src->lpGbl);
-    std::uint32_t physical;
-    if (HasCaps(src, DDSCAPS_NONLOCALVIDMEM)) physical = more->fpPhysicalVidMem | 3;
-    else if (more->dwPageCount == 1 && more->lpPageTable) physical = (more->lpPageTable[0] & ~7u) | 1;
-    else return SystemToVideoStretch(d);
+    // The memory type goes in the address's low two bits: 3 AGP, 1 system memory.
+    std::uint32_t physical, type;
+    if (HasCaps(src, DDSCAPS_NONLOCALVIDMEM)) {
+        physical = more->fpPhysicalVidMem;
+        type = 3;
+    } else if (more->dwPageCount == 1 && more->lpPageTable) {
+        physical = more->lpPageTable[0] & ~7u;
+        type = 1;
+    } else {
+        return SystemToVideoStretch(d);
+    }
     StretchBlock b;
     if (!BuildStretchBlock(d, sd, 0, code, &b)) return not_handled(d);
     const std::uint32_t pitch = static_cast<std::uint32_t>(src->lpGbl->lPitch);
     const std::uint32_t left = static_cast<std::uint32_t>(d->rSrc.left), right = static_cast<std::uint32_t>(d->rSrc.right);
-    b.address = physical + static_cast<std::uint32_t>(d->rSrc.top) * pitch + left * b.source_bits / 8;
+    b.address = ((physical + static_cast<std::uint32_t>(d->rSrc.top) * pitch + left * b.source_bits / 8) & ~3u) | type;
     b.stride_word = (pitch + 7) & ~7u;
     b.layout = (height_of(d->rSrc) - 1) << 16;
     b.control &= ~0x70000u;
@@ -284,7 +294,10 @@ DWORD SystemToVideoStretch(DDHAL_BLTDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
     if (!sd || !src || !src->lpGbl) return not_handled(d);
-    const std::uint32_t bits = SurfacePixelFormat(dst, sd).dwRGBBitCount, bytes = bits / 8;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(dst, sd);
+    // The source is read with the destination's pixel size.
+    if (!SameFormat(SurfacePixelFormat(src, sd), pf)) return not_handled(d);
+    const std::uint32_t bits = pf.dwRGBBitCount, bytes = bits / 8;
     std::uint32_t x = static_cast<std::uint32_t>(d->rDest.left), y = static_cast<std::uint32_t>(d->rDest.top);
     std::uint32_t dw = width_of(d->rDest), dh = height_of(d->rDest);
     std::uint32_t stride = static_cast<std::uint32_t>(dst->lpGbl->lPitch), window_width = dst->lpGbl->wWidth;

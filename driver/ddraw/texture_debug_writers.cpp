@@ -40,7 +40,7 @@ void expand(std::uint16_t t, bool argb4444, std::uint8_t* bgr) {
 
 }  // namespace
 
-void WriteHashLog(std::uint32_t n, std::uint32_t hash_index, std::uint32_t start, std::uint32_t mid, std::uint32_t end) {
+void WriteHashLog(std::uint32_t hash_index, std::uint32_t n, std::uint32_t start, std::uint32_t mid, std::uint32_t end) {
     char name[32];
     std::snprintf(name, sizeof name, "c:\\hash%d.log", static_cast<int>(n));
     const HANDLE file = create_for_writing(name);

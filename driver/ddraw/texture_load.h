@@ -29,5 +29,5 @@ void CheckTextureFingerprint(const std::uint8_t* texels, std::uint32_t pitch, st
 
 // Debugging writers (nothing calls them): one line of hash values to "c:\hash<n>.log", and 16-bit
 // texels as a 24-bit picture to "c:\ztx<n>.bmp".
-void WriteHashLog(std::uint32_t n, std::uint32_t hash_index, std::uint32_t start, std::uint32_t mid, std::uint32_t end);
+void WriteHashLog(std::uint32_t hash_index, std::uint32_t n, std::uint32_t start, std::uint32_t mid, std::uint32_t end);
 void DumpTextureBmp(std::uint32_t n, const std::uint16_t* texels, std::uint32_t width, std::uint32_t height, bool argb4444);

@@ -136,8 +136,9 @@ void plan_motion_compensated(const Request& r, Plan& p) {
     if (!p.mc_shown_as_yuv && p.sh > 1) {
         p.sh -= 2;
         p.top += 1;
-    } else if (p.mc_shown_as_yuv) {
-        if (p.top & 1) p.top -= 1;
+    } else if (p.mc_shown_as_yuv && (p.top & 1)) {
+        // An odd top is made even: the source takes the line above it.
+        p.top -= 1;
         p.sh += 1;
     }
     p.mc_shown_size += p.sh > p.dh ? height * p.dh / p.sh : (p.mc_yuv ? p.dh : height);
@@ -468,11 +469,12 @@ void program_current(const Request& r, const Plan& p) {
 }
 
 // Step 23: the horizontal display end widened for the streams processor again when the display
-// driver has put it back.
+// driver has put it back: the CRT's unless the panel block says to leave it alone, the panel's
+// when the mode fills the panel.
 void widen_display_end(SharedDriverData* sd) {
-    if (vhw::PanelMode(sd) & panel::kOverlaySettings) return;
     const std::uint32_t e = vhw::CrtHorizontal(sd);
-    if (e == vhw::ReadDriverWord(sdd::SavedCrtHorizontalEnd.get(sd))) vhw::SetCrtHorizontal(sd, e + 2);
+    if (!(vhw::PanelMode(sd) & panel::kOverlaySettings) && e == vhw::ReadDriverWord(sdd::SavedCrtHorizontalEnd.get(sd)))
+        vhw::SetCrtHorizontal(sd, e + 2);
     if (sdd::ModeWidth.get(sd) != vhw::PanelWidth(sd) || !panel_bit(sd)) return;
     vhw::SetSeq(sd, 0x08, 0x06);
     const std::uint32_t pe = vhw::PanelHorizontal(sd);

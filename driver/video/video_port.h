@@ -14,8 +14,7 @@ constexpr std::uint32_t InvertBob = 1u << 1;
 constexpr std::uint32_t LpbveuOff = 1u << 2;
 }  // namespace vpswitch
 
-constexpr std::int32_t kLineDropMaskCount = 48;
-constexpr std::int32_t kLineDropRun = 32;  // the first run: index k keeps 31 - k of 32 lines
+constexpr std::int32_t kLineDropMaskCount = 48;  // two runs: 32 entries (index k keeps 31 - k of 32 lines), 16
 // The vertical line-drop mask of index k (the table at +0x3EE); -1 for a negative index, the
 // table's last entry for an index beyond it.
 std::uint32_t LineDropMask(std::int32_t index);

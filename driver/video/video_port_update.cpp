@@ -108,10 +108,12 @@ std::uint32_t line_drop(const PortRequest& r) {
     const DDVIDEOPORTCAPS* caps = r.port->lpCaps;
     const std::uint32_t step = caps ? caps->dwPreshrinkYStep : sdd::VideoPortCaps.get(r.sd).dwPreshrinkYStep;
     const std::uint64_t product = std::uint64_t(r.ph) * step;
+    // A prescale to as many lines as the field or more drops none: the prescaler only drops
+    // lines, and the masks an enlarging index reaches (the table's second run) would drop them.
+    if (r.ph >= r.sh) return 0;
     std::int64_t k = static_cast<std::int64_t>(product / r.sh);
     if (product % r.sh == 0) --k;
-    // A prescale to as many lines as the source (or more) drops none: the run's last entry.
-    return LineDropMask(static_cast<std::int32_t>(k > kLineDropRun - 1 ? kLineDropRun - 1 : k));
+    return LineDropMask(static_cast<std::int32_t>(k < kLineDropMaskCount ? k : kLineDropMaskCount));
 }
 
 // Kinds 4 and 6: the prescaler's registers.

@@ -65,7 +65,8 @@
 //   operation code, the key switch and the size (0xD9-0xDF), the destination offset and
 //   descriptor (0xE2, 0xE3: stride in pixels, bits per pixel in bits 16-23, bit 24 tiled, bit 28
 //   linear), and the source's layout, address, steps, stride word and control word (0x63, 0x66,
-//   0x69-0x6F). The source is tiled when the destination is; a tiled source's address names its
+//   0x69-0x6F); the address's low two bits name the source's memory (0 video memory, 1 system
+//   memory, 3 AGP). The source is tiled when the destination is; a tiled source's address names its
 //   first texel (its low bit of x in control bit 18). Each destination pixel takes the source
 //   texel at the step times its column and row (16.16 steps when the control word's magnify bit
 //   for that direction is set, else 4.12), skips the key colour when the key is on, and is

@@ -87,8 +87,11 @@ namespace mm {
 
 void engine_stretch(const Command&) {
     const Rectangle r = read_registers();
-    // A source outside video memory is read from system memory by its physical address: not here.
-    if (r.src_format < 2 || r.src_format != r.dest_format || r.rop == 0 || r.address >= video_memory_size()) return;
+    // The address's low two bits name the source's memory: 0 video memory, 1 system memory, 3 AGP.
+    // A source outside video memory is read by its physical address: not here.
+    if (r.src_format < 2 || r.src_format != r.dest_format || r.rop == 0 || (r.address & 3) != 0 ||
+        r.address >= video_memory_size())
+        return;
     const std::uint32_t mask = r.src_format == 3 ? 0xFFFFFFFF : 0xFFFF;
     const bool mag_h = (r.control & 0x100000) != 0, mag_v = (r.control & 0x80000) != 0;
     for (std::uint32_t i = 0; i < r.dh; ++i)
@@ -103,9 +106,10 @@ void engine_stretch(const Command&) {
 
 void show_stretch(const Command&, std::string& out) {
     const Rectangle r = read_registers();
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "  %ux%u at (%u,%u) of dest %06X, source %06X, rop %02X%s", r.dw, r.dh, r.dx, r.dy,
-                  r.dest_offset, r.address, r.rop, r.keyed ? ", keyed" : "");
+    static const char* const kMemory[] = {"", " (system memory)", " (2)", " (AGP)"};
+    char buf[176];
+    std::snprintf(buf, sizeof buf, "  %ux%u at (%u,%u) of dest %06X, source %06X%s, rop %02X%s", r.dw, r.dh, r.dx, r.dy,
+                  r.dest_offset, r.address & ~3u, kMemory[r.address & 3], r.rop, r.keyed ? ", keyed" : "");
     out += buf;
 }
 

@@ -53,7 +53,8 @@ FakeProcessor processor_k6_2();       // AuthenticAMD family 5, MMX, 3DNow!, no 
 FakeProcessor processor_pentium();    // GenuineIntel family 5, no MMX, no CMOV
 FakeProcessor processor_486();        // no CPUID
 void processor_set(const FakeProcessor& p);
-void processor_reset();  // back to processor_pentium2()
+void processor_reset();  // back to processor_pentium2(), no NOPs counted
+std::uint64_t processor_nops();  // NOP instructions executed (the iterations of busy loops)
 FakeProcessor& processor_current();
 
 // Port I/O: a stand-in claims a range of ports. Unclaimed ports read all ones; writes are dropped.

@@ -14,6 +14,7 @@ struct PortRange {
 struct ProcessorState {
     win32::FakeProcessor cpu = win32::processor_pentium2();
     std::uint32_t eflags = 0x00000202;
+    std::uint64_t nops = 0;
     std::vector<PortRange> ports;
 };
 
@@ -96,7 +97,10 @@ FakeProcessor& processor_current() { return state().cpu; }
 void processor_reset() {
     state().cpu = processor_pentium2();
     state().eflags = 0x00000202;
+    state().nops = 0;
 }
+
+std::uint64_t processor_nops() { return state().nops; }
 
 void ports_claim(std::uint16_t first, std::uint16_t last, PortHandler handler) {
     state().ports.insert(state().ports.begin(), PortRange{first, last, std::move(handler)});
@@ -125,6 +129,8 @@ void __writeeflags(std::uint32_t value) {
     if (!s.cpu.has_cpuid) value = (value & ~kEflagsId) | (s.eflags & kEflagsId);
     s.eflags = value;
 }
+
+void ProcessorNop() { ++state().nops; }
 
 std::uint64_t __readmsr(std::uint32_t msr) {
     auto& m = state().cpu.msrs;

@@ -14,6 +14,10 @@ void __writeeflags(std::uint32_t value);
 // system's code calls stands for it.
 std::uint64_t ReadTimeStampCounter();
 #define __rdtsc ReadTimeStampCounter
+// One no-operation instruction, the body of a busy loop; the stand-in counts them. Named like the
+// time-stamp counter above for the same reason.
+void ProcessorNop();
+#define __nop ProcessorNop
 std::uint64_t __readmsr(std::uint32_t msr);
 void __writemsr(std::uint32_t msr, std::uint64_t value);
 

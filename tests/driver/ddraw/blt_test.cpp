@@ -1,5 +1,6 @@
 #include "driver/ddraw/blt_internal.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
+#include "tests/driver/ddraw/tiled_reference.h"
 
 namespace {
 
@@ -146,6 +147,46 @@ TEST_F(BltTest, CopyDescriptorsOfTexturesAndOverlays) {
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[1].args[1], 0x10100100u);
     EXPECT_EQ(cmds[1].args[3], 0x10100200u);
+}
+
+// The strides a copy's descriptors carry, by mode: tiled, the destination's line is rounded up to
+// 128 bytes above 8 bits and to 64 bytes at 8 bits, the source's to 128 bytes at every depth;
+// linear, both keep their pitch. A descriptor is the stride in pixels, bits << 16, the tile code
+// (1, 2, 3 for 8, 16, 32 bits) << 24 when tiled, and bit 28.
+TEST_F(BltTest, CopyStridesByMode) {
+    const struct Case {
+        DWORD w;
+        const DDPIXELFORMAT* pf;
+        bool tiled;
+        std::uint32_t src_desc, dst_desc;
+    } cases[] = {
+        {960, &px::Pal8, true, 0x11080400, 0x110803C0},    // 960 bytes: source 1024, destination 960
+        {1000, &px::Pal8, true, 0x11080400, 0x11080400},   // 1000: both 1024
+        {1024, &px::Pal8, true, 0x11080400, 0x11080400},
+        {1030, &px::Pal8, true, 0x11080480, 0x11080440},   // 1030: source 1152, destination 1088
+        {640, &px::Rgb565, true, 0x12100280, 0x12100280},  // 1280 bytes: 640 pixels
+        {800, &px::Rgb565, true, 0x12100340, 0x12100340},  // 1600 bytes: 1664, 832 pixels
+        {800, &px::Rgb888, true, 0x13200320, 0x13200320},  // 3200 bytes: 800 pixels
+        {1000, &px::Rgb888, true, 0x13200400, 0x13200400}, // 4000 bytes: 4096, 1024 pixels
+        {960, &px::Pal8, false, 0x100803C0, 0x100803C0},   // linear: the pitch
+        {800, &px::Rgb565, false, 0x10100320, 0x10100320},
+        {1000, &px::Rgb888, false, 0x102003E8, 0x102003E8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.pf->dwRGBBitCount << (c.tiled ? " tiled" : " linear"));
+        setup.tiled = c.tiled;
+        Begin();
+        const LONG pitch = static_cast<LONG>(c.w * c.pf->dwRGBBitCount / 8);
+        DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, c.w, 16, 0x100000, pitch, c.pf);
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, c.w, 16, 0x200000, pitch, c.pf);
+        DDHAL_BLTDATA d = Copy(src, {0, 0, 8, 8}, dst, {8, 0, 16, 8});
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        const auto cmds = BufferCommands();
+        ASSERT_EQ(cmds.size(), 2u);
+        ASSERT_GE(cmds[1].args.size(), 4u);
+        EXPECT_EQ(cmds[1].args[1], c.src_desc);
+        EXPECT_EQ(cmds[1].args[3], c.dst_desc);
+    }
 }
 
 // At 32 bits the key carries the source's own top byte when its first pixel is the key colour.
@@ -473,4 +514,25 @@ TEST_F(BltPixels, ProcessorStretchThroughTheTilingWindow) {
     std::vector<std::uint32_t> expected;
     for (int row = 0; row < 8; ++row) expected.insert(expected.end(), {0xA0108000, 0xA0110000});
     EXPECT_EQ(windows, expected);
+}
+
+// An 8-bit tiled stretch wider than one scratch row: 1300 source pixels (beyond the engine's 1280)
+// onto 2100 destination pixels a row. Every destination pixel (x, y) takes source pixel
+// (1300 x / 2100, y), through the window line of 8192 bytes.
+TEST_F(BltPixels, ProcessorStretchOfWide8BitRows) {
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 1300, 40, 0x100000, 1344, &px::Pal8);
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 2100, 40, 0x200000, 2112, &px::Pal8);
+    auto byte = [](DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y) -> std::uint8_t& {
+        return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem))[RefTiledOffset(x, y, s->lpGbl->wWidth, 8)];
+    };
+    auto pattern = [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 7 + (x >> 8) + y * 13 + 1); };
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 1300; ++x) byte(src, x, y) = pattern(x, y);
+    DDHAL_BLTDATA d = Copy(src, {0, 0, 1300, 40}, dst, {0, 0, 2100, 40});
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 2100; ++x) ASSERT_EQ(byte(dst, x, y), pattern(1300 * x / 2100, y)) << x << "," << y;
+    EXPECT_EQ(chip::video_memory_faults(), 0u);
 }

@@ -110,14 +110,38 @@ TEST_F(FlipTest, PrimaryFlipWords) {
     }
 }
 
-TEST_F(FlipTest, ShownSizeAtEightBits) {
-    Begin();
-    SetOptions(0, opt::Vsync);
-    Chain(2, &px::Pal8);
-    DoFlip(front, back);
-    const auto words = BufferWords();
-    ASSERT_GE(words.size(), 2u);
-    EXPECT_EQ(words[1], 640u * 480u / 8 - 1);
+// The shown size (register 0xC7) is bytes / 8 - 1: above 8 bits each line is rounded up to 128
+// bytes ((bytes + 0x7F) AND 0xFF80), at 8 bits it is width x height.
+TEST_F(FlipTest, ShownSizeByMode) {
+    const struct Case {
+        DWORD w, h;
+        const DDPIXELFORMAT* pf;
+        std::uint32_t shown;
+    } cases[] = {
+        {640, 480, &px::Pal8, 640u * 480 / 8 - 1},
+        {1000, 10, &px::Pal8, 1000u * 10 / 8 - 1},           // 1000 bytes are not rounded at 8 bits
+        {640, 480, &px::Rgb565, 1280u * 480 / 8 - 1},        // 1280 = 10 x 128
+        {800, 600, &px::Rgb565, 1664u * 600 / 8 - 1},        // 1600 rounds up to 1664
+        {1000, 10, &px::Rgb565, 2048u * 10 / 8 - 1},         // 2000 rounds up to 2048
+        {1000, 10, &px::Rgb24, 3072u * 10 / 8 - 1},          // 3000 rounds up to 3072
+        {800, 600, &px::Rgb888, 3200u * 600 / 8 - 1},        // 3200 = 25 x 128
+        {1000, 10, &px::Rgb888, 4096u * 10 / 8 - 1},         // 4000 rounds up to 4096
+        {1152, 864, &px::Rgb888, 4608u * 864 / 8 - 1},       // 4608 = 36 x 128
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.pf->dwRGBBitCount);
+        Begin();
+        SetOptions(0, opt::Vsync);
+        const LONG pitch = static_cast<LONG>(c.w * c.pf->dwRGBBitCount / 8);
+        front = Placed(kFront, c.w, c.h, 0, pitch, c.pf);
+        back = Placed(kBack, c.w, c.h, kTarget, pitch, c.pf);
+        front->dwBackBufferCount = 2;
+        DoFlip(front, back);
+        const auto words = BufferWords();
+        ASSERT_GE(words.size(), 2u);
+        EXPECT_EQ(words[0], 0x960100C7u);
+        EXPECT_EQ(words[1], c.shown);
+    }
 }
 
 TEST_F(FlipTest, TripleBufferSelectRotates) {

@@ -131,6 +131,25 @@ TEST_F(LockTest, GeneralWindowsAndTheirOwners) {
     EXPECT_EQ(s[2]->lpGbl->fpVidMem, own);
 }
 
+// A surface destroyed while locked (option TP: its address stands in for the window's pointer)
+// gives its node back; the next surface given that node shows its own memory through the window
+// and keeps its own address after Unlock.
+TEST_F(LockTest, ReusedNodeForgetsTheLockedSurfacesAddress) {
+    SetOptions(opt::TP);
+    DDRAWI_DDRAWSURFACE_LCL* gone = Surface(DDSCAPS_OFFSCREENPLAIN, 128, 64);
+    SurfaceNode* node = NodeOf(gone);
+    DoLock(gone);
+    Destroy(gone);
+    DDRAWI_DDRAWSURFACE_LCL* next = Surface(DDSCAPS_OFFSCREENPLAIN, 256, 64);
+    ASSERT_EQ(NodeOf(next), node) << "the freed node is reused";
+    const FLATPTR own = next->lpGbl->fpVidMem;
+    const Locked l = DoLock(next);
+    EXPECT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(chip::reg32(l.at == vram + 0x3000000 ? 0x48C44 : 0x48C48), window_word(own - vram, 256, 16));
+    DoUnlock(next);
+    EXPECT_EQ(next->lpGbl->fpVidMem, own);
+}
+
 TEST_F(LockTest, DepthBufferWindowAndRectangle) {
     const DDPIXELFORMAT z16 = px::Z(16);
     DDRAWI_DDRAWSURFACE_LCL* z = Surface(DDSCAPS_ZBUFFER, 64, 32, &z16);

@@ -93,3 +93,36 @@ TEST_F(MipChainCheck, KnownChainsThatAgreeExactly) {
     EXPECT_EQ(Compare(Chain(256, 256, &px::Rgb888, 0x123456, 0x123456, 2048)), 1u);
     EXPECT_EQ(Compare(Chain(256, 256, &px::Rgb888, 0x123456, 0x123457, 1024)), 1u) << "not exactly equal";
 }
+
+// After an upload of a chain's first level the chain is compared (bit 30; bit 31 for 565 and 888,
+// whose white top lies more than the tolerance from a black second level; 1555 and 4444 fields
+// lie at most 31 apart), unless option NC is on, or option AC is on and the source is 1555 or 565
+// (the formats AC compresses): then the texture's state is left alone.
+TEST_F(MipChainCheck, UploadComparesUnlessTheOptionsSayNot) {
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        std::uint32_t top, on;
+        std::uint32_t want;
+    } cases[] = {
+        {"565", &px::Rgb565, 0xFFFF, 0, 3},
+        {"565 with AC", &px::Rgb565, 0xFFFF, opt::AC, 0},
+        {"1555", &px::Argb1555, 0xFFFF, 0, 1},
+        {"1555 with AC", &px::Argb1555, 0xFFFF, opt::AC, 0},
+        {"4444 with AC", &px::Argb4444, 0xFFFF, opt::AC, 1},
+        {"888 with AC", &px::Rgb888, 0xFFFFFF, opt::AC, 3},
+        {"565 with NC", &px::Rgb565, 0xFFFF, opt::NC, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetOptions(0, opt::AC | opt::NC | opt::AP | opt::AM);
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* t = CreateOne(DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 8, 8, c.pf, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        if (t->lpGbl->fpVidMem == DDHAL_PLEASEALLOC_BLOCKSIZE)
+            t->lpGbl->fpVidMem = DDHAL32_VidMemAlloc(dd, 0, t->lpGbl->dwBlockSizeX, t->lpGbl->dwBlockSizeY);
+        SetOptions(c.on);
+        EXPECT_EQ(UploadTexture(Chain(8, 8, c.pf, c.top, 0), t, 8, 8, sd), DD_OK);
+        EXPECT_EQ(NodeOf(t)->texture_state >> 30, c.want);
+    }
+}

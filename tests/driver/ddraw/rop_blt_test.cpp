@@ -298,9 +298,9 @@ TEST_F(RopBltTest, StretchFromSystemMemory) {
     DDHAL_BLTDATA d = Data(sys, {3, 2, 35, 34}, dst, {0, 0, 64, 64}, 0xCC);
     chip::clear_commands();
     EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
-    // Address: (page AND NOT 7 OR 1) + 2 x 128 + 3 x 2, written AND NOT 3; stride word 128;
+    // Address: (page + 2 x 128 + 3 x 2) AND NOT 3, OR 1 (system memory); stride word 128;
     // layout (31 << 16) | (32 AND 0xFFC) | (35 AND 2) | ((3 AND 2) << 13); control bits 16-18 = 1 << 2.
-    EXPECT_EQ(PortFrom(0x96010066, 2)[1], (0x01234001u + 256 + 6) & ~3u);
+    EXPECT_EQ(PortFrom(0x96010066, 2)[1], 0x01234104u | 1);
     EXPECT_EQ(PortFrom(0x96010063, 2)[1], (31u << 16) | 32 | 2 | (2 << 13));
     const auto group = PortFrom(0x96070069, 8);
     EXPECT_EQ(group[5], 128u);
@@ -312,6 +312,29 @@ TEST_F(RopBltTest, StretchFromSystemMemory) {
     EXPECT_EQ(chip::reg32(0x48C50) & 0xFFFFF, 0x200000u / 32);
     for (std::uint32_t y = 0; y < 64; ++y)
         for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(Get(dst, x, y), Get(sys, 3 + x / 2, 2 + y / 2)) << x << "," << y;
+}
+
+// An AGP source is read by the engine from its physical address with the memory type 3 in the
+// address's low bits: (0x1000 + 5 x 64 + 2 x 2) AND NOT 3, OR 3. Without the type the engine
+// would read video memory at that address; the destination stays as it was.
+TEST_F(RopBltTest, StretchFromAgpMemoryNamesTheMemoryType) {
+    Start(false);
+    DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_NONLOCALVIDMEM, 32, 32, &px::Rgb565);
+    src->lpGbl->fpVidMem = agp;
+    src->lpGbl->lPitch = 64;
+    GET_LPDDRAWSURFACE_GBL_MORE(src->lpGbl)->fpPhysicalVidMem = 0x1000;
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 128, 64, 0x200000);
+    Paint(dst, 3);
+    std::vector<std::uint32_t> before;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) before.push_back(Get(dst, x, y));
+    std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(vram + 0x1000)), 0x77, 0x1000);
+    DDHAL_BLTDATA d = Data(src, {2, 5, 18, 21}, dst, {0, 0, 64, 48}, 0xCC);
+    chip::clear_commands();
+    EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(PortFrom(0x96010066, 2)[1], 0x1144u | 3);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) ASSERT_EQ(Get(dst, x, y), before[y * 128 + x]) << x << "," << y;
 }
 
 // A pattern in system memory moves by DMA page by page into the pattern area (lPitch x height
@@ -340,4 +363,46 @@ TEST_F(RopBltTest, PatternFromSystemMemory) {
         0x4BF00C0A, area, 64 | (16 << 16) | (1u << 28), 0x100000, 64 | (16 << 16) | (2 << 24) | (1u << 28), 0, 0x00080008};
     EXPECT_EQ(PortValues(), want);
     for (const chip::Command& c : chip::commands()) EXPECT_NE(c.kind, chip::CmdKind::Unknown) << chip::describe(c);
+}
+
+// The processor reads a system-memory source with the destination's pixel size, so a source of
+// another format is left to the runtime: a 16-bit source into a 32-bit destination, same size
+// (by the processor copy, or by the stretch when anti-aliasing asks for it) and stretched from
+// pages that are not one block. Nothing is written.
+TEST_F(RopBltTest, SystemMemorySourceOfAnotherFormatIsLeftToTheRuntime) {
+    const struct Case {
+        const char* what;
+        RECTL rs;
+        bool anti_alias;
+    } cases[] = {
+        {"same size", {0, 0, 64, 32}, false},
+        {"same size, anti-aliased", {0, 0, 64, 32}, true},
+        {"stretched from two pages", {0, 0, 32, 16}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(false, 32);
+        memory.emplace_back(64 * 32 * 2);
+        DDRAWI_DDRAWSURFACE_LCL* sys = Make(kSystem, 64, 32, &px::Rgb565);
+        sys->lpGbl->fpVidMem = Flat(memory.back().data());
+        sys->lpGbl->lPitch = 128;
+        std::memset(memory.back().data(), 0x5A, memory.back().size());
+        DWORD pages[2] = {0x01234000, 0x05678000};
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->lpPageTable = pages;
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->dwPageCount = 2;
+        if (c.anti_alias) {
+            sdd::AntiAliasActive.put(sd, 1);
+            sdd::AntiAliasScaleX.put(sd, 1.0f);
+            sdd::AntiAliasScaleY.put(sd, 1.0f);
+            sdd::AppCompatFlags.put(sd, 8);
+        }
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 32, 0x200000);
+        DDHAL_BLTDATA d = Data(sys, c.rs, dst, {0, 0, 64, 32}, 0xCC);
+        chip::clear_commands();
+        EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_NOTHANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(Get(dst, x, y), 0u) << x << "," << y;
+        EXPECT_TRUE(PortValues().empty());
+    }
 }

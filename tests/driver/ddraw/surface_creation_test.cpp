@@ -150,6 +150,34 @@ TEST_F(SurfaceCreation, PitchAndBlockOfOtherSurfaces) {
     }
 }
 
+// Tiled surfaces take the line stride of their class, by width on each side of its ends: 16 bits
+// 2048 up to 2048 bytes a line, 4096 up to 4096; 32 bits 4096 up to 4096 bytes, 8192 up to 8192;
+// 8 bits always 8192 with no width limit. Wider lines than the class are refused.
+TEST_F(SurfaceCreation, TiledStrideClassByWidth) {
+    const struct Case {
+        const DDPIXELFORMAT* pf;
+        DWORD w;
+        HRESULT result;
+        LONG pitch;
+    } cases[] = {
+        {&px::Rgb565, 1024, DD_OK, 2048},    {&px::Rgb565, 1025, DD_OK, 4096},
+        {&px::Rgb565, 2048, DD_OK, 4096},    {&px::Rgb565, 2049, DDERR_OUTOFVIDEOMEMORY, 0},
+        {&px::Rgb888, 1024, DD_OK, 4096},    {&px::Rgb888, 1025, DD_OK, 8192},
+        {&px::Rgb888, 2048, DD_OK, 8192},    {&px::Rgb888, 2049, DDERR_OUTOFVIDEOMEMORY, 0},
+        {&px::Pal8, 1000, DD_OK, 8192},      {&px::Pal8, 4100, DD_OK, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.pf->dwRGBBitCount);
+        Begin();
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kPlain, c.w, 16, c.pf, &a);
+        EXPECT_EQ(a.result, c.result);
+        if (c.result == DD_OK) {
+            EXPECT_EQ(s->lpGbl->lPitch, c.pitch);
+        }
+    }
+}
+
 TEST_F(SurfaceCreation, SizeLimitsOfOtherSurfaces) {
     const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2), y211 = px::FourCC(fourcc::Y211);
     Begin();

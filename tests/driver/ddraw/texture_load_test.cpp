@@ -345,7 +345,7 @@ TEST_F(TextureLoad, FingerprintEndsThePacingMode) {
 // with its texels expanded into blue, green and red bytes (each field in the top bits).
 TEST(TextureDebugWriters, HashLineAndPicture) {
     win32::reset_all();
-    WriteHashLog(7, 1, 2, 3, 4000000000u);
+    WriteHashLog(1, 7, 2, 3, 4000000000u);  // hash index 1 into the file of n = 7
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(win32::file_read("c:\\hash7.log", &file));
     EXPECT_EQ(std::string(file.begin(), file.end()), "HashIndex=1 Start=2 Mid=3 End=4000000000");

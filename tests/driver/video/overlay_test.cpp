@@ -524,6 +524,79 @@ TEST_F(Overlay, DisplayEndVideoPortSourceAndTheOverlayFlip) {
     EXPECT_EQ(OverlayAddressSent(), 0x280000u + 4u * 128u);
 }
 
+// Step by step the display ends: the CRT's (CR01, bit 8 in CR5D bit 1, bits 10:9 in CR5F bits 3:2)
+// grows by 2 when it is the saved value and the panel's mode word has no bit 12; the panel's
+// (SR61, bit 8 in SR66 bit 1, bits 10:9 in SR66 bits 3:2, behind SR08 = 6) grows by 2 when it is
+// its saved value, the mode is as wide as the panel and the panel bit is set, whatever bit 12
+// says. Both start at 0x1FF, so 0x201 carries into the high bits.
+TEST_F(Overlay, DisplayEndsOfTheCrtAndThePanel) {
+    const struct Case {
+        const char* what;
+        std::uint32_t panel_width;
+        std::uint8_t state;
+        std::uint32_t mode;
+        std::uint32_t saved_panel;
+        bool crt, panel;
+    } cases[] = {
+        {"both widened", 640, 0x02, 0, 0x1FF, true, true},
+        {"bit 12 leaves the CRT alone", 640, 0x02, 0x1000, 0x1FF, false, true},
+        {"panel wider than the mode", 800, 0x02, 0, 0x1FF, true, false},
+        {"no panel bit", 640, 0x00, 0, 0x1FF, true, false},
+        {"panel end not the saved one", 640, 0x02, 0, 0x1FD, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginMode();
+        SetPanel(c.panel_width, 480, c.state, c.mode);
+        SetCr(0x01, 0xFF);
+        SetCr(0x5D, 0x02);
+        SetCr(0x5F, 0x30);
+        SetSr(0x61, 0xFF);
+        SetSr(0x66, 0x12);
+        SetSr(0x08, 0x00);
+        Word(display16::Word::SavedCrtHorizontalEnd) = 0x1FF;
+        Word(display16::Word::SavedPanelHorizontal) = c.saved_panel;
+        DDRAWI_DDRAWSURFACE_LCL* src = Source(64, 64, kYuy2);
+        ASSERT_EQ(Update(src, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_SHOW).r, DD_OK);
+        EXPECT_EQ(Cr(0x01), c.crt ? 0x01 : 0xFF);
+        EXPECT_EQ(Cr(0x5D), c.crt ? 0x00 : 0x02);
+        EXPECT_EQ(Cr(0x5F), c.crt ? 0x34 : 0x30);
+        EXPECT_EQ(Sr(0x61), c.panel ? 0x01 : 0xFF);
+        EXPECT_EQ(Sr(0x66), c.panel ? 0x14 : 0x12);
+    }
+}
+
+// UpdateOverlay first waits for the scan line to lie between the mode height - 2 and the mode
+// height (register 0x48C08, bits 10:0), by mode: first read at line 0 or at h - 3 it ends at
+// h - 2, at h - 2 or h it ends there at once, at h + 1 it ends at h - 2 of the next frame. A line
+// lasts 2 us; each multimedia-clock reading moves the clock 1 us (two readings, one line, come
+// before the first look at the scan line).
+TEST_F(Overlay, ScanLineWindowByMode) {
+    for (const std::uint32_t h : {480u, 600u, 768u}) {
+        for (const std::uint32_t first : {1u, h - 3, h - 2, h, h + 1}) {
+            SCOPED_TRACE(testing::Message() << "height " << h << ", first at line " << first);
+            setup.width = h * 4 / 3;
+            setup.height = h;
+            BeginMode();
+            const std::uint32_t lines = h + 45;
+            chip::vga_set_timing({2 * lines, lines, h, h + 10, h + 12});
+            DDRAWI_DDRAWSURFACE_LCL* src = Source(64, 64, kYuy2);
+            const std::uint64_t frame = 2 * lines, now = win32::clock_now_us();
+            win32::clock_advance_us((now / frame + 1) * frame + 2 * (first - 1) - now);
+            chip::clear_access_log();
+            Update(src, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_HIDE);
+            std::vector<std::uint32_t> seen;
+            for (const chip::Access& a : chip::access_log())
+                if (a.kind == chip::AccessKind::MmioRead && a.address == 0x48C08) seen.push_back(a.value & 0x7FF);
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.front(), first);
+            EXPECT_EQ(seen.back(), first == h - 2 || first == h ? first : h - 2);
+            for (std::size_t i = 0; i + 1 < seen.size(); ++i)
+                ASSERT_TRUE(seen[i] + 2 < h || seen[i] > h) << "line " << seen[i] << " would have ended the wait";
+        }
+    }
+}
+
 // Under the per-application bit 1 the rectangles are kept on the surface and the surface is
 // unlocked (which draws it onto the screen at (8, 8) through the 3D engine, one band) and flipped
 // to itself.
@@ -572,9 +645,15 @@ TEST_F(Overlay, MotionCompensatedSources) {
     EXPECT_EQ(McOverlayState.stream_control, 0x010002D0u);
     EXPECT_EQ(McOverlayState.window_size, 0x027F01E0u);
     EXPECT_EQ(McOverlayState.stride, 1440u);
-    EXPECT_EQ(RecordWord(0x3BA), (640u << 16) + 480u * 480u / 481u);  // sh grew to 481
+    // An even top keeps its 480 lines: not above the 480 shown, so dh is added.
+    EXPECT_EQ(RecordWord(0x3BA), (640u << 16) + 480u);
     EXPECT_EQ(RecordWord(0x3BE), (720u << 16) + 480u);
     EXPECT_EQ(Reg(0x81EC), 0x1FE61u);
+    // An odd top is made even and the source grows by the line: lines 2-400 (399) onto 300.
+    ASSERT_EQ(Update(src, {0, 3, 720, 401}, {0, 0, 640, 300}, DDOVER_SHOW).r, DD_OK);
+    EXPECT_EQ(McOverlayState.source_top, 2u);
+    EXPECT_EQ(RecordWord(0x3BA), (640u << 16) + 480u * 300u / 399u);
+    EXPECT_EQ(RecordWord(0x3BE), (720u << 16) + 480u);
 
     SetOptions(0, opt::MCZqINYUV);
     McOverlayState = McState{};

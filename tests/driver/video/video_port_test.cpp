@@ -232,6 +232,29 @@ TEST_F(VideoPort, Kind5ResetSequence) {
     for (const std::string& s : Writes()) EXPECT_NE(s.rfind("48C", 0), 0u) << s;
 }
 
+// The kind-5 reset holds CR6F bit 0 for a spin of 100 empty iterations for every multimedia-clock
+// reading taken until the clock has moved on by a millisecond: one reading when each reading moves
+// the clock 1 ms; about a thousand (the creation's own readings before it come off) at 1 us, and
+// about five hundred at 2 us, from the start of a millisecond.
+TEST_F(VideoPort, Kind5ResetPulseLength) {
+    const struct Case {
+        std::uint64_t step_us;
+        std::uint64_t low, high;  // NOPs spun, inclusive
+    } cases[] = {{1000, 100, 100}, {1, 95000, 100000}, {2, 47500, 50000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step_us);
+        BeginChip(0x118C);
+        win32::clock_set_read_step_us(c.step_us);
+        win32::clock_advance_us(1000 - win32::clock_now_us() % 1000);
+        const std::uint64_t before = win32::processor_nops();
+        Create();
+        const std::uint64_t spun = win32::processor_nops() - before;
+        EXPECT_GE(spun, c.low);
+        EXPECT_LE(spun, c.high);
+        win32::clock_set_read_step_us(1);
+    }
+}
+
 // A start on each kind of port: 720 x 240 fields of YUY2 on an 8-bit connection, interleaved
 // into a 720 x 480 target at its origin. Worked out from the control word of creation.
 TEST_F(VideoPort, StartGoldenRegistersPerKind) {
@@ -283,22 +306,38 @@ TEST_F(VideoPort, StartGoldenRegistersPerKind) {
               (std::vector<std::string>{"FF00=40004243", "FF24=00F002D0", "FF84=00EF02D9"}));
 }
 
-// The line-drop index k = prescaled lines x 32 / field lines, less 1 when exact; a prescale to as
-// many lines or more drops none.
+// The line-drop index k = prescaled lines x the y preshrink step (32 from the template, or the
+// step of the capabilities DirectDraw keeps for the port) / field lines, less 1 when exact, into
+// the whole 48-entry table; a prescale to as many lines or more drops none.
 TEST_F(VideoPort, LineDropIndex) {
-    const std::pair<DWORD, std::uint32_t> cases[] = {
-        {0, 0xFFFFFFFF} /* index -1 */, {7, 0x7FFFFFFF}, {8, 0x7FFF7FFF}, {15, 0x7FFF7FFF}, {16, 0x7F7F7FFF}, {120, 0x55555555},
-        {121, 0x15555555}, {225, 0x00010001}, {226, 0x00000001}, {240, 0x00000000}, {480, 0x00000000},
+    const struct Case {
+        DWORD lines, step;
+        std::uint32_t mask;
+    } cases[] = {
+        {0, 0, 0xFFFFFFFF} /* index -1 */, {7, 0, 0x7FFFFFFF}, {8, 0, 0x7FFF7FFF}, {15, 0, 0x7FFF7FFF},
+        {16, 0, 0x7F7F7FFF}, {120, 0, 0x55555555}, {121, 0, 0x15555555}, {225, 0, 0x00010001},
+        {226, 0, 0x00000001}, {240, 0, 0x00000000},
+        {241, 0, 0x00000000} /* index 32, enlarging */, {480, 0, 0x00000000},
+        // A step of 48: 200 x 48 / 240 = 40 exactly, index 39; 199 x 48 / 240 = 39.8, index 39;
+        // 235 x 48 / 240 = 47, index 46; 239 lines, index 47 (the table's last).
+        {200, 48, 0x33333333}, {199, 48, 0x33333333}, {235, 48, 0x00000003}, {239, 48, 0x00000000},
+        {241, 48, 0x00000000} /* enlarging */,
     };
-    for (auto [lines, mask] : cases) {
-        SCOPED_TRACE(lines);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, step " << c.step);
         BeginChip(0x489);
         Create();
+        DDVIDEOPORTCAPS kept = sdd::VideoPortCaps.get(sd);
+        if (c.step) {
+            kept.dwPreshrinkYStep = c.step;
+            port.lpCaps = &kept;
+        }
         info.dwVPFlags = DDVP_PRESCALE;
         info.dwPrescaleWidth = 720;
-        info.dwPrescaleHeight = lines;
+        info.dwPrescaleHeight = c.lines;
         ASSERT_EQ(Update(DDRAWI_VPORTSTART).r, DD_OK);
-        EXPECT_EQ(RecordWord(0x3F6), mask);
+        EXPECT_EQ(RecordWord(0x3F6), c.mask);
+        port.lpCaps = nullptr;
     }
 }
 
