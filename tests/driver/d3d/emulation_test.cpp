@@ -1,5 +1,6 @@
 // Points, lines and wireframe as quads: the quad corners, the flat colour of wireframe edges, the
 // edge flags of triangle records, and the fill-mode table.
+#include "platform/ddraw/d3dhal_driver.h"
 #include "tests/driver/d3d/draw_fixture.h"
 
 namespace {
@@ -118,6 +119,20 @@ TEST_F(EmulationTest, ExecuteTrianglesPointDrawsTheFlaggedVertexOfVisibleTriangl
     const auto p = Packets();
     ASSERT_EQ(p.size(), 1u);
     ExpectQuad(p[0], {{10.5f, 10.5f}, {9.5f, 10.5f}, {9.5f, 9.5f}, {10.5f, 9.5f}});
+}
+
+// Point records draw vertices wFirst to wFirst + wCount - 1, past index 65535 as well.
+TEST_F(EmulationTest, ExecutePointsRunPastVertex65535) {
+    std::vector<TlVertex> v(65537, V(1, 1));
+    v[65535] = V(2, 2);
+    v[65536] = V(3, 3);
+    const D3DINSTRUCTION ins{D3DOP_POINT, 4, 1};
+    const std::uint16_t record[2] = {2, 65535};  // wCount, wFirst
+    ExecutePoints(c, &ins, v.data(), record);
+    const auto p = Packets();
+    ASSERT_EQ(p.size(), 2u);
+    ExpectQuad(p[0], {{2.5f, 2.5f}, {1.5f, 2.5f}, {1.5f, 1.5f}, {2.5f, 1.5f}});
+    ExpectQuad(p[1], {{3.5f, 3.5f}, {2.5f, 3.5f}, {2.5f, 2.5f}, {3.5f, 2.5f}});
 }
 
 TEST_F(EmulationTest, FillModesOutsideOneToThreeDrawNothing) {
