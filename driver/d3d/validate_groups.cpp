@@ -208,11 +208,13 @@ std::uint32_t SurfaceBits(const DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverDa
     return SurfacePixelFormat(surface, sd).dwRGBBitCount;
 }
 
+// W buffering scales by W whatever the range (before a WINFO the exponent is 0 and register 0x32
+// says the range was not supplied); table fog only with a usable range from WINFO.
 bool WScalingWanted(D3DContext* c) {
     const std::uint32_t r = c->RenderFlags;
-    const bool w_based = (r & rflag::WBuffer) || ((r & rflag::Fog) && c->fog_table_mode != 0);
-    return (r & rflag::Perspective) && w_based && c->w_range_exponent >= 1 && c->w_range_exponent <= 15 &&
-           !(sdd::AppCompatFlags.get(OwnerOf(c)) & 0x80000000);
+    const bool table_fog = (r & rflag::Fog) && c->fog_table_mode != 0 && c->w_range_exponent >= 1 &&
+                           c->w_range_exponent <= 15 && !(sdd::AppCompatFlags.get(OwnerOf(c)) & 0x80000000);
+    return (r & rflag::Perspective) && ((r & rflag::WBuffer) || table_fog);
 }
 
 void ValidateRenderStateGroups(D3DContext* c) {
