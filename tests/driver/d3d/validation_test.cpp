@@ -1,5 +1,6 @@
 // State validation: the packets a new context sends, the short and long forms, the target and
 // clip, blend factors and the stage filters.
+#include <bit>
 #include <cmath>
 
 #include "driver/d3d/validation_internal.h"
@@ -245,7 +246,11 @@ TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     Validate(c);
     ASSERT_EQ(t->level_count, 7u);
     ASSERT_EQ(t->automatic_mips, 0u);
-    // Trilinear: by both texture units, stage 1 sampling stage 0's texture.
+    // Trilinear: by both texture units, stage 1 sampling stage 0's texture with stage 0's
+    // filter, addressing (U clamp 1, V mirror 2), LOD bias (1.0: 16) and last level (6).
+    SetStage(tss::AddressU, 3);
+    SetStage(tss::AddressV, 2);
+    SetStage(tss::MipMapLodBias, std::bit_cast<std::uint32_t>(1.0f));
     SetStage(tss::MinFilter, 2);
     SetStage(tss::MipFilter, 3);
     Validate(c);
@@ -253,7 +258,9 @@ TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
     EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, 0x11000000u);
     EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
-    EXPECT_EQ(chip::engine_reg(0x21) & 0xE00007, 0xE00005u);
+    EXPECT_EQ(chip::engine_reg(0x21), (chip::engine_reg(0x20) & ~2u) | 0xE00005u);
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xFFFFF, 5u | 16u << 3 | 6u << 12 | 1u << 16 | 2u << 18);
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xE00000, 0xE00000u);
     EXPECT_EQ(chip::engine_reg(0x25) & ~0xFC87EAE0u, 0x872A00u & ~0xFC87EAE0u);
     // Linear between mip levels: one unit again.
     SetStage(tss::MipFilter, 2);
