@@ -54,15 +54,20 @@ void validate_target(D3DContext* c) {
     v |= oversampling_field(c) << 29;
     Reg(c, reg3d::ColourBuffer) = v;
 
-    // The clip rectangle: the whole target, or the viewport kept inside the target.
+    // The clip rectangle: the whole target (also before any viewport, all zero), the viewport
+    // kept inside the target, or nothing (left above right, top above bottom) for a viewport with
+    // one side 0.
     const std::int64_t width = aa ? static_cast<std::int64_t>(w * sx) : w;
     const std::int64_t height = aa ? static_cast<std::int64_t>(h * sy) : h;
     std::int64_t left = (af & 0x1000) ? 1 : 0, top = (af & 0x20000) ? 1 : 0;
     std::int64_t right = aa ? width - 1 : (af & 0x20000) ? w - 2 : w - 1;
     std::int64_t bottom = height - 1;
     const std::uint32_t* vp = c->viewport;
-    const bool viewport_given = vp[2] != 0 && vp[3] != 0;
-    if (viewport_given && !(vp[0] == 0 && vp[1] == 0 && vp[2] == w && vp[3] == h)) {
+    const bool no_viewport = vp[0] == 0 && vp[1] == 0 && vp[2] == 0 && vp[3] == 0;
+    if (!no_viewport && (vp[2] == 0 || vp[3] == 0)) {
+        left = top = 1;
+        right = bottom = 0;
+    } else if (!no_viewport && !(vp[0] == 0 && vp[1] == 0 && vp[2] == w && vp[3] == h)) {
         left = clamp_to(static_cast<std::int64_t>(double(vp[0]) * sx), width - 1);
         top = clamp_to(static_cast<std::int64_t>(double(vp[1]) * sy), height - 1);
         right = clamp_to(static_cast<std::int64_t>((double(vp[0]) + vp[2]) * sx) - 1, width - 1);

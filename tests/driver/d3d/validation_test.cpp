@@ -107,6 +107,12 @@ TEST_F(ValidationTest, ViewportIsKeptInsideTheTarget) {
         {600, 400, 100, 100, 0, 600, 400, 639, 479},
         {700, 500, 10, 10, 0, 639, 479, 639, 479},
         {0x7FFFFFFF, 0, 0xFFFFFFFF, 5, 0, 639, 0, 639, 4},
+        // A viewport with one side 0 is empty (right = X - 1 or bottom = Y - 1): nothing is drawn,
+        // left above right and top above bottom, never a wrapped wide clip.
+        {0, 0, 0, 100, 0, 1, 1, 0, 0},
+        {0, 0, 100, 0, 0, 1, 1, 0, 0},
+        {10, 20, 0, 100, 0, 1, 1, 0, 0},
+        {10, 20, 100, 0, 0x20000, 1, 1, 0, 0},
     };
     for (const ViewportCase& k : cases) {
         SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.w << "x" << k.h);
