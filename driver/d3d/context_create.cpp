@@ -10,6 +10,7 @@
 #include "driver/d3d/d3d_callbacks.h"
 #include "driver/d3d/d3d_globals.h"
 #include "driver/d3d/emitters.h"
+#include "platform/ddraw/d3dhal.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -41,13 +42,13 @@ void init_stage_states(D3DContext* c) {
 
 void init_states(D3DContext* c) {
     c->DirtyBits = dirty::All;
-    c->cull_mode = 3;
+    c->cull_mode = D3DCULL_CCW;
     c->src_blend = 2;
     c->dest_blend = 1;
     c->alpha_func = 8;
-    c->z_func = 4;
+    c->z_func = D3DCMP_LESSEQUAL;
     c->shade_mode = 2;
-    c->fill_mode = 3;
+    c->fill_mode = D3DFILL_SOLID;
     c->fog_table_end = 1.0f;
     c->fog_table_density = 1.0f;
     c->fvf_triangle_emitter = EmitFvfTriangle;

@@ -3,10 +3,9 @@
 #include "driver/d3d/draw_packet.h"
 #include "driver/d3d/dp2_walk.h"
 #include "driver/d3d/emitters.h"
+#include "platform/ddraw/d3dhal.h"
 
 namespace {
-
-constexpr std::uint32_t kCullNone = 1;
 
 std::uint8_t* vertex(const Dp2Walk& w, std::uint32_t k) { return w.vertices + k * w.layout.size; }
 std::uint16_t u16_at(const std::uint8_t* p, std::uint32_t i) { return IndexAt(p, i); }
@@ -15,7 +14,7 @@ std::uint16_t u16_at(const std::uint8_t* p, std::uint32_t i) { return IndexAt(p,
 template <typename Draw>
 void without_culling(Dp2Walk& w, Draw draw) {
     const std::uint32_t saved = w.c->cull_mode;
-    w.c->cull_mode = kCullNone;
+    w.c->cull_mode = D3DCULL_NONE;
     draw();
     w.c->cull_mode = saved;
 }

@@ -10,11 +10,6 @@ VertexFormatRecord EmitVertexFormat = {};
 
 namespace {
 
-constexpr std::uint32_t kShadeFlat = 1;
-constexpr std::uint32_t kWrapUV = 0x3;
-constexpr std::uint32_t kCullClockwise = 2;
-constexpr std::uint32_t kCullCounterClockwise = 3;
-
 // Offset of coordinate set `index` in the layout. An index beyond the eight sets a layout holds
 // names no set of the vertex: like a set the format lacks, it reads the vertex's first words.
 std::uint32_t set_offset(const VertexLayout* layout, std::uint32_t index) {
@@ -42,8 +37,8 @@ std::uint32_t* write_vertex(std::uint32_t* out, VertexPtr v, const VertexFormatR
 }  // namespace
 
 bool PerTriangleMode(const D3DContext* c) {
-    return c->shade_mode == kShadeFlat || (StageHasTexture(c, 0) && (c->wrap0 & kWrapUV)) ||
-           (StageHasTexture(c, 1) && (c->wrap1 & kWrapUV));
+    return c->shade_mode == D3DSHADE_FLAT || (StageHasTexture(c, 0) && (c->wrap0 & (D3DWRAP_U | D3DWRAP_V))) ||
+           (StageHasTexture(c, 1) && (c->wrap1 & (D3DWRAP_U | D3DWRAP_V)));
 }
 
 std::uint32_t DrawAbsenceBits(const D3DContext* c) {
@@ -101,8 +96,8 @@ void SelectVertexLayout(D3DContext* c, const VertexLayout* layout) { EmitVertexF
 // NaNs are left to extended precision.
 bool TriangleVisible(const D3DContext* c, VertexPtr p0, VertexPtr p1, VertexPtr p2, bool odd) {
     const std::uint32_t mode = c->cull_mode;
-    if (mode != kCullClockwise && mode != kCullCounterClockwise) return true;
-    const bool draw_when_greater = (mode == kCullClockwise) != odd;
+    if (mode != D3DCULL_CW && mode != D3DCULL_CCW) return true;
+    const bool draw_when_greater = (mode == D3DCULL_CW) != odd;
     const float fx0 = VertexFloat(p0, 0), fy0 = VertexFloat(p0, 4);
     const float fx1 = VertexFloat(p1, 0), fy1 = VertexFloat(p1, 4);
     const float fx2 = VertexFloat(p2, 0), fy2 = VertexFloat(p2, 4);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint32_t kIndexedRunMax = 127;
 constexpr std::uint32_t kJustBelowOne = 0x3F7FFFFF;  // the largest single below 1.0
-constexpr std::uint32_t kZFuncLessEqual = 4;
 
 struct Indexed {
     std::uint8_t* vertices;
@@ -27,7 +26,7 @@ struct Indexed {
 bool substitution_applies(const D3DContext* c, const VertexLayout* layout) {
     const std::uint32_t both = rflag::WBuffer | rflag::Perspective;
     return !StageHasTexture(c, 0) && !StageHasTexture(c, 1) && (c->RenderFlags & both) == both &&
-           c->w_range_exponent != 0 && layout->rhw != 0 && c->z_func == kZFuncLessEqual;
+           c->w_range_exponent != 0 && layout->rhw != 0 && c->z_func == D3DCMP_LESSEQUAL;
 }
 void substitute(std::uint8_t* a, std::uint8_t* b, std::uint8_t* d, std::uint32_t rhw) {
     if (VertexWord(a, rhw) != kOneBits || VertexWord(b, rhw) != kOneBits || VertexWord(d, rhw) != kOneBits) return;

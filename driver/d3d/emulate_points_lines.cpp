@@ -10,14 +10,12 @@
 
 namespace {
 
-constexpr std::uint32_t kCullNone = 1;
-constexpr std::uint32_t kShadeFlat = 1;
 constexpr std::uint32_t kX = 0, kY = 4;
 
 // Draws the four vertices of `quad` (stride bytes apart) as a fan with culling off.
 void draw_quad(D3DContext* c, std::uint8_t* quad, const VertexLayout* layout) {
     const std::uint32_t saved = c->cull_mode;
-    c->cull_mode = kCullNone;
+    c->cull_mode = D3DCULL_NONE;
     DrawSolidPrimitive(c, D3DPT_TRIANGLEFAN, 4, quad, layout);
     c->cull_mode = saved;
 }
@@ -65,7 +63,7 @@ void DrawLineAsQuad(D3DContext* c, const void* a_in, const void* b_in, const voi
         move(end, kX, 0.5f);
         move(end, kY, 0.5f * dy / adx);
     }
-    if (c->shade_mode == kShadeFlat) {
+    if (c->shade_mode == D3DSHADE_FLAT) {
         for (std::uint8_t* v : {a, b}) {
             if (layout->diffuse) std::memcpy(v + layout->diffuse, static_cast<VertexPtr>(flat) + layout->diffuse, 4);
             if (layout->specular) std::memcpy(v + layout->specular, static_cast<VertexPtr>(flat) + layout->specular, 4);

@@ -15,18 +15,19 @@ void each_record(const void* instruction, const void* records, Each each) {
     for (std::uint32_t i = 0; i < ins.wCount; ++i) each(static_cast<const std::uint8_t*>(records) + i * ins.bSize);
 }
 
-VertexPtr tl_vertex(const void* vertices, std::uint16_t k) {
+VertexPtr tl_vertex(const void* vertices, std::uint32_t k) {
     return static_cast<VertexPtr>(vertices) + k * TlVertexLayout.size;
 }
 
 }  // namespace
 
-// D3DPOINT records (u16 wCount, u16 wFirst): wCount points from vertex wFirst.
+// D3DPOINT records (u16 wCount, u16 wFirst): wCount points from vertex wFirst (a run may pass
+// vertex 65535).
 void ExecutePoints(D3DContext* c, const void* instruction, void* vertices, const void* records) {
     each_record(instruction, records, [&](const std::uint8_t* r) {
         const std::uint32_t count = IndexAt(r, 0), first = IndexAt(r, 1);
         for (std::uint32_t i = 0; i < count; ++i)
-            DrawPointAsQuad(c, tl_vertex(vertices, static_cast<std::uint16_t>(first + i)), &TlVertexLayout);
+            DrawPointAsQuad(c, tl_vertex(vertices, first + i), &TlVertexLayout);
     });
 }
 

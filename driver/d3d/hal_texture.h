@@ -35,13 +35,14 @@ struct HalTexture {
     std::uint32_t two_unit_trilinear;  // 1: may be filtered trilinearly by both texture units
     HalTexture* previous;
     HalTexture* next;
+    std::uint32_t slot_count;        // palette slots the arrays (and the palette block) were made for
 };
 static_assert(offsetof(HalTexture, surface) == 32);
 static_assert(offsetof(HalTexture, descriptor) == 56);
 static_assert(offsetof(HalTexture, slot_tags) == 64);
 static_assert(offsetof(HalTexture, format_code) == 84);
 static_assert(offsetof(HalTexture, previous) == 92);
-static_assert(sizeof(HalTexture) == 100);
+static_assert(offsetof(HalTexture, next) == 96);
 
 namespace texflag {
 constexpr std::uint32_t Created = 0x01;
@@ -95,8 +96,9 @@ void LoadTexturePaletteSlot(HalTexture* texture, D3DContext* context);
 std::uint32_t PaletteSlotBusy(HalTexture* texture, D3DContext* context);
 std::uint32_t PaletteTagPending(std::uint16_t tag, D3DContext* context);
 
-// Palette slots of a texture: the number of slots its arrays hold (0 without arrays).
-std::uint32_t PaletteSlotCount(const HalTexture* texture, SharedDriverData* sd);
+// Palette slots of a texture: the number of slots its arrays hold (0 without arrays). PS as it
+// was when they were made: another process's DriverInit may change PS later.
+std::uint32_t PaletteSlotCount(const HalTexture* texture);
 // Waits until the texture's current slot may be rewritten (see palette_slots.cpp).
 void WaitForPaletteSlot(HalTexture* texture, D3DContext* context);
 // Converts the surface palette's entries into slot `slot` of the texture's palette block and

@@ -13,8 +13,8 @@ constexpr std::uint32_t kUnusableGlobalFlags = 0xFFFF0004;
 constexpr std::uint32_t kFreeSlot = 0xFFFF;
 constexpr std::uint32_t kReloadPaletteAlways = 0x400;  // AppCompatFlags
 
-// The slot arrays, PS words each; a new slot has no use yet and is free. False when they cannot
-// be had (nothing is kept then).
+// The slot arrays, PS words each, with their count; a new slot has no use yet and is free. False
+// when they cannot be had (nothing is kept then).
 bool alloc_slot_arrays(HalTexture* t, SharedDriverData* sd) {
     if (t->slot_tags && t->slot_addresses) return true;
     const std::uint64_t bytes = std::uint64_t(sdd::Ps.get(sd)) * 4;
@@ -28,7 +28,8 @@ bool alloc_slot_arrays(HalTexture* t, SharedDriverData* sd) {
         t->slot_tags = nullptr;
         return false;
     }
-    for (std::uint32_t i = 0; i < size / 4; ++i) t->slot_tags[i] = kFreeSlot;
+    t->slot_count = size / 4;
+    for (std::uint32_t i = 0; i < t->slot_count; ++i) t->slot_tags[i] = kFreeSlot;
     return true;
 }
 
@@ -65,7 +66,7 @@ void MakeTextureCurrent(D3DContext* c, HalTexture* t) {
         return;
     }
     DDRAWI_DDRAWSURFACE_GBL_MORE* target = target_more(c);
-    if (!(t->flags & texflag::Prepared) || !PaletteSlotCount(t, sd)) {
+    if (!(t->flags & texflag::Prepared) || !PaletteSlotCount(t)) {
         if (!node || !alloc_slot_arrays(t, sd)) {
             t->flags &= ~texflag::Prepared;
             return;

@@ -34,9 +34,7 @@ bool convert_entry(std::uint32_t code, const PALETTEENTRY& e, std::uint16_t* out
 
 }  // namespace
 
-std::uint32_t PaletteSlotCount(const HalTexture* t, SharedDriverData* sd) {
-    return t->slot_tags && t->slot_addresses ? sdd::Ps.get(sd) : 0;
-}
+std::uint32_t PaletteSlotCount(const HalTexture* t) { return t->slot_tags && t->slot_addresses ? t->slot_count : 0; }
 
 void ConvertPaletteIntoSlot(HalTexture* t, std::uint32_t slot) {
     const DDRAWI_DDRAWPALETTE_GBL* palette = TexturePalette(t);
@@ -53,7 +51,7 @@ void ConvertPaletteIntoSlot(HalTexture* t, std::uint32_t slot) {
 
 std::uint32_t PaletteSlotBusy(HalTexture* t, D3DContext* c) {
     SharedDriverData* sd = OwnerOf(c);
-    const std::uint32_t slots = PaletteSlotCount(t, sd);
+    const std::uint32_t slots = PaletteSlotCount(t);
     if (slots == 0 || sdd::PacingWord.get(sd) != 0) return 0;
     const std::int32_t now = EngineEventTag(sd);
     for (std::uint32_t i = 0; i < slots; ++i) {
@@ -86,7 +84,7 @@ void WaitForPaletteSlot(HalTexture* t, D3DContext* c) {
 
 void LoadTexturePaletteSlot(HalTexture* t, D3DContext* c) {
     SharedDriverData* sd = OwnerOf(c);
-    const std::uint32_t slots = PaletteSlotCount(t, sd);
+    const std::uint32_t slots = PaletteSlotCount(t);
     if (slots == 0) return;
     t->current_slot = (t->current_slot + 1) % slots;
     CmdBufKick(sd);

@@ -61,9 +61,9 @@ void draw(D3DContext* c, const Instruction& in) {
         case D3DOP_POINT: ExecutePoints(c, &in.ins, in.vertices, in.records); break;
         case D3DOP_LINE: ExecuteLines(c, &in.ins, in.vertices, in.records); break;
         case D3DOP_TRIANGLE:
-            if (c->fill_mode == 1) ExecuteTrianglesPoint(c, &in.ins, in.vertices, in.records);
-            else if (c->fill_mode == 2) ExecuteTrianglesWire(c, &in.ins, in.vertices, in.records);
-            else if (c->fill_mode == 3) DrawSolidTriangles(c, &in.ins, in.vertices, in.records, &layout);
+            if (c->fill_mode == D3DFILL_POINT) ExecuteTrianglesPoint(c, &in.ins, in.vertices, in.records);
+            else if (c->fill_mode == D3DFILL_WIREFRAME) ExecuteTrianglesWire(c, &in.ins, in.vertices, in.records);
+            else if (c->fill_mode == D3DFILL_SOLID) DrawSolidTriangles(c, &in.ins, in.vertices, in.records, &layout);
             break;
     }
     FlushPendingPaletteTag(OwnerOf(c));
@@ -91,7 +91,7 @@ DWORD WINAPI RenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* data) {
     Instruction in{};
     in.ins = data->diInstruction;
     in.records = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(exe->fpVidMem + data->dwOffset));
-    const bool solid = op == D3DOP_TRIANGLE && c->fill_mode == 3;
+    const bool solid = op == D3DOP_TRIANGLE && c->fill_mode == D3DFILL_SOLID;
     in.step = solid ? kSolidRecordBytes : in.ins.bSize;
     in.vertices = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(tl->fpVidMem + data->dwTLOffset));
     in.vertex_count = (tl->dwLinearSize - data->dwTLOffset) / kTlBytes;

@@ -137,7 +137,7 @@ void PrepareTextureObject(HalTexture* t, D3DContext* c) {
         } else if (!t->palette_block) {
             t->palette_block = node->palette_block;
         }
-        const std::uint32_t slots = PaletteSlotCount(t, sd);
+        const std::uint32_t slots = PaletteSlotCount(t);
         for (std::uint32_t i = 0; i < slots; ++i) t->slot_addresses[i] = PaletteSlotAddress(t, sd, i);
         t->first_slot_address = PaletteSlotAddress(t, sd, 0);
     }

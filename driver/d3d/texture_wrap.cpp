@@ -4,14 +4,12 @@
 #include <cmath>
 
 #include "driver/d3d/draw_packet.h"
+#include "platform/ddraw/d3dhal.h"
 
 namespace {
 
-constexpr std::uint32_t kWrapU = 0x1;
-constexpr std::uint32_t kWrapV = 0x2;
-
 std::uint32_t wrap_of(const D3DContext* c, int stage) {
-    return StageHasTexture(c, stage) ? (stage == 0 ? c->wrap0 : c->wrap1) & (kWrapU | kWrapV) : 0;
+    return StageHasTexture(c, stage) ? (stage == 0 ? c->wrap0 : c->wrap1) & (D3DWRAP_U | D3DWRAP_V) : 0;
 }
 
 // A coordinate brought into [0, 1] (1 itself stays).
@@ -63,7 +61,7 @@ void WrapTriangle(const D3DContext* c, const VertexFormatRecord& f, VertexPtr p0
     }
     const std::uint32_t pair[2] = {f.pair0, f.pair1};
     for (int s = 0; s < 2; ++s) {
-        if (wrap[s] & kWrapU) correct(v, pair[s]);
-        if (wrap[s] & kWrapV) correct(v, pair[s] + 4);
+        if (wrap[s] & D3DWRAP_U) correct(v, pair[s]);
+        if (wrap[s] & D3DWRAP_V) correct(v, pair[s] + 4);
     }
 }

@@ -51,7 +51,9 @@ void tile_level(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t w, std
 
 std::uint32_t TileDxt1Texture(void* texels, std::uint32_t width, std::uint32_t height) {
     if (!texels || !power_of_two(width) || !power_of_two(height) || width < 64 || height < 64) return 0;
-    const std::uint32_t bytes = width * height / 2;
+    const std::uint64_t size = std::uint64_t(width) * height / 2;
+    if (size > 0xFFFFFFFFu) return 0;
+    const std::uint32_t bytes = static_cast<std::uint32_t>(size);
     std::uint8_t* copy = scratch(bytes);
     if (!copy) return 0;
     const auto* src = static_cast<const std::uint8_t*>(texels);

@@ -54,15 +54,20 @@ void validate_target(D3DContext* c) {
     v |= oversampling_field(c) << 29;
     Reg(c, reg3d::ColourBuffer) = v;
 
-    // The clip rectangle: the whole target, or the viewport kept inside the target.
+    // The clip rectangle: the whole target (also before any viewport, all zero), the viewport
+    // kept inside the target, or nothing (left above right, top above bottom) for a viewport with
+    // one side 0.
     const std::int64_t width = aa ? static_cast<std::int64_t>(w * sx) : w;
     const std::int64_t height = aa ? static_cast<std::int64_t>(h * sy) : h;
     std::int64_t left = (af & 0x1000) ? 1 : 0, top = (af & 0x20000) ? 1 : 0;
     std::int64_t right = aa ? width - 1 : (af & 0x20000) ? w - 2 : w - 1;
     std::int64_t bottom = height - 1;
     const std::uint32_t* vp = c->viewport;
-    const bool viewport_given = vp[2] != 0 && vp[3] != 0;
-    if (viewport_given && !(vp[0] == 0 && vp[1] == 0 && vp[2] == w && vp[3] == h)) {
+    const bool no_viewport = vp[0] == 0 && vp[1] == 0 && vp[2] == 0 && vp[3] == 0;
+    if (!no_viewport && (vp[2] == 0 || vp[3] == 0)) {
+        left = top = 1;
+        right = bottom = 0;
+    } else if (!no_viewport && !(vp[0] == 0 && vp[1] == 0 && vp[2] == w && vp[3] == h)) {
         left = clamp_to(static_cast<std::int64_t>(double(vp[0]) * sx), width - 1);
         top = clamp_to(static_cast<std::int64_t>(double(vp[1]) * sy), height - 1);
         right = clamp_to(static_cast<std::int64_t>((double(vp[0]) + vp[2]) * sx) - 1, width - 1);
@@ -208,11 +213,13 @@ std::uint32_t SurfaceBits(const DDRAWI_DDRAWSURFACE_LCL* surface, SharedDriverDa
     return SurfacePixelFormat(surface, sd).dwRGBBitCount;
 }
 
+// W buffering scales by W whatever the range (before a WINFO the exponent is 0 and register 0x32
+// says the range was not supplied); table fog only with a usable range from WINFO.
 bool WScalingWanted(D3DContext* c) {
     const std::uint32_t r = c->RenderFlags;
-    const bool w_based = (r & rflag::WBuffer) || ((r & rflag::Fog) && c->fog_table_mode != 0);
-    return (r & rflag::Perspective) && w_based && c->w_range_exponent >= 1 && c->w_range_exponent <= 15 &&
-           !(sdd::AppCompatFlags.get(OwnerOf(c)) & 0x80000000);
+    const bool table_fog = (r & rflag::Fog) && c->fog_table_mode != 0 && c->w_range_exponent >= 1 &&
+                           c->w_range_exponent <= 15 && !(sdd::AppCompatFlags.get(OwnerOf(c)) & 0x80000000);
+    return (r & rflag::Perspective) && ((r & rflag::WBuffer) || table_fog);
 }
 
 void ValidateRenderStateGroups(D3DContext* c) {

@@ -68,6 +68,18 @@ static_assert(offsetof(D3DHAL_SETRENDERTARGETDATA, lpDDSZ) == 8);
 static_assert(offsetof(D3DHAL_SETRENDERTARGETDATA, ddrval) == 12);
 
 // ---- Render states -----------------------------------------------------------------------------
+// Values of render states the driver tests.
+constexpr DWORD D3DCULL_NONE = 1;  // D3DCULL
+constexpr DWORD D3DCULL_CW = 2;
+constexpr DWORD D3DCULL_CCW = 3;
+constexpr DWORD D3DCMP_LESSEQUAL = 4;  // D3DCMPFUNC
+constexpr DWORD D3DFILL_POINT = 1;     // D3DRENDERSTATE_FILLMODE
+constexpr DWORD D3DFILL_WIREFRAME = 2;
+constexpr DWORD D3DFILL_SOLID = 3;
+constexpr DWORD D3DSHADE_FLAT = 1;  // D3DSHADEMODE
+constexpr DWORD D3DWRAP_U = 0x1;  // D3DRENDERSTATE_WRAP0 and WRAP1 bits
+constexpr DWORD D3DWRAP_V = 0x2;
+
 // An execute buffer's records: dwCount pairs of u32 (state, value) from dwOffset bytes into the
 // buffer surface's memory.
 struct D3DHAL_RENDERSTATEDATA {

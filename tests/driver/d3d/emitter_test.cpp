@@ -418,6 +418,40 @@ TEST_F(EmitterTest, FlatShadingSendsEveryTriangleAsItsOwnListPacket) {
     EXPECT_EQ(Ids(p[1]), (std::vector<std::uint32_t>{2, 3, 1}));  // triangle (1, 2, 3) as second, third, first
 }
 
+// Per-triangle mode (a strip of five vertices as three packets, else one run): flat shading, or a
+// textured stage whose WRAP state (WRAP0 for stage 0, WRAP1 for stage 1) has bit 0 or 1.
+TEST_F(EmitterTest, PerTriangleModeByShadingAndEachStagesWrap) {
+    const struct {
+        const char* what;
+        std::uint32_t shade;
+        bool stage0, stage1;
+        std::uint32_t wrap0, wrap1;
+        std::size_t packets;
+    } cases[] = {
+        {"Gouraud, no wrapping", 2, true, true, 0, 0, 1},
+        {"flat", 1, false, false, 0, 0, 3},
+        {"stage 0 wraps U", 2, true, false, 1, 0, 3},
+        {"stage 0 wraps V", 2, true, false, 2, 0, 3},
+        {"stage 0 wraps W only", 2, true, false, 4, 0, 1},
+        {"WRAP0 without a stage 0 texture", 2, false, true, 3, 0, 1},
+        {"stage 1 wraps U", 2, false, true, 0, 1, 3},
+        {"stage 1 wraps V", 2, true, true, 0, 2, 3},
+        {"stage 1 wraps W only", 2, false, true, 0, 4, 1},
+        {"WRAP1 without a stage 1 texture", 2, true, false, 0, 3, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        c->shade_mode = k.shade;
+        c->StageStates[0][tss::Texture] = k.stage0 ? 0x1234 : 0;
+        c->StageStates[1][tss::Texture] = k.stage1 ? 0x5678 : 0;
+        c->wrap0 = k.wrap0;
+        c->wrap1 = k.wrap1;
+        std::vector<TlVertex> v = Strip(5);
+        StripOf(v);
+        EXPECT_EQ(Packets().size(), k.packets);
+    }
+}
+
 // ---- Headers and vertex words ------------------------------------------------------------------
 // Two coordinate sets (stage 0 uses set 1, stage 1 set 0): the absence bits and the words of a
 // packet vertex for 0, 1 and 2 textured stages, and for formats without colours.

@@ -1,5 +1,6 @@
 // Points, lines and wireframe as quads: the quad corners, the flat colour of wireframe edges, the
 // edge flags of triangle records, and the fill-mode table.
+#include "platform/ddraw/d3dhal_driver.h"
 #include "tests/driver/d3d/draw_fixture.h"
 
 namespace {
@@ -109,15 +110,40 @@ TEST_F(EmulationTest, TriangleRecordEdgeFlags) {
     }
 }
 
-// Execute-buffer triangles in point fill: culled, and flag 0x100 draws only the third vertex.
-TEST_F(EmulationTest, ExecuteTrianglesPointDrawsTheFlaggedVertexOfVisibleTriangles) {
+// Execute-buffer triangles in point fill: culled, and each flag draws one vertex as a point: 0x100
+// the third, 0x200 the second, 0x400 the first, in that order.
+TEST_F(EmulationTest, ExecuteTrianglesPointDrawsTheFlaggedVerticesOfVisibleTriangles) {
     std::vector<TlVertex> v = {V(0, 0), V(10, 0), V(10, 10)};
     const D3DINSTRUCTION ins{3, 8, 2};
-    const std::uint16_t records[8] = {0, 1, 2, 0x100, 0, 2, 1, 0x100};  // the second is a back face
-    ExecuteTrianglesPoint(c, &ins, v.data(), records);
+    auto point = [](float x, float y) { return Quad{{x + 0.5f, y + 0.5f}, {x - 0.5f, y + 0.5f}, {x - 0.5f, y - 0.5f}, {x + 0.5f, y - 0.5f}}; };
+    const Quad v1 = point(0, 0), v2 = point(10, 0), v3 = point(10, 10);
+    const struct {
+        std::uint16_t flags;
+        std::vector<const Quad*> points;
+    } cases[] = {{0x100, {&v3}}, {0x200, {&v2}}, {0x400, {&v1}}, {0x700, {&v3, &v2, &v1}}, {0x500, {&v3, &v1}}, {0, {}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.flags);
+        // The second record is a back face: culled whatever its flags.
+        const std::uint16_t records[8] = {0, 1, 2, k.flags, 0, 2, 1, k.flags};
+        ExecuteTrianglesPoint(c, &ins, v.data(), records);
+        const auto p = Packets();
+        ASSERT_EQ(p.size(), k.points.size());
+        for (std::size_t i = 0; i < p.size(); ++i) ExpectQuad(p[i], *k.points[i]);
+    }
+}
+
+// Point records draw vertices wFirst to wFirst + wCount - 1, past index 65535 as well.
+TEST_F(EmulationTest, ExecutePointsRunPastVertex65535) {
+    std::vector<TlVertex> v(65537, V(1, 1));
+    v[65535] = V(2, 2);
+    v[65536] = V(3, 3);
+    const D3DINSTRUCTION ins{D3DOP_POINT, 4, 1};
+    const std::uint16_t record[2] = {2, 65535};  // wCount, wFirst
+    ExecutePoints(c, &ins, v.data(), record);
     const auto p = Packets();
-    ASSERT_EQ(p.size(), 1u);
-    ExpectQuad(p[0], {{10.5f, 10.5f}, {9.5f, 10.5f}, {9.5f, 9.5f}, {10.5f, 9.5f}});
+    ASSERT_EQ(p.size(), 2u);
+    ExpectQuad(p[0], {{2.5f, 2.5f}, {1.5f, 2.5f}, {1.5f, 1.5f}, {2.5f, 1.5f}});
+    ExpectQuad(p[1], {{3.5f, 3.5f}, {2.5f, 3.5f}, {2.5f, 2.5f}, {3.5f, 2.5f}});
 }
 
 TEST_F(EmulationTest, FillModesOutsideOneToThreeDrawNothing) {

@@ -278,25 +278,53 @@ TEST_F(FogTest, LinearFogDegenerateInputsGetDefinedEntries) {
     Sent(BuildLinearFogTable);
 }
 
-TEST_F(FogTest, ValidationChoosesTheBuilderByTheWCondition) {
-    // W buffering with perspective and a W range: table fog, kept in the context.
-    SetOneRenderState(c, rs::TexturePerspective, 1);
-    SetOneRenderState(c, rs::ZEnable, 2);
-    c->w_range_exponent = 10;
-    Range(1, 0.5f, 0.9f);
-    Validate(c);
-    EXPECT_NE(c->fog_table[0], 0u);
-    EXPECT_EQ(chip::engine_reg(0x32) >> 7 & 0xFF, 10u);
-    EXPECT_TRUE(chip::engine_reg(0x32) & (1u << 30));  // no WINFO
-    EXPECT_FALSE(chip::engine_reg(0x32) & (1u << 31));
-    // Exponent 16 is out of range: Z-based, the linear builder.
-    std::fill(std::begin(c->fog_table), std::end(c->fog_table), 0u);
-    c->w_range_exponent = 16;
-    c->DirtyBits |= dirty::DepthControl;
-    Validate(c);
-    EXPECT_EQ(c->fog_table[0], 0u);
-    EXPECT_EQ(chip::engine_reg(0x32) >> 7 & 0xFF, 0u);
-    EXPECT_TRUE(chip::engine_reg(0x32) & (1u << 31));
+// W scaling (register 0x32 bit 31 clear, the exponent in bits 7-14, bit 30 while no WINFO gave
+// the range) and the table-fog builder: with TEXTUREPERSPECTIVE, W buffering always; table fog
+// (FOGENABLE, FOGTABLEMODE not 0) only with an exponent of 1 to 15 and AppCompatFlags bit
+// 0x80000000 clear.
+struct WConditionCase {
+    const char* what;
+    std::uint32_t perspective, z_enable, fog, fog_mode, exponent, app_compat;
+    bool winfo;
+    bool w_scaling;
+};
+const WConditionCase kWConditions[] = {
+    {"W buffering before any WINFO", 1, 2, 0, 0, 0, 0, false, true},
+    {"W buffering, range from WINFO", 1, 2, 0, 0, 10, 0, true, true},
+    {"W buffering, exponent 16", 1, 2, 0, 0, 16, 0, true, true},
+    {"W buffering with AppCompatFlags 0x80000000", 1, 2, 0, 0, 10, 0x80000000, true, true},
+    {"W buffering without perspective", 0, 2, 0, 0, 10, 0, true, false},
+    {"table fog, exponent 0", 1, 1, 1, 1, 0, 0, false, false},
+    {"table fog, exponent 1", 1, 1, 1, 1, 1, 0, true, true},
+    {"table fog, exponent 15", 1, 1, 1, 2, 15, 0, true, true},
+    {"table fog, exponent 16", 1, 1, 1, 3, 16, 0, true, false},
+    {"table fog with AppCompatFlags 0x80000000", 1, 1, 1, 1, 10, 0x80000000, true, false},
+    {"table fog without perspective", 0, 1, 1, 1, 10, 0, true, false},
+    {"vertex fog (FOGTABLEMODE 0)", 1, 1, 1, 0, 10, 0, true, false},
+    {"fog off", 1, 1, 0, 1, 10, 0, true, false},
+};
+
+TEST_F(FogTest, ValidationChoosesWScalingAndTheBuilderByTheWCondition) {
+    for (const WConditionCase& k : kWConditions) {
+        SCOPED_TRACE(k.what);
+        sdd::AppCompatFlags.put(sd, k.app_compat);
+        SetOneRenderState(c, rs::TexturePerspective, k.perspective);
+        SetOneRenderState(c, rs::ZEnable, k.z_enable);
+        SetOneRenderState(c, rs::FogEnable, k.fog);
+        SetOneRenderState(c, rs::FogTableMode, k.fog_mode);
+        Range(k.fog_mode, 0.5f, 0.9f);
+        c->w_range_exponent = k.exponent;
+        c->RenderFlags = k.winfo ? c->RenderFlags | rflag::WInfo : c->RenderFlags & ~rflag::WInfo;
+        c->DirtyBits |= dirty::DepthControl;
+        std::fill(std::begin(c->fog_table), std::end(c->fog_table), 0u);
+        Validate(c);
+        const std::uint32_t r = chip::engine_reg(0x32);
+        EXPECT_EQ(r >> 7 & 0xFF, k.w_scaling ? k.exponent : 0u);
+        EXPECT_EQ((r >> 30) & 1, k.w_scaling && !k.winfo ? 1u : 0u);
+        EXPECT_EQ(r >> 31, k.w_scaling ? 0u : 1u);
+        // Only the table builder keeps its table in the context.
+        EXPECT_EQ(c->fog_table[0] != 0, k.w_scaling);
+    }
 }
 
 }  // namespace

@@ -211,6 +211,59 @@ TEST_F(RenderPrimitiveTest, PointsFromTheirFirstVertex) {
     EXPECT_EQ(Packets().size(), 3 * per_point);
 }
 
+// Triangle instructions by FILLMODE: 1 the flagged vertices as points (0x100: V3, in V3's colour),
+// 2 the flagged edges (0x100: V1-V2, shaded from V1 to V2), 3 the solid triangle, other modes
+// nothing.
+TEST_F(RenderPrimitiveTest, TrianglesByFillMode) {
+    const struct {
+        std::uint32_t fill;
+        std::vector<std::vector<std::uint32_t>> ids;  // per packet, sorted
+    } cases[] = {{1, {{3, 3, 3, 3}}}, {2, {{1, 1, 2, 2}}}, {3, {{1, 2, 3}}}, {0, {}}, {4, {}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.fill);
+        SetOneRenderState(c, rs::FillMode, k.fill);
+        EXPECT_EQ(Execute(D3DOP_TRIANGLE, 8, 1, {0, 1, 2, 0x100}, tri).ddrval, D3D_OK);
+        std::vector<std::vector<std::uint32_t>> got;
+        for (const chip::DrawPacket& p : Packets()) {
+            got.push_back(Ids(p));
+            std::sort(got.back().begin(), got.back().end());
+        }
+        EXPECT_EQ(got, k.ids);
+    }
+}
+
+// DrawOneIndexedPrimitive draws points and lines through its index list: the packets of
+// DrawOnePrimitive given the vertices the indices pick.
+TEST_F(LegacyDrawTest, IndexedPointsAndLinesGoThroughTheIndices) {
+    std::vector<TlVertex> v = {V(0, 0, 1), V(0, 10, 2), V(10, 0, 3), V(10, 10, 4)};
+    const struct {
+        DWORD type;
+        std::vector<WORD> indices;
+    } cases[] = {
+        {D3DPT_POINTLIST, {3, 0, 2}},     {D3DPT_LINELIST, {3, 1, 2, 0, 1}}, {D3DPT_LINESTRIP, {3, 1, 0, 2}},
+        {D3DPT_LINESTRIP, {2}},           {D3DPT_LINELIST, {1}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << k.type << ", " << k.indices.size() << " indices");
+        std::vector<TlVertex> picked;
+        for (WORD i : k.indices) picked.push_back(v[i]);
+        DrawOne(k.type, picked);
+        const std::vector<chip::DrawPacket> want = Packets();
+        std::vector<WORD> indices = k.indices;
+        D3DHAL_DRAWONEINDEXEDPRIMITIVEDATA d{Handle(c), 0, k.type, 0x1C4, v.data(), 4, indices.data(),
+                                             static_cast<DWORD>(indices.size()), 1};
+        EXPECT_EQ(DrawOneIndexedPrimitive(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddrval, D3D_OK);
+        const std::vector<chip::DrawPacket> got = Packets();
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_EQ(got.empty(), k.indices.size() < 2);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].header, want[i].header) << "packet " << i;
+            EXPECT_EQ(got[i].vertices, want[i].vertices) << "packet " << i;
+        }
+    }
+}
+
 TEST_F(RenderPrimitiveTest, ZVisibleReportsVisibleAndDrawsNothing) {
     SetOneRenderState(c, rs::ZVisible, 1);
     const D3DHAL_RENDERPRIMITIVEDATA d = Execute(D3DOP_TRIANGLE, 8, 1, {0, 1, 2, 0}, tri);

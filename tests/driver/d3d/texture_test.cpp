@@ -346,6 +346,27 @@ TEST_F(PaletteWaitTest, AFillingFifoRestartsTheCount) {
     EXPECT_EQ(t->current_slot, 0u);
 }
 
+// Another process's DriverInit may raise PS while the texture exists: the texture keeps the
+// slots its arrays and palette block were made for.
+TEST_F(PaletteWaitTest, ARaisedSlotCountLeavesAnExistingTextureWithItsOwnSlots) {
+    ASSERT_EQ(sdd::Ps.get(sd), 2u);
+    const std::uint32_t block = t->palette_block;
+    const std::uint32_t beyond = block + 2 * 512;  // video memory past the texture's two slots
+    chip::mmio_write16(beyond, 0x1234);
+    sdd::Ps.put(sd, 4);
+    const BYTE reds[] = {0x08, 0x10, 0x18};
+    const std::uint32_t slots[] = {1, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        SendPendingTag();
+        ChangePalette(reds[i]);
+        EXPECT_EQ(t->current_slot, slots[i]);
+        EXPECT_EQ(SlotEntry(t, slots[i], 0), static_cast<std::uint16_t>((reds[i] >> 3) << 11));
+        EXPECT_EQ(chip::engine_reg(0x1F), block - vram + 512 * slots[i]);
+    }
+    EXPECT_EQ(chip::mmio_read16(beyond), 0x1234u);
+}
+
 TEST_F(PaletteWaitTest, PreparingAgainWaitsForSlotZero) {
     SendPendingTag();
     chip::delay_engine(3000);

@@ -85,6 +85,12 @@ TEST_F(TilerTest, SizesTheTilersRefuse) {
     EXPECT_EQ(TileTextureByDepth(t.data(), 64, 64, 4, false), 1u);
     fault::fail_call("HeapAlloc");
     EXPECT_EQ(TileTextureByDepth(t.data(), 64, 64, 8, false), 0u);
+    // DXT1 textures whose scratch copy (width x height / 2 bytes) would not fit in 32 bits: sides
+    // whose product is 2^33 and 2^34 (both 0 in 32 bits); the texels stay as they were.
+    const std::vector<std::uint8_t> before = t;
+    EXPECT_EQ(TileDxt1Texture(t.data(), 131072, 65536), 0u);
+    EXPECT_EQ(TileDxt1Texture(t.data(), 65536, 262144), 0u);
+    EXPECT_EQ(t, before);
 }
 
 class D3DBufferTest : public D3DFixture {

@@ -1,5 +1,6 @@
 // State validation: the packets a new context sends, the short and long forms, the target and
 // clip, blend factors and the stage filters.
+#include <bit>
 #include <cmath>
 
 #include "driver/d3d/validation_internal.h"
@@ -106,6 +107,12 @@ TEST_F(ValidationTest, ViewportIsKeptInsideTheTarget) {
         {600, 400, 100, 100, 0, 600, 400, 639, 479},
         {700, 500, 10, 10, 0, 639, 479, 639, 479},
         {0x7FFFFFFF, 0, 0xFFFFFFFF, 5, 0, 639, 0, 639, 4},
+        // A viewport with one side 0 is empty (right = X - 1 or bottom = Y - 1): nothing is drawn,
+        // left above right and top above bottom, never a wrapped wide clip.
+        {0, 0, 0, 100, 0, 1, 1, 0, 0},
+        {0, 0, 100, 0, 0, 1, 1, 0, 0},
+        {10, 20, 0, 100, 0, 1, 1, 0, 0},
+        {10, 20, 100, 0, 0x20000, 1, 1, 0, 0},
     };
     for (const ViewportCase& k : cases) {
         SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.w << "x" << k.h);
@@ -151,6 +158,53 @@ TEST_F(ValidationTest, ThirtyTwoBitTargetAndOversampledBuffer) {
     SetOneRenderState(c, rs::Antialias, 0);
     Validate(c);
     EXPECT_EQ(chip::engine_reg(0x34) >> 29 & 3, 0u);
+}
+
+// Register 0x33: offset in 2 KB units; pitch in bits 25-30, in 64-pixel units for 16-bit depth and
+// 32-pixel units (bit 31 set) for 24- and 32-bit depth; bits 14-31 zero at other depths.
+TEST_F(ValidationTest, DepthBufferRegisterByDepth) {
+    struct DepthCase {
+        DWORD bits, width;
+        std::uint32_t pitch, bit31;
+    } cases[] = {
+        {16, 640, 10, 0}, {16, 100, 2, 0}, {16, 64, 1, 0},  {24, 640, 20, 1}, {24, 100, 4, 1},
+        {24, 32, 1, 1},   {32, 33, 2, 1},  {32, 32, 1, 1},  {32, 800, 25, 1}, {8, 640, 0, 0},
+    };
+    for (const DepthCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.bits << "-bit depth, " << k.width << " wide");
+        const DDPIXELFORMAT pf = px::Z(k.bits);
+        DDRAWI_DDRAWSURFACE_LCL* z = Surface(DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY, k.width, 480, kDepthAt, &pf);
+        DWORD h = 0;
+        ASSERT_EQ(Create(&h, target, z), D3D_OK);
+        Validate(Ctx(h));
+        EXPECT_EQ(chip::engine_reg(0x33), 0x700000u / 2048 | k.pitch << 25 | k.bit31 << 31);
+    }
+}
+
+// Register 0x31 from the stencil states: function - 1, bit 3 enabled, STENCILMASK in 4-11,
+// STENCILWRITEMASK in 12-19, the operations - 1 in 20-22, 23-25, 26-28; STENCILREF in register 0x32
+// bits 16-23. Once enabled, switching it off leaves always-pass with both masks 0xFF and keep.
+TEST_F(ValidationTest, StencilRegisterFields) {
+    struct StencilCase {
+        const char* what;
+        std::uint32_t enable, fail, zfail, pass, func, ref, mask, write_mask;
+        std::uint32_t reg31;
+    } cases[] = {
+        {"never enabled", 0, 2, 3, 4, 5, 0x40, 0x12, 0x34, 4 | 0x12 << 4 | 0x34 << 12 | 1 << 20 | 2 << 23 | 3 << 26},
+        {"enabled", 1, 2, 3, 4, 5, 0x40, 0x12, 0x34, 4 | 8 | 0x12 << 4 | 0x34 << 12 | 1 << 20 | 2 << 23 | 3 << 26},
+        {"masks kept to 8 bits", 1, 8, 1, 6, 8, 0x7F, 0x1AB, 0x2CD, 7 | 8 | 0xAB << 4 | 0xCD << 12 | 7 << 20 | 0 << 23 | 5 << 26},
+        {"switched off after use", 0, 2, 3, 4, 5, 0x40, 0x12, 0x34, 7 | 8 | 0xFF << 4 | 0xFF << 12},
+    };
+    D3DContext* c = NewContext();
+    for (const StencilCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::uint32_t values[] = {k.fail, k.zfail, k.pass, k.func, k.ref, k.mask, k.write_mask};
+        for (std::uint32_t i = 0; i < 7; ++i) SetOneRenderState(c, rs::StencilFail + i, values[i]);
+        SetOneRenderState(c, rs::StencilEnable, k.enable);
+        Validate(c);
+        EXPECT_EQ(chip::engine_reg(0x31), k.reg31);
+        EXPECT_EQ(chip::engine_reg(0x32) >> 16 & 0xFF, k.ref);
+    }
 }
 
 TEST_F(ValidationTest, BlendFactorCodes) {
@@ -237,6 +291,52 @@ TEST_F(StageValidationTest, FilterFollowsTheTextureSize) {
     }
 }
 
+// Register 0x36 bit 11: with AppCompatFlags 0x200000 and a two-unit trilinear stage 0 texture;
+// else with the depth test on, MIPFILTER 3 with MINFILTER 1, or both filters at most 1 and either
+// W scaling on with ZFUNC 7 or a stage 0 texture of at most 16 x 16; with the depth test off,
+// when no stage is textured. AppCompatFlags 0x20000000 clears it.
+TEST_F(StageValidationTest, RenderingModeBit) {
+    struct ModeCase {
+        const char* what;
+        DWORD w, h;  // 0: no texture
+        std::uint32_t z_enable, z_func, mag, min, mip, af;
+        bool two_unit, bit11;
+    } cases[] = {
+        {"W scaling, ZFUNC 7", 64, 64, 2, 7, 1, 1, 1, 0, false, true},
+        {"Z buffer (W scaling off), ZFUNC 7", 64, 64, 1, 7, 1, 1, 1, 0, false, false},
+        {"W scaling, ZFUNC 4", 64, 64, 2, 4, 1, 1, 1, 0, false, false},
+        {"W scaling, ZFUNC 7, MAGFILTER 2", 64, 64, 2, 7, 2, 1, 1, 0, false, false},
+        {"16 x 16 texture", 16, 16, 1, 4, 1, 1, 1, 0, false, true},
+        {"32 x 16 texture", 32, 16, 1, 4, 1, 1, 1, 0, false, false},
+        {"16 x 32 texture", 16, 32, 1, 4, 1, 1, 1, 0, false, false},
+        {"16 x 16 texture, MINFILTER 2", 16, 16, 1, 4, 1, 2, 1, 0, false, false},
+        {"MIPFILTER 3 with MINFILTER 1", 64, 64, 1, 4, 2, 1, 3, 0, false, true},
+        {"MIPFILTER 3 with MINFILTER 2", 16, 16, 1, 4, 1, 2, 3, 0, false, false},
+        {"AppCompatFlags 0x200000, two-unit texture", 64, 64, 1, 4, 2, 2, 1, 0x200000, true, true},
+        {"AppCompatFlags 0x200000, one-unit texture", 64, 64, 1, 4, 2, 2, 1, 0x200000, false, false},
+        {"AppCompatFlags 0x20000000", 16, 16, 1, 4, 1, 1, 1, 0x20000000, false, false},
+        {"depth test off, no texture", 0, 0, 0, 4, 2, 2, 1, 0, false, true},
+        {"depth test off, textured", 64, 64, 0, 4, 1, 1, 1, 0, false, false},
+    };
+    for (const ModeCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        sdd::AppCompatFlags.put(sd, 0);
+        if (k.w) Textured(k.w, k.h, &px::Rgb565)->two_unit_trilinear = k.two_unit ? 1 : 0;
+        else c = NewContext();
+        sdd::AppCompatFlags.put(sd, k.af);
+        SetOneRenderState(c, rs::TexturePerspective, 1);
+        SetOneRenderState(c, rs::ZEnable, 1);  // from 1, so that every value is a change
+        SetOneRenderState(c, rs::ZEnable, k.z_enable);
+        SetOneRenderState(c, rs::ZFunc, k.z_func);
+        SetStage(tss::MagFilter, k.mag);
+        SetStage(tss::MinFilter, k.min);
+        SetStage(tss::MipFilter, k.mip);
+        c->DirtyBits |= dirty::DepthControl;
+        Validate(c);
+        EXPECT_EQ((chip::engine_reg(0x36) >> 11) & 1, k.bit11 ? 1u : 0u);
+    }
+}
+
 TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
     t->surface->lpSurfMore->dwMipMapCount = 7;
@@ -245,7 +345,11 @@ TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     Validate(c);
     ASSERT_EQ(t->level_count, 7u);
     ASSERT_EQ(t->automatic_mips, 0u);
-    // Trilinear: by both texture units, stage 1 sampling stage 0's texture.
+    // Trilinear: by both texture units, stage 1 sampling stage 0's texture with stage 0's
+    // filter, addressing (U clamp 1, V mirror 2), LOD bias (1.0: 16) and last level (6).
+    SetStage(tss::AddressU, 3);
+    SetStage(tss::AddressV, 2);
+    SetStage(tss::MipMapLodBias, std::bit_cast<std::uint32_t>(1.0f));
     SetStage(tss::MinFilter, 2);
     SetStage(tss::MipFilter, 3);
     Validate(c);
@@ -253,7 +357,9 @@ TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
     EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, 0x11000000u);
     EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
-    EXPECT_EQ(chip::engine_reg(0x21) & 0xE00007, 0xE00005u);
+    EXPECT_EQ(chip::engine_reg(0x21), (chip::engine_reg(0x20) & ~2u) | 0xE00005u);
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xFFFFF, 5u | 16u << 3 | 6u << 12 | 1u << 16 | 2u << 18);
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xE00000, 0xE00000u);
     EXPECT_EQ(chip::engine_reg(0x25) & ~0xFC87EAE0u, 0x872A00u & ~0xFC87EAE0u);
     // Linear between mip levels: one unit again.
     SetStage(tss::MipFilter, 2);
