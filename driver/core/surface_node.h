@@ -16,7 +16,10 @@ struct SurfaceNode {
     std::uint32_t loaded_palette;
     std::uint32_t palette_block;
     std::uint32_t stride_class;
-    std::uint32_t capture_size;
+    union {
+        std::uint32_t capture_size;   // overlays
+        std::uint32_t palette_slots;  // 8-bit textures: the slots the palette block was made with
+    };
     std::uint32_t capture_buffer;
     std::uint32_t capture_address;
     std::uint32_t capture_flags;      // 0x1000000: busmaster capture surface

@@ -35,7 +35,7 @@ struct HalTexture {
     std::uint32_t two_unit_trilinear;  // 1: may be filtered trilinearly by both texture units
     HalTexture* previous;
     HalTexture* next;
-    std::uint32_t slot_count;        // palette slots the arrays (and the palette block) were made for
+    std::uint32_t slot_count;        // palette slots in use: no more than the arrays and the palette block hold
 };
 static_assert(offsetof(HalTexture, surface) == 32);
 static_assert(offsetof(HalTexture, descriptor) == 56);

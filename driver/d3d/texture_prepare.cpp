@@ -132,6 +132,9 @@ void PrepareTextureObject(HalTexture* t, D3DContext* c) {
         t->current_slot = 0;
         if (TexturePalette(t)) {
             t->palette_block = node->palette_block;
+            // The block holds the slots of the PS in effect when the surface was made, which
+            // another process's DriverInit may since have raised.
+            if (t->palette_block && node->palette_slots < t->slot_count) t->slot_count = node->palette_slots;
             WaitForPaletteSlot(t, c);
             ConvertPaletteIntoSlot(t, 0);
         } else if (!t->palette_block) {

@@ -124,6 +124,7 @@ bool place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s) {
 struct Placement {
     FLATPTR base = 0;
     FLATPTR palette = 0;
+    std::uint32_t palette_slots = 0;  // the block holds PS slots of 512 bytes
     int heap = 0;
 };
 
@@ -139,7 +140,7 @@ bool try_heap(SurfaceCreation& c, int heap, DWORD row_bytes, DWORD rows, bool pa
             return false;
         }
     }
-    *out = Placement{base, pal, heap};
+    *out = Placement{base, pal, pal ? sdd::Ps.get(c.sd) : 0, heap};
     return true;
 }
 
@@ -172,6 +173,7 @@ void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_
             node->texture_state &= ~texstate::LaterLevel;
             node->owned_block = p.base;
             node->palette_block = p.palette;
+            node->palette_slots = p.palette_slots;
         } else {
             node->texture_state |= texstate::LaterLevel;
         }

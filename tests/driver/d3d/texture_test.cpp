@@ -346,25 +346,38 @@ TEST_F(PaletteWaitTest, AFillingFifoRestartsTheCount) {
     EXPECT_EQ(t->current_slot, 0u);
 }
 
-// Another process's DriverInit may raise PS while the texture exists: the texture keeps the
-// slots its arrays and palette block were made for.
-TEST_F(PaletteWaitTest, ARaisedSlotCountLeavesAnExistingTextureWithItsOwnSlots) {
-    ASSERT_EQ(sdd::Ps.get(sd), 2u);
-    const std::uint32_t block = t->palette_block;
-    const std::uint32_t beyond = block + 2 * 512;  // video memory past the texture's two slots
-    chip::mmio_write16(beyond, 0x1234);
-    sdd::Ps.put(sd, 4);
-    const BYTE reds[] = {0x08, 0x10, 0x18};
-    const std::uint32_t slots[] = {1, 0, 1};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
+// Another process's DriverInit may raise PS while a texture exists: the texture keeps to the two
+// slots its surface's palette block was made with, whether its slot arrays were made before the
+// raise or only on its first use after it.
+TEST_F(PaletteWaitTest, ARaisedSlotCountLeavesATextureWithItsPaletteBlocksSlots) {
+    for (bool used_before_raise : {true, false}) {
+        SCOPED_TRACE(used_before_raise ? "slot arrays made before the raise" : "slot arrays made after the raise");
+        sdd::Ps.put(sd, 2);
+        t = Palettised(DDRAWIPAL_256);  // its surface and palette block made at PS = 2
+        palette = t->surface->lpDDPalette;
+        const std::uint32_t block = SurfaceNodeOf(t->surface)->palette_block;
+        const std::uint32_t beyond = block + 2 * 512;  // video memory past the block's two slots
+        chip::mmio_write16(beyond, 0x1234);
+        chip::mmio_write16(beyond + 510, 0x5678);
+        Bind(c, 0, t);
+        if (used_before_raise) Validate(c);
+        sdd::Ps.put(sd, 4);
+        if (!used_before_raise) Validate(c);
+        ASSERT_EQ(t->palette_block, block);
+        const BYTE reds[] = {0x08, 0x10, 0x18, 0x20};
+        const std::uint32_t slots[] = {1, 0, 1, 0};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            SendPendingTag();
+            ChangePalette(reds[i]);
+            EXPECT_EQ(t->current_slot, slots[i]);
+            EXPECT_EQ(SlotEntry(t, slots[i], 0), static_cast<std::uint16_t>((reds[i] >> 3) << 11));
+            EXPECT_EQ(chip::engine_reg(0x1F), block - vram + 512 * slots[i]);
+        }
+        EXPECT_EQ(chip::mmio_read16(beyond), 0x1234u);
+        EXPECT_EQ(chip::mmio_read16(beyond + 510), 0x5678u);
         SendPendingTag();
-        ChangePalette(reds[i]);
-        EXPECT_EQ(t->current_slot, slots[i]);
-        EXPECT_EQ(SlotEntry(t, slots[i], 0), static_cast<std::uint16_t>((reds[i] >> 3) << 11));
-        EXPECT_EQ(chip::engine_reg(0x1F), block - vram + 512 * slots[i]);
     }
-    EXPECT_EQ(chip::mmio_read16(beyond), 0x1234u);
 }
 
 TEST_F(PaletteWaitTest, PreparingAgainWaitsForSlotZero) {
