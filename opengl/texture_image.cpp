@@ -158,6 +158,12 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
                const void* pixels, int handle) {
     if (handle < 0 || handle >= kTextureHandles) return 0;
     TextureCacheEntry* e = &g_texture_cache[handle];
+    // A 2048 texture has 12 levels: mipmap levels run to 11, and a compressed chain given at
+    // level -k (k + 1 levels) to -11.
+    if (level < -kLargestLevel || level > kLargestLevel) {
+        LogPrintf("TexImage2D: level %d outside the largest chain", level);
+        return 0;
+    }
     if (width < 1 || height < 1 || width > kLargestTexture || height > kLargestTexture) {
         LogPrintf("TexImage2D: unsupported size %dx%d", width, height);
         return 0;

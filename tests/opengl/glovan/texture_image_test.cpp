@@ -1,6 +1,8 @@
 // Texture images: the device format of each internal format, sources in each pixel format, sizes
 // and levels, automatic compression with its sizes and the alpha-compare decision, and
 // sub-rectangles.
+#include <climits>
+
 #include "tests/opengl/glovan/texture_fixture.h"
 
 namespace {
@@ -162,6 +164,57 @@ TEST_F(TextureImages, MipmapLevelsMustHaveTheirSize) {
                                         "FrxLoadTextureRect(" + std::to_string(source) + ", 0x90, 0, 0, 1, 4, 1, 2, 1)"}));
     EXPECT_TRUE(g_texture_cache[handle].all_levels);
     EXPECT_EQ(ferrox::texel(source, 1, 1, 0), 0x20202020u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+// A 2048 texture has the largest chain, 12 levels: mipmap levels run to 11 and a compressed chain
+// given at level -k holds k + 1 levels, so k runs to 11 too. Other levels are refused before the
+// record or the device is touched.
+TEST_F(TextureImages, LevelsOutsideTheLargestChainAreRefused) {
+    Option("TextureCache", 0);
+    Context();
+    const std::vector<std::uint8_t> blocks(CompressedChainSize(2048, 1, 12), 0);
+    const std::vector<std::uint8_t> row = Uniform(2048, 1, 0x10203040);
+    const std::uint8_t texel[4] = {1, 2, 3, 4};
+    struct Case {
+        GLint level;
+        GLint internal_format;
+        GLenum format;
+        const void* pixels;
+        int width;
+        bool taken;
+    };
+    int mipmapped = -1;
+    const Case cases[] = {
+        {INT_MIN, GL_RGB_ZQTC, GL_RGB_ZQTC, blocks.data(), 2048, false},
+        {-12, GL_RGB_ZQTC, GL_RGB_ZQTC, blocks.data(), 2048, false},
+        {-11, GL_RGB_ZQTC, GL_RGB_ZQTC, blocks.data(), 2048, true},
+        {11, 3, GL_RGBA, texel, 1, true},
+        {12, 3, GL_RGBA, texel, 1, false},
+        {INT_MAX, 3, GL_RGBA, texel, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const int handle = BindNew(static_cast<GLuint>(&c - cases + 1));
+        // Mipmap levels go into an uncompressed 2048 x 1 texture of 12 levels.
+        if (c.level > 0) Image(3, 2048, 1, GL_RGBA, row.data());
+        if (c.level == 11) mipmapped = handle;
+        const TextureCacheEntry before = g_texture_cache[handle];
+        ferrox::clear_calls();
+        win32::debug_clear();
+        Image(c.internal_format, c.width, 1, c.format, c.pixels, c.level);
+        if (c.taken) {
+            EXPECT_FALSE(ferrox::calls().empty());
+            EXPECT_EQ(g_texture_cache[handle].level_count, 12);
+            EXPECT_FALSE(g_texture_cache[handle].error);
+        } else {
+            EXPECT_TRUE(ferrox::calls().empty());
+            EXPECT_EQ(Log(), (std::vector<std::string>{"TexImage2D: level " + std::to_string(c.level) +
+                                                       " outside the largest chain\n"}));
+            EXPECT_EQ(std::memcmp(&before, &g_texture_cache[handle], sizeof before), 0);
+        }
+    }
+    EXPECT_EQ(ferrox::texel(g_texture_cache[mipmapped].source_handle, 11, 0, 0), 0x04010203u);
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
