@@ -191,6 +191,8 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
     }
     const bool power_of_two = IsPowerOfTwo(width) && IsPowerOfTwo(height);
     SourceImage image;
+    // Where the texture lives follows the format chosen for the image, before any compression.
+    std::uint32_t placement = Placement(f.format_code);
     if (f.compression == AutoCompression::kAlways) {
         if (!PrepareCompressedSource(e, level, width, height, format, type, pixels, &image)) return 0;
         if (!image.blocks && !image.own_blocks)
@@ -206,7 +208,10 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
         bool compress = g_options.auto_zqtc && pixels && power_of_two && released == 0;
         if (f.compression == AutoCompression::kAlphaCompare) {
             image.alpha_compare = g_options.auto_zqtc && pixels && BinaryAlpha(image.texels, TexelCount(width, height));
-            if (image.alpha_compare) f.format_code = kFormatAlphaCompare;
+            if (image.alpha_compare) {
+                f.format_code = kFormatAlphaCompare;
+                placement = Placement(f.format_code);
+            }
             compress = compress && image.alpha_compare;
         }
         compress = compress && f.compression != AutoCompression::kNever;
@@ -235,7 +240,6 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
     }
     if (image.own_blocks) image.blocks = image.own_blocks;
 
-    const std::uint32_t placement = Placement(f.format_code);
     const bool created = CreateDeviceTexture(e, f, placement, width, height, &image);
     std::free(image.own_blocks);
     if (!created) {

@@ -294,8 +294,12 @@ TEST_F(TextureImages, AlphaCompareOnlyForAlphasOfZeroAndFull) {
         std::uint32_t pixel_flags;
     };
     const Case cases[] = {
-        {"opaque", 4, 255, 255, 0xC0000000, 0x10},
-        {"0 and 255", GL_RGBA8, 0, 255, 0xC0000000, 0x10},
+        // Placed by the format chosen before compression: alpha compare (4), video memory.
+        {"opaque", 4, 255, 255, 0, 0x10},
+        {"0 and 255", GL_RGBA8, 0, 255, 0, 0x10},
+        {"RGB5_A1, 0 and 255", GL_RGB5_A1, 0, 255, 0, 0x10},
+        {"RGB (2)", 3, 255, 255, 0, 0x10},
+        {"indices (1)", GL_COLOR_INDEX8_EXT, 0, 0, 0xC0000000, 0x10},
         {"a 128", 4, 128, 255, 0xC0000005, 0x90},
         {"a 1", GL_RGBA4, 0, 1, 0xC0000005, 0x90},
         {"a 254, one bit of alpha", GL_RGB5_A1, 254, 255, 4, 0x90},
@@ -306,11 +310,12 @@ TEST_F(TextureImages, AlphaCompareOnlyForAlphasOfZeroAndFull) {
         std::vector<std::uint8_t> texels = Uniform(4, 4, 0xFF0000FF);
         for (int i = 0; i < 16; ++i) texels[4 * i + 3] = i < 8 ? c.alpha_a : c.alpha_b;
         ferrox::clear_calls();
-        Image(c.internal_format, 4, 4, GL_RGBA, texels.data());
+        const bool indexed = c.internal_format == GL_COLOR_INDEX8_EXT;
+        Image(c.internal_format, 4, 4, indexed ? GL_COLOR_INDEX : GL_RGBA, texels.data());
         ASSERT_EQ(Creates().size(), 1u);
         EXPECT_EQ(Creates()[0][0], c.create_format);
         EXPECT_EQ(Creates()[0][5], c.pixel_flags);
-        if (c.pixel_flags == 0x10) {
+        if (c.pixel_flags == 0x10 && !indexed) {
             // Encoded with alpha compare: rows 0 and 1 (alpha_a) transparent exactly when 0.
             const FrxHandle t = g_texture_cache[CurrentTexture()].source_handle;
             EXPECT_EQ(ferrox::texel(t, 0, 0, 0), c.alpha_a == 0 ? 0u : 0xFFFF0000u);
