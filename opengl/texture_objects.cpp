@@ -75,7 +75,11 @@ void glTexParameterf(GLenum, GLenum pname, GLfloat param) {
                 case GL_NEAREST_MIPMAP_NEAREST:
                 case GL_LINEAR_MIPMAP_NEAREST:
                 case GL_NEAREST_MIPMAP_LINEAR:
+                    o.filter = 3;
+                    o.mipmap_off = IsTextureMipmapped(handle) ? 0 : 1;
+                    break;
                 case GL_LINEAR_MIPMAP_LINEAR:
+                    // Without all its levels the texture keeps its filter and samples level 0.
                     if (IsTextureMipmapped(handle)) {
                         o.filter = 3;
                         o.mipmap_off = 0;

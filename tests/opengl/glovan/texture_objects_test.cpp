@@ -104,9 +104,15 @@ TEST_F(TextureObjects, FilterAndWrapParameters) {
     const Step steps[] = {
         {1, GL_TEXTURE_MAG_FILTER, GL_NEAREST, 0, 1},
         {1, GL_TEXTURE_MAG_FILTER, GL_LINEAR, 1, 1},
-        // Without all its levels a mipmap filter only turns the mipmaps off.
+        // Without all its levels the three other mipmap filters set filter 3 with the mipmaps
+        // off; GL_LINEAR_MIPMAP_LINEAR only turns the mipmaps off, leaving the filter as it was.
         {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR, 1, 1},
-        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST, 1, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST, 3, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR, 1, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST, 3, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST, 1, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR, 3, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR, 3, 1},
         {2, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST, 3, 0},
         {2, GL_TEXTURE_MAG_FILTER, GL_LINEAR, 3, 0},  // only a filter of 0 becomes 1
         {2, GL_TEXTURE_MIN_FILTER, GL_NEAREST, 1, 1},
