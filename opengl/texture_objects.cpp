@@ -40,6 +40,8 @@ void ApplyEnvironmentRule(int handle) {
 
 void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
     if (!GlovanActive()) return;
+    // The texture state is sent again whatever the call was.
+    g_batch.texture_state_valid = false;
     if (pname != GL_TEXTURE_ENV_MODE) {
         LogPrintf("glTexEnv: Unknown env %x (%f)", pname, static_cast<double>(param));
         return;
@@ -52,7 +54,6 @@ void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
         case GL_DECAL: ApplyEnvironmentRule(CurrentTexture()); break;
         default: LogPrintf("glTexEnv: Unknown GL_TEXTURE_ENV_MODE %x", g_texture_env_mode);
     }
-    g_batch.texture_state_valid = false;
 }
 
 void glTexParameterf(GLenum, GLenum pname, GLfloat param) {

@@ -78,7 +78,10 @@ TEST_F(TextureObjects, EnvironmentWordByModeAndAlpha) {
     glBindTexture(GL_TEXTURE_2D, 1);
     EXPECT_EQ(g_texture_objects[opaque].environment, 0u);
     EXPECT_EQ(g_texture_env_mode, 0x1234u);
+    // The texture state is made invalid in every case, an unknown parameter too.
+    g_batch.texture_state_valid = true;
     glTexEnvf(GL_TEXTURE_ENV, 0x2201, 2.5f);
+    EXPECT_FALSE(g_batch.texture_state_valid);
     EXPECT_EQ(Log(), (std::vector<std::string>{"glTexEnv: Unknown GL_TEXTURE_ENV_MODE 1234\n",
                                                "glTexEnv: Unknown env 2201 (2.500000)\n"}));
 }
