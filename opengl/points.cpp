@@ -117,8 +117,11 @@ void DrawPoint(const HwVertex& v) {
         const float scale = g_context.w_layout ? kSizeScaleW : kSizeScaleZ;
         half = Clamped(g_points.size * r * scale) / 2.0f;
     }
-    if (OutsideViewport(x, y, half)) return;
     const float depth = vp.scale_z * c.z * r + vp.offset_z;
+    // A point at the eye (w = 0) or so near it that 1 / w overflows has no window position; the
+    // viewport test compares false for such values, so they are refused here.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(half) || !std::isfinite(depth)) return;
+    if (OutsideViewport(x, y, half)) return;
     const std::uint32_t code = g_context.primitive_fan | (three_d_now ? kPointFlag3DNow : kPointFlag);
     DrawSquare(v, x, y, half, r, depth, code);
 }

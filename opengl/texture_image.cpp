@@ -158,6 +158,12 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
                const void* pixels, int handle) {
     if (handle < 0 || handle >= kTextureHandles) return 0;
     TextureCacheEntry* e = &g_texture_cache[handle];
+    // A 2048 texture has 12 levels: mipmap levels run to 11, and a compressed chain given at
+    // level -k (k + 1 levels) to -11.
+    if (level < -kLargestLevel || level > kLargestLevel) {
+        LogPrintf("TexImage2D: level %d outside the largest chain", level);
+        return 0;
+    }
     if (width < 1 || height < 1 || width > kLargestTexture || height > kLargestTexture) {
         LogPrintf("TexImage2D: unsupported size %dx%d", width, height);
         return 0;
@@ -185,6 +191,8 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
     }
     const bool power_of_two = IsPowerOfTwo(width) && IsPowerOfTwo(height);
     SourceImage image;
+    // Where the texture lives follows the format chosen for the image, before any compression.
+    std::uint32_t placement = Placement(f.format_code);
     if (f.compression == AutoCompression::kAlways) {
         if (!PrepareCompressedSource(e, level, width, height, format, type, pixels, &image)) return 0;
         if (!image.blocks && !image.own_blocks)
@@ -200,7 +208,10 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
         bool compress = g_options.auto_zqtc && pixels && power_of_two && released == 0;
         if (f.compression == AutoCompression::kAlphaCompare) {
             image.alpha_compare = g_options.auto_zqtc && pixels && BinaryAlpha(image.texels, TexelCount(width, height));
-            if (image.alpha_compare) f.format_code = kFormatAlphaCompare;
+            if (image.alpha_compare) {
+                f.format_code = kFormatAlphaCompare;
+                placement = Placement(f.format_code);
+            }
             compress = compress && image.alpha_compare;
         }
         compress = compress && f.compression != AutoCompression::kNever;
@@ -229,7 +240,6 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
     }
     if (image.own_blocks) image.blocks = image.own_blocks;
 
-    const std::uint32_t placement = Placement(f.format_code);
     const bool created = CreateDeviceTexture(e, f, placement, width, height, &image);
     std::free(image.own_blocks);
     if (!created) {

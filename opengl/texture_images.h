@@ -40,6 +40,7 @@ constexpr std::uint32_t kPlacementSource = 0x80000000u;
 constexpr std::uint32_t kPlacementSecond = 0xC0000000u;
 
 constexpr int kLargestTexture = 2048;
+constexpr int kLargestLevel = 11;  // the last level of a 2048 texture's chain
 
 // False for an internal format Glovan refuses.
 bool ChooseTextureFormat(GLint internal_format, GLenum format, TextureFormat* out);

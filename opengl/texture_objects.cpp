@@ -40,6 +40,8 @@ void ApplyEnvironmentRule(int handle) {
 
 void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
     if (!GlovanActive()) return;
+    // The texture state is sent again whatever the call was.
+    g_batch.texture_state_valid = false;
     if (pname != GL_TEXTURE_ENV_MODE) {
         LogPrintf("glTexEnv: Unknown env %x (%f)", pname, static_cast<double>(param));
         return;
@@ -52,7 +54,6 @@ void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
         case GL_DECAL: ApplyEnvironmentRule(CurrentTexture()); break;
         default: LogPrintf("glTexEnv: Unknown GL_TEXTURE_ENV_MODE %x", g_texture_env_mode);
     }
-    g_batch.texture_state_valid = false;
 }
 
 void glTexParameterf(GLenum, GLenum pname, GLfloat param) {
@@ -75,7 +76,11 @@ void glTexParameterf(GLenum, GLenum pname, GLfloat param) {
                 case GL_NEAREST_MIPMAP_NEAREST:
                 case GL_LINEAR_MIPMAP_NEAREST:
                 case GL_NEAREST_MIPMAP_LINEAR:
+                    o.filter = 3;
+                    o.mipmap_off = IsTextureMipmapped(handle) ? 0 : 1;
+                    break;
                 case GL_LINEAR_MIPMAP_LINEAR:
+                    // Without all its levels the texture keeps its filter and samples level 0.
                     if (IsTextureMipmapped(handle)) {
                         o.filter = 3;
                         o.mipmap_off = 0;

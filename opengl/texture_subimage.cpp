@@ -119,6 +119,10 @@ int TexSubImage2D(GLint level, GLint x, GLint y, GLsizei width, GLsizei height, 
     }
     if (e->state != kTextureResident) LogPrintf("Whoops!");
     LoadRectangle(e, e->source_handle, x, y, width, height, texels);
+    // Without the cache option a texture that came back after focus loss is drawn from a copy in
+    // video memory: the rectangle goes there too, or drawing would show the old texels.
+    if (e->state == kTextureCached && e->video_handle && e->video_handle != e->source_handle)
+        LoadRectangle(e, e->video_handle, x, y, width, height, texels);
     std::free(texels);
     return result;
 }

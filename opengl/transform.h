@@ -51,8 +51,12 @@ struct ViewportState {
     // W device: the depth range runs from 1 to 0, and its far value was halved.
     bool depth_reversed;
     bool depth_halved;
+    // A depth clear came due while the focus was away: it is done when the focus returns.
+    bool depth_clear_due;
 };
 extern ViewportState g_viewport_state;
+// Does the depth clear that came due while the focus was away (on focus return).
+void ClearDueDepth();
 
 // The code of a clip-space point. A point with w <= 0 (or a NaN) is always outside: it cannot be
 // projected.

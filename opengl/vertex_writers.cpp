@@ -82,7 +82,13 @@ void MultiTexCoordZ(const char* name, GLenum target, GLfloat s, GLfloat t) {
 
 }  // namespace
 
-std::uint32_t ColourChannelRounded(GLfloat c) { return static_cast<std::uint32_t>(__builtin_lrintf(Scaled(c))); }
+// The product of a float and 255 is exact in a double, so halves are found where they truly are
+// (in single precision 126.50000006 would become the tie 126.5 and round to even).
+std::uint32_t ColourChannelRounded(GLfloat c) {
+    const double v = static_cast<double>(c) * 255.0;
+    if (!(v > 0.0)) return 0;
+    return v > 255.0 ? 255u : static_cast<std::uint32_t>(__builtin_lrint(v));
+}
 
 std::uint32_t ColourChannelTruncated(GLfloat c) { return static_cast<std::uint32_t>(Scaled(c)); }
 

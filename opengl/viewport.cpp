@@ -32,7 +32,11 @@ float WBufferScale(double near_value, double far_value) {
 
 void ClearDepth() {
     GlovanContext& c = g_context;
-    if (c.focus_lost) return;  // the display is left: there is no buffer to clear
+    // The display is left and there is no buffer to clear: the clear waits for the focus.
+    if (c.focus_lost) {
+        g_viewport_state.depth_clear_due = true;
+        return;
+    }
     if (c.scene_open) {
         FrxEndScene();
         FrxClear(kFrxClearDepth);
@@ -76,6 +80,12 @@ void DepthRangeW(double near_value, double far_value) {
 }
 
 }  // namespace
+
+void ClearDueDepth() {
+    if (!g_viewport_state.depth_clear_due || g_context.focus_lost) return;
+    g_viewport_state.depth_clear_due = false;
+    ClearDepth();
+}
 
 void ResetTransformDefaults() {
     g_viewport.scale_z = 1.0f;

@@ -3,6 +3,7 @@
 #include "opengl/context.h"
 #include "opengl/frx_device.h"
 #include "opengl/texture_manager.h"
+#include "opengl/transform.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void RegainFocus() {
     FrxSetDisplayState(c.width, c.height, kFrxDisplayReenter);
     CreateTexturePalettes();
     if (c.scene_resumed_at_focus) c.scene_open = FrxBeginScene() != 0;
+    ClearDueDepth();
 }
 
 }  // namespace

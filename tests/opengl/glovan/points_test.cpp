@@ -103,6 +103,39 @@ TEST_F(Points, OnlyTheDepthPlanesAndTheViewportDropAPoint) {
     }
 }
 
+// A projection that gives clip w = -z: a point at the eye (z = 0) has w = 0 and z = 0, inside the
+// depth planes as written, and one just in front of it a w so small that 1 / w overflows. Neither
+// has a window position, so both are outside; one a little farther is drawn.
+TEST_F(Points, APointWithoutAWindowPositionIsOutside) {
+    const GLfloat eye_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0};
+    for (const PathCase& p : kAllPaths) {
+        SCOPED_TRACE(p.name);
+        CreateOn(p);
+        Limits(2, 64);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(eye_projection);
+        glMatrixMode(GL_MODELVIEW);
+        struct Case {
+            float z;
+            bool drawn;
+        };
+        const Case cases[] = {
+            {0.0f, false},     // w = 0
+            {-1e-44f, false},  // 1 / w beyond the largest float
+            {-0.5f, true},
+        };
+        for (const Case& c : cases) {
+            draw_capture::Draws().clear();
+            Point(0, 0, c.z);
+            ASSERT_EQ(Draws().size(), c.drawn ? 1u : 0u) << c.z;
+            for (const HwVertex& v : c.drawn ? Draws()[0].drawn : std::vector<HwVertex>{}) {
+                EXPECT_TRUE(std::isfinite(hwv::X::get(&v)));
+                EXPECT_TRUE(std::isfinite(hwv::Y::get(&v)));
+            }
+        }
+    }
+}
+
 TEST_F(Points, StatesAroundThePoints) {
     struct Case {
         Layout layout;

@@ -1,5 +1,6 @@
 // Primitive assembly: the device vertices Ferrox receives for each primitive type, the colour
 // conversions of each path, texture binding at glBegin, and a batch that outgrows its buffer.
+#include <bit>
 #include <cmath>
 
 #include "opengl/texture_manager.h"
@@ -157,22 +158,18 @@ TEST_F(PrimitiveAssembly, ColourConversionOfEachPath) {
         GLfloat r, g, b, a;
         std::uint32_t rounded, truncated;
     };
-    // Components chosen so that component x 255 is exactly the value in the comment.
+    // Components near halves of 255ths. No float times 255 is exactly a half, so each rounds by
+    // where its exact product lies; the comments give the products (single precision would make
+    // the first four of them the ties 2.5, 3.5, 0.5 and 254.5).
     const Case cases[] = {
-        // r 2.5, g 3.5, b 0.5, a 254.5: ties go to the even neighbour when rounding.
-        {2.5f / 255.0f, 3.5f / 255.0f, 0.5f / 255.0f, 254.5f / 255.0f, 0xFE020400u, 0xFE020300u},
-        // r 1.5, g 255.5 (above 255), b -102, a 63.75.
+        // r 2.50000009, g 3.50000003, b 0.50000003, a 254.4999924.
+        {2.5f / 255.0f, 3.5f / 255.0f, 0.5f / 255.0f, 254.5f / 255.0f, 0xFE030401u, 0xFE020300u},
+        // r 1.50000003, g 255.4999924 (above 255), b -102, a 63.75.
         {1.5f / 255.0f, 255.5f / 255.0f, -0.4f, 0.25f, 0x4002FF00u, 0x3F01FF00u},
         {0.5f, 0.5f, 0.5f, 1.0f, 0xFF808080u, 0xFF7F7F7Fu},
         // Far out of range: the ends of the range, not a wrapped integer.
         {1e30f, -1e30f, 1.0f, 0.0f, 0x00FF00FFu, 0x00FF00FFu},
     };
-    ASSERT_EQ(2.5f / 255.0f * 255.0f, 2.5f);
-    ASSERT_EQ(3.5f / 255.0f * 255.0f, 3.5f);
-    ASSERT_EQ(0.5f / 255.0f * 255.0f, 0.5f);
-    ASSERT_EQ(254.5f / 255.0f * 255.0f, 254.5f);
-    ASSERT_EQ(1.5f / 255.0f * 255.0f, 1.5f);
-    ASSERT_EQ(255.5f / 255.0f * 255.0f, 255.5f);
     for (const PathCase& p : kAllPaths) {
         SCOPED_TRACE(p.name);
         CreateOn(p);
@@ -192,6 +189,35 @@ TEST_F(PrimitiveAssembly, ColourConversionOfEachPath) {
         glColor3ubv(std::array<GLubyte, 3>{0x11, 0x22, 0x33}.data());
         EXPECT_EQ(g_batch.colour, 0xFF112233u);
     }
+}
+
+// Rounding looks at the exact product c x 255 (a float times 255 fits a double exactly): beside
+// every half k + 0.5, the floats just below, on and just above (k + 0.5) / 255 round to k below
+// the half, to k + 1 above it, and to the even one on it. 0x3EFDFDFE x 255 is 126.50000006, so 127.
+TEST_F(PrimitiveAssembly, FloatColoursRoundTheExactProduct) {
+    CreateOn(Path::kX87, Layout::kZ);
+    const auto expected = [](float c) {
+        const double product = static_cast<double>(c) * 255.0;
+        const double below = std::floor(product);
+        const double fraction = product - below;
+        const auto k = static_cast<std::uint32_t>(below);
+        if (fraction > 0.5 || (fraction == 0.5 && k % 2 == 1)) return k + 1;
+        return k;
+    };
+    glColor3f(std::bit_cast<float>(0x3EFDFDFEu), 0, 0);
+    EXPECT_EQ(g_batch.colour, 0xFF7F0000u);
+    int wrong = 0;
+    for (int k = 0; k < 255; ++k) {
+        const float middle = static_cast<float>((k + 0.5) / 255.0);
+        for (float c : {std::nextafter(middle, 0.0f), middle, std::nextafter(middle, 1.0f)}) {
+            glColor3f(c, 0, 0);
+            wrong += ((g_batch.colour >> 16) & 0xFF) != expected(c);
+            const GLfloat v[4] = {0, 0, c, 1};
+            glColor4fv(v);
+            wrong += (g_batch.colour & 0xFF) != expected(c);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PrimitiveAssembly, SecondUnitCoordinatesGoIntoTheNextRecord) {

@@ -166,6 +166,34 @@ TEST_F(TextureCache, ATextureThatLeftTheCacheGivesBothItsTexturesBack) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+TEST_F(TextureCache, ARectangleReachesTheCopyDrawnWithWhenTheCacheOptionIsOff) {
+    // Used as created; focus loss and a draw put it in the cache with a copy in video memory.
+    Option("TextureCache", 0);
+    Start(4, 0);
+    const int a = Specify(1);
+    ASSERT_EQ(State(a), kTextureResident);
+    win32::window_send(window, WM_KILLFOCUS);
+    win32::window_send(window, WM_SETFOCUS);
+    g_batch.unit_enabled[0] = true;
+    glBegin(GL_TRIANGLES);
+    ASSERT_EQ(State(a), kTextureCached);
+    const FrxHandle copy = g_texture_cache[a].video_handle;
+    ASSERT_NE(copy, g_texture_cache[a].source_handle);
+
+    win32::debug_clear();
+    const std::uint8_t red[4] = {0xFF, 0, 0, 0xFF};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 5, 6, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    EXPECT_TRUE(Logged("Whoops!"));
+    EXPECT_EQ(ferrox::texel(g_texture_cache[a].source_handle, 0, 5, 6), 0xFFFF0000u);
+    // The next draw samples the new texel.
+    g_batch.texture_state_valid = false;
+    glBegin(GL_TRIANGLES);
+    const FrxHandle drawn = ferrox::stage_state(0, 0x0C);
+    EXPECT_EQ(ferrox::texel(drawn, 0, 5, 6), 0xFFFF0000u);
+    EXPECT_EQ(ferrox::texel(drawn, 0, 0, 0), 0xFF112201u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 // ---- The palette ring ------------------------------------------------------------------------
 
 using Palette = std::vector<std::uint8_t>;

@@ -1,6 +1,8 @@
 // Texture images: the device format of each internal format, sources in each pixel format, sizes
 // and levels, automatic compression with its sizes and the alpha-compare decision, and
 // sub-rectangles.
+#include <climits>
+
 #include "tests/opengl/glovan/texture_fixture.h"
 
 namespace {
@@ -165,6 +167,57 @@ TEST_F(TextureImages, MipmapLevelsMustHaveTheirSize) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+// A 2048 texture has the largest chain, 12 levels: mipmap levels run to 11 and a compressed chain
+// given at level -k holds k + 1 levels, so k runs to 11 too. Other levels are refused before the
+// record or the device is touched.
+TEST_F(TextureImages, LevelsOutsideTheLargestChainAreRefused) {
+    Option("TextureCache", 0);
+    Context();
+    const std::vector<std::uint8_t> blocks(CompressedChainSize(2048, 1, 12), 0);
+    const std::vector<std::uint8_t> row = Uniform(2048, 1, 0x10203040);
+    const std::uint8_t texel[4] = {1, 2, 3, 4};
+    struct Case {
+        GLint level;
+        GLint internal_format;
+        GLenum format;
+        const void* pixels;
+        int width;
+        bool taken;
+    };
+    int mipmapped = -1;
+    const Case cases[] = {
+        {INT_MIN, GL_RGB_ZQTC, GL_RGB_ZQTC, blocks.data(), 2048, false},
+        {-12, GL_RGB_ZQTC, GL_RGB_ZQTC, blocks.data(), 2048, false},
+        {-11, GL_RGB_ZQTC, GL_RGB_ZQTC, blocks.data(), 2048, true},
+        {11, 3, GL_RGBA, texel, 1, true},
+        {12, 3, GL_RGBA, texel, 1, false},
+        {INT_MAX, 3, GL_RGBA, texel, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const int handle = BindNew(static_cast<GLuint>(&c - cases + 1));
+        // Mipmap levels go into an uncompressed 2048 x 1 texture of 12 levels.
+        if (c.level > 0) Image(3, 2048, 1, GL_RGBA, row.data());
+        if (c.level == 11) mipmapped = handle;
+        const TextureCacheEntry before = g_texture_cache[handle];
+        ferrox::clear_calls();
+        win32::debug_clear();
+        Image(c.internal_format, c.width, 1, c.format, c.pixels, c.level);
+        if (c.taken) {
+            EXPECT_FALSE(ferrox::calls().empty());
+            EXPECT_EQ(g_texture_cache[handle].level_count, 12);
+            EXPECT_FALSE(g_texture_cache[handle].error);
+        } else {
+            EXPECT_TRUE(ferrox::calls().empty());
+            EXPECT_EQ(Log(), (std::vector<std::string>{"TexImage2D: level " + std::to_string(c.level) +
+                                                       " outside the largest chain\n"}));
+            EXPECT_EQ(std::memcmp(&before, &g_texture_cache[handle], sizeof before), 0);
+        }
+    }
+    EXPECT_EQ(ferrox::texel(g_texture_cache[mipmapped].source_handle, 11, 0, 0), 0x04010203u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 // ---- Automatic compression -------------------------------------------------------------------
 
 TEST_F(TextureImages, CompressedLevelsAndSizes) {
@@ -241,8 +294,12 @@ TEST_F(TextureImages, AlphaCompareOnlyForAlphasOfZeroAndFull) {
         std::uint32_t pixel_flags;
     };
     const Case cases[] = {
-        {"opaque", 4, 255, 255, 0xC0000000, 0x10},
-        {"0 and 255", GL_RGBA8, 0, 255, 0xC0000000, 0x10},
+        // Placed by the format chosen before compression: alpha compare (4), video memory.
+        {"opaque", 4, 255, 255, 0, 0x10},
+        {"0 and 255", GL_RGBA8, 0, 255, 0, 0x10},
+        {"RGB5_A1, 0 and 255", GL_RGB5_A1, 0, 255, 0, 0x10},
+        {"RGB (2)", 3, 255, 255, 0, 0x10},
+        {"indices (1)", GL_COLOR_INDEX8_EXT, 0, 0, 0xC0000000, 0x10},
         {"a 128", 4, 128, 255, 0xC0000005, 0x90},
         {"a 1", GL_RGBA4, 0, 1, 0xC0000005, 0x90},
         {"a 254, one bit of alpha", GL_RGB5_A1, 254, 255, 4, 0x90},
@@ -253,11 +310,12 @@ TEST_F(TextureImages, AlphaCompareOnlyForAlphasOfZeroAndFull) {
         std::vector<std::uint8_t> texels = Uniform(4, 4, 0xFF0000FF);
         for (int i = 0; i < 16; ++i) texels[4 * i + 3] = i < 8 ? c.alpha_a : c.alpha_b;
         ferrox::clear_calls();
-        Image(c.internal_format, 4, 4, GL_RGBA, texels.data());
+        const bool indexed = c.internal_format == GL_COLOR_INDEX8_EXT;
+        Image(c.internal_format, 4, 4, indexed ? GL_COLOR_INDEX : GL_RGBA, texels.data());
         ASSERT_EQ(Creates().size(), 1u);
         EXPECT_EQ(Creates()[0][0], c.create_format);
         EXPECT_EQ(Creates()[0][5], c.pixel_flags);
-        if (c.pixel_flags == 0x10) {
+        if (c.pixel_flags == 0x10 && !indexed) {
             // Encoded with alpha compare: rows 0 and 1 (alpha_a) transparent exactly when 0.
             const FrxHandle t = g_texture_cache[CurrentTexture()].source_handle;
             EXPECT_EQ(ferrox::texel(t, 0, 0, 0), c.alpha_a == 0 ? 0u : 0xFFFF0000u);

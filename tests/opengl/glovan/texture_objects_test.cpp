@@ -78,7 +78,10 @@ TEST_F(TextureObjects, EnvironmentWordByModeAndAlpha) {
     glBindTexture(GL_TEXTURE_2D, 1);
     EXPECT_EQ(g_texture_objects[opaque].environment, 0u);
     EXPECT_EQ(g_texture_env_mode, 0x1234u);
+    // The texture state is made invalid in every case, an unknown parameter too.
+    g_batch.texture_state_valid = true;
     glTexEnvf(GL_TEXTURE_ENV, 0x2201, 2.5f);
+    EXPECT_FALSE(g_batch.texture_state_valid);
     EXPECT_EQ(Log(), (std::vector<std::string>{"glTexEnv: Unknown GL_TEXTURE_ENV_MODE 1234\n",
                                                "glTexEnv: Unknown env 2201 (2.500000)\n"}));
 }
@@ -104,9 +107,15 @@ TEST_F(TextureObjects, FilterAndWrapParameters) {
     const Step steps[] = {
         {1, GL_TEXTURE_MAG_FILTER, GL_NEAREST, 0, 1},
         {1, GL_TEXTURE_MAG_FILTER, GL_LINEAR, 1, 1},
-        // Without all its levels a mipmap filter only turns the mipmaps off.
+        // Without all its levels the three other mipmap filters set filter 3 with the mipmaps
+        // off; GL_LINEAR_MIPMAP_LINEAR only turns the mipmaps off, leaving the filter as it was.
         {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR, 1, 1},
-        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST, 1, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST, 3, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR, 1, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST, 3, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST, 1, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR, 3, 1},
+        {1, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR, 3, 1},
         {2, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST, 3, 0},
         {2, GL_TEXTURE_MAG_FILTER, GL_LINEAR, 3, 0},  // only a filter of 0 becomes 1
         {2, GL_TEXTURE_MIN_FILTER, GL_NEAREST, 1, 1},

@@ -1,5 +1,6 @@
 // Transform and projection: clip codes, the viewport and depth mapping, the W device's depth
 // range rules, and the processor paths drawing the same batch.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -192,6 +193,18 @@ TEST_F(Transform, DepthClearWithoutAnOpenSceneAndWhileTheFocusIsAway) {
     ferrox::clear_calls();
     glDepthRange(0, 1);  // due a clear, but the display is left
     EXPECT_EQ(ferrox::call_texts(), std::vector<std::string>{"FrxSetState(0x25, 1)"});
+    // The clear is put off until the focus returns, then done once inside the resumed scene.
+    ferrox::clear_calls();
+    win32::window_send(window, WM_SETFOCUS);
+    const std::vector<std::string> calls = ferrox::call_texts();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FrxClear(0x10)"), 1);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "FrxBeginScene()");
+    ferrox::clear_calls();
+    win32::window_send(window, WM_KILLFOCUS);
+    win32::window_send(window, WM_SETFOCUS);
+    const std::vector<std::string> again = ferrox::call_texts();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "FrxClear(0x10)"), 0);
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
