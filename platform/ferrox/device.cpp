@@ -175,7 +175,8 @@ void check_draw(const char* what) {
 
 // State ids the drawing reads.
 enum : std::uint32_t {
-    kStateBlendSource = 0x12, kStateBlendDestination = 0x13, kStateShade = 0x1B, kStateDepthFunction = 0x25,
+    kStateBlendSource = 0x12, kStateBlendDestination = 0x13, kStateAlphaFunction = 0x14, kStateAlphaTest = 0x15,
+    kStateAlphaReference = 0x16, kStateAlphaTestToo = 0x29, kStateShade = 0x1B, kStateDepthFunction = 0x25,
     kStateDepthWrite = 0x26, kStateDepthTest = 0x27, kStateClipLeft = 0x2D, kStateClipTop = 0x2E,
     kStateClipRight = 0x2F, kStateClipBottom = 0x30, kStateCull = 0x32, kStateClearColour = 0x35,
 };
@@ -215,8 +216,10 @@ bool bad_state_value(std::uint32_t id, std::uint32_t value) {
         case kStateShade: return value != 16 && value != 32;
         case kStateCull: return value != 4 && value != 8 && value != 12;
         case kStateDepthFunction:
+        case kStateAlphaFunction:
         case kStateBlendSource:
         case kStateBlendDestination: return value > 7;
+        case kStateAlphaReference: return value > 255;
         default: return false;
     }
 }
@@ -229,6 +232,9 @@ ferrox::raster::DrawStates draw_states() {
     s.depth_test = state_or(kStateDepthTest, 0) != 0;
     s.depth_write = state_or(kStateDepthWrite, 1) != 0;
     s.depth_function = static_cast<int>(state_or(kStateDepthFunction, 1));
+    s.alpha_test = state_or(kStateAlphaTest, 0) != 0 && state_or(kStateAlphaTestToo, 0) != 0;
+    s.alpha_function = static_cast<int>(state_or(kStateAlphaFunction, 7));
+    s.alpha_reference = state_or(kStateAlphaReference, 0);
     s.blend_source = static_cast<int>(state_or(kStateBlendSource, 1));
     s.blend_destination = static_cast<int>(state_or(kStateBlendDestination, 0));
     s.clip_left = static_cast<std::int32_t>(state_or(kStateClipLeft, 0));

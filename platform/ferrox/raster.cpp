@@ -51,6 +51,8 @@ std::uint32_t quantise_depth(double d, int bits) {
     return static_cast<std::uint32_t>(std::min(std::floor(d * top + 0.5), top));
 }
 
+// Comparison codes 0-7 (never, less, equal, less or equal, greater, not equal, greater or equal,
+// always) of the depth and alpha tests.
 bool depth_passes(int function, std::uint32_t incoming, std::uint32_t stored) {
     switch (function) {
         case 0: return false;
@@ -182,14 +184,6 @@ bool draw_triangle(FrameBuffers& buffers, const DrawStates& states, const DrawnT
             if (!inside) continue;
             std::size_t at = static_cast<std::size_t>(y) * target.width + static_cast<std::size_t>(x);
 
-            if (test_depth) {
-                double d = 0.0;
-                for (int i = 0; i < 3; ++i) d += static_cast<double>(weights[i]) * depths[i];
-                std::uint32_t value = quantise_depth(d / static_cast<double>(area), depth.bits);
-                if (!depth_passes(states.depth_function, value, depth.values[at])) continue;
-                if (states.depth_write) depth.values[at] = value;
-            }
-
             std::uint32_t colour = colours[0];
             if (states.smooth) {
                 colour = 0;
@@ -197,6 +191,16 @@ bool draw_triangle(FrameBuffers& buffers, const DrawStates& states, const DrawnT
                     colour |= gouraud_channel(colours, weights, area, shift) << shift;
             }
             if (states.texture) colour = textured(states, triangle, order, weights, colour);
+            if (states.alpha_test && !depth_passes(states.alpha_function, colour >> 24, states.alpha_reference))
+                continue;
+
+            if (test_depth) {
+                double d = 0.0;
+                for (int i = 0; i < 3; ++i) d += static_cast<double>(weights[i]) * depths[i];
+                std::uint32_t value = quantise_depth(d / static_cast<double>(area), depth.bits);
+                if (!depth_passes(states.depth_function, value, depth.values[at])) continue;
+                if (states.depth_write) depth.values[at] = value;
+            }
             std::uint32_t destination = decode_colour(target.bits, target.values[at]);
             target.values[at] = encode_colour(target.bits, blend(states, colour, destination));
         }

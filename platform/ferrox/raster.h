@@ -89,6 +89,12 @@ struct DrawStates {
     bool depth_test = false;
     bool depth_write = true;
     int depth_function = 1;
+    // Alpha test (states 0x15 and 0x29 both on): the fragment's alpha against `alpha_reference`
+    // with comparison `alpha_function` (the codes of the depth function); a fragment that fails
+    // writes neither colour nor depth.
+    bool alpha_test = false;
+    int alpha_function = 7;
+    std::uint32_t alpha_reference = 0;
     int blend_source = 1;
     int blend_destination = 0;
     std::int32_t clip_left = 0, clip_top = 0, clip_right = INT32_MAX, clip_bottom = INT32_MAX;

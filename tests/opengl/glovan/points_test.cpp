@@ -227,4 +227,29 @@ TEST_F(Points, ThePointIsARoundSpot) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+TEST_F(Points, TheSpotTextureIsAWhiteDiscWithAOneTexelRamp) {
+    // Alpha nibble of texel (x, y), worked out by hand from d = sqrt((x - 7.5)^2 + (y - 7.5)^2) - 6.5:
+    // 15 inside the disc (d < 0), the integer part of (1 - d) x 15 on its edge (0 <= d < 1), else
+    // 0 and the texel is 0. For example (4, 1): d = sqrt(54.5) - 6.5 = 0.882, nibble 1; (7, 1):
+    // d = sqrt(42.5) - 6.5 = 0.019, nibble 14; (0, 7): d = sqrt(56.5) - 6.5 = 1.017, nibble 0.
+    static const char* const kAlpha[16] = {
+        "0000000000000000", "000018CEEC810000", "0005EFFFFFFE5000", "005FFFFFFFFFF500",
+        "01EFFFFFFFFFFE10", "08FFFFFFFFFFFF80", "0CFFFFFFFFFFFFC0", "0EFFFFFFFFFFFFE0",
+        "0EFFFFFFFFFFFFE0", "0CFFFFFFFFFFFFC0", "08FFFFFFFFFFFF80", "01EFFFFFFFFFFE10",
+        "005FFFFFFFFFF500", "0005EFFFFFFE5000", "000018CEEC810000", "0000000000000000",
+    };
+    CreateOn(Path::kX87, Layout::kZ);
+    const FrxHandle spot = g_points_texture;
+    ASSERT_NE(spot, 0u);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const char c = kAlpha[y][x];
+            const std::uint32_t nibble = static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+            // A4R4G4B4 widened to 8-bit channels: each nibble times 17.
+            const std::uint32_t expected = nibble == 0 ? 0u : (nibble * 17u) << 24 | 0xFFFFFFu;
+            EXPECT_EQ(ferrox::texel(spot, 0, x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace

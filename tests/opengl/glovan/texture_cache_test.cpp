@@ -65,6 +65,45 @@ TEST_F(TextureCache, TheOldestCopyThatNoUnitHasBoundIsEvicted) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+TEST_F(TextureCache, EvictingAStageTexturesCopyUnbindsItsStageFirst) {
+    // Two units, each with its texture bound at a glBegin.
+    Start(2, 0, Layout::kW);
+    g_batch.active_unit = 1;
+    const int one = Specify(1);
+    g_batch.active_unit = 0;
+    const int zero = Specify(2);
+    g_batch.unit_enabled[0] = true;
+    g_batch.unit_enabled[1] = true;
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    ASSERT_EQ(g_stage_binding[1], g_texture_cache[one].video_handle);
+    ASSERT_EQ(g_stage_binding[0], g_texture_cache[zero].video_handle);
+
+    // Stage 1: select it, no texture, texturing off, select stage 0; stage 0 without selecting.
+    struct Case {
+        int handle;
+        std::vector<std::vector<std::uint32_t>> states;
+    };
+    const Case cases[] = {
+        {one, {{0x45, 1}, {0x0C, 0}, {0x0A, 0}, {0x45, 0}}},
+        {zero, {{0x0C, 0}, {0x0A, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        const FrxHandle copy = g_texture_cache[c.handle].video_handle;
+        ferrox::clear_calls();
+        EXPECT_EQ(UncacheTexture(&g_texture_cache[c.handle]), 1);
+        std::vector<std::vector<std::uint32_t>> states;
+        for (const ferrox::Call& call : ferrox::calls())
+            if (call.slot == ferrox::kSetState) states.push_back(call.args);
+        EXPECT_EQ(states, c.states);
+        // The copy is freed after its stage let it go.
+        ASSERT_FALSE(ferrox::calls().empty());
+        EXPECT_EQ(ferrox::calls().back().text, "FrxFreeTexture(" + std::to_string(copy) + ")");
+    }
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 TEST_F(TextureCache, ACopyNeverTakesTheRoomOfATextureAUnitHasBound) {
     // Room for one copy, taken by unit 0's texture.
     Start(1, 0, Layout::kW);

@@ -3,6 +3,7 @@
 // sub-rectangles.
 #include <climits>
 
+#include "codec/codec.h"
 #include "tests/opengl/glovan/texture_fixture.h"
 
 namespace {
@@ -280,6 +281,93 @@ TEST_F(TextureImages, HalvingAveragesEachByte) {
     EXPECT_EQ(Args(out, out + 4), (Args{1, 2, 3, 4}));
     HalveImageBox(column, half, 3, 1);
     EXPECT_EQ(Args(half, half + 8), (Args{2, 3, 4, 5, 10, 20, 30, 40}));
+}
+
+// The codec's encoding of a 32-bit image (bytes R, G, B, A) with the weights 0.3086, 0.6094 and
+// 0.0820 for red, green and blue; `described` gets the descriptor the encoder filled.
+std::vector<std::uint8_t> Encoded(const std::vector<std::uint8_t>& texels, int width, int height, EncodeType type,
+                                  DDSURFACEDESC* described = nullptr) {
+    DDSURFACEDESC source{};
+    source.dwSize = sizeof(DDSURFACEDESC);
+    source.dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_LPSURFACE | DDSD_PIXELFORMAT;
+    source.dwWidth = static_cast<DWORD>(width);
+    source.dwHeight = static_cast<DWORD>(height);
+    source.lPitch = width * 4;
+    source.lpSurface = const_cast<std::uint8_t*>(texels.data());
+    source.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    source.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    source.ddpfPixelFormat.dwRGBBitCount = 32;
+    source.ddpfPixelFormat.dwRBitMask = 0xFF;
+    source.ddpfPixelFormat.dwGBitMask = 0xFF00;
+    source.ddpfPixelFormat.dwBBitMask = 0xFF0000;
+    source.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000u;
+    std::vector<std::uint8_t> out(GetEncodedSize(&source, type));
+    DDSURFACEDESC encoded{};
+    EncodeImage(&source, nullptr, &encoded, out.data(), type, 0.3086f, 0.6094f, 0.0820f);
+    if (described) *described = encoded;
+    return out;
+}
+
+TEST_F(TextureImages, AutomaticCompressionWeighsTheChannelsAndComparesAlphaWith170) {
+    Option("AutoZQTC", 1);
+    Option("ZQTCDiskCache", 1);
+    Context();
+    // 8 x 8 texels of scattered colours, so that each block's endpoints depend on the weights;
+    // for the alpha-compare case, a chequer of alphas 0 and 255.
+    auto image = [](bool chequer) {
+        std::vector<std::uint8_t> texels(8 * 8 * 4);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                std::uint8_t* t = &texels[(y * 8 + x) * 4];
+                t[0] = static_cast<std::uint8_t>(x * 37 + y * 91);
+                t[1] = static_cast<std::uint8_t>((x * 113) ^ (y * 59));
+                t[2] = static_cast<std::uint8_t>(x * y * 7 + 200);
+                t[3] = chequer && (x + y) % 2 ? 0 : 255;
+            }
+        }
+        return texels;
+    };
+    struct Case {
+        const char* name;
+        GLint internal_format;
+        bool chequer;
+        EncodeType type;
+    };
+    const Case cases[] = {
+        {"RGB", 3, false, kTransparencyOpaque},
+        {"RGBA with alphas 0 and 255", 4, true, kTransparencyAlphaCompare},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BindNew(static_cast<GLuint>(&c - cases + 1));
+        const std::vector<std::uint8_t> texels = image(c.chequer);
+        std::filesystem::remove_all("zqtex");
+        std::filesystem::create_directory("zqtex");
+        Image(c.internal_format, 8, 8, GL_RGBA, texels.data());
+        const std::vector<std::string> files = CacheFiles();
+        ASSERT_EQ(files.size(), 1u);
+        const std::vector<std::uint8_t> file = ReadFile("zqtex/" + files[0]);
+        // Level 0's four blocks lead the chain after the file's 116-byte header.
+        ASSERT_GE(file.size(), 116u + 32u);
+        SetAlphaReference(170);
+        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 116, file.begin() + 148), Encoded(texels, 8, 8, c.type));
+    }
+
+    // The reference Glovan left in the codec: 170, so alpha 170 is transparent and 171 opaque.
+    SetAlphaReference(0);
+    std::filesystem::remove_all("zqtex");  // encoded again, not read back from the cache
+    BindNew(3);
+    Image(4, 8, 8, GL_RGBA, image(true).data());
+    std::vector<std::uint8_t> probe = Uniform(4, 4, 0xFF0000AAu);
+    for (int i = 8; i < 16; ++i) probe[4 * i + 3] = 171;
+    DDSURFACEDESC encoded{};
+    std::vector<std::uint8_t> blocks = Encoded(probe, 4, 4, kTransparencyAlphaCompare, &encoded);
+    encoded.lpSurface = blocks.data();
+    std::uint32_t decoded[16];
+    DDSURFACEDESC out{};
+    DecodeImage(&encoded, &out, decoded);
+    EXPECT_EQ(decoded[0] >> 24, 0u);
+    EXPECT_EQ(decoded[15] >> 24, 0xFFu);
 }
 
 TEST_F(TextureImages, AlphaCompareOnlyForAlphasOfZeroAndFull) {
