@@ -68,6 +68,15 @@ static_assert(offsetof(D3DHAL_SETRENDERTARGETDATA, lpDDSZ) == 8);
 static_assert(offsetof(D3DHAL_SETRENDERTARGETDATA, ddrval) == 12);
 
 // ---- Render states -----------------------------------------------------------------------------
+// D3DRENDERSTATETYPE numbers the driver names.
+constexpr DWORD D3DRENDERSTATE_FILLMODE = 8;
+constexpr DWORD D3DRENDERSTATE_SHADEMODE = 9;
+constexpr DWORD D3DRENDERSTATE_CULLMODE = 22;
+constexpr DWORD D3DRENDERSTATE_ZFUNC = 23;
+constexpr DWORD D3DRENDERSTATE_ZVISIBLE = 30;
+constexpr DWORD D3DRENDERSTATE_WRAP0 = 128;
+constexpr DWORD D3DRENDERSTATE_WRAP1 = 129;
+
 // Values of render states the driver tests.
 constexpr DWORD D3DCULL_NONE = 1;  // D3DCULL
 constexpr DWORD D3DCULL_CW = 2;
