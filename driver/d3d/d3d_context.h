@@ -147,7 +147,6 @@ constexpr int ColorArg2 = 3;
 constexpr int AlphaOp = 4;
 constexpr int AlphaArg1 = 5;
 constexpr int AlphaArg2 = 6;
-constexpr int TexCoordIndex = 11;
 constexpr int Address = 12;
 constexpr int AddressU = 13;
 constexpr int AddressV = 14;
@@ -160,12 +159,8 @@ constexpr int MaxAnisotropy = 21;
 constexpr std::uint32_t AllValidated = 0x1F707F;  // every bit validation acts on
 }  // namespace tss
 
-// Texture-stage argument values and modifiers.
+// Texture-stage argument modifiers; the sources are the D3DTA_* values.
 namespace ta {
-constexpr std::uint32_t Diffuse = 0;
-constexpr std::uint32_t Current = 1;
-constexpr std::uint32_t Texture = 2;
-constexpr std::uint32_t TFactor = 3;
 constexpr std::uint32_t SelectMask = 0xF;
 constexpr std::uint32_t Complement = 0x10;
 constexpr std::uint32_t AlphaReplicate = 0x20;

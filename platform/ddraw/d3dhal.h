@@ -89,6 +89,16 @@ constexpr DWORD D3DSHADE_FLAT = 1;  // D3DSHADEMODE
 constexpr DWORD D3DWRAP_U = 0x1;  // D3DRENDERSTATE_WRAP0 and WRAP1 bits
 constexpr DWORD D3DWRAP_V = 0x2;
 
+// ---- Texture stages ----------------------------------------------------------------------------
+// D3DTEXTURESTAGESTATETYPE: the index of a state in a stage's block of states.
+constexpr DWORD D3DTSS_TEXCOORDINDEX = 11;  // the vertex's texture-coordinate set the stage reads
+
+// D3DTA: a stage argument's source, in the low four bits of the argument.
+constexpr DWORD D3DTA_DIFFUSE = 0;
+constexpr DWORD D3DTA_CURRENT = 1;
+constexpr DWORD D3DTA_TEXTURE = 2;
+constexpr DWORD D3DTA_TFACTOR = 3;
+
 // An execute buffer's records: dwCount pairs of u32 (state, value) from dwOffset bytes into the
 // buffer surface's memory.
 struct D3DHAL_RENDERSTATEDATA {
