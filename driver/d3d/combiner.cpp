@@ -251,11 +251,11 @@ LegacyRow legacy_row(std::uint32_t blend, bool vc) {
 std::uint32_t* StageOps(D3DContext* c, int s) {
     return s == 0 && (c->RenderFlags & rflag::LegacyBlend) ? c->legacy_ops : &c->StageStates[s][tss::ColorOp];
 }
-std::uint32_t ColourOp(D3DContext* c, int s) {
+D3DTEXTUREOP ColourOp(D3DContext* c, int s) {
     if (s == 1 && (c->RenderFlags & rflag::LegacyBlend)) return 1;
     return StageOps(c, s)[kColourOp];
 }
-std::uint32_t AlphaOp(D3DContext* c, int s) {
+D3DTEXTUREOP AlphaOp(D3DContext* c, int s) {
     if (s == 1 && (c->RenderFlags & rflag::LegacyBlend)) return 1;
     return StageOps(c, s)[kAlphaOp];
 }
