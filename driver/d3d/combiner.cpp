@@ -21,17 +21,17 @@ constexpr unsigned kCombiner1 = reg3d::Combiner0 + 1;
 // diffuse, and so is a texture on a stage without one.
 std::uint32_t operand1(std::uint32_t arg, int s, bool textured) {
     switch (arg & ta::SelectMask) {
-        case ta::Current: return s ? 3 : 1;
-        case ta::Texture: return textured ? 0 : 1;
-        case ta::TFactor: return 2;
+        case D3DTA_CURRENT: return s ? 3 : 1;
+        case D3DTA_TEXTURE: return textured ? 0 : 1;
+        case D3DTA_TFACTOR: return 2;
         default: return 1;
     }
 }
 std::uint32_t operand2(std::uint32_t arg, int s, bool textured) {
     switch (arg & ta::SelectMask) {
-        case ta::Current: return s ? 0 : 1;
-        case ta::Texture: return textured ? 4 : 1;
-        case ta::TFactor: return 2;
+        case D3DTA_CURRENT: return s ? 0 : 1;
+        case D3DTA_TEXTURE: return textured ? 4 : 1;
+        case D3DTA_TFACTOR: return 2;
         default: return 1;
     }
 }
@@ -186,7 +186,7 @@ void validate_colour_op(D3DContext* c, int s, bool textured) {
     const std::uint32_t op = ColourOp(c, s);
     if (s == 1 && ColourOp(c, 0) == 1) return colour_pass_through(c);
     if (s == 0 && op == 1) colour_pass_through(c);
-    if (op == 1) StageOps(c, s)[kColourArg2] = ta::Current;
+    if (op == 1) StageOps(c, s)[kColourArg2] = D3DTA_CURRENT;
     if (op == 1 || swaps_arguments(op)) place_colour_operands(c, s, textured);
     const OpRow row = colour_row(op);
     SetField(c, comb, kColourCodeField, 0, row.code);
@@ -232,7 +232,7 @@ struct LegacyRow {
     std::uint32_t ops[6];
 };
 LegacyRow legacy_row(std::uint32_t blend, bool vc) {
-    using namespace ta;
+    constexpr DWORD Diffuse = D3DTA_DIFFUSE, Current = D3DTA_CURRENT, Texture = D3DTA_TEXTURE;
     switch (blend) {
         case 2: return {{4, Diffuse, Texture, 3, Texture, Texture}};
         case 3:
@@ -251,11 +251,11 @@ LegacyRow legacy_row(std::uint32_t blend, bool vc) {
 std::uint32_t* StageOps(D3DContext* c, int s) {
     return s == 0 && (c->RenderFlags & rflag::LegacyBlend) ? c->legacy_ops : &c->StageStates[s][tss::ColorOp];
 }
-std::uint32_t ColourOp(D3DContext* c, int s) {
+D3DTEXTUREOP ColourOp(D3DContext* c, int s) {
     if (s == 1 && (c->RenderFlags & rflag::LegacyBlend)) return 1;
     return StageOps(c, s)[kColourOp];
 }
-std::uint32_t AlphaOp(D3DContext* c, int s) {
+D3DTEXTUREOP AlphaOp(D3DContext* c, int s) {
     if (s == 1 && (c->RenderFlags & rflag::LegacyBlend)) return 1;
     return StageOps(c, s)[kAlphaOp];
 }

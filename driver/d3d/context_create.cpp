@@ -27,11 +27,11 @@ void init_stage_states(D3DContext* c) {
         std::uint32_t* st = c->StageStates[s];
         st[tss::ColorOp] = s == 0 ? 4 : 1;   // modulate; stage 1 disabled
         st[tss::AlphaOp] = s == 0 ? 2 : 1;   // select argument 1; stage 1 disabled
-        st[tss::ColorArg1] = ta::Texture;
-        st[tss::ColorArg2] = ta::Current;
-        st[tss::AlphaArg1] = ta::Texture;
-        st[tss::AlphaArg2] = ta::Current;
-        st[tss::TexCoordIndex] = static_cast<std::uint32_t>(s);
+        st[tss::ColorArg1] = D3DTA_TEXTURE;
+        st[tss::ColorArg2] = D3DTA_CURRENT;
+        st[tss::AlphaArg1] = D3DTA_TEXTURE;
+        st[tss::AlphaArg2] = D3DTA_CURRENT;
+        st[D3DTSS_TEXCOORDINDEX] = static_cast<std::uint32_t>(s);
         st[tss::Address] = st[tss::AddressU] = st[tss::AddressV] = 1;  // wrap
         st[tss::MagFilter] = st[tss::MinFilter] = st[tss::MipFilter] = 1;
         st[tss::MaxMipLevel] = 12;
@@ -53,7 +53,7 @@ void init_states(D3DContext* c) {
     c->fog_table_density = 1.0f;
     c->fvf_triangle_emitter = EmitFvfTriangle;
     init_stage_states(c);
-    const std::uint32_t legacy[6] = {4, ta::Texture, ta::Current, 2, ta::Texture, ta::Current};
+    const std::uint32_t legacy[6] = {4, D3DTA_TEXTURE, D3DTA_CURRENT, 2, D3DTA_TEXTURE, D3DTA_CURRENT};
     std::memcpy(c->legacy_ops, legacy, sizeof legacy);
     c->RenderFlags |= rflag::Dither;
     c->regs_1e[0] |= 1u << 26;  // register 0x1E bit 26

@@ -24,16 +24,16 @@ struct D3DContext {
     std::uint32_t texture_map_blend; // TEXTUREMAPBLEND
     std::uint32_t wrap0;             // WRAP0: bit 0 U, bit 1 V of coordinate set 0
     std::uint32_t wrap1;
-    std::uint32_t cull_mode;
+    D3DCULL cull_mode;
     std::uint32_t src_blend;
     std::uint32_t dest_blend;
     std::uint32_t alpha_ref;
-    std::uint32_t alpha_func;
-    std::uint32_t z_enable;          // 0 none, 1 Z, 2 W
-    std::uint32_t z_func;
-    std::uint32_t shade_mode;
-    std::uint32_t fill_mode;         // 1 point, 2 wireframe, 3 solid
-    std::uint32_t fog_table_mode;
+    D3DCMPFUNC alpha_func;
+    D3DZBUFFERTYPE z_enable;         // 0 none, 1 Z, 2 W
+    D3DCMPFUNC z_func;
+    D3DSHADEMODE shade_mode;
+    D3DFILLMODE fill_mode;           // 1 point, 2 wireframe, 3 solid
+    D3DFOGMODE fog_table_mode;
     float fog_table_start;
     float fog_table_end;
     float fog_table_density;
@@ -147,7 +147,6 @@ constexpr int ColorArg2 = 3;
 constexpr int AlphaOp = 4;
 constexpr int AlphaArg1 = 5;
 constexpr int AlphaArg2 = 6;
-constexpr int TexCoordIndex = 11;
 constexpr int Address = 12;
 constexpr int AddressU = 13;
 constexpr int AddressV = 14;
@@ -160,12 +159,8 @@ constexpr int MaxAnisotropy = 21;
 constexpr std::uint32_t AllValidated = 0x1F707F;  // every bit validation acts on
 }  // namespace tss
 
-// Texture-stage argument values and modifiers.
+// Texture-stage argument modifiers; the sources are the D3DTA_* values.
 namespace ta {
-constexpr std::uint32_t Diffuse = 0;
-constexpr std::uint32_t Current = 1;
-constexpr std::uint32_t Texture = 2;
-constexpr std::uint32_t TFactor = 3;
 constexpr std::uint32_t SelectMask = 0xF;
 constexpr std::uint32_t Complement = 0x10;
 constexpr std::uint32_t AlphaReplicate = 0x20;

@@ -70,12 +70,12 @@ VertexFormatRecord VertexFormatFor(const D3DContext* c, const VertexLayout* layo
     }
     if (StageHasTexture(c, 0)) {
         f.mask |= vfmask::Pair0;
-        f.pair0 = set_offset(layout, c->StageStates[0][tss::TexCoordIndex]);
+        f.pair0 = set_offset(layout, c->StageStates[0][D3DTSS_TEXCOORDINDEX]);
         f.words += 2;
     }
     if (StageHasTexture(c, 1)) {
         f.mask |= vfmask::Pair1;
-        f.pair1 = set_offset(layout, c->StageStates[1][tss::TexCoordIndex]);
+        f.pair1 = set_offset(layout, c->StageStates[1][D3DTSS_TEXCOORDINDEX]);
         f.words += 2;
     }
     f.stride = layout->size;

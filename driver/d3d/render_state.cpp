@@ -96,8 +96,8 @@ std::uint32_t SetOneRenderState(D3DContext* c, std::uint32_t state, std::uint32_
             if (value == 2) c->RenderFlags |= rflag::WBuffer;
             if (value == 1) c->RenderFlags |= rflag::ZBuffer;
             break;
-        case rs::FillMode: c->fill_mode = value; break;
-        case rs::ShadeMode:
+        case D3DRENDERSTATE_FILLMODE: c->fill_mode = value; break;
+        case D3DRENDERSTATE_SHADEMODE:
             if (!store(c->shade_mode, value)) break;
             SetBits(c, reg3d::Pipeline, 1u << 28, (value & 1) != 0);
             Mark(c, reg3d::Pipeline);
@@ -135,12 +135,12 @@ std::uint32_t SetOneRenderState(D3DContext* c, std::uint32_t state, std::uint32_
             d |= dirty::LegacyBlend;
             c->RenderFlags |= rflag::LegacyBlend;
             break;
-        case rs::CullMode:
+        case D3DRENDERSTATE_CULLMODE:
             if (!store(c->cull_mode, value)) break;
             SetField(c, reg3d::ClipBottomRight, 0x0C000000, 26, 1);
             Mark(c, reg3d::ClipBottomRight);
             break;
-        case rs::ZFunc:
+        case D3DRENDERSTATE_ZFUNC:
             if (store(c->z_func, value)) d |= dirty::DepthFunc;
             break;
         case rs::AlphaRef:
@@ -168,7 +168,7 @@ std::uint32_t SetOneRenderState(D3DContext* c, std::uint32_t state, std::uint32_
         case rs::SpecularEnable:
             if (set_flag(c, rflag::Specular, value)) d |= dirty::Specular;
             break;
-        case rs::ZVisible:
+        case D3DRENDERSTATE_ZVISIBLE:
             put_flag(c, rflag::ZVisible, value);
             d |= dirty::DepthControl;
             break;
@@ -212,8 +212,8 @@ std::uint32_t SetOneRenderState(D3DContext* c, std::uint32_t state, std::uint32_
             c->texture_factor = value;
             d |= dirty::TextureFactor;
             break;
-        case rs::Wrap0: c->wrap0 = value; break;
-        case rs::Wrap1: c->wrap1 = value; break;
+        case D3DRENDERSTATE_WRAP0: c->wrap0 = value; break;
+        case D3DRENDERSTATE_WRAP1: c->wrap1 = value; break;
         default:
             if (state >= rs::StencilFail && state <= rs::StencilWriteMask) {
                 c->*kStencilStates[state - rs::StencilFail] = value;

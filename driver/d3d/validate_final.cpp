@@ -68,7 +68,7 @@ void ValidateFinalSteps(D3DContext* c, const ValidationEntry& entry) {
     }
     const std::uint32_t arg1 = StageOps(c, 0)[4] & ta::SelectMask, arg2 = StageOps(c, 0)[5] & ta::SelectMask;
     if ((Reg(c, reg3d::Unit0) & (1u << 20)) && t0 && (t0->flags & texflag::KeyCompare) && (af & 0x4000) &&
-        (arg1 == ta::Texture || arg2 == ta::Texture)) {
+        (arg1 == D3DTA_TEXTURE || arg2 == D3DTA_TEXTURE)) {
         SetBits(c, reg3d::Unit0, 1u << 20, false);
         Mark(c, reg3d::Unit0);
     }

@@ -125,7 +125,7 @@ void validate_filters(D3DContext* c, int s, const HalTexture* t) {
     SetField(c, unit, 0x3, 0, filter);
 }
 
-std::uint32_t address_code(std::uint32_t mode) { return mode == 1 ? 0 : mode == 3 ? 1 : 2; }
+std::uint32_t address_code(D3DTEXTUREADDRESS mode) { return mode == 1 ? 0 : mode == 3 ? 1 : 2; }
 
 // The stage's LOD bias with the pacing bias and option DB, limited to +-15.9375, in 4 fractional
 // bits; a bias that is not a number counts as 0.

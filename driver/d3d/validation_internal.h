@@ -29,8 +29,8 @@ void SendRegisters(D3DContext* context);
 std::uint32_t* StageOps(D3DContext* context, int stage);
 // Stage s's colour and alpha operation in effect (stage 1's count as disabled under the legacy
 // mapping).
-std::uint32_t ColourOp(D3DContext* context, int stage);
-std::uint32_t AlphaOp(D3DContext* context, int stage);
+D3DTEXTUREOP ColourOp(D3DContext* context, int stage);
+D3DTEXTUREOP AlphaOp(D3DContext* context, int stage);
 // The texture's bits per texel is 8 (palettised).
 inline bool Palettised(const HalTexture* t) { return t && TextureBits(t) == 8; }
 // Bits per pixel of a surface: its own pixel format, else the display's.

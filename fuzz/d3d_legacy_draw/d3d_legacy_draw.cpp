@@ -135,8 +135,8 @@ const char* run(const std::uint8_t* data, std::size_t size) {
     ContextCreate(&create);
     if (create.ddrval != D3D_OK) return "no context";
     D3DContext* c = reinterpret_cast<D3DContext*>(static_cast<std::uintptr_t>(create.dwhContext));
-    SetOneRenderState(c, rs::FillMode, 1u + data[1] % 3);
-    SetOneRenderState(c, rs::CullMode, 1u + (data[1] >> 2) % 3);
+    SetOneRenderState(c, D3DRENDERSTATE_FILLMODE, 1u + data[1] % 3);
+    SetOneRenderState(c, D3DRENDERSTATE_CULLMODE, 1u + (data[1] >> 2) % 3);
     chip::clear_commands();
     std::uint8_t* lock = display16::lock_byte();
     const std::uint8_t before = *lock;

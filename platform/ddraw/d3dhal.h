@@ -68,17 +68,47 @@ static_assert(offsetof(D3DHAL_SETRENDERTARGETDATA, lpDDSZ) == 8);
 static_assert(offsetof(D3DHAL_SETRENDERTARGETDATA, ddrval) == 12);
 
 // ---- Render states -----------------------------------------------------------------------------
+// The runtime's enumerations, each held in 32 bits.
+typedef DWORD D3DCMPFUNC;
+typedef DWORD D3DCULL;
+typedef DWORD D3DFILLMODE;
+typedef DWORD D3DFOGMODE;
+typedef DWORD D3DSHADEMODE;
+typedef DWORD D3DTEXTUREOP;
+typedef DWORD D3DTEXTUREADDRESS;
+typedef DWORD D3DTEXTURESTAGESTATETYPE;
+typedef DWORD D3DZBUFFERTYPE;
+
+// D3DRENDERSTATETYPE numbers the driver names.
+constexpr DWORD D3DRENDERSTATE_FILLMODE = 8;
+constexpr DWORD D3DRENDERSTATE_SHADEMODE = 9;
+constexpr DWORD D3DRENDERSTATE_CULLMODE = 22;
+constexpr DWORD D3DRENDERSTATE_ZFUNC = 23;
+constexpr DWORD D3DRENDERSTATE_ZVISIBLE = 30;
+constexpr DWORD D3DRENDERSTATE_WRAP0 = 128;
+constexpr DWORD D3DRENDERSTATE_WRAP1 = 129;
+
 // Values of render states the driver tests.
-constexpr DWORD D3DCULL_NONE = 1;  // D3DCULL
-constexpr DWORD D3DCULL_CW = 2;
-constexpr DWORD D3DCULL_CCW = 3;
-constexpr DWORD D3DCMP_LESSEQUAL = 4;  // D3DCMPFUNC
-constexpr DWORD D3DFILL_POINT = 1;     // D3DRENDERSTATE_FILLMODE
-constexpr DWORD D3DFILL_WIREFRAME = 2;
-constexpr DWORD D3DFILL_SOLID = 3;
-constexpr DWORD D3DSHADE_FLAT = 1;  // D3DSHADEMODE
+constexpr D3DCULL D3DCULL_NONE = 1;
+constexpr D3DCULL D3DCULL_CW = 2;
+constexpr D3DCULL D3DCULL_CCW = 3;
+constexpr D3DCMPFUNC D3DCMP_LESSEQUAL = 4;
+constexpr D3DFILLMODE D3DFILL_POINT = 1;
+constexpr D3DFILLMODE D3DFILL_WIREFRAME = 2;
+constexpr D3DFILLMODE D3DFILL_SOLID = 3;
+constexpr D3DSHADEMODE D3DSHADE_FLAT = 1;
 constexpr DWORD D3DWRAP_U = 0x1;  // D3DRENDERSTATE_WRAP0 and WRAP1 bits
 constexpr DWORD D3DWRAP_V = 0x2;
+
+// ---- Texture stages ----------------------------------------------------------------------------
+// D3DTEXTURESTAGESTATETYPE values index a stage's block of states.
+constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_TEXCOORDINDEX = 11;  // the vertex's texture-coordinate set the stage reads
+
+// D3DTA: a stage argument's source, in the low four bits of the argument.
+constexpr DWORD D3DTA_DIFFUSE = 0;
+constexpr DWORD D3DTA_CURRENT = 1;
+constexpr DWORD D3DTA_TEXTURE = 2;
+constexpr DWORD D3DTA_TFACTOR = 3;
 
 // An execute buffer's records: dwCount pairs of u32 (state, value) from dwOffset bytes into the
 // buffer surface's memory.

@@ -171,10 +171,10 @@ int demo_d3d() {
     // The application's execute buffer: (state, value) pairs.
     const std::uint32_t states[][2] = {
         {rs::TextureHandle, tex.dwHandle}, {rs::TextureMapBlend, 4},   {rs::TextureMag, 2},
-        {rs::TextureMin, 2},               {rs::ZEnable, 1},           {rs::ZFunc, 4},
+        {rs::TextureMin, 2},               {rs::ZEnable, 1},           {D3DRENDERSTATE_ZFUNC, 4},
         {rs::AlphaBlendEnable, 1},         {rs::SrcBlend, 5},          {rs::DestBlend, 6},
         {rs::FogEnable, 1},                {rs::FogTableMode, 3},      {rs::FogTableStart, float_bits(0.5f)},
-        {rs::FogTableEnd, float_bits(1.0f)}, {rs::FogColor, 0x8080FF}, {rs::CullMode, 2},
+        {rs::FogTableEnd, float_bits(1.0f)}, {rs::FogColor, 0x8080FF}, {D3DRENDERSTATE_CULLMODE, 2},
     };
     std::vector<std::uint32_t> buffer;
     for (const auto& p : states) buffer.insert(buffer.end(), {p[0], p[1]});

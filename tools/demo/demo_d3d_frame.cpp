@@ -83,7 +83,7 @@ bool demo_d3d_frame(SharedDriverData* sd, std::uint32_t context) {
     bool ok = true;
 
     ddraw::Dp2Stream textured;
-    textured.render_states({{rs::CullMode, 1}, {rs::ShadeMode, 2}, {rs::TexturePerspective, 1}, {rs::FillMode, 3}});
+    textured.render_states({{D3DRENDERSTATE_CULLMODE, 1}, {D3DRENDERSTATE_SHADEMODE, 2}, {rs::TexturePerspective, 1}, {D3DRENDERSTATE_FILLMODE, 3}});
     textured.run(D3DDP2OP_TRIANGLELIST, 2, 0);
     ok &= draw(sd, context, "two textured triangles", textured, vertices, count);
 
@@ -95,7 +95,7 @@ bool demo_d3d_frame(SharedDriverData* sd, std::uint32_t context) {
     ok &= draw(sd, context, "an untextured triangle, a strip of four and a fan of three", solid, vertices, count);
 
     ddraw::Dp2Stream wire;
-    wire.render_states({{rs::FillMode, 2}});
+    wire.render_states({{D3DRENDERSTATE_FILLMODE, 2}});
     wire.run(D3DDP2OP_TRIANGLELIST, 1, 20);
     wire.points({{2, 23}});
     wire.run(D3DDP2OP_LINELIST, 1, 25);

@@ -123,7 +123,7 @@ bool demo_d3d_scene(SharedDriverData* sd, std::uint32_t context, DDRAWI_DDRAWSUR
     sdd::DriverOptions.set_bits(sd, 1u << 8);  // the registry switch OS: anti-aliasing offered
     std::printf("Anti-aliasing: option OS on, oversampling factor %u\n", sdd::OversampleFactor.get(sd));
 
-    HRESULT r = draw_primitives(context, stream({{0, {{rs::Antialias, 1}, {rs::CullMode, 1}, {rs::FillMode, 3}}, {}}}));
+    HRESULT r = draw_primitives(context, stream({{0, {{rs::Antialias, 1}, {D3DRENDERSTATE_CULLMODE, 1}, {D3DRENDERSTATE_FILLMODE, 3}}, {}}}));
     std::printf("DrawPrimitives, a terminating header with three states (ANTIALIAS on, no culling, solid fill) -> %s\n",
                 result(r));
 
@@ -146,7 +146,7 @@ bool demo_d3d_scene(SharedDriverData* sd, std::uint32_t context, DDRAWI_DDRAWSUR
     mark = chip::commands().size();
     const std::vector<std::uint8_t> batches = stream({
         {D3DPT_TRIANGLELIST,
-         {{rs::ShadeMode, 2}},
+         {{D3DRENDERSTATE_SHADEMODE, 2}},
          {tl(100, 100, 0xFFFF0000), tl(300, 100, 0xFF00FF00), tl(100, 300, 0xFF0000FF), tl(300, 100, 0xFF00FF00),
           tl(300, 300, 0xFFFFFFFF), tl(100, 300, 0xFF0000FF)}},
         {D3DPT_LINESTRIP, {}, {tl(350, 100, 0xFFFFFF00), tl(450, 200, 0xFFFFFF00), tl(350, 300, 0xFFFFFF00)}},

@@ -26,7 +26,7 @@ protected:
     }
 };
 
-constexpr std::uint32_t T = ta::Texture, D = ta::Diffuse, F = ta::TFactor, C = ta::Current;
+constexpr std::uint32_t T = D3DTA_TEXTURE, D = D3DTA_DIFFUSE, F = D3DTA_TFACTOR, C = D3DTA_CURRENT;
 constexpr std::uint32_t kRep = ta::AlphaReplicate, kInv = ta::Complement;
 
 // Stage 0's colour operation to register 0x24 (operand sources, operation code, signed bit 15,

@@ -46,7 +46,7 @@ TEST_F(Dp2WalkTest, EveryOpcodeInOneStream) {
     s.indexed_run(D3DDP2OP_INDEXEDTRIANGLEFAN, 0, {0, 1, 2, 3});
     s.triangle_fan_imm(0, Inline({V(0, 0), V(10, 0), V(10, 10), V(0, 10)}), 4);
     s.line_list_imm(Inline({V(0, 0), V(10, 0)}), 2);
-    s.texture_stage_states({{0, tss::TexCoordIndex, 0}});
+    s.texture_stage_states({{0, D3DTSS_TEXCOORDINDEX, 0}});
     s.indexed_triangle_list2(0, {{0, 1, 2}, {3, 4, 5}});
     s.indexed_line_list2(0, {{0, 1}});
     s.viewport(8, 16, 320, 240);

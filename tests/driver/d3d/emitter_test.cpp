@@ -479,8 +479,8 @@ TEST_F(EmitterTest, AbsenceBitsAndVertexWords) {
     };
     c->cull_mode = 1;
     c->RenderFlags |= rflag::Perspective;
-    c->StageStates[0][tss::TexCoordIndex] = 1;
-    c->StageStates[1][tss::TexCoordIndex] = 0;
+    c->StageStates[0][D3DTSS_TEXCOORDINDEX] = 1;
+    c->StageStates[1][D3DTSS_TEXCOORDINDEX] = 0;
     for (const WordsCase& k : cases) {
         SCOPED_TRACE(k.what);
         VertexLayout layout;

@@ -45,7 +45,7 @@ class LegacyDrawTest : public DrawFixture {
 protected:
     void SetUp() override {
         DrawFixture::SetUp();
-        SetOneRenderState(c, rs::CullMode, 1);  // no culling: every triangle is drawn
+        SetOneRenderState(c, D3DRENDERSTATE_CULLMODE, 1);  // no culling: every triangle is drawn
         ClearMarks(c);
     }
     std::vector<DDRAWI_DDRAWSURFACE_LCL*> kept;
@@ -75,8 +75,8 @@ TEST_F(LegacyDrawTest, BatchesWithAndWithoutPaddingAndATerminatorWithStates) {
     c->vertex_format = 0;  // what ContextCreate leaves: no colours named
     // One state (16 bytes of header and states: 16 bytes of padding), then three (32: none).
     const Stream s({{D3DPT_TRIANGLELIST, {{rs::AlphaFunc, 5}}, {V(0, 0, 1), V(0, 10, 2), V(10, 0, 3)}},
-                    {D3DPT_TRIANGLESTRIP, {{rs::ShadeMode, 2}, {rs::DitherEnable, 1}, {rs::ZFunc, 4}}, Strip(4)},
-                    {0, {{rs::FillMode, 3}, {rs::AlphaRef, 0x40}, {rs::ZEnable, 0}}, {}}});
+                    {D3DPT_TRIANGLESTRIP, {{D3DRENDERSTATE_SHADEMODE, 2}, {rs::DitherEnable, 1}, {D3DRENDERSTATE_ZFUNC, 4}}, Strip(4)},
+                    {0, {{D3DRENDERSTATE_FILLMODE, 3}, {rs::AlphaRef, 0x40}, {rs::ZEnable, 0}}, {}}});
     ASSERT_EQ(s.bytes.size(), 32u + 96 + 32 + 128 + 32);
     const D3DHAL_DRAWPRIMITIVESDATA d = Draw(s);
     EXPECT_EQ(d.ddrval, D3D_OK);
@@ -95,7 +95,7 @@ TEST_F(LegacyDrawTest, BatchesWithAndWithoutPaddingAndATerminatorWithStates) {
 }
 
 TEST_F(LegacyDrawTest, TerminatorAloneAppliesItsStatesAndDrawsNothing) {
-    const D3DHAL_DRAWPRIMITIVESDATA d = Draw(Stream({{0, {{rs::AlphaRef, 7}, {rs::CullMode, 1}, {rs::ZFunc, 8}}, {}}}));
+    const D3DHAL_DRAWPRIMITIVESDATA d = Draw(Stream({{0, {{rs::AlphaRef, 7}, {D3DRENDERSTATE_CULLMODE, 1}, {D3DRENDERSTATE_ZFUNC, 8}}, {}}}));
     EXPECT_EQ(d.ddrval, D3D_OK);
     EXPECT_EQ(c->alpha_ref, 7u);
     EXPECT_EQ(c->z_func, 8u);
@@ -221,7 +221,7 @@ TEST_F(RenderPrimitiveTest, TrianglesByFillMode) {
     } cases[] = {{1, {{3, 3, 3, 3}}}, {2, {{1, 1, 2, 2}}}, {3, {{1, 2, 3}}}, {0, {}}, {4, {}}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.fill);
-        SetOneRenderState(c, rs::FillMode, k.fill);
+        SetOneRenderState(c, D3DRENDERSTATE_FILLMODE, k.fill);
         EXPECT_EQ(Execute(D3DOP_TRIANGLE, 8, 1, {0, 1, 2, 0x100}, tri).ddrval, D3D_OK);
         std::vector<std::vector<std::uint32_t>> got;
         for (const chip::DrawPacket& p : Packets()) {
@@ -265,7 +265,7 @@ TEST_F(LegacyDrawTest, IndexedPointsAndLinesGoThroughTheIndices) {
 }
 
 TEST_F(RenderPrimitiveTest, ZVisibleReportsVisibleAndDrawsNothing) {
-    SetOneRenderState(c, rs::ZVisible, 1);
+    SetOneRenderState(c, D3DRENDERSTATE_ZVISIBLE, 1);
     const D3DHAL_RENDERPRIMITIVEDATA d = Execute(D3DOP_TRIANGLE, 8, 1, {0, 1, 2, 0}, tri);
     EXPECT_EQ(d.ddrval, D3D_OK);
     EXPECT_EQ(d.dwStatus, 0xFFFFFFFF & ~D3DSTATUS_ZNOTVISIBLE);

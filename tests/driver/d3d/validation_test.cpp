@@ -58,7 +58,7 @@ TEST_F(ValidationTest, ChangingOnlyShadeModeSendsTheLongForm) {
     D3DContext* c = NewContext();
     Validate(c);
     ClearMarks(c);
-    SetOneRenderState(c, rs::ShadeMode, 1);
+    SetOneRenderState(c, D3DRENDERSTATE_SHADEMODE, 1);
     const std::vector<chip::Command> cmds = Validate(c);
     ASSERT_EQ(cmds.size(), 3u);
     EXPECT_EQ(cmds[0].word, 0xC0010000u);
@@ -327,7 +327,7 @@ TEST_F(StageValidationTest, RenderingModeBit) {
         SetOneRenderState(c, rs::TexturePerspective, 1);
         SetOneRenderState(c, rs::ZEnable, 1);  // from 1, so that every value is a change
         SetOneRenderState(c, rs::ZEnable, k.z_enable);
-        SetOneRenderState(c, rs::ZFunc, k.z_func);
+        SetOneRenderState(c, D3DRENDERSTATE_ZFUNC, k.z_func);
         SetStage(tss::MagFilter, k.mag);
         SetStage(tss::MinFilter, k.min);
         SetStage(tss::MipFilter, k.mip);
