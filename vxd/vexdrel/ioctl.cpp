@@ -95,6 +95,7 @@ struct IoctlEntry {
     std::uint32_t in_bytes;   // the input record's size (0: none read)
     std::uint32_t out_bytes;  // the output record's size (0: none written)
     IoctlHandler run;
+    std::uint32_t short_output = ERROR_INVALID_PARAMETER;  // the answer to a smaller output buffer
 };
 
 const IoctlEntry kIoctls[] = {
@@ -110,7 +111,8 @@ const IoctlEntry kIoctls[] = {
     {DIOC_GET_REAL_TIME, 0, 8, get_real_time},
     {DIOC_ALLOC_PAGES, 8, 4, IoctlAllocPages},
     {DIOC_FREE_PAGES, 4, 4, IoctlFreePages},
-    {DIOC_GET_KERNEL_VIDEO_TABLE, 0, 64, GetKernelVideoTable},
+    // Its callers expect "not supported" for a buffer too small for the table.
+    {DIOC_GET_KERNEL_VIDEO_TABLE, 0, 64, GetKernelVideoTable, ERROR_NOT_SUPPORTED},
 };
 
 const IoctlEntry* find(std::uint32_t code) {
@@ -129,9 +131,7 @@ void DisplayMiniIoctl(VxdRegs& r) {
     if (code == DIOC_CLOSEHANDLE || code <= kLastEmptyCode) return succeed(r);
     const IoctlEntry* e = find(code);
     if (!e) return fail(r, ERROR_NOT_SUPPORTED);
-    // A buffer too small for the kernel video table answers "not supported", which its callers
-    // expect; the other codes answer a bad parameter.
-    if (code == DIOC_GET_KERNEL_VIDEO_TABLE && p.cbOutBuffer < e->out_bytes) return fail(r, ERROR_NOT_SUPPORTED);
+    if (p.cbOutBuffer < e->out_bytes) return fail(r, e->short_output);
     if (p.cbInBuffer < e->in_bytes || (e->in_bytes != 0 && p.lpvInBuffer == 0) || p.cbOutBuffer < e->out_bytes ||
         (e->out_bytes != 0 && p.lpvOutBuffer == 0))
         return fail(r, ERROR_INVALID_PARAMETER);
