@@ -142,17 +142,15 @@ TEST_F(ValidationTest, ThirtyTwoBitTargetAndOversampledBuffer) {
     // clip scaled by the vertical scale.
     D3DContext* c = NewContext();
     SetOneRenderState(c, rs::Antialias, 1);
-    sdd::AntiAliasActive.put(sd, 1);
-    sdd::AntiAliasBuffer.put(sd, vram + 0x380000);
-    sdd::AntiAliasScaleX.put(sd, 1.0f);
-    sdd::AntiAliasScaleY.put(sd, 4.0f);
-    sdd::OversampleFactor.put(sd, 4);
+    UseOversampledBuffer(c, 4);
+    ASSERT_EQ(sdd::AntiAliasScaleY.get(sd), 4.0f);
+    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
     c->viewport[0] = 10;
     c->viewport[1] = 10;
     c->viewport[2] = 20;
     c->viewport[3] = 20;
     Validate(c);
-    EXPECT_EQ(chip::engine_reg(0x34), 2u << 29 | 0x700u << 8 | 10);
+    EXPECT_EQ(chip::engine_reg(0x34), 2u << 29 | buffer / 2048 << 8 | 10);
     EXPECT_EQ(chip::engine_reg(0x35) & 0xFFFFFF, 10u | 40u << 12);
     EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, 29u | 119u << 12);
     SetOneRenderState(c, rs::Antialias, 0);
