@@ -343,8 +343,10 @@ TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     Validate(c);
     ASSERT_EQ(t->level_count, 7u);
     ASSERT_EQ(t->automatic_mips, 0u);
-    // Trilinear: by both texture units, stage 1 sampling stage 0's texture with stage 0's
-    // filter, addressing (U clamp 1, V mirror 2), LOD bias (1.0: 16) and last level (6).
+    // Trilinear: by both texture units, stage 1 sampling stage 0's texture. Register 0x20 turns
+    // bilinear with mip-mapping and keeps stage 0's addressing (U clamp 1, V mirror 2), LOD bias
+    // (1.0: 16) and last level (6); register 0x21 is its own value (0 while stage 1 has no
+    // texture) with bit 1 cleared and 0xE00005 set, none of register 0x20's fields.
     SetStage(tss::AddressU, 3);
     SetStage(tss::AddressV, 2);
     SetStage(tss::MipMapLodBias, std::bit_cast<std::uint32_t>(1.0f));
@@ -352,12 +354,10 @@ TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     SetStage(tss::MipFilter, 3);
     Validate(c);
     EXPECT_EQ(c->texture_unit_mode, 1u);
-    EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    EXPECT_EQ(chip::engine_reg(0x20) & 0xFFFFF, 5u | 16u << 3 | 6u << 12 | 1u << 16 | 2u << 18);
     EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, 0x11000000u);
     EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
-    EXPECT_EQ(chip::engine_reg(0x21), (chip::engine_reg(0x20) & ~2u) | 0xE00005u);
-    EXPECT_EQ(chip::engine_reg(0x21) & 0xFFFFF, 5u | 16u << 3 | 6u << 12 | 1u << 16 | 2u << 18);
-    EXPECT_EQ(chip::engine_reg(0x21) & 0xE00000, 0xE00000u);
+    EXPECT_EQ(chip::engine_reg(0x21), 0xE00005u);
     EXPECT_EQ(chip::engine_reg(0x25) & ~0xFC87EAE0u, 0x872A00u & ~0xFC87EAE0u);
     // Linear between mip levels: one unit again.
     SetStage(tss::MipFilter, 2);
@@ -440,6 +440,36 @@ TEST_F(StageValidationTest, BindingWritesAddressAndDescriptor) {
     c->DirtyBits |= dirty::Blend;
     Validate(c);
     EXPECT_EQ(chip::engine_reg(0x22), (offset + 0x8000) | 2);
+}
+
+// Stage 0 keyed, with alpha sources and operand modifiers in register 0x20, goes trilinear by two
+// units: register 0x21 keeps its own value with bit 1 cleared and gets 0xE00005, so neither stage
+// 0's key nor its sources or modifiers reach unit 1.
+TEST_F(StageValidationTest, DualTextureLeavesStageZerosKeyAndModifiersOutOfUnitOne) {
+    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+    t->surface->lpSurfMore->dwMipMapCount = 7;
+    t->surface->dwFlags |= DDRAWISURF_HASCKEYSRCBLT;
+    t->surface->ddckCKSrcBlt = {0xF81F, 0xF81F};
+    t->flags &= ~texflag::Prepared;
+    c->StageDirtyMask[0] |= 1;
+    SetOneRenderState(c, rs::ColorKeyEnable, 1);
+    // Colour: blend diffuse alpha (alpha source 1, bits 22-23) of the texture with alpha replicated
+    // (bit 24) and the complemented diffuse colour (bit 27). Alpha: blend factor alpha (alpha
+    // source 2, bits 28-29) of the complemented texture (bit 30) and diffuse (bit 31).
+    SetStage(tss::ColorOp, 12);
+    SetStage(tss::ColorArg1, D3DTA_TEXTURE | ta::AlphaReplicate);
+    SetStage(tss::ColorArg2, D3DTA_DIFFUSE | ta::Complement);
+    SetStage(tss::AlphaOp, 14);
+    SetStage(tss::AlphaArg1, D3DTA_TEXTURE | ta::Complement);
+    SetStage(tss::AlphaArg2, D3DTA_DIFFUSE | ta::Complement);
+    SetStage(tss::MinFilter, 2);
+    SetStage(tss::MipFilter, 3);
+    Validate(c);
+    ASSERT_EQ(c->texture_unit_mode, 1u);
+    const std::uint32_t stage0 = 1u << 20 | 1u << 22 | 1u << 24 | 1u << 27 | 2u << 28 | 1u << 30 | 1u << 31;
+    EXPECT_EQ(chip::engine_reg(0x20) & 0xFFD00000, stage0);
+    EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    EXPECT_EQ(chip::engine_reg(0x21), 0xE00005u);
 }
 
 }  // namespace
