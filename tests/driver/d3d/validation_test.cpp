@@ -472,4 +472,54 @@ TEST_F(StageValidationTest, DualTextureLeavesStageZerosKeyAndModifiersOutOfUnitO
     EXPECT_EQ(chip::engine_reg(0x21), 0xE00005u);
 }
 
+// Trilinear by two units only while the context has fewer than 10 textures.
+TEST_F(StageValidationTest, DualTextureOnlyWithFewerThanTenTextures) {
+    for (std::uint32_t count : {9u, 10u}) {
+        SCOPED_TRACE(count);
+        HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+        t->surface->lpSurfMore->dwMipMapCount = 7;
+        t->flags &= ~texflag::Prepared;
+        c->StageDirtyMask[0] |= 1;
+        while (c->texture_count < count) NewTexture(c, 8, 8, &px::Rgb565);
+        ASSERT_EQ(c->texture_count, count);
+        SetStage(tss::MinFilter, 2);
+        SetStage(tss::MipFilter, 3);
+        Validate(c);
+        EXPECT_EQ(c->texture_unit_mode, count < 10 ? 1u : 0u);
+        EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, count < 10 ? 0x11000000u : 0u);
+        EXPECT_EQ(chip::engine_reg(0x20) & 7, count < 10 ? 5u : 7u);
+    }
+}
+
+// With AppCompatFlags 0x4000, stage 0's key bit 20 is dropped when its texture has flag 0x04 and
+// ALPHAARG1 or ALPHAARG2 takes the texture.
+TEST_F(StageValidationTest, KeyBitDroppedUnderTheAlphaArgumentRule) {
+    struct KeyCase {
+        const char* what;
+        std::uint32_t af, arg1, arg2, flags;
+        bool bit20;
+    } cases[] = {
+        {"ALPHAARG1 texture", 0x4000, D3DTA_TEXTURE, D3DTA_DIFFUSE, texflag::KeyCompare, false},
+        {"ALPHAARG2 texture", 0x4000, D3DTA_DIFFUSE, D3DTA_TEXTURE, texflag::KeyCompare, false},
+        {"ALPHAARG2 texture, complemented", 0x4000, D3DTA_CURRENT, D3DTA_TEXTURE | ta::Complement, texflag::KeyCompare, false},
+        {"no texture argument", 0x4000, D3DTA_DIFFUSE, D3DTA_CURRENT, texflag::KeyCompare, true},
+        {"without the rule", 0, D3DTA_TEXTURE, D3DTA_TEXTURE, texflag::KeyCompare, true},
+        {"a key without flag 0x04", 0x4000, D3DTA_TEXTURE, D3DTA_TEXTURE, texflag::KeyValue, true},
+    };
+    for (const KeyCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        sdd::AppCompatFlags.put(sd, 0);
+        HalTexture* t = Textured(32, 32, &px::Rgb565);
+        SetOneRenderState(c, rs::ColorKeyEnable, 1);
+        SetStage(tss::AlphaOp, 2);
+        SetStage(tss::AlphaArg1, k.arg1);
+        SetStage(tss::AlphaArg2, k.arg2);
+        t->flags = (t->flags & ~texflag::Keyed) | k.flags;
+        t->colour_key = 0xF81F;
+        sdd::AppCompatFlags.put(sd, k.af);
+        Validate(c);
+        EXPECT_EQ(chip::engine_reg(0x20) >> 20 & 1, k.bit20 ? 1u : 0u);
+    }
+}
+
 }  // namespace
