@@ -91,6 +91,9 @@ std::uint32_t AllocOversampledBuffer(D3DContext* c) {
     DDRAWI_DDRAWSURFACE_LCL* z = current_depth(sd);
     SurfaceNode* node = z ? SurfaceNodeOf(z) : nullptr;
     if (z && (!node || SurfacePixelFormat(z, sd).dwRGBBitCount != 16)) return 0;
+    // A depth buffer the record does not name (the current one was destroyed after it was made)
+    // cannot be enlarged, and its block would not hold the oversampled lines.
+    if (!z && ZBufferCount != 0) return 0;
 
     const std::uint32_t factor = sdd::OversampleFactor.get(sd);
     sdd::AntiAliasScaleX.put(sd, 1.0f);

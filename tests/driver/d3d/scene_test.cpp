@@ -355,3 +355,32 @@ TEST_F(SceneTest, NoRoomForTheBufferGivesTheDepthBufferItsOwnSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second 640 x 480 depth buffer made and destroyed: the context's depth buffer is the one left,
+// but no longer the one the record names as current, so the buffer's allocation cannot enlarge
+// it. Anti-aliasing stays off, and a clear of the whole depth buffer (480 lines of 1280 bytes)
+// stays inside its block.
+TEST_F(SceneTest, ADepthBufferNotNamedCurrentKeepsAntiAliasingOff) {
+    Setup();
+    const FLATPTR own = sdd::DepthAllocation.get(sd);
+    Answer a{};
+    DDRAWI_DDRAWSURFACE_LCL* second = CreateOne(DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY, 640, 480, &px3::Z16, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    ASSERT_EQ(Destroy(second).result, DD_OK);
+    ASSERT_EQ(ZBufferCount, 1u);
+    ASSERT_EQ(sdd::DepthSurface.get(sd), 0u);
+    const FLATPTR mark = MarkAfter(own);
+
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    EXPECT_EQ(sdd::AntiAliasActive.get(sd), 0u);
+    EXPECT_EQ(BlockBytes(own), kNormalDepth);
+    EXPECT_EQ(Clear(c, D3DCLEAR_ZBUFFER, {0, 0, 640, 480}), D3D_OK);
+    EXPECT_EQ(Changed(mark, kMarkBytes), 0u) << "the depth fill reached past the depth buffer";
+    EXPECT_EQ(chip::mmio_read16(depth->lpGbl->fpVidMem + (640 * 479 + 639) * 2), 0xFFFFu);
+    Validate(c);
+    EXPECT_EQ(chip::engine_reg(0x34) >> 29 & 3, 0u) << "no oversampling";
+}
+
+}  // namespace
