@@ -523,3 +523,38 @@ TEST_F(StageValidationTest, KeyBitDroppedUnderTheAlphaArgumentRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stage 1 drew a trilinear mip-map with its own addressing, then lost its texture; stage 0 then
+// goes trilinear by two units. Register 0x21 keeps what stage 1 left (addressing, last level,
+// mip-mapping) with bit 1 of its filter cleared and 0xE00005 set.
+TEST_F(StageValidationTest, DualTextureKeepsUnitOnesOwnValueWithoutBitOne) {
+    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+    t->surface->lpSurfMore->dwMipMapCount = 7;
+    t->flags &= ~texflag::Prepared;
+    c->StageDirtyMask[0] |= 1;
+    HalTexture* t1 = NewTexture(c, 32, 32, &px::Rgb565, DDSCAPS_MIPMAP);
+    t1->surface->lpSurfMore->dwMipMapCount = 6;
+    Bind(c, 1, t1);
+    const std::pair<int, std::uint32_t> stage1[] = {
+        {tss::AddressU, 3}, {tss::AddressV, 2}, {tss::MinFilter, 2}, {tss::MipFilter, 3}};
+    for (auto [state, value] : stage1) {
+        c->StageStates[1][state] = value;
+        c->StageDirtyMask[1] |= 1u << state;
+    }
+    Validate(c);
+    // Stage 1: trilinear (3) with mip-mapping (bit 2), last level 5, U clamp (1), V mirror (2).
+    const std::uint32_t left = 3u | 1u << 2 | 5u << 12 | 1u << 16 | 2u << 18;
+    ASSERT_EQ(chip::engine_reg(0x21) & 0xFFFFF, left);
+    Bind(c, 1, nullptr);
+    Validate(c);
+    SetStage(tss::MinFilter, 2);
+    SetStage(tss::MipFilter, 3);
+    Validate(c);
+    ASSERT_EQ(c->texture_unit_mode, 1u);
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xFFFFF, (left & ~2u) | 5u);
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xFFF00000, 0xE00000u);
+}
+
+}  // namespace
