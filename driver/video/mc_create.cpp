@@ -32,14 +32,16 @@ std::uint32_t address_of_function(F* f) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(f));
 }
 
-// The registry may switch motion compensation off for the display mode.
+// The registry may switch motion compensation off for the display mode (its width, height and
+// bits per pixel, the last from the primary surface's format: the overlay keeps its own depth in
+// the other bits-per-pixel word).
 bool mode_allowed(SharedDriverData* sd) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zq\\Multimedia\\MCZqModes", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return true;
     char name[40];
     std::snprintf(name, sizeof name, "%ldx%ldx%ld", static_cast<long>(sdd::ModeWidth.get(sd)),
-                  static_cast<long>(sdd::ModeHeight.get(sd)), static_cast<long>(sdd::BitsPerPixel.get(sd)));
+                  static_cast<long>(sdd::ModeHeight.get(sd)), static_cast<long>(sdd::PrimaryBitCount.get(sd)));
     char value[10] = {};
     DWORD size = sizeof value - 1, type = 0;
     const LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
