@@ -1,18 +1,22 @@
 // The flip thread on the virtual clock: a picture waits for its event tag, flips are at least
 // 16 ms apart, the buffer shown before is released at the next frame, a skipped slot holds the
-// picture for one more turn; the thread ends with the surfaces, its timers with it.
+// picture for one more turn, a dropped picture leaves every buffer released, YUV pictures go
+// through the thread with their registers; the thread ends with the surfaces, its timers with it
+// (also when it does not answer); the thread's numbers in a table.
 #include "driver/video/video_callbacks.h"
 #include "platform/chip/access_log.h"
 #include "platform/chip/interrupts.h"
+#include "platform/fault/control.h"
 #include "tests/driver/video/mc_fixture.h"
 
 namespace {
 
 class McFlipThread : public McFixture {
 protected:
+    virtual std::uint32_t Options() const { return opt::MCZqUSETIMER; }
     void SetUp() override {
         McFixture::SetUp();
-        BeginMc(opt::MCZqUSETIMER);
+        BeginMc(Options());
         ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
         ASSERT_EQ(Mc.display_count, 4u);
         win32::clock_advance_ms(1);  // the thread starts its timer
@@ -34,6 +38,21 @@ protected:
         return -1;
     }
     static bool Signalled(HANDLE e) { return WaitForSingleObject(e, 0) == WAIT_OBJECT_0; }
+    // Every overlay address the chip received since the access log was cleared, less the display
+    // start offset.
+    std::vector<std::uint32_t> Flips() {
+        std::vector<std::uint32_t> out;
+        for (const chip::Access& a : chip::access_log())
+            if (a.kind == chip::AccessKind::MmioWrite && a.address == 0x81D0)
+                out.push_back(a.value - sdd::DisplayStartOffset.get(sd));
+        return out;
+    }
+    // Shows a new picture (another index than the last) as the client's unlock would.
+    void Display() {
+        mci::ShowIndex.put(Record(), shown++ % 4);
+        McDisplayPicture(sd, surface);
+    }
+    std::uint32_t shown = 0;
 };
 
 TEST_F(McFlipThread, APictureWaitsForItsEventTag) {
@@ -155,6 +174,28 @@ TEST_F(McFlipThread, TheCompositeQueuesThePictureUnderTheYuvBit) {
     EXPECT_EQ(std::count(words.begin(), words.end(), 0xC00F0000u), 0) << "no engine pass";
     EXPECT_GE(MsUntilShown(Offset(Mc.pictures[3].address)), 0);
     EXPECT_EQ(McFlip.shown_flags, 64u);
+}
+
+// A thread that does not answer the quit is left behind, but not its timer: once new surfaces
+// start their own thread, the old ring's picture is never flipped.
+TEST_F(McFlipThread, AThreadLeftBehindTakesItsTimerAlong) {
+    // A picture whose event tag the engine reaches only after 50 more tags.
+    const std::uint16_t ahead = static_cast<std::uint16_t>(sdd::NextEventTag.get(sd) + 50);
+    ASSERT_TRUE(McQueueFlip(0x1000, ahead, 1, 64, nullptr, false));
+    const DWORD old = Mc.thread_id;
+    win32::thread_hang(old);
+    Destroy(surface);
+    surface = nullptr;
+    EXPECT_FALSE(win32::thread_ended(old));
+    EXPECT_EQ(win32::clock_timer_count(), 0u);
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    win32::clock_advance_ms(1);
+    ASSERT_EQ(McFlip.running, 1u);
+    EXPECT_EQ(win32::clock_timer_count(), 1u) << "the new thread's timer only";
+    for (int i = 0; i < 60; ++i) Tag();
+    chip::clear_access_log();
+    win32::clock_advance_ms(100);
+    EXPECT_EQ(Flips(), std::vector<std::uint32_t>{});
 }
 
 TEST_F(McFlipThread, DestroyEndsTheThreadAndItsTimers) {
