@@ -176,6 +176,40 @@ TEST_F(McFlipThread, TheCompositeQueuesThePictureUnderTheYuvBit) {
     EXPECT_EQ(McFlip.shown_flags, 64u);
 }
 
+// While the engine is held the ring fills (each picture holds the screen for five turns: four
+// slots) and a picture finds no free slot. Once the engine goes on, pictures shown at the usual
+// pace each find their buffer free in time, are drawn, and reach the screen in order: the dropped
+// picture left no buffer unreleased.
+TEST_F(McFlipThread, ADroppedPictureLeavesNoBufferUnreleased) {
+    mci::Structure.put(Record(), 48);
+    mci::RepeatCount.put(Record(), 5);
+    chip::hold_at_tag(sdd::NextEventTag.get(sd));
+    const std::uint64_t held = win32::clock_now_us();
+    while (win32::clock_now_us() - held < 400000) {
+        Display();
+        win32::clock_advance_ms(33);
+    }
+    chip::release();
+    mci::Structure.put(Record(), 64);
+    chip::clear_access_log();
+    std::vector<std::uint32_t> drawn;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        chip::clear_commands();
+        const std::uint64_t before = win32::clock_now_us();
+        Display();
+        EXPECT_LT(win32::clock_now_us() - before, 1000000u) << "the buffer came free in time";
+        const std::vector<std::uint32_t> words = PortValues();
+        EXPECT_EQ(std::count(words.begin(), words.end(), 0xC00F0000u), 1) << "drawn";
+        drawn.push_back(Mc.last_shown_offset);
+        win32::clock_advance_ms(33);
+    }
+    win32::clock_advance_ms(500);
+    const std::vector<std::uint32_t> flips = Flips();
+    ASSERT_GE(flips.size(), 8u);
+    EXPECT_EQ(std::vector<std::uint32_t>(flips.end() - 8, flips.end()), drawn);
+}
+
 // A thread that does not answer the quit is left behind, but not its timer: once new surfaces
 // start their own thread, the old ring's picture is never flipped.
 TEST_F(McFlipThread, AThreadLeftBehindTakesItsTimerAlong) {
@@ -231,6 +265,87 @@ TEST_F(McFixture, DestroyBeforeTheFlipThreadHasRunEndsIt) {
     EXPECT_EQ(win32::clock_timer_count(), 0u);
     EXPECT_EQ(Mc.thread, nullptr);
     EXPECT_LT(win32::clock_now_us() - before, 100000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures shown as YUV while the thread runs: the overlay values UpdateOverlay left.
+class McYuvThread : public McFlipThread {
+protected:
+    std::uint32_t Options() const override { return opt::MCZqUSETIMER | opt::MCZqINYUV; }
+    void SetUp() override {
+        McFlipThread::SetUp();
+        LeaveYuvOverlayValues();
+    }
+    // The streams registers the chip received since the access log was cleared.
+    static std::vector<std::string> StreamsWrites() {
+        std::vector<std::string> out;
+        for (const std::string& w : Writes())
+            if (w.rfind("CR", 0) != 0 && w.rfind("SR", 0) != 0) out.push_back(w);
+        return out;
+    }
+    // The writes of one flip in the timer's order: the registers (the vertical three last when
+    // they wait for the beam), then the address.
+    std::vector<std::string> Flip(std::uint32_t vertical, std::uint32_t phase, std::uint32_t accumulator,
+                                  std::uint32_t stride, std::uint32_t chroma, std::uint32_t offset,
+                                  bool vertical_last) {
+        std::vector<std::string> head = {Hex(0x8190, 0x01000040), Hex(0x8198, 0x8000), Hex(0x81D8, stride)};
+        const std::vector<std::string> vert = {Hex(0x81E0, vertical), Hex(0x81E4, phase), Hex(0x81E8, accumulator)};
+        const std::vector<std::string> tail = {Hex(0x8218, chroma), Hex(0x81F8, 0x00010001), Hex(0x81FC, 0x003F000F)};
+        if (!vertical_last) head.insert(head.end(), vert.begin(), vert.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        if (vertical_last) head.insert(head.end(), vert.begin(), vert.end());
+        head.push_back(Hex(0x81D0, 0x40 + offset));
+        return head;
+    }
+    // Advances the clock until the overlay shows `offset`; answers the writes of that flip and
+    // the time it came (ms).
+    std::vector<std::string> NextFlip(std::uint32_t offset, double* at) {
+        chip::clear_access_log();
+        const double waited = MsUntilShown(offset);
+        EXPECT_GE(waited, 0) << "never shown";
+        *at = double(win32::clock_now_us()) / 1000;
+        return StreamsWrites();
+    }
+};
+
+// Nothing of a YUV picture goes to the command port or the chip at once: its registers and its
+// address reach the chip at the timer's flips, in the timer's order, a flip per 16 ms turn. A
+// frame: one flip; a frame shown field by field: its two fields (their vertical values after the
+// beam, with the address), then one turn held for the repeat count of 3; then the next picture.
+TEST_F(McYuvThread, YuvPicturesReachTheChipOnlyAtTheTimersFlips) {
+    const std::vector<std::uint32_t> port_registers = {0x960100A4, 0x960100A6, 0x960300B8, 0x960200BE,
+                                                       0x960100B6, 0x960100C6, 0x960100B4};
+    const auto nothing_at_once = [&] {
+        for (std::uint32_t w : PortValues())
+            EXPECT_EQ(std::count(port_registers.begin(), port_registers.end(), w), 0) << std::hex << w;
+        EXPECT_EQ(StreamsWrites(), std::vector<std::string>{});
+    };
+    const auto picture = [&](std::uint32_t i) { return Offset(Mc.pictures[i].address); };
+    chip::clear_commands();
+    chip::clear_access_log();
+    mci::Structure.put(Record(), 64);
+    Display();  // picture 0
+    nothing_at_once();
+    double t0, t1, t2, t3;
+    EXPECT_EQ(NextFlip(picture(0), &t0), Flip(0x8000, 0, 0x81E0, 128, 64, picture(0), false));
+
+    chip::clear_commands();
+    chip::clear_access_log();
+    mci::Structure.put(Record(), 48);
+    mci::RepeatCount.put(Record(), 3);
+    Display();  // picture 1, top field first
+    mci::Structure.put(Record(), 64);
+    Display();  // picture 2
+    nothing_at_once();
+    EXPECT_EQ(NextFlip(picture(1), &t1), Flip(0x4000, 0xE000E000, 0x80F0, 256, 128, picture(1), true));
+    EXPECT_EQ(NextFlip(picture(1) + 128, &t2), Flip(0x4000, 0x20002000, 0x80F0, 256, 128, picture(1) + 128, true));
+    EXPECT_EQ(NextFlip(picture(2), &t3), Flip(0x8000, 0, 0x81E0, 128, 64, picture(2), false));
+    EXPECT_GE(t1 - t0, 16 - 0.1);
+    EXPECT_GE(t2 - t1, 16 - 0.1);
+    EXPECT_GE(t3 - t2, 32 - 0.1) << "the second field and one turn held";
 }
 
 }  // namespace
