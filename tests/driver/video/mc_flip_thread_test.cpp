@@ -349,3 +349,139 @@ TEST_F(McYuvThread, YuvPicturesReachTheChipOnlyAtTheTimersFlips) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flip thread's numbers, each measured on the virtual clock.
+class McFlipTimer : public McFlipThread {
+public:
+    std::size_t ScanLineReads() {
+        const std::vector<chip::Access>& log = chip::access_log();
+        return std::size_t(std::count_if(log.begin(), log.end(), [](const chip::Access& a) {
+            return a.kind == chip::AccessKind::MmioRead && a.address == 0x48C08;
+        }));
+    }
+    // Pictures the ring takes while the engine flips none.
+    double RingEntries() {
+        const std::uint16_t tag = Tag();
+        chip::hold_at_tag(tag);
+        int taken = 0;
+        while (taken < 20 && McQueueFlip(0x1000 + 0x100 * std::uint32_t(taken), tag, 1, 64, nullptr, false)) ++taken;
+        chip::release();
+        return taken;
+    }
+    double RingEntriesOfFourBuffers() { return RingEntries(); }
+    // Three display buffers: the fourth is refused.
+    double RingEntriesOfThreeBuffers() {
+        Destroy(surface);
+        surface = nullptr;
+        fault::fail_call("DDHAL32_VidMemAlloc", 8);  // four pictures, the page block, three display buffers
+        EXPECT_EQ(CreateMc(64, 16).result, DD_OK);
+        EXPECT_EQ(Mc.display_count, 3u);
+        win32::clock_advance_ms(1);
+        return RingEntries();
+    }
+    // The timer's ticks in 40 ms with nothing queued: each reads the scan line once.
+    double TicksIn40Ms() {
+        chip::clear_access_log();
+        win32::clock_advance_ms(40);
+        return double(ScanLineReads());
+    }
+    // Two pictures queued together, the first flipped some milliseconds after its tick (the beam
+    // wait): the second comes at the 16 ms mark, between two periodic ticks.
+    double MsBetweenFlips() {
+        // Frames of 1 s: the scan line moves by one every 1.9 ms; a flip waits for the beam below
+        // the line three lines below the present one, 5.7 to 7.6 ms from now.
+        chip::vga_set_timing({1000000, 525, 480, 490, 492});
+        win32::clock_advance_us(1000000 - win32::clock_now_us() % 1000000 + 10000);
+        McOverlayState.dest_top = chip::vga_scan_line() + 3;
+        EXPECT_TRUE(McQueueFlip(0x1000, Tag(), 1, 64, nullptr, false));
+        EXPECT_TRUE(McQueueFlip(0x2000, Tag(), 2, 64, nullptr, false));
+        const double first = MsUntilShown(0x1000);
+        const double then = MsUntilShown(0x2000);
+        chip::vga_set_timing({1000, 525, 480, 490, 492});  // the fixture's short frames again
+        return first < 0 || then < 0 ? -1 : then;
+    }
+    // A picture flipped, then the overlay's top moved down; a skipped slot comes while the beam is
+    // above it, in the same frame: the buffer shown before the picture is released at the first
+    // tick that finds the beam past the top, not at the next frame. Answers the time from the beam
+    // reaching the top to the release (ms).
+    double MsFromBeamToRelease() {
+        chip::vga_set_timing({1000000, 525, 480, 490, 492});  // frames of 1 s, 1.905 ms a line
+        win32::clock_advance_us(1000000 - win32::clock_now_us() % 1000000);
+        McOverlayState.dest_top = 0;
+        for (HANDLE e : Mc.events) WaitForSingleObject(e, 0);  // taken
+        EXPECT_TRUE(McQueueFlip(0x1000, Tag(), 1, 64, nullptr, false));
+        EXPECT_TRUE(McQueueSkip());
+        EXPECT_GE(MsUntilShown(0x1000), 0);
+        constexpr std::uint32_t kTop = 30;
+        McOverlayState.dest_top = kTop;
+        const double beam = kTop * 1000000.0 / 525 / 1000;  // ms into the frame
+        double released = -1;
+        for (int step = 0; step < 2000 && released < 0; ++step) {
+            if (Signalled(Mc.events[0])) released = double(win32::clock_now_us() % 1000000) / 1000 - beam;
+            win32::clock_advance_us(100);
+        }
+        chip::vga_set_timing({1000, 525, 480, 490, 492});
+        return released;
+    }
+    // The client shows a picture into a buffer whose event nobody signals.
+    double MsWaitingForABuffer() {
+        WaitForSingleObject(Mc.events[Mc.display_next], 0);
+        mci::Structure.put(Record(), 64);
+        chip::clear_commands();
+        const std::uint64_t before = win32::clock_now_us();
+        Display();
+        const std::vector<std::uint32_t> words = PortValues();
+        EXPECT_EQ(std::count(words.begin(), words.end(), 0xC00F0000u), 0) << "nothing drawn";
+        return double(win32::clock_now_us() - before) / 1000;
+    }
+    // A picture ready to run into the list buffer set the engine has still to read.
+    double MsWaitingForAListSet() {
+        std::uint8_t* mc = Record();
+        const std::uint32_t frame = 3u << 29;
+        for (int picture = 0; picture < 2; ++picture) {
+            McBeginPicture(&frame, mc);
+            McEndPicture(mc);
+            if (picture == 0) chip::hold_at_tag(sdd::NextEventTag.get(sd));
+            EXPECT_EQ(McRunPicture(sd), 1u);
+        }
+        // The third picture's lists as the second left them, ready to run.
+        mci::ListCount.put(mc, 2);
+        mci::PictureFlags.put(mc, mci::PictureFlags.get(mc) | mci::kPictureReady);
+        win32::clock_set_read_step_us(100);  // fewer polls of the tick count
+        const std::uint64_t before = win32::clock_now_us();
+        EXPECT_EQ(McRunPicture(sd), 0u);
+        const double waited = double(win32::clock_now_us() - before) / 1000;
+        win32::clock_set_read_step_us(1);
+        chip::release();
+        return waited;
+    }
+};
+
+struct TimerValue {
+    const char* what;
+    double (McFlipTimer::*measure)();
+    double expected, tolerance;
+};
+const TimerValue kTimerValues[] = {
+    {"the ring holds 3 x 4 entries with four display buffers", &McFlipTimer::RingEntriesOfFourBuffers, 12, 0},
+    {"the ring holds 3 x 3 entries with three display buffers", &McFlipTimer::RingEntriesOfThreeBuffers, 9, 0},
+    {"the periodic timer ticks every 4 ms", &McFlipTimer::TicksIn40Ms, 10, 0},
+    {"a one-shot timer catches the 16 ms mark", &McFlipTimer::MsBetweenFlips, 16, 1},
+    {"a release at the first tick past the overlay's top after a tick that did not flip",
+     &McFlipTimer::MsFromBeamToRelease, 2, 2},
+    {"the client waits 1000 ms for a display buffer", &McFlipTimer::MsWaitingForABuffer, 1000, 1},
+    {"the client waits 500 ms for a list buffer set", &McFlipTimer::MsWaitingForAListSet, 500, 1},
+};
+
+class McFlipTimerValues : public McFlipTimer, public testing::WithParamInterface<TimerValue> {};
+
+TEST_P(McFlipTimerValues, AsGiven) {
+    const TimerValue v = GetParam();
+    SCOPED_TRACE(v.what);
+    EXPECT_NEAR((this->*v.measure)(), v.expected, v.tolerance);
+}
+INSTANTIATE_TEST_SUITE_P(Values, McFlipTimerValues, testing::ValuesIn(kTimerValues));
+
+}  // namespace
