@@ -90,7 +90,9 @@ const McBlock& convert_picture(SharedDriverData* sd, std::uint32_t picture, std:
     return m.panel_buffer;
 }
 
-bool thread_runs() { return __atomic_load_n(&McFlip.running, __ATOMIC_ACQUIRE) != 0; }
+// Pictures are queued to the flip thread while it runs (it runs only with three display buffers
+// or more).
+bool queued_to_thread() { return __atomic_load_n(&McFlip.running, __ATOMIC_ACQUIRE) != 0 && Mc.display_count > 2; }
 
 void wait_for_last_line(SharedDriverData* sd) {
     if (const std::uint32_t height = sdd::ModeHeight.get(sd)) WriteCommandPort(CmdWaitLine(height - 1));
@@ -147,7 +149,7 @@ void show_through_buffer(SharedDriverData* sd, std::uint32_t picture, std::uint3
                          const McSubRect* sub, bool yuv = false) {
     McLibrary& m = Mc;
     const std::uint32_t d = m.display_next;
-    const bool queued = thread_runs() && m.display_count > 2;
+    const bool queued = queued_to_thread();
     if (!take_display_buffer(queued)) return;
     std::uint32_t offset = offset_of(sd, m.pictures[picture].address);
     if (!yuv) {
@@ -182,6 +184,8 @@ struct YuvValues {
     std::uint32_t offset;
     std::uint32_t registers[9];  // 0x8190, 0x8198, 0x81D8, 0x81E0, 0x81E4, 0x81E8, 0x8218, 0x81F8, 0x81FC
 };
+enum YuvRegister { kStreamControl, kHorizontal, kStride, kVertical, kVerticalSecond, kAccumulator, kChromaStride,
+                   kWindowStart, kWindowSize };
 YuvValues yuv_values(SharedDriverData* sd, std::uint32_t picture, std::uint32_t field) {
     const McState& s = McOverlayState;
     std::uint32_t vertical = s.vertical_scale, second = s.vertical_second, accumulator = s.accumulator;
@@ -204,20 +208,20 @@ void program_yuv(SharedDriverData* sd, std::uint32_t picture, std::uint32_t fiel
     const YuvValues v = yuv_values(sd, picture, field);
     const std::uint32_t* r = v.registers;
     WriteCommandPort(CmdSetRegisters(0xA4, 1));
-    WriteCommandPort(r[0]);
+    WriteCommandPort(r[kStreamControl]);
     WriteCommandPort(CmdSetRegisters(0xA6, 1));
-    WriteCommandPort(r[1]);
+    WriteCommandPort(r[kHorizontal]);
     WriteCommandPort(CmdSetRegisters(0xB8, 3));
-    WriteCommandPort(r[3]);
-    WriteCommandPort(r[4]);
-    WriteCommandPort(r[5]);
+    WriteCommandPort(r[kVertical]);
+    WriteCommandPort(r[kVerticalSecond]);
+    WriteCommandPort(r[kAccumulator]);
     WriteCommandPort(CmdSetRegisters(0xBE, 2));
-    WriteCommandPort(r[7]);
-    WriteCommandPort(r[8]);
+    WriteCommandPort(r[kWindowStart]);
+    WriteCommandPort(r[kWindowSize]);
     WriteCommandPort(CmdSetRegisters(0xB6, 1));
-    WriteCommandPort(r[2]);
+    WriteCommandPort(r[kStride]);
     WriteCommandPort(CmdSetRegisters(0xC6, 1));
-    WriteCommandPort(r[6]);
+    WriteCommandPort(r[kChromaStride]);
     WriteCommandPort(CmdSetRegisters(0xB4, 1));
     WriteCommandPort(v.offset + sdd::DisplayStartOffset.get(sd));
     Mc.last_shown_offset = v.offset;
@@ -249,7 +253,7 @@ void show_yuv(SharedDriverData* sd, std::uint8_t* mc, std::uint32_t picture, std
               std::uint32_t skips) {
     std::uint32_t fields[2];
     const std::uint32_t count = yuv_fields(mc, structure, fields);
-    if (thread_runs() && Mc.display_count > 2) {
+    if (queued_to_thread()) {
         if (!take_display_buffer(true)) return;
         YuvValues values[2];
         QueuedFlip flips[2];
