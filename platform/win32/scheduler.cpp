@@ -281,6 +281,11 @@ void thread_hang(DWORD id) {
     if (Started* t = find_thread(id)) t->hung = true;
 }
 
+void thread_resume(DWORD id) {
+    std::lock_guard<std::mutex> g(sched().lock);
+    if (Started* t = find_thread(id)) t->hung = false;
+}
+
 std::size_t threads_abandoned() {
     std::lock_guard<std::mutex> g(sched().lock);
     return sched().abandoned.size();

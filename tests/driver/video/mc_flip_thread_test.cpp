@@ -230,6 +230,15 @@ TEST_F(McFlipThread, AThreadLeftBehindTakesItsTimerAlong) {
     chip::clear_access_log();
     win32::clock_advance_ms(100);
     EXPECT_EQ(Flips(), std::vector<std::uint32_t>{});
+    // Held up rather than stuck for good, the old thread goes on: it takes the quit posted to it
+    // and ends, leaving the new thread's ring, timer and flips as they were.
+    win32::thread_resume(old);
+    win32::clock_advance_ms(1);
+    EXPECT_TRUE(win32::thread_ended(old));
+    EXPECT_EQ(McFlip.running, 1u);
+    EXPECT_EQ(win32::clock_timer_count(), 1u);
+    ASSERT_TRUE(McQueueFlip(0x2000, Tag(), 1, 64, nullptr, false));
+    EXPECT_GE(MsUntilShown(0x2000), 0) << "the new thread flips";
 }
 
 TEST_F(McFlipThread, DestroyEndsTheThreadAndItsTimers) {
