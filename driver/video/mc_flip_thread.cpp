@@ -140,7 +140,10 @@ void CALLBACK McFlipTimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) 
     McFlip.consumer = (McFlip.consumer + kMcFlipEntryWords) % McFlip.ring_words;
 }
 
-DWORD WINAPI McFlipThread(LPVOID) {
+DWORD WINAPI McFlipThread(LPVOID wanted) {
+    // A thread given up before it ever ran (McStopFlipThread) ends without touching the state,
+    // which may be another thread's by now.
+    if (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(wanted)) != load(Mc.thread_wanted)) return 0;
     TIMECAPS caps{};
     if (timeGetDevCaps(&caps, sizeof caps) != TIMERR_NOERROR) return 0;
     HGLOBAL memory = GlobalAlloc(GPTR, kMcFlipRingEntries * kMcFlipEntryWords * 4);
@@ -183,7 +186,9 @@ bool McStartFlipThread(SharedDriverData* sd) {
         m.events[i] = CreateEventA(nullptr, FALSE, TRUE, nullptr);
         if (!m.events[i]) return false;
     }
-    m.thread = CreateThread(nullptr, kStackBytes, McFlipThread, nullptr, 0, &m.thread_id);
+    const std::uint32_t wanted = __atomic_add_fetch(&m.thread_wanted, 1, __ATOMIC_ACQ_REL);
+    m.thread = CreateThread(nullptr, kStackBytes, McFlipThread, reinterpret_cast<LPVOID>(std::uintptr_t(wanted)), 0,
+                            &m.thread_id);
     return m.thread != nullptr;
 }
 
@@ -195,8 +200,10 @@ void McStopFlipThread() {
         for (DWORD waited = 0; !PostThreadMessageA(m.thread_id, WM_QUIT, 0, 0); waited += kStopRetryMs)
             if (waited >= kStopWaitMs || WaitForSingleObject(m.thread, kStopRetryMs) == WAIT_OBJECT_0) break;
         // A thread that does not end in time is left to itself, but not its timers: they end
-        // here, and its ring is no longer the current one (a tick still under way does nothing).
+        // here, and its ring is no longer the current one (a tick still under way does nothing);
+        // one that has not run yet is no longer the one wanted and ends at its start.
         if (WaitForSingleObject(m.thread, kStopWaitMs) != WAIT_OBJECT_0) {
+            __atomic_add_fetch(&m.thread_wanted, 1, __ATOMIC_ACQ_REL);
             store(McFlip.running, 0);
             set_current_ring(nullptr);
             kill_timers();

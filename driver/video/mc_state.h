@@ -129,6 +129,7 @@ struct McLibrary {
     // The flip thread.
     HANDLE thread;
     DWORD thread_id;
+    std::uint32_t thread_wanted;  // the flip thread wanted: counts every start and every thread given up
     HANDLE events[kMcMaxDisplayBuffers];
     std::uint32_t* ring;
     std::uint32_t producer;  // in words, steps of 16

@@ -276,6 +276,45 @@ TEST_F(McFixture, DestroyBeforeTheFlipThreadHasRunEndsIt) {
     EXPECT_LT(win32::clock_now_us() - before, 100000u);
 }
 
+// A thread held up from its start past the destruction's patience is given up; new surfaces start
+// their own thread. When the old thread does get to run, it finds another thread wanted and ends
+// at once: the new thread keeps its ring and its timer, and destroying the new surfaces ends
+// every thread and timer.
+TEST_F(McFixture, AThreadGivenUpBeforeItRanEndsWhenItRuns) {
+    BeginMc(opt::MCZqUSETIMER);
+    const auto create = [&]() {
+        DDRAWI_DDRAWSURFACE_LCL* s = Make(DDSCAPS_OFFSCREENPLAIN, 64, 16, &mczq);
+        DDSURFACEDESC desc = Request(DDSCAPS_OFFSCREENPLAIN, 64, 16, &mczq);
+        DDHAL_CREATESURFACEDATA data{dd, &desc, &s, 1, DD_OK, nullptr};
+        McCreateSurface(&data);
+        EXPECT_EQ(data.ddRVal, DD_OK);
+        return s;
+    };
+    const auto destroy = [&](DDRAWI_DDRAWSURFACE_LCL* s) {
+        DDHAL_DESTROYSURFACEDATA data{dd, s, DD_OK, nullptr};
+        McDestroySurface(&data);
+        EXPECT_EQ(data.ddRVal, DD_OK);
+    };
+    DDRAWI_DDRAWSURFACE_LCL* first = create();
+    const DWORD old = Mc.thread_id;
+    win32::thread_hang(old);
+    destroy(first);
+    ASSERT_FALSE(win32::thread_ended(old)) << "given up";
+    DDRAWI_DDRAWSURFACE_LCL* second = create();
+    const DWORD id = Mc.thread_id;
+    win32::clock_advance_ms(1);
+    ASSERT_EQ(McFlip.running, 1u);
+    std::uint32_t* const ring = Mc.ring;
+    win32::thread_resume(old);
+    win32::clock_advance_ms(1);
+    EXPECT_TRUE(win32::thread_ended(old));
+    EXPECT_EQ(Mc.ring, ring);
+    EXPECT_EQ(win32::clock_timer_count(), 1u) << "the new thread's timer only";
+    destroy(second);
+    EXPECT_TRUE(win32::thread_ended(id));
+    EXPECT_EQ(win32::clock_timer_count(), 0u);
+}
+
 }  // namespace
 
 namespace {
