@@ -1,6 +1,7 @@
 // Creation and destruction of the motion-compensated ("MCZq") surfaces: the picture, display,
 // list and subpicture buffers, the interface record the client works through, and the flip
 // thread. Creation is all or nothing: a failure gives back everything the call took.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -31,14 +32,16 @@ std::uint32_t address_of_function(F* f) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(f));
 }
 
-// The registry may switch motion compensation off for the display mode.
+// The registry may switch motion compensation off for the display mode (its width, height and
+// bits per pixel, the last from the primary surface's format: the overlay keeps its own depth in
+// the other bits-per-pixel word).
 bool mode_allowed(SharedDriverData* sd) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zq\\Multimedia\\MCZqModes", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return true;
     char name[40];
     std::snprintf(name, sizeof name, "%ldx%ldx%ld", static_cast<long>(sdd::ModeWidth.get(sd)),
-                  static_cast<long>(sdd::ModeHeight.get(sd)), static_cast<long>(sdd::BitsPerPixel.get(sd)));
+                  static_cast<long>(sdd::ModeHeight.get(sd)), static_cast<long>(sdd::PrimaryBitCount.get(sd)));
     char value[10] = {};
     DWORD size = sizeof value - 1, type = 0;
     const LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
@@ -47,13 +50,16 @@ bool mode_allowed(SharedDriverData* sd) {
     return !(r == ERROR_SUCCESS && off);
 }
 
-bool from_heap(int heap, std::uint32_t width, std::uint32_t height, std::uint32_t alignment, McBlock& b) {
-    const std::uint64_t bytes = std::uint64_t(width) * height + (alignment > 32 ? alignment : 0);
-    if (bytes == 0 || bytes > 0xFFFFFFFFu) return false;
+bool from_heap(int heap, std::uint64_t usable, std::uint32_t alignment, McBlock& b) {
+    const std::uint64_t bytes = usable + (alignment > 32 ? alignment : 0);
+    if (usable == 0 || bytes > 0xFFFFFFFFu) return false;
     const FLATPTR m = DDHAL32_VidMemAlloc(Mc.dd, heap, static_cast<DWORD>(bytes), 1);
     if (!m) return false;
-    b = McBlock{heap, m, alignment > 32 ? align(m, alignment) : m, width * height};
+    b = McBlock{heap, m, alignment > 32 ? align(m, alignment) : m, static_cast<std::uint32_t>(usable)};
     return true;
+}
+bool from_heap(int heap, std::uint32_t width, std::uint32_t height, std::uint32_t alignment, McBlock& b) {
+    return from_heap(heap, std::uint64_t(width) * height, alignment, b);
 }
 
 bool from_global(std::uint32_t bytes, McBlock& b) {
@@ -82,8 +88,9 @@ bool allocate_buffers(SharedDriverData* sd) {
     const std::uint32_t options = sdd::DriverOptions.get(sd), hw = sdd::HardwareFlags.get(sd);
     const bool video_lists = hw & hwflag::NonLocalVideoMemory;
     const int agp = static_cast<int>(sdd::LocalHeapCount.get(sd));
+    const std::uint32_t picture_bytes = McLayout(m.width, m.height).bytes;
     for (McBlock& p : m.pictures)
-        if (!from_heap(0, m.P, m.L, 2048, p)) return false;
+        if (!from_heap(0, picture_bytes, 2048, p)) return false;
     const std::uint32_t lines32 = align(m.L, 32);
     if (video_lists) {
         if (!from_heap(agp, m.W, lines32, 32, m.bitmap)) return false;
@@ -124,7 +131,7 @@ bool allocate_buffers(SharedDriverData* sd) {
         for (std::uint32_t i = 0; i < kMcListSets; ++i)
             m.lists[i] = McBlock{-2, 0, m.dma_linear + i * static_cast<std::uint32_t>(each), static_cast<std::uint32_t>(each)};
     }
-    m.list_capacity = m.lists[0].bytes / 4;
+    m.list_capacity = m.lists[0].bytes / 2;
     return true;
 }
 
@@ -184,7 +191,7 @@ void fill_interface(SharedDriverData* sd) {
     mci::AddMacroblock.put(r, address_of_function(&McAddMacroblock));
     mci::EndPicture.put(r, address_of_function(&McEndPicture));
     for (std::uint32_t i = 0; i < 4; ++i)
-        rec::put<std::uint32_t>(r, mci::kListBuffers + 4 * i, m.lists[0].address + i * m.list_capacity);
+        rec::put<std::uint32_t>(r, mci::kListBuffers + 4 * i, McListAddress(0, i));
     mci::Subpicture.put(r, address_of(r + mci::kSize));
     for (std::uint32_t i = 0; i < kMcPictures; ++i) rec::put<std::uint32_t>(r, mci::kPictures + 4 * i, m.pictures[i].address);
     mci::SizeInMacroblocks.put(r, ((m.height / 16) << 16) | (m.W / 16));
@@ -217,6 +224,27 @@ void release_everything(SharedDriverData* sd) {
 
 void McFreeAll(SharedDriverData* sd) { release_everything(sd); }
 
+McPictureLayout McLayout(std::uint32_t width, std::uint32_t height) {
+    McPictureLayout l{};
+    l.W = align(width, 64);
+    l.P = l.W * 3 / 2;
+    if (l.P == 0) return l;
+    const std::uint64_t luma = std::uint64_t(l.W) * height;
+    const std::uint64_t pad = ((0u - static_cast<std::uint32_t>(luma / 4)) & 0x7FF) * 2;
+    const std::uint64_t lines = (height * std::uint64_t(l.P) + pad + 2047) / l.P;
+    const std::uint64_t units = (luma + 2047) / 2048;
+    const std::uint64_t bytes = std::max(lines * l.P, units * 2048 + luma / 2);
+    if (bytes > 0xFFFFFFFFu) return l;  // no such buffer: the allocation is refused
+    l.L = static_cast<std::uint32_t>(lines);
+    l.chroma_units = static_cast<std::uint32_t>(units);
+    l.bytes = static_cast<std::uint32_t>(bytes);
+    return l;
+}
+
+std::uint32_t McListAddress(std::uint32_t set, std::uint32_t list) {
+    return Mc.lists[set % kMcListSets].address + (list / 2) * Mc.list_capacity;
+}
+
 std::uint32_t McEngineAddress(SharedDriverData* sd, const McBlock& b, std::uint32_t address) {
     if (b.heap == -2) return Mc.dma_physical + (address - Mc.dma_linear);
     if (b.heap >= 0 && b.heap == static_cast<int>(sdd::LocalHeapCount.get(sd)))
@@ -238,11 +266,12 @@ DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data) {
     m.dd = data->lpDD;
     m.width = s->lpGbl->wWidth;
     m.height = s->lpGbl->wHeight;
-    m.W = align(m.width, 64);
-    m.P = m.W * 3 / 2;
     if (m.width == 0 || m.height == 0) return DDHAL_DRIVER_HANDLED;
-    const std::uint32_t chroma = ((0u - m.height * m.W / 4) & 0x7FF) * 2;
-    m.L = (m.height * m.P + chroma + 2047) / m.P;
+    const McPictureLayout layout = McLayout(m.width, m.height);
+    m.W = layout.W;
+    m.P = layout.P;
+    m.L = layout.L;
+    m.chroma_units = layout.chroma_units;
     if (!(sdd::HardwareFlags.get(sd) & hwflag::NonLocalVideoMemory)) {
         m.dma_linear = VddGetDmaBuffer(&m.dma_physical);
         if (!m.dma_linear) {

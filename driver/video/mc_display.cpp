@@ -1,7 +1,8 @@
 // Showing decoded pictures: straight from a picture buffer on the overlay (the YUV path, fields
 // with the bob settings), or converted and scaled by a 3D-engine pass into a display buffer (the
 // composite, copied on into the panel-expansion buffer when there is one) with the subpicture
-// blended over it, flipped at once or queued to the flip thread.
+// blended over it; flipped at once, or queued to the flip thread (a YUV picture with its overlay
+// registers).
 #include <cstring>
 
 #include "driver/core/cmdbuf_state.h"
@@ -89,10 +90,53 @@ const McBlock& convert_picture(SharedDriverData* sd, std::uint32_t picture, std:
     return m.panel_buffer;
 }
 
-bool thread_runs() { return __atomic_load_n(&McFlip.running, __ATOMIC_ACQUIRE) != 0; }
+// Pictures are queued to the flip thread while it runs (it runs only with three display buffers
+// or more).
+bool queued_to_thread() { return __atomic_load_n(&McFlip.running, __ATOMIC_ACQUIRE) != 0 && Mc.display_count > 2; }
 
 void wait_for_last_line(SharedDriverData* sd) {
     if (const std::uint32_t height = sdd::ModeHeight.get(sd)) WriteCommandPort(CmdWaitLine(height - 1));
+}
+
+// A flip to queue: the offset shown, its flags, and, for a picture shown as YUV, its overlay
+// registers in the entry's order (0x8190, 0x8198, 0x81D8, 0x81E0-0x81E8, 0x8218, 0x81F8, 0x81FC)
+// with the vertical three written after the beam test.
+struct QueuedFlip {
+    std::uint32_t offset, flags;
+    const std::uint32_t* registers;
+    bool vertical_after_beam;
+};
+constexpr std::uint32_t kNoRelease = 0xFFFFFFFFu;  // an entry after which no buffer is released
+
+// The display buffer to take next, once the flip thread has released it (at most 1000 ms): false
+// when it stays in use (nothing is shown then, and nothing counts as shown).
+bool take_display_buffer(bool queued) {
+    const HANDLE event = Mc.events[Mc.display_next];
+    if (!queued || !event || WaitForSingleObject(event, kBufferWaitMs) == WAIT_OBJECT_0) return true;
+    Mc.last_display_valid = false;
+    return false;
+}
+
+// Queues a picture's flips to the thread behind a new event tag, the last releasing the buffer
+// shown before the taken display buffer, then `skips` turns held. A picture that finds no free
+// slot leaves the ring and the events as they were: the taken buffer is released again and taken
+// by the next picture, whose flip releases the buffer shown before.
+void queue_flips(SharedDriverData* sd, const QueuedFlip* flips, std::uint32_t count, std::uint32_t skips) {
+    McLibrary& m = Mc;
+    const std::uint32_t d = m.display_next;
+    const std::uint16_t tag = sdd::NextEventTag.get(sd);
+    WriteEventTagToPort(sd);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const QueuedFlip& f = flips[i];
+        if (!McQueueFlip(f.offset, tag, i + 1 == count ? d : kNoRelease, f.flags, f.registers, f.vertical_after_beam)) {
+            SetEvent(m.events[d]);
+            m.last_display_valid = false;
+            return;
+        }
+    }
+    for (std::uint32_t i = 0; i < skips; ++i) McQueueSkip();
+    m.last_shown_offset = flips[count - 1].offset;
+    m.display_next = (d + 1) % m.display_count;
 }
 
 // Draws picture `picture` into the next display buffer (with the subpicture blended over it when
@@ -105,40 +149,44 @@ void show_through_buffer(SharedDriverData* sd, std::uint32_t picture, std::uint3
                          const McSubRect* sub, bool yuv = false) {
     McLibrary& m = Mc;
     const std::uint32_t d = m.display_next;
-    const bool queued = thread_runs() && m.display_count > 2;
-    if (queued && m.events[d] && WaitForSingleObject(m.events[d], kBufferWaitMs) != WAIT_OBJECT_0) return;
+    const bool queued = queued_to_thread();
+    if (!take_display_buffer(queued)) return;
     std::uint32_t offset = offset_of(sd, m.pictures[picture].address);
     if (!yuv) {
         const McBlock& target = convert_picture(sd, picture, d);
         if (sub) McDrawQuad(sd, target, *sub);
         offset = offset_of(sd, target.address);
     }
-    m.last_shown_offset = offset;
     if (queued) {
-        const std::uint16_t tag = sdd::NextEventTag.get(sd);
-        WriteEventTagToPort(sd);
-        if (!McQueueFlip(offset, tag, d, 64, nullptr, false)) SetEvent(m.events[d]);
-        for (std::uint32_t i = 0; i < skips; ++i) McQueueSkip();
-    } else {
-        WriteCommandPort(CmdSetRegisters(0xB4, 1));
-        WriteCommandPort(offset + sdd::DisplayStartOffset.get(sd));
-        if (yuv) {
-            const McState& s = McOverlayState;
-            WriteCommandPort(CmdSetRegisters(0xB8, 3));
-            WriteCommandPort(s.vertical_scale);
-            WriteCommandPort(s.vertical_second);
-            WriteCommandPort(s.accumulator);
-        }
-        for (std::uint32_t i = 0; i < waits; ++i) wait_for_last_line(sd);
+        const QueuedFlip flip{offset, 64, nullptr, false};
+        queue_flips(sd, &flip, 1, skips);
+        return;
     }
+    m.last_shown_offset = offset;
+    WriteCommandPort(CmdSetRegisters(0xB4, 1));
+    WriteCommandPort(offset + sdd::DisplayStartOffset.get(sd));
+    if (yuv) {
+        const McState& s = McOverlayState;
+        WriteCommandPort(CmdSetRegisters(0xB8, 3));
+        WriteCommandPort(s.vertical_scale);
+        WriteCommandPort(s.vertical_second);
+        WriteCommandPort(s.accumulator);
+    }
+    for (std::uint32_t i = 0; i < waits; ++i) wait_for_last_line(sd);
     m.display_next = (d + 1) % m.display_count;
 }
 
-// Shows picture `picture` straight from its buffer with the overlay values UpdateOverlay left: as
-// a frame (field 0), or one field with the bob settings: every other line (strides doubled, half
-// the vertical factor and accumulator start), the bottom field (32) one line down, and the
-// vertical phase of the field.
-void program_yuv(SharedDriverData* sd, std::uint32_t picture, std::uint32_t field) {
+// The overlay values of picture `picture` shown straight from its buffer with the values
+// UpdateOverlay left: as a frame (field 0), or one field with the bob settings: every other line
+// (strides doubled, half the vertical factor and accumulator start), the bottom field (32) one
+// line down, and the vertical phase of the field. The registers in the flip entry's order.
+struct YuvValues {
+    std::uint32_t offset;
+    std::uint32_t registers[9];  // 0x8190, 0x8198, 0x81D8, 0x81E0, 0x81E4, 0x81E8, 0x8218, 0x81F8, 0x81FC
+};
+enum YuvRegister { kStreamControl, kHorizontal, kStride, kVertical, kVerticalSecond, kAccumulator, kChromaStride,
+                   kWindowStart, kWindowSize };
+YuvValues yuv_values(SharedDriverData* sd, std::uint32_t picture, std::uint32_t field) {
     const McState& s = McOverlayState;
     std::uint32_t vertical = s.vertical_scale, second = s.vertical_second, accumulator = s.accumulator;
     std::uint32_t stride = s.stride, chroma_stride = s.chroma_stride;
@@ -151,39 +199,74 @@ void program_yuv(SharedDriverData* sd, std::uint32_t picture, std::uint32_t fiel
         stride *= 2;
         chroma_stride *= 2;
     }
-    WriteCommandPort(CmdSetRegisters(0xA4, 1));
-    WriteCommandPort(s.stream_control);
-    WriteCommandPort(CmdSetRegisters(0xA6, 1));
-    WriteCommandPort(s.horizontal_scale);
-    WriteCommandPort(CmdSetRegisters(0xB8, 3));
-    WriteCommandPort(vertical);
-    WriteCommandPort(second);
-    WriteCommandPort(accumulator);
-    WriteCommandPort(CmdSetRegisters(0xBE, 2));
-    WriteCommandPort(s.window_start);
-    WriteCommandPort(s.window_size);
-    WriteCommandPort(CmdSetRegisters(0xB6, 1));
-    WriteCommandPort(stride);
-    WriteCommandPort(CmdSetRegisters(0xC6, 1));
-    WriteCommandPort(chroma_stride);
-    WriteCommandPort(CmdSetRegisters(0xB4, 1));
-    WriteCommandPort(offset + sdd::DisplayStartOffset.get(sd));
-    Mc.last_shown_offset = offset;
+    return YuvValues{offset, {s.stream_control, s.horizontal_scale, stride, vertical, second, accumulator,
+                              chroma_stride, s.window_start, s.window_size}};
 }
 
-// The YUV path by picture structure: a field alone, a frame field by field (the first field,
-// the end of the frame, the second), else the frame whole.
-void show_yuv(SharedDriverData* sd, std::uint8_t* mc, std::uint32_t picture, std::uint32_t structure) {
+// Shows the values through the command port at once.
+void program_yuv(SharedDriverData* sd, std::uint32_t picture, std::uint32_t field) {
+    const YuvValues v = yuv_values(sd, picture, field);
+    const std::uint32_t* r = v.registers;
+    WriteCommandPort(CmdSetRegisters(0xA4, 1));
+    WriteCommandPort(r[kStreamControl]);
+    WriteCommandPort(CmdSetRegisters(0xA6, 1));
+    WriteCommandPort(r[kHorizontal]);
+    WriteCommandPort(CmdSetRegisters(0xB8, 3));
+    WriteCommandPort(r[kVertical]);
+    WriteCommandPort(r[kVerticalSecond]);
+    WriteCommandPort(r[kAccumulator]);
+    WriteCommandPort(CmdSetRegisters(0xBE, 2));
+    WriteCommandPort(r[kWindowStart]);
+    WriteCommandPort(r[kWindowSize]);
+    WriteCommandPort(CmdSetRegisters(0xB6, 1));
+    WriteCommandPort(r[kStride]);
+    WriteCommandPort(CmdSetRegisters(0xC6, 1));
+    WriteCommandPort(r[kChromaStride]);
+    WriteCommandPort(CmdSetRegisters(0xB4, 1));
+    WriteCommandPort(v.offset + sdd::DisplayStartOffset.get(sd));
+    Mc.last_shown_offset = v.offset;
+}
+
+// The fields a YUV picture is shown as, in order: a field alone, a frame field by field (in its
+// field order), else the frame whole (field 0). Answers their count.
+std::uint32_t yuv_fields(const std::uint8_t* mc, std::uint32_t structure, std::uint32_t fields[2]) {
     if (structure == kTopField || structure == kBottomField) {
-        program_yuv(sd, picture, structure);
-    } else if (structure == kFieldByField) {
+        fields[0] = structure;
+        return 1;
+    }
+    if (structure == kFieldByField) {
         const std::uint32_t order = mci::FieldOrder.get(mc);
         const bool bottom_first = order != 0 && order % 2 == 0;
-        program_yuv(sd, picture, bottom_first ? kBottomField : kTopField);
-        wait_for_last_line(sd);
-        program_yuv(sd, picture, bottom_first ? kTopField : kBottomField);
-    } else {
-        program_yuv(sd, picture, 0);
+        fields[0] = bottom_first ? kBottomField : kTopField;
+        fields[1] = bottom_first ? kTopField : kBottomField;
+        return 2;
+    }
+    fields[0] = 0;
+    return 1;
+}
+
+// The YUV path: at once through the command port (a frame field by field with a wait for the
+// last line between its fields), or, while the flip thread runs, queued with the registers, a
+// field a turn, its vertical values written with the address, and repeat count - 2 turns held
+// after a repeated frame shown field by field.
+void show_yuv(SharedDriverData* sd, std::uint8_t* mc, std::uint32_t picture, std::uint32_t structure,
+              std::uint32_t skips) {
+    std::uint32_t fields[2];
+    const std::uint32_t count = yuv_fields(mc, structure, fields);
+    if (queued_to_thread()) {
+        if (!take_display_buffer(true)) return;
+        YuvValues values[2];
+        QueuedFlip flips[2];
+        for (std::uint32_t i = 0; i < count; ++i) {
+            values[i] = yuv_values(sd, picture, fields[i]);
+            flips[i] = QueuedFlip{values[i].offset, fields[i] ? fields[i] : 64, values[i].registers, fields[i] != 0};
+        }
+        queue_flips(sd, flips, count, skips);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i) wait_for_last_line(sd);
+        program_yuv(sd, picture, fields[i]);
     }
 }
 
@@ -219,8 +302,11 @@ void McDisplayPicture(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL*) {
         WriteCommandPort(m.last_shown_offset + sdd::DisplayStartOffset.get(sd));
         return;
     }
+    std::uint32_t repeat = mci::RepeatCount.get(mc);
+    if (repeat > kMaxRepeat) repeat = kMaxRepeat;
+    const bool repeated = structure == kFieldByField && repeat > 1;
     if (yuv) {
-        show_yuv(sd, mc, show, structure);
+        show_yuv(sd, mc, show, structure, repeated ? repeat - 2 : 0);
         return;
     }
     // The subpicture (only where its textures exist: allocated at creation under HardwareFlags
@@ -230,9 +316,6 @@ void McDisplayPicture(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL*) {
     const bool sub = (subpicture_flags & mcsub::Show) && (sdd::HardwareFlags.get(sd) & hwflag::NonLocalVideoMemory) &&
                      textures && McSubpictureRectangle(sd, &rect);
     if (sub) McSubpictureUpdate(sd, structure, rect);
-    std::uint32_t repeat = mci::RepeatCount.get(mc);
-    if (repeat > kMaxRepeat) repeat = kMaxRepeat;
-    const bool repeated = structure == kFieldByField && repeat > 1;
     show_through_buffer(sd, show, repeated ? repeat - 2 : 0, repeated ? repeat - 1 : 0, sub ? &rect : nullptr);
 }
 

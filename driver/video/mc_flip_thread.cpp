@@ -31,6 +31,16 @@ constexpr std::uint32_t kStreamsRegisters[9] = {0x8190, 0x8198, 0x81D8, 0x81E0, 
 
 std::uint32_t load(const std::uint32_t& w) { return __atomic_load_n(&w, __ATOMIC_ACQUIRE); }
 void store(std::uint32_t& w, std::uint32_t v) { __atomic_store_n(&w, v, __ATOMIC_RELEASE); }
+std::uint32_t* current_ring() { return __atomic_load_n(&Mc.ring, __ATOMIC_ACQUIRE); }
+void set_current_ring(std::uint32_t* ring) { __atomic_store_n(&Mc.ring, ring, __ATOMIC_RELEASE); }
+
+// The thread's timers end: the periodic one and a one-shot still due.
+void kill_timers() {
+    if (const std::uint32_t periodic = load(McFlip.periodic_timer)) timeKillEvent(periodic);
+    if (const std::uint32_t oneshot = load(McFlip.oneshot_timer)) timeKillEvent(oneshot);
+    store(McFlip.periodic_timer, 0);
+    store(McFlip.oneshot_timer, 0);
+}
 
 void release_buffer(std::int32_t pending) {
     const std::uint32_t n = McFlip.buffers;
@@ -96,7 +106,8 @@ bool tag_passed(std::uint16_t tag) { return static_cast<std::int16_t>(static_cas
 void CALLBACK McFlipTimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     auto* ring = reinterpret_cast<std::uint32_t*>(user);
     SharedDriverData* sd = McFlip.sd;
-    if (!ring || !sd || !load(McFlip.running)) return;
+    // A tick for a ring that is no longer the current one (a thread left behind) does nothing.
+    if (!ring || ring != current_ring() || !sd || !load(McFlip.running)) return;
     const std::uint32_t now = timeGetTime();
     const std::uint32_t limit = threshold(sd);
     Beam beam = read_beam(sd);
@@ -129,7 +140,10 @@ void CALLBACK McFlipTimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) 
     McFlip.consumer = (McFlip.consumer + kMcFlipEntryWords) % McFlip.ring_words;
 }
 
-DWORD WINAPI McFlipThread(LPVOID) {
+DWORD WINAPI McFlipThread(LPVOID wanted) {
+    // A thread given up before it ever ran (McStopFlipThread) ends without touching the state,
+    // which may be another thread's by now.
+    if (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(wanted)) != load(Mc.thread_wanted)) return 0;
     TIMECAPS caps{};
     if (timeGetDevCaps(&caps, sizeof caps) != TIMERR_NOERROR) return 0;
     HGLOBAL memory = GlobalAlloc(GPTR, kMcFlipRingEntries * kMcFlipEntryWords * 4);
@@ -141,7 +155,7 @@ DWORD WINAPI McFlipThread(LPVOID) {
     McFlip.last_tick_flipped = 0;
     McFlip.pending_release = -1;
     Mc.producer = 0;
-    Mc.ring = ring;
+    set_current_ring(ring);
     const UINT timer = timeSetEvent(kTickMs, 0, McFlipTimerProc, reinterpret_cast<DWORD_PTR>(ring), TIME_PERIODIC);
     if (timer) {
         store(McFlip.periodic_timer, timer);
@@ -149,11 +163,13 @@ DWORD WINAPI McFlipThread(LPVOID) {
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         }
-        store(McFlip.running, 0);
-        timeKillEvent(timer);
-        if (const std::uint32_t oneshot = load(McFlip.oneshot_timer)) timeKillEvent(oneshot);
+        // Left behind, the thread finds its timers gone and the state another thread's.
+        if (current_ring() == ring) {
+            store(McFlip.running, 0);
+            kill_timers();
+        }
     }
-    if (Mc.ring == ring) Mc.ring = nullptr;
+    if (current_ring() == ring) set_current_ring(nullptr);
     GlobalFree(memory);
     return 0;
 }
@@ -170,7 +186,9 @@ bool McStartFlipThread(SharedDriverData* sd) {
         m.events[i] = CreateEventA(nullptr, FALSE, TRUE, nullptr);
         if (!m.events[i]) return false;
     }
-    m.thread = CreateThread(nullptr, kStackBytes, McFlipThread, nullptr, 0, &m.thread_id);
+    const std::uint32_t wanted = __atomic_add_fetch(&m.thread_wanted, 1, __ATOMIC_ACQ_REL);
+    m.thread = CreateThread(nullptr, kStackBytes, McFlipThread, reinterpret_cast<LPVOID>(std::uintptr_t(wanted)), 0,
+                            &m.thread_id);
     return m.thread != nullptr;
 }
 
@@ -181,9 +199,15 @@ void McStopFlipThread() {
         // give it a moment to get there and post again, for a bounded time.
         for (DWORD waited = 0; !PostThreadMessageA(m.thread_id, WM_QUIT, 0, 0); waited += kStopRetryMs)
             if (waited >= kStopWaitMs || WaitForSingleObject(m.thread, kStopRetryMs) == WAIT_OBJECT_0) break;
-        // A thread that does not end in time is left to itself; its timer callback, should it
-        // still run, finds the thread marked stopped and does nothing.
-        if (WaitForSingleObject(m.thread, kStopWaitMs) != WAIT_OBJECT_0) store(McFlip.running, 0);
+        // A thread that does not end in time is left to itself, but not its timers: they end
+        // here, and its ring is no longer the current one (a tick still under way does nothing);
+        // one that has not run yet is no longer the one wanted and ends at its start.
+        if (WaitForSingleObject(m.thread, kStopWaitMs) != WAIT_OBJECT_0) {
+            __atomic_add_fetch(&m.thread_wanted, 1, __ATOMIC_ACQ_REL);
+            store(McFlip.running, 0);
+            set_current_ring(nullptr);
+            kill_timers();
+        }
         CloseHandle(m.thread);
         m.thread = nullptr;
     }

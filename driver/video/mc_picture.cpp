@@ -95,7 +95,7 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
         const std::uint32_t counter = rec::get<std::uint32_t>(mc, counter_at);
         if (counter > Mc.list_capacity || Mc.list_capacity - counter < kBlocks * kBlockBytes) return 0;
         if (!McListSetReady(false)) return 0;  // the engine still reads the set
-        const std::uint32_t buffer = Mc.lists[Mc.list_set].address + pair * Mc.list_capacity;
+        const std::uint32_t buffer = McListAddress(Mc.list_set, static_cast<std::uint32_t>(pair));
         const auto* blocks = reinterpret_cast<const std::int8_t*>(
             static_cast<std::uintptr_t>(rec::get<std::uint32_t>(macroblock, 28)));
         if (!blocks) return 0;

@@ -58,9 +58,7 @@ void send_pair(SharedDriverData* sd, std::uint8_t* mc, int pair) {
             break;
         default: break;
     }
-    // The chroma planes follow the luma plane (W x H bytes) at the next 2 KB; the distance in 2 KB
-    // units.
-    const std::uint32_t chroma = (m.W * m.height + 2047) / 2048;
+    const std::uint32_t chroma = m.chroma_units;
     WriteCommandPort(0xC00E0000u);
     WriteCommandPort(CmdSetRegisters(0x40, 5));
     WriteCommandPort(units_2k(sd, m.pictures[current].address));
@@ -71,7 +69,7 @@ void send_pair(SharedDriverData* sd, std::uint8_t* mc, int pair) {
     const std::uint32_t counter = rec::get<std::uint32_t>(mc, mci::kByteCounters + 4 * pair);
     if (counter) {
         const McBlock& b = m.lists[m.list_set];
-        const std::uint32_t address = McEngineAddress(sd, b, b.address + pair * m.list_capacity);
+        const std::uint32_t address = McEngineAddress(sd, b, McListAddress(m.list_set, static_cast<std::uint32_t>(pair)));
         const std::uint32_t add = b.heap == -2 ? 1 : (b.heap == static_cast<int>(sdd::LocalHeapCount.get(sd)) ? 3 : 0);
         WriteCommandPort(CmdSetRegisters(0x51, 1));
         WriteCommandPort(address + add);
@@ -121,7 +119,7 @@ std::uint32_t McRunPicture(SharedDriverData* sd) {
     m.last_display_valid = false;
     m.list_set = (m.list_set + 1) % kMcListSets;
     for (std::uint32_t i = 0; i < 4; ++i)
-        rec::put<std::uint32_t>(mc, mci::kListBuffers + 4 * i, m.lists[m.list_set].address + i * m.list_capacity);
+        rec::put<std::uint32_t>(mc, mci::kListBuffers + 4 * i, McListAddress(m.list_set, i));
     return 1;
 }
 

@@ -95,13 +95,14 @@ struct McLibrary {
     DDRAWI_DIRECTDRAW_GBL* dd;
     std::uint32_t width, height;  // the surface's
     std::uint32_t W, P, L;        // width rounded up to 64, picture pitch, picture lines
+    std::uint32_t chroma_units;   // where a picture's chroma starts (2 KB units from its buffer)
     McBlock pictures[kMcPictures];
     McBlock display[kMcMaxDisplayBuffers];
     std::uint32_t display_count;
     McBlock page_block, yuv_buffer, panel_buffer, bitmap, textures[2], palette_block;
     std::uint32_t texture_width, texture_height;  // of each subpicture texture, in bytes and lines
     McBlock lists[kMcListSets];
-    std::uint32_t list_capacity;  // bytes of one list's coefficient area (a quarter of a list buffer)
+    std::uint32_t list_capacity;  // bytes of one pair's coefficient area (half a list buffer)
     McAverageBlocksFn average_blocks;  // McAverageBlocks or its MMX twin (null: the plain one)
     std::uint16_t list_tag[kMcListSets];
     bool list_tag_valid[kMcListSets];
@@ -128,6 +129,7 @@ struct McLibrary {
     // The flip thread.
     HANDLE thread;
     DWORD thread_id;
+    std::uint32_t thread_wanted;  // the flip thread wanted: counts every start and every thread given up
     HANDLE events[kMcMaxDisplayBuffers];
     std::uint32_t* ring;
     std::uint32_t producer;  // in words, steps of 16
@@ -151,6 +153,20 @@ struct McFlipState {
     SharedDriverData* sd;
 };
 extern McFlipState McFlip;
+
+// A picture buffer of a surface of `width` by `height`: the luma plane (W x H bytes) from its
+// start, the chroma (W x H / 2 bytes) from the first 2 KB boundary after it; at least P x L
+// bytes, more where the chroma would end past them.
+struct McPictureLayout {
+    std::uint32_t W, P, L;
+    std::uint32_t chroma_units;  // the chroma's start, in 2 KB units
+    std::uint32_t bytes;
+};
+McPictureLayout McLayout(std::uint32_t width, std::uint32_t height);
+// A list buffer set holds the coefficient lists of both pairs, each pair in one half: the pair's
+// first list (the one its macroblocks fill) at the half's start; its second list, which no
+// macroblock fills, starts there too. The address of list `list` (0 to 3) of set `set`.
+std::uint32_t McListAddress(std::uint32_t set, std::uint32_t list);
 
 // Library functions of the area.
 std::uint32_t VddGetDmaBuffer(std::uint32_t* physical);

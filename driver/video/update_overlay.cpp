@@ -481,10 +481,15 @@ void widen_display_end(SharedDriverData* sd) {
     if (pe == vhw::ReadDriverWord(sdd::SavedPanelHorizontal.get(sd))) vhw::SetPanelHorizontal(sd, pe + 2);
 }
 
-void apply(const Request& r, const Plan& p) {
-    SharedDriverData* sd = r.sd;
+// Step 5's outcome: the source becomes the current overlay, another one losing its visible flag.
+void take_over(SharedDriverData* sd, const Plan& p) {
     if (p.loses_visible) p.loses_visible->ddsCaps.dwCaps &= ~DDSCAPS_VISIBLE;
     if (p.becomes_current) sdd::CurrentOverlay.put(sd, address_of(p.source));
+}
+
+void apply(const Request& r, const Plan& p) {
+    SharedDriverData* sd = r.sd;
+    take_over(sd, p);
     const bool current = current_overlay(sd) == p.source;
     if (CmdBufState* cb = vhw::CmdBuf(sd)) cbs::DriverFlags.clear_bits(cb, vcbs::kNoOverlayShown);
     McState& mc = McOverlayState;
@@ -565,6 +570,8 @@ DWORD WINAPI UpdateOverlay(DDHAL_UPDATEOVERLAYDATA* data) {
     }
     if (p.beyond_prescale) return DDHAL_DRIVER_NOTHANDLED;
     if (p.hide) {
+        // A source shown with a zero constant alpha takes over first, then is hidden.
+        take_over(sd, p);
         hide(r);
         return DDHAL_DRIVER_HANDLED;
     }

@@ -40,7 +40,7 @@ void prepare(Setup& s) {
         Mc.coefficient_lists[i] = flat(s.work[i].data()) + 2 * kMcListAreaBytes;
         Mc.lists[i] = McBlock{-2, 0, flat(s.lists.data()) + i * 1105920u, 1105920u};
     }
-    Mc.list_capacity = 1105920u / 4;
+    Mc.list_capacity = 1105920u / 2;
     for (int i = 0; i < 768; ++i) s.blocks[i] = static_cast<std::int8_t>(i * 37);
 }
 

@@ -66,14 +66,35 @@ std::uint8_t* shared() { return st().record.get(); }
 
 std::uint32_t own_device_address(std::uint8_t*, std::uint32_t offset) { return kCommandBufferDevice + offset; }
 
+// The command buffer's memory is kept from one start to the next (zeroed again), as the AGP
+// arena is: giving back and taking again a megabyte for every test only churns the address space.
+struct KeptBuffer {
+    Block block;
+    std::size_t bytes = 0;
+};
+KeptBuffer& kept_buffer() {
+    static KeptBuffer k;
+    return k;
+}
+std::uint8_t* command_buffer_memory(std::uint32_t bytes) {
+    KeptBuffer& k = kept_buffer();
+    if (k.bytes < bytes) {
+        k.block = aligned_block(bytes, 4096);
+        k.bytes = bytes;
+    } else {
+        std::memset(k.block.get(), 0, k.bytes);
+    }
+    return k.block.get();
+}
+
 void prepare_command_buffer() {
     std::uint8_t* cb = cmdbuf_bytes();
     const std::uint32_t bytes = st().setup.command_buffer_bytes;
     cr::LockByteAddress.put(cb, flat(&st().lock));
     cr::DriverFlags.put(cb, st().setup.driver_flags);
     if (bytes == 0) return;
-    st().cmdbuf = aligned_block(bytes, 4096);
-    std::uint8_t* base = st().cmdbuf.get();
+    std::uint8_t* base = command_buffer_memory(bytes);
+    st().cmdbuf = base;
     // What Vexdrel writes at registration.
     cr::BufferBytes.put(cb, bytes);
     cr::BufferAddress.put(cb, flat(base));
@@ -174,7 +195,7 @@ CmdBufState* cmdbuf() { return reinterpret_cast<CmdBufState*>(cmdbuf_bytes()); }
 std::uint8_t* lock_byte() { return &st().lock; }
 std::uint32_t* icd_share() { return st().icd; }
 std::uint32_t* palette() { return reinterpret_cast<std::uint32_t*>(st().palette.get()); }
-std::uint8_t* command_buffer() { return st().cmdbuf ? st().cmdbuf.get() : st().registered_buffer; }
+std::uint8_t* command_buffer() { return st().cmdbuf ? st().cmdbuf : st().registered_buffer; }
 std::uint32_t command_buffer_bytes() {
     return st().cmdbuf ? st().setup.command_buffer_bytes : st().registered_buffer ? st().registered_bytes : 0;
 }

@@ -22,7 +22,8 @@ Block aligned_block(std::size_t bytes, std::size_t align);  // zero-filled
 
 struct State {
     Setup setup;
-    Block record, data, words, palette, cmdbuf;
+    Block record, data, words, palette;
+    std::uint8_t* cmdbuf = nullptr;  // the command buffer (its memory is kept between starts)
     Block data_page, window52, window56;  // the pages the registration names by selector
     std::uint32_t icd[3]{};
     std::uint8_t lock = 0;

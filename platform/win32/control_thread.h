@@ -26,5 +26,12 @@ void threads_join_all();
 bool thread_ended(DWORD id);
 bool thread_waiting(DWORD id);  // waiting on an object or sleeping
 std::size_t threads_abandoned();
+// The thread gets no more turns from now on, as one stuck for good would: its waits still end and
+// messages still reach its queue, but it never runs again, so it never answers them. At the reset
+// it is abandoned like a thread still waiting (one that never ran just ends).
+void thread_hang(DWORD id);
+// A hung thread gets turns again, as one that was only held up for a while: it goes on from where
+// it stood (or starts, when it never ran), taking what was posted to it meanwhile.
+void thread_resume(DWORD id);
 
 }  // namespace win32

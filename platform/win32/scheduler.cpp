@@ -46,6 +46,8 @@ struct Started {
     std::uint64_t deadline = kNever;
     DWORD result = 0;
     bool cancelled = false;  // the reset came before it ever ran: it ends without running
+    bool ran = false;        // it has had a turn
+    bool hung = false;       // it gets no more turns (thread_hang)
 };
 
 struct Scheduler {
@@ -108,6 +110,7 @@ void wake_waiters(Object* o) {
 void hand_over(std::unique_lock<std::mutex>& l, Started* t) {
     Scheduler& s = sched();
     t->state = Run::Running;
+    t->ran = true;
     s.running = t->record.id;
     s.turn.notify_all();
     s.turn.wait(l, [&] { return s.running == 0; });
@@ -218,7 +221,7 @@ void run_ready_threads() {
     for (;;) {
         Started* next = nullptr;
         for (auto& t : s.threads)
-            if (t->state == Run::Ready) {
+            if (t->state == Run::Ready && !t->hung) {
                 next = t.get();
                 break;
             }
@@ -273,6 +276,16 @@ bool thread_waiting(DWORD id) {
     return t && t->state == Run::Waiting;
 }
 
+void thread_hang(DWORD id) {
+    std::lock_guard<std::mutex> g(sched().lock);
+    if (Started* t = find_thread(id)) t->hung = true;
+}
+
+void thread_resume(DWORD id) {
+    std::lock_guard<std::mutex> g(sched().lock);
+    if (Started* t = find_thread(id)) t->hung = false;
+}
+
 std::size_t threads_abandoned() {
     std::lock_guard<std::mutex> g(sched().lock);
     return sched().abandoned.size();
@@ -291,8 +304,8 @@ void threads_join_all() {
         s.turn.notify_all();
     }
     for (auto& t : threads) {
-        if (t->state == Run::Waiting) {
-            // The system left a thread waiting: it can never run again. Leave it be.
+        if (t->state == Run::Waiting || (t->hung && t->ran)) {
+            // The system left a thread waiting (or hung): it can never run again. Leave it be.
             std::fprintf(stderr, "Win32 stand-in: thread %u was still waiting at the reset and is abandoned\n",
                          static_cast<unsigned>(t->record.id));
             t->thread.detach();

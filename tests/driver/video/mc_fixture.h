@@ -102,6 +102,23 @@ protected:
         return std::vector<std::uint32_t>(at, all.end());
     }
     static std::uint32_t F(float f) { return mcfake::FloatBits(f); }
+    // The overlay values UpdateOverlay leaves for pictures shown as YUV: stream control 0x01000040,
+    // scale factors 0x8000, second vertical constant 0, accumulator 0x81E0, window at (1, 1) of
+    // 64 x 15, strides 128 and 64; display start offset 0x40.
+    void LeaveYuvOverlayValues() {
+        McState& s = McOverlayState;
+        s.flags |= mcstate::ShownAsYuv;
+        s.stream_control = 0x01000040;
+        s.horizontal_scale = 0x8000;
+        s.vertical_scale = 0x8000;
+        s.vertical_second = 0;
+        s.accumulator = 0x8000 | 480;
+        s.window_start = 0x00010001;
+        s.window_size = 0x003F000F;
+        s.stride = 128;
+        s.chroma_stride = 64;
+        sdd::DisplayStartOffset.put(sd, 0x40);
+    }
     Answer CreateMc(DWORD w, DWORD h) {
         Answer a;
         surface = CreateOne(DDSCAPS_OVERLAY, w, h, &mczq, &a);
@@ -110,4 +127,26 @@ protected:
     std::uint8_t* Record() { return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(sdd::McInterfaceRecord.get(sd))); }
     std::uint32_t Field(std::size_t offset) { return rec::get<std::uint32_t>(Record(), offset); }
     std::uint32_t* List(std::size_t offset) { return reinterpret_cast<std::uint32_t*>(static_cast<std::uintptr_t>(Field(offset))); }
+    // The coefficient data the engine reads for one list pair, from the pair's port words: the
+    // buffer that 0x96010051 names (its low two bits the memory: 1 Vexdrel's DMA buffer by physical
+    // address, 3 the AGP heap by device address, 0 local video memory by offset), 0x96010050 + 8
+    // bytes of it. Empty when the pair sent none or names memory outside those.
+    std::vector<std::uint8_t> EngineCoefficients(const std::vector<std::uint32_t>& words) {
+        auto at = std::find(words.begin(), words.end(), 0x96010051u);
+        if (at == words.end() || at + 4 > words.end() || at[2] != 0x96010050u) return {};
+        const std::uint32_t address = at[1] & ~3u, memory = at[1] & 3u, bytes = at[3] + 8;
+        const std::uint8_t* from = nullptr;
+        std::uint32_t offset = 0, size = 0;
+        if (memory == 1) {
+            from = mcfake::dma().data(), offset = address - mcfake::kDmaPhysical, size = kMcDmaBufferBytes;
+        } else if (memory == 3) {
+            from = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(agp));
+            offset = address - kAgpDevice, size = 0x800000;
+        } else if (memory == 0) {
+            from = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(sdd::VideoMemoryBase.get(sd)));
+            offset = address, size = chip::video_memory_size();
+        }
+        if (!from || offset > size || bytes > size - offset) return {};
+        return std::vector<std::uint8_t>(from + offset, from + offset + bytes);
+    }
 };

@@ -12,10 +12,10 @@ class McRun : public McFixture {
 protected:
     std::uint8_t* mc = nullptr;
 
-    void Make(std::uint32_t options = 0, bool agp_lists = false) {
+    void Make(std::uint32_t options = 0, bool agp_lists = false, DWORD width = 64, DWORD height = 16) {
         BeginMc(options);
         if (agp_lists) UseAgpHeap();
-        ASSERT_EQ(CreateMc(64, 16).result, DD_OK);  // W 64, H 16: 4 x 1 macroblocks
+        ASSERT_EQ(CreateMc(width, height).result, DD_OK);  // 64x16: W 64, H 16, 4 x 1 macroblocks
         mc = Record();
     }
     // Picture buffer `i` (interface +0x6C) in 2 KB units from the video memory base.
@@ -145,5 +145,116 @@ TEST_F(McRun, TheCoefficientListWhereverItLies) {
         EXPECT_EQ(pairs[0][8], expected);
     }
 }
+
+// A picture buffer holds the luma plane (W x H bytes) from its start and the chroma (W x H / 2
+// bytes) from the first 2 KB boundary after it, inside the buffer, which has at least its P x L
+// bytes. 1984x16: W x H = 31744 (15.5 KB), so the chroma starts at 32 KB and ends at 48640,
+// past P x L = 2976 x 16 = 47616; likewise 1728x80 (L = 80) and 1856x48 (L = 48).
+struct ChromaCase {
+    DWORD width, height;
+    std::uint32_t L;  // worked out by hand from the sizing formula
+};
+class McChroma : public McRun, public testing::WithParamInterface<ChromaCase> {};
+
+TEST_P(McChroma, TheChromaFollowsTheLumaInsideThePictureBuffer) {
+    const ChromaCase c = GetParam();
+    Make(0, false, c.width, c.height);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::uint32_t W = (c.width + 63) & ~63u, P = W * 3 / 2, luma = W * c.height;
+    ASSERT_EQ(Mc.L, c.L);
+    mci::Current.put(mc, 1);
+    const auto pairs = Run(kFrame, 1);
+    ASSERT_EQ(pairs.size(), 1u);
+    ASSERT_GE(pairs[0].size(), 7u);
+    const std::uint32_t units = pairs[0][3] - pairs[0][2], chroma = units * 2048;
+    EXPECT_GE(chroma, luma) << "after the luma";
+    EXPECT_LT(chroma, luma + 2048) << "at the first 2 KB boundary after it";
+    EXPECT_EQ(pairs[0][6] & 0x7FFF, units);
+    const McBlock& picture = Mc.pictures[1];
+    EXPECT_GE(picture.bytes, P * c.L);
+    EXPECT_LE(chroma + luma / 2, picture.bytes) << "the chroma ends inside the picture buffer";
+    bool inside = false;
+    for (const ddraw::Block& b : ddraw::live_blocks())
+        if (picture.address >= b.memory && picture.address + picture.bytes <= b.memory + b.bytes) inside = true;
+    EXPECT_TRUE(inside) << "the picture buffer lies inside its allocation";
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, McChroma,
+                         testing::Values(ChromaCase{1984, 16, 16}, ChromaCase{1728, 80, 80}, ChromaCase{1856, 48, 48},
+                                         ChromaCase{720, 480, 481}, ChromaCase{64, 16, 74}));
+
+// Every surface size from 64 to 2048 pixels wide and 16 to 1088 lines high: the picture buffer's
+// chroma starts at the first 2 KB boundary after the luma plane and ends inside the buffer, which
+// is never smaller than P x L (the lines worked out here from the sizing formula).
+TEST(McPictureLayout, TheChromaFitsEverySize) {
+    int failures = 0;
+    for (std::uint32_t width = 64; width <= 2048; ++width) {
+        for (std::uint32_t height = 16; height <= 1088; ++height) {
+            const std::uint32_t W = (width + 63) / 64 * 64, P = W + W / 2, luma = W * height;
+            const std::uint32_t L = (height * P + 2 * ((0x800 - (luma / 4) % 0x800) % 0x800) + 2047) / P;
+            const McPictureLayout l = McLayout(width, height);
+            const std::uint32_t chroma = l.chroma_units * 2048;
+            const bool ok = l.W == W && l.P == P && l.L == L && chroma >= luma && chroma < luma + 2048 &&
+                            chroma + luma / 2 <= l.bytes && l.bytes >= P * L;
+            if (!ok && ++failures <= 5)
+                ADD_FAILURE() << width << "x" << height << ": L " << l.L << " (" << L << "), chroma at " << chroma
+                              << ", buffer " << l.bytes << " bytes";
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// An intra picture codes all six blocks of every macroblock, 384 bytes each: as many bytes as
+// the picture buffer's P x H. Every macroblock of such a picture of the surface's size is taken,
+// and the engine reads each one's blocks back as they were given, in order, with the lists in
+// Vexdrel's DMA buffer and in the AGP heap alike.
+struct IntraCase {
+    DWORD width, height;
+    bool agp;
+};
+class McIntra : public McRun, public testing::WithParamInterface<IntraCase> {};
+
+TEST_P(McIntra, EveryMacroblockOfAnIntraPictureReachesTheEngine) {
+    const IntraCase c = GetParam();
+    Make(0, c.agp, c.width, c.height);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::uint32_t across = (c.width + 63) / 64 * 4, down = c.height / 16;  // macroblocks of W x H
+    const std::uint32_t frame = kFrame;
+    ASSERT_EQ(McBeginPicture(&frame, mc), 1u);
+    std::vector<std::uint8_t> given;
+    std::int8_t blocks[768] = {};
+    std::uint32_t taken = 0;
+    for (std::uint32_t y = 0; y < down; ++y) {
+        for (std::uint32_t x = 0; x < across; ++x) {
+            const std::uint32_t n = y * across + x;
+            for (std::uint32_t k = 0; k < 384; ++k) blocks[k] = static_cast<std::int8_t>(n * 7 + k * 13 + (n >> 8));
+            Macroblock mb{};
+            mb.t = 0x3F;  // all six blocks coded, no motion vector
+            mb.x = static_cast<std::int32_t>(16 * x);
+            mb.y = static_cast<std::int32_t>(16 * y);
+            mb.blocks = Flat(blocks);
+            if (McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc) != 1) continue;
+            ++taken;
+            given.insert(given.end(), reinterpret_cast<std::uint8_t*>(blocks), reinterpret_cast<std::uint8_t*>(blocks) + 384);
+        }
+    }
+    EXPECT_EQ(taken, across * down);
+    ASSERT_EQ(McEndPicture(mc), 1u);
+    chip::clear_commands();
+    ASSERT_EQ(McRunPicture(sd), 1u);
+    const std::vector<chip::Command>& commands = chip::commands();
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const chip::Command& k) { return k.kind == chip::CmdKind::Macroblock; }),
+              std::ptrdiff_t(across * down));
+    const std::vector<std::uint8_t> read = EngineCoefficients(PortValues());
+    ASSERT_EQ(read.size(), std::size_t(across * down * 384));
+    EXPECT_TRUE(read == given) << "the engine reads the blocks as given";
+}
+// 720x576 only with the lists in the AGP heap: two such list buffers overfill the DMA buffer.
+INSTANTIATE_TEST_SUITE_P(Sizes, McIntra,
+                         testing::Values(IntraCase{64, 16, false}, IntraCase{64, 64, false}, IntraCase{64, 64, true},
+                                         IntraCase{176, 144, false},
+                                         IntraCase{352, 288, false}, IntraCase{352, 288, true},
+                                         IntraCase{720, 480, false}, IntraCase{720, 480, true},
+                                         IntraCase{720, 576, true}));
 
 }  // namespace

@@ -120,6 +120,28 @@ TEST_F(McFixture, TheRegistryCanSwitchAModeOff) {
     EXPECT_EQ(sdd::McSurfaceCount.get(sd), 0u);
 }
 
+// The switch's value name carries the display's bits per pixel, also after an overlay has been
+// shown (which leaves its own bytes per pixel where the driver kept the display's depth).
+TEST_F(McFixture, TheModeSwitchNamesTheDisplaysDepthAfterAnOverlay) {
+    BeginMc();
+    ASSERT_EQ(sdd::ModeWidth.get(sd), 640u);
+    ASSERT_EQ(sdd::ModeHeight.get(sd), 480u);
+    ASSERT_EQ(sdd::PrimaryBitCount.get(sd), 16u);
+    StreamsOnNow();
+    const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2, 16);
+    DDHAL_UPDATEOVERLAYDATA d{};
+    d.lpDD = dd;
+    d.lpDDDestSurface = Placed(DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE, 640, 480, 0, 1280);
+    d.lpDDSrcSurface = Placed(DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY, 64, 64, 0x200000, 128, &yuy2);
+    d.rSrc = d.rDest = {0, 0, 64, 64};
+    d.dwFlags = DDOVER_SHOW;
+    ASSERT_EQ(UpdateOverlay(&d), DDHAL_DRIVER_HANDLED);
+    ASSERT_EQ(d.ddRVal, DD_OK);
+    win32::registry_set_string(HKEY_LOCAL_MACHINE, "Software\\Zq\\Multimedia\\MCZqModes", "640x480x16", "OFF");
+    EXPECT_EQ(CreateMc(64, 16).result, E_OUTOFMEMORY);
+    EXPECT_EQ(sdd::McSurfaceCount.get(sd), 0u);
+}
+
 // Every failable call of creation fails in turn: the request answers E_OUTOFMEMORY, the count
 // stays 0 and nothing is left allocated (with the flip thread, its events and thread too).
 TEST_F(McFixture, EveryAllocationFailureLeavesNothingBehind) {

@@ -316,6 +316,25 @@ TEST_F(Overlay, LiveVideoTakeover) {
     EXPECT_EQ(Reg(0x81D0), 0x300000u) << "only the current overlay is programmed";
 }
 
+// A live-video overlay shown with a zero source constant alpha while an ordinary overlay is
+// current: the live-video source first takes over (the ordinary one loses its visible flag), then
+// the zero alpha hides it, taking the overlay off the screen.
+TEST_F(Overlay, AZeroSourceAlphaHidesALiveVideoOverlayThatTakesOver) {
+    BeginMode();
+    DDRAWI_DDRAWSURFACE_LCL* ordinary = Source(64, 64, kYuy2, kOverlay | DDSCAPS_VISIBLE);
+    DDRAWI_DDRAWSURFACE_LCL* live = Source(64, 64, kYuy2, kOverlay | DDSCAPS_LIVEVIDEO, 0x300000);
+    ASSERT_EQ(Show(ordinary).r, DD_OK);
+    ASSERT_NE(Reg(0x81FC), 0x90002u);
+    DDOVERLAYFX fx{};
+    fx.dwAlphaSrcConst = 8;  // AND 7: 0
+    EXPECT_EQ(Update(live, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_SHOW | DDOVER_ALPHASRCCONSTOVERRIDE, fx).r, DD_OK);
+    EXPECT_EQ(ordinary->ddsCaps.dwCaps & DDSCAPS_VISIBLE, 0u);
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(Reg(0x81FC), 0x90002u);
+    EXPECT_EQ(Reg(0x81A0), 0x01000000u);
+    EXPECT_EQ(CmdBufWord(0x46) & 0x20u, 0x20u);
+}
+
 // Formats: RGB overlays are never shrunk; +0x366 ends as the bytes per pixel; palettised sources
 // and unknown formats are refused.
 TEST_F(Overlay, Formats) {

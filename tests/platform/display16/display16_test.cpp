@@ -92,3 +92,26 @@ TEST_F(Display16, AnswersItsEscapes) {
     ASSERT_EQ(display16::capture_escapes().size(), 1u);
     EXPECT_EQ(display16::capture_escapes()[0][5], 3u);
 }
+
+// The command buffer's memory is kept from one start to the next (a megabyte given back and taken
+// again for every test only churns a 32-bit address space), and each start finds it as a new one:
+// zeroed but for the chunk headers, of the size its setup asks for.
+TEST_F(Display16, EachStartFindsAFreshCommandBufferInTheSameMemory) {
+    display16::start();
+    std::uint8_t* first = display16::command_buffer();
+    std::memset(first + 64, 0xAB, 4096);
+    display16::stop();
+    display16::start();
+    EXPECT_EQ(display16::command_buffer(), first);
+    const auto* words = reinterpret_cast<const std::uint32_t*>(display16::command_buffer());
+    EXPECT_EQ(words[0], chip::kChunkMark);
+    for (std::uint32_t i = 16; i < 16 + 1024; ++i) ASSERT_EQ(words[i], 0u) << i;
+    display16::stop();
+    display16::Setup bigger;
+    bigger.command_buffer_bytes = 2u << 20;
+    display16::start(bigger);
+    EXPECT_EQ(cr::BufferBytes.get(cmdbuf()), 2u << 20);
+    EXPECT_EQ(display16::command_buffer_bytes(), 2u << 20);
+    const auto* big = reinterpret_cast<const std::uint32_t*>(display16::command_buffer());
+    EXPECT_EQ(big[255 * 2048], chip::kChunkMark + 255) << "the last chunk of the larger buffer";
+}

@@ -149,6 +149,53 @@ TEST_F(Threads, ResetAbandonsAWaitingThread) {
     EXPECT_TRUE(events.empty()) << "neither ran on";
 }
 
+// A hung thread gets no more turns: a message posted to it is queued but never taken, a wait
+// for its end times out, and at the reset it is abandoned. One hung before it ever ran just ends.
+TEST_F(Threads, AHungThreadNeverRunsAgain) {
+    DWORD id, never;
+    HANDLE t = CreateThread(nullptr, 0, message_loop, nullptr, 0, &id);
+    CreateThread(nullptr, 0, message_loop, nullptr, 0, &never);
+    win32::thread_hang(never);
+    win32::clock_advance_ms(1);
+    ASSERT_TRUE(win32::thread_waiting(id));
+    win32::thread_hang(id);
+    EXPECT_TRUE(PostThreadMessageA(id, WM_QUIT, 0, 0));
+    EXPECT_EQ(WaitForSingleObject(t, 100), WAIT_TIMEOUT);
+    EXPECT_EQ(win32::clock_now_us(), 101000u);
+    EXPECT_FALSE(win32::thread_ended(id));
+    EXPECT_TRUE(events.empty()) << "neither took a message";
+    const std::size_t before = win32::threads_abandoned();
+    win32::threads_join_all();
+    EXPECT_EQ(win32::threads_abandoned(), before + 1);
+    EXPECT_TRUE(events.empty());
+}
+
+// A hung thread resumed goes on where it stood: it takes what was posted to it while it hung and
+// ends; one hung before it ever ran starts then.
+TEST_F(Threads, AResumedThreadGoesOn) {
+    DWORD id, late;
+    HANDLE t = CreateThread(nullptr, 0, message_loop, nullptr, 0, &id);
+    HANDLE u = CreateThread(nullptr, 0, message_loop, nullptr, 0, &late);
+    win32::thread_hang(late);
+    win32::clock_advance_ms(1);
+    ASSERT_TRUE(win32::thread_waiting(id));
+    win32::thread_hang(id);
+    EXPECT_TRUE(PostThreadMessageA(id, WM_QUIT, 0, 0));
+    EXPECT_EQ(WaitForSingleObject(t, 100), WAIT_TIMEOUT);
+    EXPECT_FALSE(PostThreadMessageA(late, WM_QUIT, 0, 0)) << "never ran: no queue yet";
+    win32::thread_resume(id);
+    win32::thread_resume(late);
+    EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(win32::thread_ended(id));
+    EXPECT_EQ(events, std::vector<std::string>{"quit"});
+    ASSERT_TRUE(win32::thread_waiting(late)) << "started, in its message loop";
+    EXPECT_TRUE(PostThreadMessageA(late, WM_QUIT, 0, 0));
+    EXPECT_EQ(WaitForSingleObject(u, 100), WAIT_OBJECT_0);
+    const std::size_t before = win32::threads_abandoned();
+    win32::threads_join_all();
+    EXPECT_EQ(win32::threads_abandoned(), before) << "none left behind";
+}
+
 int recorded_escape = 0;
 int recorded_size = 0;
 int handler(int escape, int in_size, const void*, int, void*) {
