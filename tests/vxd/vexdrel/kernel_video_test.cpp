@@ -33,9 +33,11 @@ class KernelVideo : public RegistrationTest {
 protected:
     std::uint32_t in[8] = {}, out[4] = {};
     std::uint8_t surface[0x70] = {};
+    std::uint8_t boot_bpp = 16;  // the mode's depth while Vexdrel starts
 
     void SetUp() override {
         RegistrationTest::SetUp();
+        vmm::display_info().diBpp = boot_bpp;
         ASSERT_TRUE(boot());
         Register();
         ASSERT_NE(Driver.MmioBase, 0u);
@@ -321,7 +323,7 @@ protected:
 
     void SetUp() override {
         KernelVideo::SetUp();
-        Device.DisplayInfo.diBpp = 16;
+        vmm::display_info().diBpp = 16;
         for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + i / 2048);
         rec::put<std::uint32_t>(surface, 0x08, 0x200000);  // as the engine sees it
         rec::put<std::uint32_t>(surface, 0x0C, linear_of(source.data()));
@@ -429,6 +431,39 @@ TEST_F(Transfer, LinesOutsideTheSurfaceOrTheDestinationAreRefused) {
     EXPECT_TRUE(chip::port_words().empty());
     EXPECT_EQ(::KernelVideo.LastTransferId, 0u);
 }
+
+// The mode's depth changes after Vexdrel started (the VDD calls slot 28 before the new mode): a
+// line is the surface's 600 pixels at the new depth, 600 << (bits per pixel / 8 - 1) bytes.
+class TransferAfterADepthChange : public Transfer, public testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    TransferAfterADepthChange() { boot_bpp = static_cast<std::uint8_t>(GetParam().first); }
+};
+
+TEST_P(TransferAfterADepthChange, CopiesLinesAtTheNewDepth) {
+    const int bpp = GetParam().second;
+    vmm::display_info().diBpp = static_cast<std::uint8_t>(bpp);
+    vmm::call_slot(PRE_CRTC_MODE_CHANGE, VxdRegs{});
+    const std::uint32_t line = 600u << (bpp / 8 - 1);
+    rec::put<std::uint32_t>(description, 0x14, 4 * line);
+    Owner() = 1;  // by processor
+    std::memset(Dest(), 0xEE, 4 * 1200 + 1);
+    ASSERT_EQ(Call(KmTransfer).EAX, 0u);
+    for (std::uint32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(std::memcmp(Dest() + k * line, source.data() + (2 + k) * 2048, line), 0) << k;
+    EXPECT_EQ(Dest()[4 * line], 0xEE) << "nothing after the last line";
+    // By engine: the chunks of each line add up to one line.
+    Owner() = 0;
+    chip::clear_commands();
+    ASSERT_EQ(Call(KmTransfer).EAX, 0u);
+    std::uint32_t bytes = 0;
+    const std::vector<chip::PortWord>& words = chip::port_words();
+    for (std::size_t i = 0; i + 4 < words.size(); ++i)
+        if (words[i].value == 0x90010050u) bytes += (words[i + 1].value & ~0x80000002u) + 8;
+    EXPECT_EQ(bytes, 4 * line);
+}
+
+INSTANTIATE_TEST_SUITE_P(EightToSixteenAndBack, TransferAfterADepthChange,
+                         testing::Values(std::make_pair(8, 16), std::make_pair(16, 8)));
 
 TEST_F(Transfer, TheProcessorCopiesWhileTheLockByteIsSet) {
     *pointer_of<std::uint8_t>(Driver.LockBytePointer) = 0xFF;
