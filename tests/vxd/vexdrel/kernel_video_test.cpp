@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/chip/access_log.h"
+#include "platform/chip/bus_control.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/interrupts.h"
 #include "platform/chip/mmio.h"
@@ -16,6 +17,7 @@
 #include "vxd/vexdrel/handlers.h"
 #include "vxd/vexdrel/kernel_video.h"
 #include "vxd/vexdrel/ioctl.h"
+#include "vxd/vexdrel/vip_bus.h"
 
 namespace {
 
@@ -270,6 +272,46 @@ TEST_F(KernelVideo, VideoPortVsyncIsEnabledReportedAndAcknowledged) {
     EXPECT_EQ(Call(KmIsOurIrq).EDI, 0x80000000u);
     EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x000400FFu});
     ::KernelVideo.VipCallback = 0;
+}
+
+std::uint32_t g_vip_calls = 0;
+std::uint32_t vip_callback(std::uint32_t) {
+    ++g_vip_calls;
+    return 1;
+}
+
+// A VIP device's interrupt: the interrupt procedure acknowledges it with its enable (0xFF08 bit 19)
+// cleared and leaves the callback to a priority event, which sets bits 3 and 19 again, so that
+// the device's next interrupt reaches the callback too.
+TEST_F(KernelVideo, EveryVipInterruptReachesTheCallback) {
+    chip::set_video_input(false);
+    chip::vip_attach_device(1, 0x11112222, 0x33334444);
+    VipRequest open{};
+    open.Command = kVipOpen;
+    open.Handle = 0x55;
+    open.Port = 1;
+    ASSERT_EQ(VipBusControl(0, &open), kVipSuccess);
+    VipRequest callback{};
+    callback.Command = kVipSetCallback;
+    callback.Slot = open.Slot;
+    callback.Callback = linear_of(reinterpret_cast<const void*>(&vip_callback));
+    ASSERT_EQ(VipBusAccess(0, &callback), kVipSuccess);
+    g_vip_calls = 0;
+    for (std::uint32_t n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        chip::vip_raise_interrupt(1);
+        ASSERT_TRUE(chip::irq_line());
+        EXPECT_FALSE(carry(vmm::vpicd_interrupt(kIrq)));
+        EXPECT_FALSE(chip::irq_line()) << "acknowledged and masked until the event";
+        vmm::run_events();
+        EXPECT_EQ(g_vip_calls, n);
+        EXPECT_NE(Reg(0xFF08) & (1u << 19), 0u);
+    }
+    VipRequest close{};
+    close.Command = kVipClose;
+    close.Handle = 0x55;
+    close.Slot = open.Slot;
+    EXPECT_EQ(VipBusControl(0, &close), kVipSuccess);
 }
 
 // The interrupt enables across DOS VMs: the first created VM saves 0xFF08 (written back with its
