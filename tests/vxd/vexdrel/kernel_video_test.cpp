@@ -314,6 +314,79 @@ TEST_F(KernelVideo, EveryVipInterruptReachesTheCallback) {
     EXPECT_EQ(VipBusControl(0, &close), kVipSuccess);
 }
 
+// A callback may switch the VIP interrupt off from its own event, by taking its callback back or
+// by closing its slot. The event then leaves the interrupt off: a device's next interrupt raises
+// nothing. While another slot keeps a callback, the event sets the interrupt on again.
+std::uint32_t g_leaving_slot = 0;
+bool g_leave_by_close = false;
+std::uint32_t leaving_callback(std::uint32_t) {
+    ++g_vip_calls;
+    VipRequest r{};
+    r.Slot = g_leaving_slot;
+    if (g_leave_by_close) {
+        r.Command = kVipClose;
+        r.Handle = 0x55;
+        VipBusControl(0, &r);
+    } else {
+        r.Command = kVipSetCallback;
+        VipBusAccess(0, &r);
+    }
+    return 0;
+}
+
+TEST_F(KernelVideo, ACallbackThatSwitchesTheVipInterruptOffLeavesItOff) {
+    struct Case {
+        const char* what;
+        bool by_close, other_slot;
+    } const cases[] = {
+        {"taking the callback back", false, false},
+        {"closing the slot", true, false},
+        {"another slot keeps its callback", false, true},
+    };
+    chip::set_video_input(false);
+    chip::vip_attach_device(1, 0x11112222, 0x33334444);
+    // Opens a slot of device 1 with a callback; answers its number.
+    const auto open_slot = [](std::uint32_t handle, std::uint32_t (*callback)(std::uint32_t)) {
+        VipRequest r{};
+        r.Command = kVipOpen;
+        r.Handle = handle;
+        r.Port = 1;
+        EXPECT_EQ(VipBusControl(0, &r), kVipSuccess);
+        const std::uint32_t slot = r.Slot;
+        r = VipRequest{};
+        r.Command = kVipSetCallback;
+        r.Slot = slot;
+        r.Callback = linear_of(reinterpret_cast<const void*>(callback));
+        EXPECT_EQ(VipBusAccess(0, &r), kVipSuccess);
+        return slot;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_leaving_slot = open_slot(0x55, leaving_callback);
+        const std::uint32_t other = c.other_slot ? open_slot(0x66, vip_callback) : 0;
+        g_leave_by_close = c.by_close;
+        g_vip_calls = 0;
+        chip::vip_raise_interrupt(1);
+        EXPECT_FALSE(carry(vmm::vpicd_interrupt(kIrq)));
+        vmm::run_events();
+        EXPECT_EQ(g_vip_calls, c.other_slot ? 2u : 1u);  // each slot's callback once
+        EXPECT_EQ((Reg(0xFF08) & (1u << 19)) != 0, c.other_slot);
+        chip::vip_raise_interrupt(1);
+        EXPECT_EQ(chip::irq_line(), c.other_slot);
+        // Close what is still open: the interrupt goes off with the last callback.
+        for (const auto& [slot, handle] : {std::pair{g_leaving_slot, 0x55u}, std::pair{other, 0x66u}}) {
+            if (slot == 0 || !VipBus.Slots[slot - 1].InUse) continue;
+            VipRequest close{};
+            close.Command = kVipClose;
+            close.Handle = handle;
+            close.Slot = slot;
+            EXPECT_EQ(VipBusControl(0, &close), kVipSuccess);
+        }
+        EXPECT_EQ(::KernelVideo.VipCallback, 0u);
+        chip::set_reg32(0xFF08, 0);
+    }
+}
+
 // The interrupt enables across DOS VMs: the first created VM saves 0xFF08 (written back with its
 // high half cleared) and 0xFF00; a full-screen VM's start writes 0xFF00 with bit 0 cleared; the
 // last notified VM's return writes both back. Nothing without enabled sources.
