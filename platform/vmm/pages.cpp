@@ -20,6 +20,7 @@ constexpr std::uint32_t kDefaultMemory = 64u << 20;      // 64 MB
 // dirty 40h). Ring-0 memory is not open to ring 3; the program's pages are, writable or not.
 constexpr std::uint32_t kSystemPage = 0x063;
 constexpr std::uint32_t kUserPage = 0x065, kWritable = 0x002;
+constexpr std::uint32_t kEntryAccess = 0x006;  // writable and user, the bits permissions change
 
 struct Allocation {
     std::vector<std::uint32_t> physical;  // of each page
@@ -240,6 +241,10 @@ std::uint32_t _PageModifyPermissions(std::uint32_t page, std::uint32_t pages, st
     for (std::uint32_t i = 0; i < pages; ++i) {
         std::uint32_t& perm = st().permissions[page + i];
         perm = (perm & and_mask) | or_mask;
+        // The masks' bits 17 and 18 are the entry's writable and user bits.
+        std::uint32_t& entry = st().table[page + i];
+        const std::uint32_t bits = (((entry & kEntryAccess) << 16 & and_mask) | or_mask) >> 16 & kEntryAccess;
+        entry = (entry & ~kEntryAccess) | bits;
     }
     return 1;
 }

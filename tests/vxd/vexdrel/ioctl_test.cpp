@@ -20,7 +20,7 @@ constexpr std::uint32_t kNotSupported = 0x32, kInvalidParameter = 87, kAccessDen
 // Values known only once the device runs, in the table's words.
 enum Token : std::uint32_t {
     kCmdPhys = 0xF00D0001, kCmdLinear, kDmaPhys, kDmaLinear, kVgaLinear, kTopLinear, kOutPlus4, kCallerMemory,
-    kReadOnlyMemory, kLastBlock,
+    kReadOnlyMemory, kLastBlock, kDmaSecondPage,
 };
 
 class Ioctl : public RegistrationTest {
@@ -47,6 +47,7 @@ protected:
             case kCallerMemory: return linear_of(caller);
             case kReadOnlyMemory: return linear_of(read_only);
             case kLastBlock: return PageBlocks.LastHandle;
+            case kDmaSecondPage: return CmdBuffers.DmaBufferLinear + 4096;
             default: return word;
         }
     }
@@ -121,7 +122,8 @@ TEST_F(Ioctl, EveryCodeWithItsSizes) {
         {"0 pages", 0x20, {0, kCallerMemory}, 8, 8, true, kInvalidParameter, {}, kUntouched},
         {"1025 pages", 0x20, {1025, kCallerMemory}, 8, 4 + 4100, true, kInvalidParameter, {}, kUntouched},
         {"array outside the output", 0x20, {1, kCallerMemory}, 8, 8, false, 0, {kLastBlock}, 4},
-        {"array in system memory", 0x20, {1, kDmaLinear}, 8, 8, true, kInvalidParameter, {}, kUntouched},
+        // (The DMA buffer's first page is the caller's now: its second is not.)
+        {"array in system memory", 0x20, {1, kDmaSecondPage}, 8, 8, true, kInvalidParameter, {}, kUntouched},
         {"without the array's address", 0x20, {1}, 4, 8, true, kInvalidParameter, {}, kUntouched},
         {"free the DMA buffer", 0x21, {kDmaLinear}, 4, 4, true, kInvalidHandle, {}, kUntouched},
         {"free a made-up handle", 0x21, {0x00500000}, 4, 4, true, kInvalidHandle, {}, kUntouched},
@@ -343,6 +345,52 @@ TEST_F(Ioctl, PageArrayWhereTheCallerMayWrite) {
     ASSERT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, 8, &returned).carry);
     EXPECT_EQ(out[0], PageBlocks.LastHandle);
     EXPECT_NE(out[0], 0u);
+}
+
+// Pages the program is given (DIOC_SET_PAGE_USER) become its own to write: a page array may lie
+// there. DIOC_SET_PAGE_BITS gives and takes back its user and writable bits: an array needs both.
+TEST_F(Ioctl, APageGivenToTheCallerMayHoldAPageArray) {
+    std::uint32_t out = 0, returned = 0, result = 0;
+    const std::uint32_t first[2] = {1, linear_of(caller)};
+    ASSERT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, first, 8, &out, 4, &returned).carry);
+    const std::uint32_t block = out;
+    ASSERT_NE(block, 0u);
+    struct Step {
+        const char* what;
+        std::uint32_t code, bits;  // code 0: nothing changes
+        bool accepted;
+    } const steps[] = {
+        {"a page of the block as handed out", 0, 0, false},
+        {"made the caller's", 0x15, 0, true},
+        {"user only", 0x16, 0x40000, false},
+        {"writable only", 0x16, 0x20000, false},
+        {"user and writable", 0x16, 0x60000, true},
+        {"neither", 0x16, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.code) {
+            const std::uint32_t in[2] = {block, step.bits};
+            ASSERT_FALSE(vmm::device_io_control(&ZqMINI_DDB, step.code, in, 8, &result, 4, &returned).carry);
+            ASSERT_EQ(result, 1u);
+        }
+        std::memset(pointer_of<std::uint8_t>(block), 0, 4);
+        const std::uint32_t in[2] = {1, block};
+        out = kUntouched;
+        const vmm::DiocResult r = vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, &out, 4, &returned);
+        EXPECT_EQ(r.carry, !step.accepted);
+        if (!step.accepted) {
+            EXPECT_EQ(r.eax, kInvalidParameter);
+            EXPECT_EQ(rec::get<std::uint32_t>(pointer_of<std::uint8_t>(block), 0), 0u) << "written";
+            continue;
+        }
+        std::uint32_t entry = 0;
+        ASSERT_TRUE(_CopyPageTable(out / 4096, 1, &entry, 0));
+        EXPECT_EQ(rec::get<std::uint32_t>(pointer_of<std::uint8_t>(block), 0), entry & 0xFFFFF000u);
+        const std::uint32_t free_in[1] = {out};
+        vmm::device_io_control(&ZqMINI_DDB, 0x21, free_in, 4, &result, 4, &returned);
+        EXPECT_EQ(result, 1u);
+    }
 }
 
 TEST_F(Ioctl, KernelVideoTable) {
