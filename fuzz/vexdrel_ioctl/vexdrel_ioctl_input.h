@@ -3,9 +3,10 @@
 // by the fuzz target and the test that replays the seed corpus.
 //
 // The calls are laid out as fuzz/common/device_io_calls.h says. Vexdrel's flags: bit 3 input word
-// 1 = the output buffer's address + the call's byte (where DIOC_ALLOC_PAGES puts its page array),
-// bits 4, 5, 6: input word 0 plus the DMA buffer's address, the command buffer's address, the last
-// page block's handle.
+// 1 = an address in the program's own memory (two writable pages, then a page that faults), 32 x
+// the call's byte from its start (where DIOC_ALLOC_PAGES puts its page array), bits 4, 5, 6:
+// input word 0 plus the DMA buffer's address, the command buffer's address, the last page block's
+// handle.
 //
 // Besides the rules of every device: refusals carry the documented error codes, and the page
 // blocks the program did not free are its only pages left over.
@@ -37,12 +38,13 @@ inline const char* RunVexdrelIoctlInput(const std::uint8_t* data, std::size_t si
     vmm::map_pages(0x00500000, 0x2000, 0x00345000);  // user pages to lock and translate
     if (!vmm::boot_device(&ZqMINI_DDB)) return "Vexdrel refused to load";
     const std::size_t pages_at_start = vmm::allocated_pages();
+    const std::uint32_t program_memory = linear_of(vmm::user_memory(2 * 4096));
 
     std::vector<std::uint32_t> blocks;
     fuzz_dioc::Call call;
     for (int n = 0; n < fuzz_dioc::kMaxCalls && fuzz_dioc::NextCall(&data, &size, &call); ++n) {
         if (call.in_size >= 8 && (call.flags & 0x08)) {
-            const std::uint32_t array = linear_of(call.out.data()) + call.extra;
+            const std::uint32_t array = program_memory + 32u * call.extra;
             std::memcpy(call.in.data() + 4, &array, 4);
         }
         if (call.in_size >= 4) {

@@ -10,7 +10,9 @@
 //
 // Rules: every status is one the bus documents; the register window is entered exactly once per
 // open slot and once for the I2C owner; no write stays marked busy; the host FIFO never overruns;
+// an I2C open answers the clock rate the bus runs at, at most 100 kHz and never slower than asked;
 // once everything is closed CR40 and CR53 hold their values from before.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,8 +115,12 @@ const char* run(const std::uint8_t* data, std::size_t size) {
             const std::uint32_t eax = entry == 2 ? I2cOpen(0, data[2] & 2, &i2c) : I2cAccess(0, &i2c);
             if (eax != 0 && eax != 0xC000000D) return "an unknown I2C result";
             if (i2c.Status > I2C_STATUS_ERROR) return "an unknown I2C status";
-            if (I2cBus.I2cOwned && (I2cBus.I2cClockCalibrated < kI2cSlowestClock || I2cBus.I2cClockCalibrated > kI2cDefaultClock))
+            if (I2cBus.I2cOwned && (I2cBus.I2cClockCalibrated == 0 || I2cBus.I2cClockCalibrated > kI2cDefaultClock))
                 return "the bus runs outside the clock rates it allows";
+            const bool opened = entry == 2 && (data[2] & 2) && i2c.Status == I2C_STATUS_NOERROR;
+            if (opened && (i2c.ClockRate != I2cBus.I2cClockCalibrated ||
+                           (r.Value != 0 && i2c.ClockRate < std::min(r.Value, kI2cDefaultClock))))
+                return "an open answers another rate than the bus runs at, or a slower one than asked";
         }
         if (VipBus.VipBusy) return "a write stayed marked busy";
         if (HwAccess.Depth != open_slots() + I2cBus.I2cOwned) return "the register window is not entered once per user";

@@ -69,7 +69,9 @@ VipDevice* target() {
     return d;
 }
 
-// Moves FIFO entries between the host and the device for the virtual time since the last move.
+// Moves FIFO entries between the host and the device for the virtual time since the last move:
+// one per entry time. Time short of an entry counts towards the next one, however often the host
+// polls; time while there is nothing to move does not.
 void advance() {
     VipState& s = st();
     const std::uint64_t now = win32::clock_now_us();
@@ -89,7 +91,8 @@ void advance() {
         }
         ++done;
     }
-    s.last_us = done == moves || done == 0 ? now : s.last_us + done * s.entry_us;
+    if (done < moves) s.last_us = now;
+    else s.last_us += done * s.entry_us;
 }
 
 std::uint32_t pop_device_dword(VipDevice* d) {

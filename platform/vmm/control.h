@@ -108,7 +108,13 @@ std::size_t gdt_selectors();                 // selectors allocated and not free
 bool gdt_descriptor(std::uint16_t selector, std::uint32_t* low, std::uint32_t* high);
 // Page-table entries for memory the stand-in did not hand out itself (a 16-bit driver's data, an
 // address a test makes up): linear pages from `linear` backed by physical pages from `physical`.
+// Like every page the services hand out, they are ring-0 memory: their entries lack the user bit.
 void map_pages(std::uint32_t linear, std::uint32_t bytes, std::uint32_t physical);
+// Memory of the calling Win32 program: `bytes` rounded up to whole pages of RAM, zero-filled, whose
+// page-table entries are present and user (bit 2), writable (bit 1) unless read-only, followed by
+// a page that faults when touched. Not counted as allocated pages; gone at reset and when the
+// machine's memory is set.
+std::uint8_t* user_memory(std::uint32_t bytes, bool writable = true);
 void unmap_pages(std::uint32_t linear, std::uint32_t bytes);
 std::uint32_t page_permissions(std::uint32_t page);  // the word _PageModifyPermissions keeps
 std::uint32_t page_lock_count(std::uint32_t page);

@@ -1,7 +1,7 @@
 // Pages: the machine's physical memory handed out page by page (physically contiguous runs, or
 // single pages from the top of memory down, so that pages asked for without contiguity really are
 // scattered), the page table behind every linear page the stand-in knows, page permissions and
-// page locks.
+// page locks, and the calling program's own memory: the only pages whose entries let ring 3 in.
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -16,7 +16,11 @@ namespace {
 constexpr std::uint32_t kPage = 4096;
 constexpr std::uint32_t kSystemPages = 0x400;            // the first 4 MB belong to the system
 constexpr std::uint32_t kDefaultMemory = 64u << 20;      // 64 MB
-constexpr std::uint32_t kPresentUserWritable = 0x067;    // the low bits of every entry
+// The low bits of the entries (the processor's: present 1, writable 2, user 4, accessed 20h,
+// dirty 40h). Ring-0 memory is not open to ring 3; the program's pages are, writable or not.
+constexpr std::uint32_t kSystemPage = 0x063;
+constexpr std::uint32_t kUserPage = 0x065, kWritable = 0x002;
+constexpr std::uint32_t kEntryAccess = 0x006;  // writable and user, the bits permissions change
 
 struct Allocation {
     std::vector<std::uint32_t> physical;  // of each page
@@ -30,6 +34,7 @@ struct PageState {
     std::unordered_map<std::uint32_t, std::uint32_t> table;    // linear page -> entry
     std::unordered_map<std::uint32_t, std::uint32_t> permissions;
     std::unordered_map<std::uint32_t, std::uint32_t> locks;    // linear page -> lock count
+    std::map<std::uint32_t, Allocation> user;                  // the program's memory, by linear address
 };
 
 PageState& st() {
@@ -75,6 +80,23 @@ bool find_scattered(std::uint32_t pages, std::uint32_t low, std::uint32_t high, 
     return out->size() == pages;
 }
 
+void set_entries(std::uint32_t linear, std::uint32_t bytes, std::uint32_t physical, std::uint32_t low_bits) {
+    const std::uint32_t first = linear / kPage;
+    const std::uint32_t count = (linear % kPage + bytes + kPage - 1) / kPage;
+    for (std::uint32_t i = 0; i < count; ++i) st().table[first + i] = ((physical & ~(kPage - 1)) + i * kPage) | low_bits;
+}
+
+// Gives back every page of an allocation list: its RAM pages, its entries and its memory.
+void release_all(std::map<std::uint32_t, Allocation>& list) {
+    for (auto& [linear, a] : list) {
+        for (std::uint32_t p : a.physical)
+            if (p / kPage < st().used.size()) st().used[p / kPage] = false;
+        vmm::page_table_unmap(linear, static_cast<std::uint32_t>(a.physical.size()) * kPage);
+        vmm::unmap_guarded(a.memory);
+    }
+    list.clear();
+}
+
 bool all_present(std::uint32_t page, std::uint32_t pages) {
     for (std::uint32_t i = 0; i < pages; ++i)
         if (!st().table.count(page + i)) return false;
@@ -88,27 +110,40 @@ namespace vmm {
 void reset_pages() {
     PageState& s = st();
     for (auto& [linear, a] : s.allocations) unmap_guarded(a.memory);
+    for (auto& [linear, a] : s.user) unmap_guarded(a.memory);
     s = PageState{};
     size_pool(s);
 }
 
 void set_physical_memory(std::uint32_t bytes) {
     PageState& s = st();
-    for (auto& [linear, a] : s.allocations) {
-        page_table_unmap(linear, static_cast<std::uint32_t>(a.physical.size()) * kPage);
-        unmap_guarded(a.memory);
-    }
-    s.allocations.clear();
+    release_all(s.allocations);
+    release_all(s.user);
     s.ram_pages = bytes / kPage;
     size_pool(s);
 }
+
+std::uint8_t* user_memory(std::uint32_t bytes, bool writable) {
+    PageState& s = st();
+    const std::uint32_t pages = (bytes + kPage - 1) / kPage;
+    Allocation a;
+    if (pages == 0 || !find_scattered(pages, kSystemPages, s.ram_pages, &a.physical)) return nullptr;
+    a.memory = map_guarded(pages * kPage);
+    const std::uint32_t linear = linear_of(a.memory.mem);
+    for (std::uint32_t i = 0; i < pages; ++i) {
+        s.used[a.physical[i]] = true;
+        a.physical[i] *= kPage;
+        set_entries(linear + i * kPage, kPage, a.physical[i], kUserPage | (writable ? kWritable : 0));
+    }
+    std::uint8_t* memory = a.memory.mem;
+    s.user[linear] = std::move(a);
+    return memory;
+}
+
 std::uint32_t physical_memory() { return st().ram_pages * kPage; }
 
 void page_table_map(std::uint32_t linear, std::uint32_t bytes, std::uint32_t physical) {
-    const std::uint32_t first = linear / kPage;
-    const std::uint32_t count = (linear % kPage + bytes + kPage - 1) / kPage;
-    for (std::uint32_t i = 0; i < count; ++i)
-        st().table[first + i] = ((physical & ~(kPage - 1)) + i * kPage) | kPresentUserWritable;
+    set_entries(linear, bytes, physical, kSystemPage);
 }
 
 void page_table_unmap(std::uint32_t linear, std::uint32_t bytes) {
@@ -206,6 +241,10 @@ std::uint32_t _PageModifyPermissions(std::uint32_t page, std::uint32_t pages, st
     for (std::uint32_t i = 0; i < pages; ++i) {
         std::uint32_t& perm = st().permissions[page + i];
         perm = (perm & and_mask) | or_mask;
+        // The masks' bits 17 and 18 are the entry's writable and user bits.
+        std::uint32_t& entry = st().table[page + i];
+        const std::uint32_t bits = (((entry & kEntryAccess) << 16 & and_mask) | or_mask) >> 16 & kEntryAccess;
+        entry = (entry & ~kEntryAccess) | bits;
     }
     return 1;
 }

@@ -132,8 +132,9 @@ bool _PageFree(std::uint32_t linear, std::uint32_t flags);
 // Copies `count` page-table entries starting at linear page `page` (physical page in bits
 // 12-31); false when they cannot be read.
 bool _CopyPageTable(std::uint32_t page, std::uint32_t count, std::uint32_t* entries, std::uint32_t flags);
-// Permission word of each page = (old & and_mask) | or_mask; nonzero on success, 0 when a page is
-// not present.
+// Permission word of each page = (old & and_mask) | or_mask, and the same for the page-table
+// entry's writable and user bits as mask bits 17 and 18; nonzero on success, 0 when a page is not
+// present.
 std::uint32_t _PageModifyPermissions(std::uint32_t page, std::uint32_t pages, std::uint32_t and_mask,
                                      std::uint32_t or_mask);
 // Locks present pages in memory (counted); false when a page is not present.

@@ -19,7 +19,6 @@ struct I2cBusState {
 extern I2cBusState I2cBus;
 
 constexpr std::uint32_t kI2cDefaultClock = 100000;  // also the highest rate
-constexpr std::uint32_t kI2cSlowestClock = 10000;   // slower rates are raised to this
 
 constexpr std::uint32_t kStatusSuccess = 0;
 constexpr std::uint32_t kStatusInvalidParameter = 0xC000000D;
@@ -31,7 +30,9 @@ std::uint32_t I2cAccess(std::uint32_t context, I2CControl* control);
 
 void I2cPortSetup();
 void I2cTransfer(I2CControl* control);
-void I2cCalibrateClock(std::uint32_t rate);
+// Calibrates the half-bit delay for a clock rate; answers the rate the bus then runs at: the rate
+// asked for, or the slowest the calibration reaches when it cannot go that slow.
+std::uint32_t I2cCalibrateClock(std::uint32_t rate);
 // Half a bit: one pass of the calibrated delay loop.
 void I2cDelay();
 // Opens the bus, writes a fixed sequence to the device at 88h, reads two bytes back and closes.

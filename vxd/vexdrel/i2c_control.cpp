@@ -26,10 +26,8 @@ void set_sequencer_low_bits(std::uint8_t index, std::uint8_t bits) {
     _outp(0x3C4, saved);
 }
 
-std::uint32_t clamp_rate(std::uint32_t rate) {
-    if (rate == 0 || rate > kI2cDefaultClock) return kI2cDefaultClock;
-    return rate < kI2cSlowestClock ? kI2cSlowestClock : rate;
-}
+// At most 100 kHz; 0 asks for nothing in particular and gets the default.
+std::uint32_t clamp_rate(std::uint32_t rate) { return rate == 0 || rate > kI2cDefaultClock ? kI2cDefaultClock : rate; }
 
 }  // namespace
 
@@ -52,8 +50,7 @@ std::uint32_t I2cOpen(std::uint32_t, std::uint32_t open, I2CControl* control) {
         }
         EnterHardwareAccess();
         I2cPortSetup();
-        control->ClockRate = clamp_rate(control->ClockRate);
-        I2cCalibrateClock(control->ClockRate);
+        control->ClockRate = I2cCalibrateClock(clamp_rate(control->ClockRate));
         I2cBus.I2cOwned = 1;
         I2cBus.LineFault = 0;
         control->dwCookie = next_cookie();

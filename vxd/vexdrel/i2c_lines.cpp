@@ -1,5 +1,7 @@
 // The I2C bit primitives on the serial port (bit 0 SCL out, bit 1 SDA out, bit 2 SCL in, bit 3
 // SDA in, bit 4 port enable, set with every write), the delay and its calibration.
+#include <algorithm>
+
 #include "platform/vmm/vmm.h"
 #include "vxd/vexdrel/hardware_access.h"
 #include "vxd/vexdrel/i2c_bus.h"
@@ -7,10 +9,13 @@
 namespace {
 
 constexpr std::uint32_t kSclOut = 0x01, kSdaOut = 0x02, kSclIn = 0x04, kSdaIn = 0x08, kPortEnable = 0x10;
-// A slave may hold the clock low for up to 25 ms (in ticks of the 1,193,182 Hz real-time count).
-constexpr std::uint64_t kStretchLimitTicks = 1193182 / 40;
-// The calibration gives up past this loop count (a clock that does not move).
-constexpr std::uint32_t kLargestDelay = 1000000;
+constexpr std::uint64_t kRealTimeHz = 1193182;  // the ticks of VTD_Get_Real_Time
+// A slave may hold the clock low for up to 25 ms.
+constexpr std::uint64_t kStretchLimitTicks = kRealTimeHz / 40;
+// The calibration stops at this loop count, half a bit of about 2 ms (a pass reads the timer once,
+// about a microsecond): its cost grows with the square of the count. A clock slower than about
+// 250 Hz runs at the rate this count gives.
+constexpr std::uint32_t kLargestDelay = 2000;
 
 void write_port() { WindowWrite(Window.SerialPort, kPortEnable | I2cBus.SerialOut); }
 
@@ -135,17 +140,28 @@ void I2cResetBus() {
     I2cSetClock(false);
 }
 
-void I2cCalibrateClock(std::uint32_t rate) {
-    if (rate == I2cBus.I2cClockCalibrated && I2cBus.I2cDelay != 0) return;
+std::uint32_t I2cCalibrateClock(std::uint32_t rate) {
+    // A slower rate than the slowest calibration gives keeps that calibration.
+    const bool slowest = I2cBus.I2cDelay >= kLargestDelay * 11 / 10;
+    if (I2cBus.I2cDelay != 0 && (rate == I2cBus.I2cClockCalibrated || (slowest && rate < I2cBus.I2cClockCalibrated)))
+        return I2cBus.I2cClockCalibrated;
     // Half a bit period in microseconds, as ticks of the real-time count (about 1.19 per us).
     const std::uint64_t target = static_cast<std::uint64_t>((2 * rate + 999999) / (2 * rate)) * 10 / 8;
     std::uint32_t count = 0;
+    std::uint64_t elapsed = 0;
     for (;;) {
         count += 10;
         const std::uint64_t start = VTD_Get_Real_Time();
         delay_loop(count);
-        if (VTD_Get_Real_Time() - start >= target || count >= kLargestDelay) break;
+        elapsed = VTD_Get_Real_Time() - start;
+        if (elapsed >= target || count >= kLargestDelay) break;
     }
     I2cBus.I2cDelay = count * 11 / 10;
-    I2cBus.I2cClockCalibrated = rate;
+    // Short of the target: the rate whose half period the delay lasts, rounded up.
+    const std::uint64_t half_bit = elapsed * 11 / 10;
+    std::uint32_t reached = rate;
+    if (half_bit < target && half_bit != 0)
+        reached = std::max(rate, static_cast<std::uint32_t>((kRealTimeHz + 2 * half_bit - 1) / (2 * half_bit)));
+    I2cBus.I2cClockCalibrated = reached;
+    return reached;
 }

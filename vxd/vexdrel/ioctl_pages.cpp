@@ -19,6 +19,8 @@ constexpr std::uint32_t kLockedScattered = 0x8B;      // zero-filled, aligned, f
 constexpr std::uint32_t kBelow256MB = 0x10000;
 constexpr std::uint32_t kUserRangeStart = 0x00400000;  // the private and shared arenas
 constexpr std::uint32_t kUserRangeEnd = 0xC0000000;
+// Page-table entry bits (the processor's): present, writable, open to ring 3.
+constexpr std::uint32_t kEntryPresentWritableUser = 0x07;
 
 bool inside(std::uint32_t linear, std::uint32_t base, std::uint32_t pages) {
     return base != 0 && linear >= base && linear - base < pages * kPageBytes;
@@ -45,6 +47,20 @@ std::uint32_t modify(IoctlCall& call, std::uint32_t and_mask, std::uint32_t or_m
     return 0;
 }
 
+// Whether the caller may write [linear, linear + bytes) itself: every page present, writable and
+// open to ring 3. System memory, pages it may only read, missing pages and ranges that wrap are
+// not its own to write.
+bool callers_writable_memory(std::uint32_t linear, std::uint32_t bytes) {
+    if (linear + (bytes - 1) < linear) return false;
+    const std::uint32_t first = linear / kPageBytes, count = (linear + (bytes - 1)) / kPageBytes - first + 1;
+    std::uint32_t entries[2];
+    static_assert(kMaxUserBlockPages * 4 <= kPageBytes, "an array spans at most two pages");
+    if (!_CopyPageTable(first, count, entries, 0)) return false;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if ((entries[i] & kEntryPresentWritableUser) != kEntryPresentWritableUser) return false;
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t IoctlSetPageUser(IoctlCall& call) {
@@ -68,14 +84,16 @@ std::uint32_t IoctlLockPage(IoctlCall& call) {
     return _LinPageLock(linear >> 12, 1, kLockFlags) ? 0 : ERROR_GEN_FAILURE;
 }
 
-// in[0] pages, in[1] where the physical address of each page goes: inside the output buffer,
-// after out[0]. out[0] = the block's handle, 0 when it could not be allocated.
+// in[0] pages, in[1] where the physical address of each page goes: anywhere in memory the caller
+// may write itself, so that the control writes nothing a program could not. out[0] = the block's
+// handle, 0 when it could not be allocated.
 std::uint32_t IoctlAllocPages(IoctlCall& call) {
     const std::uint32_t pages = in_word(call, 0), array = in_word(call, 1);
     const std::uint32_t out = linear_of(call.out);
     if (pages == 0 || pages > kMaxUserBlockPages) return ERROR_INVALID_PARAMETER;
-    if (array < out + 4 || array - out > call.out_size || (call.out_size - (array - out)) / 4 < pages)
-        return ERROR_INVALID_PARAMETER;
+    if (!callers_writable_memory(array, 4 * pages)) return ERROR_INVALID_PARAMETER;
+    // An array in the output after out[0] counts among the bytes returned.
+    const bool in_output = array >= out + 4 && array - out <= call.out_size && (call.out_size - (array - out)) / 4 >= pages;
     PageBlocks.LastPages = pages;
     out_word(call, 0, 0);
     call.returned = 4;
@@ -97,7 +115,7 @@ std::uint32_t IoctlAllocPages(IoctlCall& call) {
     PageBlocks.pages[slot] = pages;
     PageBlocks.LastHandle = handle;
     out_word(call, 0, handle);
-    call.returned = array - out + 4 * pages;
+    call.returned = in_output ? array - out + 4 * pages : 4;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/chip/mmio.h"
 #include "vxd/vexdrel/chip_irq.h"
 #include "vxd/vexdrel/device_state.h"
+#include "vxd/vexdrel/driver_access.h"
 #include "vxd/vexdrel/handlers.h"
 #include "vxd/vexdrel/kernel_video.h"
 #include "vxd/vexdrel/register_block.h"
@@ -135,7 +136,7 @@ void KmTransfer(VxdRegs& r) {
     kmout::Value.put(km_pointer(r.EDI), kmsurf::Polarity.get(t.surface));
     const std::uint32_t width = KernelVideo.TransferLineOverride ? KernelVideo.TransferLineOverride
                                                                  : kmsurf::Width.get(t.surface);
-    const std::uint32_t bpp = Device.DisplayInfo.diBpp;
+    const std::uint32_t bpp = CurrentDisplayInfo().diBpp;  // the mode's depth now, not at start
     t.line_bytes = width << (bpp >= 8 ? bpp / 8 - 1 : 0);
     const std::uint32_t flags = kmsurf::Flags.get(t.surface);
     t.source_pitch = kmsurf::Pitch.get(t.surface) *

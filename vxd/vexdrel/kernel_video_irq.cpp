@@ -137,7 +137,9 @@ void ChipInterruptEvent(VxdRegs&) {
     kv.PendingEvent = 0;
     if (!kv.VipCallback) return;
     pointer_of<void()>(kv.VipCallback)();
-    WriteRegisterBlock(kPortStatus, ReadRegisterBlock(kPortStatus) | kVipStatus | kVipEnable);
+    // A callback may have switched the VIP interrupt off (its slot closed or its callback taken
+    // back): it then stays off.
+    if (kv.VipCallback) WriteRegisterBlock(kPortStatus, ReadRegisterBlock(kPortStatus) | kVipStatus | kVipEnable);
 }
 
 void SaveRestoreChipIrqMask(std::uint32_t notification) {

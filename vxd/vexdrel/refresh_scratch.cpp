@@ -39,7 +39,7 @@ constexpr Rule kGroupA[] = {
 constexpr Step kB[] = {{72, 3}, {60, 2}, {56, 1}, {0, 0}};
 constexpr Rule kGroupB[] = {
     {640, 640, kB, {0x52, 0, 2}, false}, {800, 800, kB, {0x52, 2, 2}, false},
-    {1024, 1024, kB, {0x52, 4, 2}, false}, {1152, 1280, kB, {0x52, 6, 2}, false},
+    {1024, 1152, kB, {0x52, 4, 2}, false}, {1280, 1280, kB, {0x52, 6, 2}, false},
 };
 // 0xC0, 0xD0, 0x881000, 0x881100, 0x888000, 0x889000, 0x88B000, 0x88F000 and class bit 1 chips.
 constexpr Step kC640[] = {{85, 4}, {75, 2}, {72, 1}, {0, 0}};

@@ -78,6 +78,13 @@ std::uint32_t read(const VipDeviceSlot& slot, VipRequest* request) {
     return kVipDone;
 }
 
+// A device that takes nothing for a whole wait ends the block write: the bus's time-out, and in
+// +0x1C the bytes it did take.
+std::uint32_t fifo_write_timed_out(VipRequest* request, std::uint32_t sent) {
+    request->Length = sent;
+    return kVipProbeTimeout;
+}
+
 std::uint32_t write_fifo_block(std::uint32_t device, VipRequest* request) {
     if (!request->Buffer && request->Length) return kVipBadParameter;
     WindowWrite(Window.VipAddress, VipFifoWriteWord(device, request->Port));
@@ -86,22 +93,23 @@ std::uint32_t write_fifo_block(std::uint32_t device, VipRequest* request) {
     std::uint32_t at = 0;
     for (std::uint32_t sent = 0; sent < dwords;) {
         std::uint32_t room = wait_for_room();
-        if (room == 0) break;  // the device takes nothing: give up rather than overrun the FIFO
+        if (room == 0) return fifo_write_timed_out(request, at);
         for (; room > 0 && sent < dwords; --room, ++sent, at += 4) {
             std::uint32_t dword;
             std::memcpy(&dword, data + at, 4);
             WindowWrite(Window.VipFifoData, dword);
         }
     }
-    if (at != dwords * 4) return request->Flags;
     if (request->Length & 2) {
+        if (!wait_for_room()) return fifo_write_timed_out(request, at);
         std::uint16_t half;
         std::memcpy(&half, data + at, 2);
+        WindowWrite16(Window.VipFifoData, half);
         at += 2;
-        if (wait_for_room()) WindowWrite16(Window.VipFifoData, half);
     }
     if (request->Length & 1) {
-        if (wait_for_room()) WindowWrite8(Window.VipFifoData, data[at]);
+        if (!wait_for_room()) return fifo_write_timed_out(request, at);
+        WindowWrite8(Window.VipFifoData, data[at]);
     }
     return request->Flags;
 }

@@ -132,4 +132,20 @@ TEST_F(ChipBuses, TheVipHostTimesOutOnAnAbsentDeviceAndFillsItsFifoOverTime) {
     EXPECT_EQ(chip::reg32(0xFF08) & 0x200, 0u);
 }
 
+// A device slower than the host's polls: an entry still goes to it each entry time (10 us here),
+// whatever number of status reads (1 us each) fall in between.
+TEST_F(ChipBuses, ASlowVipDeviceTakesAnEntryEachEntryTime) {
+    chip::set_reg32(0xFF00, 0xD);
+    chip::VipDevice& device = chip::vip_attach_device(1, 0, 0);
+    chip::vip_set_entry_us(10);
+    chip::mmio_write32(block(0xFF14), 0x1000 | 1 << 14 | 2 << 8);  // FIFO write to device 1, port 2
+    chip::mmio_write32(block(0xFF40), 0x44332211);
+    chip::mmio_write32(block(0xFF40), 0x88776655);
+    for (int us = 1; us <= 20; ++us) {
+        const std::uint32_t free_entries = us < 10 ? 2 : us < 20 ? 3 : 4;
+        EXPECT_EQ(chip::mmio_read32(block(0xFF04)) & 0xF, free_entries) << us << " us";
+    }
+    EXPECT_EQ(device.fifo_in[2], (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
+}
+
 }  // namespace

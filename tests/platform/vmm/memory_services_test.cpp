@@ -93,9 +93,21 @@ TEST_F(MemoryServices, SelectorsMapToTheirBase) {
 
 TEST_F(MemoryServices, PermissionsAndLocksOnlyOnPresentPages) {
     vmm::map_pages(0x00500000, 0x2000, 0x00345000);
+    // The entries' low bits: present 1, writable 2, user 4. Mapped pages are ring-0 pages;
+    // permissions 20000h and 40000h are the writable and user bits.
+    std::uint32_t entry = 0;
+    ASSERT_TRUE(_CopyPageTable(0x501, 1, &entry, 0));
+    EXPECT_EQ(entry & 7, 3u);
     EXPECT_NE(_PageModifyPermissions(0x500, 2, 0x60000, 0x20060000), 0u);
     EXPECT_EQ(vmm::page_permissions(0x501), 0x20060000u);
+    ASSERT_TRUE(_CopyPageTable(0x501, 1, &entry, 0));
+    EXPECT_EQ(entry, 0x00346000u | 0x67u);
+    EXPECT_NE(_PageModifyPermissions(0x501, 1, 0x40000, 0x20040000), 0u);
+    ASSERT_TRUE(_CopyPageTable(0x501, 1, &entry, 0));
+    EXPECT_EQ(entry & 7, 5u);
     EXPECT_EQ(_PageModifyPermissions(0x501, 2, 0, 0), 0u);  // 502h is not there
+    ASSERT_TRUE(_CopyPageTable(0x501, 1, &entry, 0));
+    EXPECT_EQ(entry & 7, 5u) << "nothing changed";
     EXPECT_TRUE(_LinPageLock(0x500, 1, 0));
     EXPECT_FALSE(_LinPageLock(0x502, 1, 0));
     EXPECT_EQ(vmm::page_lock_count(0x500), 1u);

@@ -240,6 +240,27 @@ TEST_F(CommandBuffers, AnUnreadablePageTableEntryStillGivesThePagesPlaceInTheRun
     EXPECT_EQ(header(2)[2], 1u);
 }
 
+// The DMA buffer's 0x270 pages lie wholly below physical address 0x2700000: a free run that ends
+// there is taken, one that would end a page above it is not. Pages from 400h (above the stand-in's
+// system memory) up to the run are taken beforehand, and DMACB "0" keeps the command buffer out.
+TEST_F(CommandBuffers, TheDmaBufferEndsBelowPhysical2700000) {
+    struct Case {
+        std::uint32_t first_free_page, physical;
+    } const cases[] = {{0x2490, 0x2490000}, {0x2491, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first_free_page);
+        SetUp();
+        win32::registry_reset();
+        Prepare({64 * kMB, nullptr, "0", false, 0x040A});
+        std::uint32_t taken = 0;
+        ASSERT_NE(_PageAllocate(c.first_free_page - 0x400, PG_SYS, 0, 0, 0, 0, &taken, PAGE_FLAG_CONTIGUOUS), 0u);
+        ASSERT_EQ(taken, 0x400000u);
+        ASSERT_TRUE(boot());
+        EXPECT_EQ(CmdBuffers.DmaBufferPhysical, c.physical);
+        EXPECT_EQ(CmdBuffers.DmaBufferLinear != 0, c.physical != 0);
+    }
+}
+
 TEST_F(CommandBuffers, NoBuffersOnTheEnginePortChips) {
     use_chip(kVgaPathChip);
     ASSERT_TRUE(boot());

@@ -69,6 +69,8 @@ TEST_F(I2cBusTest, ClockStretchingIsWaitedFor) {
     close_bus(c);
 }
 
+// The open answers in +0x14 the rate the bus runs at: the rate asked for up to 100 kHz, or the
+// slowest the calibration reaches (used 0 below: more than 1 Hz, less than 1 kHz).
 TEST_F(I2cBusTest, CalibrationGivesEveryHalfBitAtLeastHalfTheClockPeriod) {
     struct Case {
         std::uint32_t asked, used;
@@ -80,20 +82,37 @@ TEST_F(I2cBusTest, CalibrationGivesEveryHalfBitAtLeastHalfTheClockPeriod) {
         {0, 100000},       // the default
         {50000, 50000},
         {10000, 10000},
-        {9999, 10000},     // below the floor
-        {1, 10000},
+        {9999, 9999},      // slow rates stay as slow as asked
+        {1000, 1000},
+        {1, 0},            // slower than the calibration goes
+        {2, 0},            // just as slow: the same calibration
     };
+    std::uint32_t slowest = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.asked);
+        const std::uint32_t delay = I2cBus.I2cDelay;
         I2CControl c = open_bus(k.asked);
-        EXPECT_EQ(c.ClockRate, k.used);
-        EXPECT_EQ(I2cBus.I2cClockCalibrated, k.used);
+        if (k.used) {
+            EXPECT_EQ(c.ClockRate, k.used);
+        } else {
+            EXPECT_GT(c.ClockRate, 1u);
+            EXPECT_LT(c.ClockRate, 1000u);
+            if (slowest) {
+                EXPECT_EQ(c.ClockRate, slowest);
+                EXPECT_EQ(I2cBus.I2cDelay, delay) << "not calibrated again";
+            }
+            slowest = c.ClockRate;
+        }
+        EXPECT_EQ(I2cBus.I2cClockCalibrated, c.ClockRate);
         chip::i2c_clear_events();
         EXPECT_EQ(write_bytes(c, 0x00, {0x01, 0x02}), I2C_STATUS_NOERROR);
         // Half a period of 1/rate seconds: 500000 / rate microseconds.
-        const std::uint64_t half_period_us = (500000 + k.used - 1) / k.used;
+        const std::uint64_t half_period_us = (500000 + c.ClockRate - 1) / c.ClockRate;
         EXPECT_GE(chip::i2c_shortest_high_us(), half_period_us);
         EXPECT_GE(chip::i2c_shortest_low_us(), half_period_us);
+        if (k.asked == 1000) {
+            EXPECT_LT(chip::i2c_shortest_high_us(), 2 * half_period_us) << "driven at about the rate asked";
+        }
         close_bus(c);
     }
 }

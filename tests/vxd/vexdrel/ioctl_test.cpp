@@ -1,6 +1,7 @@
 // Device I/O controls of Win32 programs: every code with its records' sizes, the safe answers to
 // what a program must not get (system memory, other pages, wild addresses and handles), and the
 // way a Win32 program reaches them through the device path.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/win32/device_provider.h"
 #include "tests/vxd/vexdrel/registration_fixture.h"
 #include "vxd/vexdrel/handlers.h"
+#include "vxd/vexdrel/ioctl.h"
 
 namespace {
 
@@ -17,7 +19,8 @@ constexpr std::uint32_t kNotSupported = 0x32, kInvalidParameter = 87, kAccessDen
                         kGenFailure = 31;
 // Values known only once the device runs, in the table's words.
 enum Token : std::uint32_t {
-    kCmdPhys = 0xF00D0001, kCmdLinear, kDmaPhys, kDmaLinear, kVgaLinear, kTopLinear, kOutPlus4, kOtherBuffer,
+    kCmdPhys = 0xF00D0001, kCmdLinear, kDmaPhys, kDmaLinear, kVgaLinear, kTopLinear, kOutPlus4, kCallerMemory,
+    kReadOnlyMemory, kLastBlock, kDmaSecondPage,
 };
 
 class Ioctl : public RegistrationTest {
@@ -29,6 +32,8 @@ protected:
         vmm::map_pages(0x80001000, 0x1000, 0x00345000);
         for (std::uint32_t page : {0x003FF000u, 0x00400000u, 0x00500000u, 0xBFFFF000u, 0xC0000000u})
             vmm::map_pages(page, 0x1000, 0x01000000 + (page >> 12));
+        caller = vmm::user_memory(2 * 4096);
+        read_only = vmm::user_memory(4096, false);
     }
     std::uint32_t resolve(std::uint32_t word, std::uint8_t* out) const {
         switch (word) {
@@ -39,12 +44,16 @@ protected:
             case kVgaLinear: return _MapPhysToLinear(0xA0000, 1, 0);
             case kTopLinear: return linear_of(top_region);
             case kOutPlus4: return linear_of(out) + 4;
-            case kOtherBuffer: return linear_of(other);
+            case kCallerMemory: return linear_of(caller);
+            case kReadOnlyMemory: return linear_of(read_only);
+            case kLastBlock: return PageBlocks.LastHandle;
+            case kDmaSecondPage: return CmdBuffers.DmaBufferLinear + 4096;
             default: return word;
         }
     }
     std::uint8_t* top_region = nullptr;
-    std::uint8_t other[64] = {};
+    std::uint8_t* caller = nullptr;     // two pages of the calling program's own memory
+    std::uint8_t* read_only = nullptr;  // a page of it that it may only read
 };
 
 struct IoctlCase {
@@ -108,12 +117,13 @@ TEST_F(Ioctl, EveryCodeWithItsSizes) {
         {"debugger", 0x19, {}, 0, 4, false, 0, {0}, 4},
         {"real time at 4000 s", 0x1F, {}, 0, 8, false, 0, {0x1C7A0CC0, 1}, 8},
         {"real time into 4 bytes", 0x1F, {}, 0, 4, true, kInvalidParameter, {}, kUntouched},
-        // Page blocks: the page array inside the output buffer, a bounded count, known handles.
-        {"0 pages", 0x20, {0, kOutPlus4}, 8, 8, true, kInvalidParameter, {}, kUntouched},
-        {"1025 pages", 0x20, {1025, kOutPlus4}, 8, 4 + 4100, true, kInvalidParameter, {}, kUntouched},
-        {"array outside the output", 0x20, {1, kOtherBuffer}, 8, 8, true, kInvalidParameter, {}, kUntouched},
-        {"array over out[0]", 0x20, {1, kOutPlus4 - 4}, 8, 8, true, kInvalidParameter, {}, kUntouched},
-        {"array too small", 0x20, {3, kOutPlus4}, 8, 12, true, kInvalidParameter, {}, kUntouched},
+        // Page blocks: the page array where the caller may write, a bounded count, known handles
+        // (where the array may lie: PageArrayWhereTheCallerMayWrite).
+        {"0 pages", 0x20, {0, kCallerMemory}, 8, 8, true, kInvalidParameter, {}, kUntouched},
+        {"1025 pages", 0x20, {1025, kCallerMemory}, 8, 4 + 4100, true, kInvalidParameter, {}, kUntouched},
+        {"array outside the output", 0x20, {1, kCallerMemory}, 8, 8, false, 0, {kLastBlock}, 4},
+        // (The DMA buffer's first page is the caller's now: its second is not.)
+        {"array in system memory", 0x20, {1, kDmaSecondPage}, 8, 8, true, kInvalidParameter, {}, kUntouched},
         {"without the array's address", 0x20, {1}, 4, 8, true, kInvalidParameter, {}, kUntouched},
         {"free the DMA buffer", 0x21, {kDmaLinear}, 4, 4, true, kInvalidHandle, {}, kUntouched},
         {"free a made-up handle", 0x21, {0x00500000}, 4, 4, true, kInvalidHandle, {}, kUntouched},
@@ -134,7 +144,6 @@ TEST_F(Ioctl, EveryCodeWithItsSizes) {
         std::uint8_t* out_ptr = c.out_size ? out.data() : nullptr;
         std::vector<std::uint32_t> in;
         for (std::uint32_t w : c.in) in.push_back(resolve(w, out.data()));
-        if (c.in.size() >= 2 && c.in[1] == kOutPlus4 - 4) in[1] = linear_of(out.data());
         std::uint32_t returned = kUntouched;
         const vmm::DiocResult r = vmm::device_io_control(&ZqMINI_DDB, c.code, in.empty() ? nullptr : in.data(),
                                                          c.in_size, out_ptr, c.out_size, &returned);
@@ -188,10 +197,10 @@ TEST_F(Ioctl, NoDmaBufferAnswersZeros) {
 // A block of pages for a program: each page's physical address into the array inside the output,
 // permissions on its pages, freed by its handle once.
 TEST_F(Ioctl, PageBlocks) {
-    std::uint32_t out[1 + 3] = {};
+    std::uint32_t* out = pointer_of<std::uint32_t>(linear_of(caller));  // out[0] and the array
     const std::uint32_t in[2] = {3, linear_of(&out[1])};
     std::uint32_t returned = 0;
-    ASSERT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, sizeof out, &returned).carry);
+    ASSERT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, 16, &returned).carry);
     const std::uint32_t handle = out[0];
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(returned, 16u);
@@ -239,13 +248,15 @@ TEST_F(Ioctl, PageBlockFailuresLeaveNothingAllocated) {
         const char* fail;
         std::uint64_t nth;
     };
-    for (const Case& c : {Case{"no pages", "_PageAllocate", 0}, Case{"third page table entry", "_CopyPageTable", 2}}) {
+    // The array's own entry is read first: the block's third page is the fourth entry read.
+    for (const Case& c : {Case{"no pages", "_PageAllocate", 0}, Case{"third page table entry", "_CopyPageTable", 3}}) {
         SCOPED_TRACE(c.what);
-        std::uint32_t out[1 + 4] = {kUntouched};
+        std::uint32_t* out = pointer_of<std::uint32_t>(linear_of(caller));
+        out[0] = kUntouched;
         const std::uint32_t in[2] = {4, linear_of(&out[1])};
         std::uint32_t returned = 0;
         fault::fail_call(c.fail, c.nth);
-        const vmm::DiocResult r = vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, sizeof out, &returned);
+        const vmm::DiocResult r = vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, 20, &returned);
         fault::reset();
         EXPECT_FALSE(r.carry);
         EXPECT_EQ(out[0], 0u);
@@ -253,19 +264,133 @@ TEST_F(Ioctl, PageBlockFailuresLeaveNothingAllocated) {
         EXPECT_EQ(vmm::allocated_pages(), 0x400u + 0x270u);
     }
     // A block at the limit of 1024 pages; the table of blocks holds 32.
-    std::vector<std::uint32_t> out(1 + 1024);
+    std::uint32_t* out = pointer_of<std::uint32_t>(linear_of(caller));
     std::uint32_t in[2] = {1024, linear_of(&out[1])}, returned = 0;
-    EXPECT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out.data(), 4 * 1025, &returned).carry);
+    EXPECT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, 4 * 1025, &returned).carry);
     EXPECT_NE(out[0], 0u);
     in[0] = 1;
     for (int i = 1; i < 32; ++i) {
         out[0] = 0;
-        vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out.data(), 8, &returned);
+        vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, 8, &returned);
         EXPECT_NE(out[0], 0u) << i;
     }
     out[0] = kUntouched;
-    EXPECT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out.data(), 8, &returned).carry);
+    EXPECT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, 8, &returned).carry);
     EXPECT_EQ(out[0], 0u);
+}
+
+// The page array may lie anywhere the caller may write itself, and nowhere else: not in system
+// memory (the buffers Vexdrel owns, mapped device memory, pages a driver maps), not in a page the
+// caller may only read, not where nothing is mapped, and not in a range that wraps. Each end of the
+// caller's memory has a case on either side. A refused block allocates and writes nothing.
+TEST_F(Ioctl, PageArrayWhereTheCallerMayWrite) {
+    struct Case {
+        const char* what;
+        std::uint32_t pages, base, offset;
+        bool accepted;
+        bool memory;  // the array's bytes are memory the test may read
+    } const cases[] = {
+        {"at the start of the caller's memory", 3, kCallerMemory, 0, true, true},
+        {"across its two pages", 2, kCallerMemory, 4092, true, true},
+        {"1024 entries up to its last byte", 1024, kCallerMemory, 4096, true, true},
+        {"1024 entries one byte past its end", 1024, kCallerMemory, 4097, false, false},
+        {"one word past its end", 1, kCallerMemory, 8192, false, false},
+        {"one word before it", 1, kCallerMemory, 0xFFFFFFFC, false, false},
+        {"a page it may only read", 1, kReadOnlyMemory, 0, false, true},
+        {"the DMA buffer", 1, kDmaLinear, 0, false, true},
+        {"the command buffer", 1, kCmdLinear, 0x100, false, true},
+        {"mapped video memory", 1, kVgaLinear, 0, false, true},
+        {"a page a driver maps", 1, 0x80001000, 0, false, false},
+        {"nothing mapped", 1, 0x90000000, 0, false, false},
+        {"a range that wraps", 2, 0xFFFFFFFC, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t array = resolve(c.base, nullptr) + c.offset;
+        const std::size_t pages_before = vmm::allocated_pages();
+        std::vector<std::uint8_t> before;
+        const bool mapped = c.memory;
+        if (mapped) before.assign(pointer_of<std::uint8_t>(array), pointer_of<std::uint8_t>(array) + 4 * c.pages);
+        std::uint32_t out = kUntouched, returned = kUntouched;
+        const std::uint32_t in[2] = {c.pages, array};
+        const vmm::DiocResult r = vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, &out, 4, &returned);
+        if (!c.accepted) {
+            EXPECT_TRUE(r.carry);
+            EXPECT_EQ(r.eax, kInvalidParameter);
+            EXPECT_EQ(out, kUntouched);
+            EXPECT_EQ(vmm::allocated_pages(), pages_before);
+            if (mapped) {
+                EXPECT_TRUE(std::equal(before.begin(), before.end(), pointer_of<std::uint8_t>(array))) << "written";
+            }
+            continue;
+        }
+        ASSERT_FALSE(r.carry);
+        ASSERT_NE(out, 0u);
+        EXPECT_EQ(returned, 4u);
+        EXPECT_EQ(vmm::allocated_pages(), pages_before + c.pages);
+        for (std::uint32_t i = 0; i < c.pages; ++i) {
+            std::uint32_t entry = 0;
+            ASSERT_TRUE(_CopyPageTable(out / 4096 + i, 1, &entry, 0));
+            ASSERT_EQ(rec::get<std::uint32_t>(pointer_of<std::uint8_t>(array), 4 * i), entry & 0xFFFFF000u) << i;
+        }
+        const std::uint32_t free_in[1] = {out};
+        std::uint32_t freed = 0;
+        vmm::device_io_control(&ZqMINI_DDB, 0x21, free_in, 4, &freed, 4, &returned);
+        EXPECT_EQ(freed, 1u);
+    }
+    // An array over out[0]: both are the caller's; the handle is written last and stays.
+    std::uint32_t* out = pointer_of<std::uint32_t>(linear_of(caller));
+    const std::uint32_t in[2] = {2, linear_of(out)};
+    std::uint32_t returned = 0;
+    ASSERT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, out, 8, &returned).carry);
+    EXPECT_EQ(out[0], PageBlocks.LastHandle);
+    EXPECT_NE(out[0], 0u);
+}
+
+// Pages the program is given (DIOC_SET_PAGE_USER) become its own to write: a page array may lie
+// there. DIOC_SET_PAGE_BITS gives and takes back its user and writable bits: an array needs both.
+TEST_F(Ioctl, APageGivenToTheCallerMayHoldAPageArray) {
+    std::uint32_t out = 0, returned = 0, result = 0;
+    const std::uint32_t first[2] = {1, linear_of(caller)};
+    ASSERT_FALSE(vmm::device_io_control(&ZqMINI_DDB, 0x20, first, 8, &out, 4, &returned).carry);
+    const std::uint32_t block = out;
+    ASSERT_NE(block, 0u);
+    struct Step {
+        const char* what;
+        std::uint32_t code, bits;  // code 0: nothing changes
+        bool accepted;
+    } const steps[] = {
+        {"a page of the block as handed out", 0, 0, false},
+        {"made the caller's", 0x15, 0, true},
+        {"user only", 0x16, 0x40000, false},
+        {"writable only", 0x16, 0x20000, false},
+        {"user and writable", 0x16, 0x60000, true},
+        {"neither", 0x16, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.code) {
+            const std::uint32_t in[2] = {block, step.bits};
+            ASSERT_FALSE(vmm::device_io_control(&ZqMINI_DDB, step.code, in, 8, &result, 4, &returned).carry);
+            ASSERT_EQ(result, 1u);
+        }
+        std::memset(pointer_of<std::uint8_t>(block), 0, 4);
+        const std::uint32_t in[2] = {1, block};
+        out = kUntouched;
+        const vmm::DiocResult r = vmm::device_io_control(&ZqMINI_DDB, 0x20, in, 8, &out, 4, &returned);
+        EXPECT_EQ(r.carry, !step.accepted);
+        if (!step.accepted) {
+            EXPECT_EQ(r.eax, kInvalidParameter);
+            EXPECT_EQ(rec::get<std::uint32_t>(pointer_of<std::uint8_t>(block), 0), 0u) << "written";
+            continue;
+        }
+        std::uint32_t entry = 0;
+        ASSERT_TRUE(_CopyPageTable(out / 4096, 1, &entry, 0));
+        EXPECT_EQ(rec::get<std::uint32_t>(pointer_of<std::uint8_t>(block), 0), entry & 0xFFFFF000u);
+        const std::uint32_t free_in[1] = {out};
+        vmm::device_io_control(&ZqMINI_DDB, 0x21, free_in, 4, &result, 4, &returned);
+        EXPECT_EQ(result, 1u);
+    }
 }
 
 TEST_F(Ioctl, KernelVideoTable) {

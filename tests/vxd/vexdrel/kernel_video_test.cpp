@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/chip/access_log.h"
+#include "platform/chip/bus_control.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/interrupts.h"
 #include "platform/chip/mmio.h"
@@ -16,6 +17,7 @@
 #include "vxd/vexdrel/handlers.h"
 #include "vxd/vexdrel/kernel_video.h"
 #include "vxd/vexdrel/ioctl.h"
+#include "vxd/vexdrel/vip_bus.h"
 
 namespace {
 
@@ -33,9 +35,11 @@ class KernelVideo : public RegistrationTest {
 protected:
     std::uint32_t in[8] = {}, out[4] = {};
     std::uint8_t surface[0x70] = {};
+    std::uint8_t boot_bpp = 16;  // the mode's depth while Vexdrel starts
 
     void SetUp() override {
         RegistrationTest::SetUp();
+        vmm::display_info().diBpp = boot_bpp;
         ASSERT_TRUE(boot());
         Register();
         ASSERT_NE(Driver.MmioBase, 0u);
@@ -270,6 +274,119 @@ TEST_F(KernelVideo, VideoPortVsyncIsEnabledReportedAndAcknowledged) {
     ::KernelVideo.VipCallback = 0;
 }
 
+std::uint32_t g_vip_calls = 0;
+std::uint32_t vip_callback(std::uint32_t) {
+    ++g_vip_calls;
+    return 1;
+}
+
+// A VIP device's interrupt: the interrupt procedure acknowledges it with its enable (0xFF08 bit 19)
+// cleared and leaves the callback to a priority event, which sets bits 3 and 19 again, so that
+// the device's next interrupt reaches the callback too.
+TEST_F(KernelVideo, EveryVipInterruptReachesTheCallback) {
+    chip::set_video_input(false);
+    chip::vip_attach_device(1, 0x11112222, 0x33334444);
+    VipRequest open{};
+    open.Command = kVipOpen;
+    open.Handle = 0x55;
+    open.Port = 1;
+    ASSERT_EQ(VipBusControl(0, &open), kVipSuccess);
+    VipRequest callback{};
+    callback.Command = kVipSetCallback;
+    callback.Slot = open.Slot;
+    callback.Callback = linear_of(reinterpret_cast<const void*>(&vip_callback));
+    ASSERT_EQ(VipBusAccess(0, &callback), kVipSuccess);
+    g_vip_calls = 0;
+    for (std::uint32_t n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        chip::vip_raise_interrupt(1);
+        ASSERT_TRUE(chip::irq_line());
+        EXPECT_FALSE(carry(vmm::vpicd_interrupt(kIrq)));
+        EXPECT_FALSE(chip::irq_line()) << "acknowledged and masked until the event";
+        vmm::run_events();
+        EXPECT_EQ(g_vip_calls, n);
+        EXPECT_NE(Reg(0xFF08) & (1u << 19), 0u);
+    }
+    VipRequest close{};
+    close.Command = kVipClose;
+    close.Handle = 0x55;
+    close.Slot = open.Slot;
+    EXPECT_EQ(VipBusControl(0, &close), kVipSuccess);
+}
+
+// A callback may switch the VIP interrupt off from its own event, by taking its callback back or
+// by closing its slot. The event then leaves the interrupt off: a device's next interrupt raises
+// nothing. While another slot keeps a callback, the event sets the interrupt on again.
+std::uint32_t g_leaving_slot = 0;
+bool g_leave_by_close = false;
+std::uint32_t leaving_callback(std::uint32_t) {
+    ++g_vip_calls;
+    VipRequest r{};
+    r.Slot = g_leaving_slot;
+    if (g_leave_by_close) {
+        r.Command = kVipClose;
+        r.Handle = 0x55;
+        VipBusControl(0, &r);
+    } else {
+        r.Command = kVipSetCallback;
+        VipBusAccess(0, &r);
+    }
+    return 0;
+}
+
+TEST_F(KernelVideo, ACallbackThatSwitchesTheVipInterruptOffLeavesItOff) {
+    struct Case {
+        const char* what;
+        bool by_close, other_slot;
+    } const cases[] = {
+        {"taking the callback back", false, false},
+        {"closing the slot", true, false},
+        {"another slot keeps its callback", false, true},
+    };
+    chip::set_video_input(false);
+    chip::vip_attach_device(1, 0x11112222, 0x33334444);
+    // Opens a slot of device 1 with a callback; answers its number.
+    const auto open_slot = [](std::uint32_t handle, std::uint32_t (*callback)(std::uint32_t)) {
+        VipRequest r{};
+        r.Command = kVipOpen;
+        r.Handle = handle;
+        r.Port = 1;
+        EXPECT_EQ(VipBusControl(0, &r), kVipSuccess);
+        const std::uint32_t slot = r.Slot;
+        r = VipRequest{};
+        r.Command = kVipSetCallback;
+        r.Slot = slot;
+        r.Callback = linear_of(reinterpret_cast<const void*>(callback));
+        EXPECT_EQ(VipBusAccess(0, &r), kVipSuccess);
+        return slot;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_leaving_slot = open_slot(0x55, leaving_callback);
+        const std::uint32_t other = c.other_slot ? open_slot(0x66, vip_callback) : 0;
+        g_leave_by_close = c.by_close;
+        g_vip_calls = 0;
+        chip::vip_raise_interrupt(1);
+        EXPECT_FALSE(carry(vmm::vpicd_interrupt(kIrq)));
+        vmm::run_events();
+        EXPECT_EQ(g_vip_calls, c.other_slot ? 2u : 1u);  // each slot's callback once
+        EXPECT_EQ((Reg(0xFF08) & (1u << 19)) != 0, c.other_slot);
+        chip::vip_raise_interrupt(1);
+        EXPECT_EQ(chip::irq_line(), c.other_slot);
+        // Close what is still open: the interrupt goes off with the last callback.
+        for (const auto& [slot, handle] : {std::pair{g_leaving_slot, 0x55u}, std::pair{other, 0x66u}}) {
+            if (slot == 0 || !VipBus.Slots[slot - 1].InUse) continue;
+            VipRequest close{};
+            close.Command = kVipClose;
+            close.Handle = handle;
+            close.Slot = slot;
+            EXPECT_EQ(VipBusControl(0, &close), kVipSuccess);
+        }
+        EXPECT_EQ(::KernelVideo.VipCallback, 0u);
+        chip::set_reg32(0xFF08, 0);
+    }
+}
+
 // The interrupt enables across DOS VMs: the first created VM saves 0xFF08 (written back with its
 // high half cleared) and 0xFF00; a full-screen VM's start writes 0xFF00 with bit 0 cleared; the
 // last notified VM's return writes both back. Nothing without enabled sources.
@@ -321,7 +438,7 @@ protected:
 
     void SetUp() override {
         KernelVideo::SetUp();
-        Device.DisplayInfo.diBpp = 16;
+        vmm::display_info().diBpp = 16;
         for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + i / 2048);
         rec::put<std::uint32_t>(surface, 0x08, 0x200000);  // as the engine sees it
         rec::put<std::uint32_t>(surface, 0x0C, linear_of(source.data()));
@@ -429,6 +546,39 @@ TEST_F(Transfer, LinesOutsideTheSurfaceOrTheDestinationAreRefused) {
     EXPECT_TRUE(chip::port_words().empty());
     EXPECT_EQ(::KernelVideo.LastTransferId, 0u);
 }
+
+// The mode's depth changes after Vexdrel started (the VDD calls slot 28 before the new mode): a
+// line is the surface's 600 pixels at the new depth, 600 << (bits per pixel / 8 - 1) bytes.
+class TransferAfterADepthChange : public Transfer, public testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    TransferAfterADepthChange() { boot_bpp = static_cast<std::uint8_t>(GetParam().first); }
+};
+
+TEST_P(TransferAfterADepthChange, CopiesLinesAtTheNewDepth) {
+    const int bpp = GetParam().second;
+    vmm::display_info().diBpp = static_cast<std::uint8_t>(bpp);
+    vmm::call_slot(PRE_CRTC_MODE_CHANGE, VxdRegs{});
+    const std::uint32_t line = 600u << (bpp / 8 - 1);
+    rec::put<std::uint32_t>(description, 0x14, 4 * line);
+    Owner() = 1;  // by processor
+    std::memset(Dest(), 0xEE, 4 * 1200 + 1);
+    ASSERT_EQ(Call(KmTransfer).EAX, 0u);
+    for (std::uint32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(std::memcmp(Dest() + k * line, source.data() + (2 + k) * 2048, line), 0) << k;
+    EXPECT_EQ(Dest()[4 * line], 0xEE) << "nothing after the last line";
+    // By engine: the chunks of each line add up to one line.
+    Owner() = 0;
+    chip::clear_commands();
+    ASSERT_EQ(Call(KmTransfer).EAX, 0u);
+    std::uint32_t bytes = 0;
+    const std::vector<chip::PortWord>& words = chip::port_words();
+    for (std::size_t i = 0; i + 4 < words.size(); ++i)
+        if (words[i].value == 0x90010050u) bytes += (words[i + 1].value & ~0x80000002u) + 8;
+    EXPECT_EQ(bytes, 4 * line);
+}
+
+INSTANTIATE_TEST_SUITE_P(EightToSixteenAndBack, TransferAfterADepthChange,
+                         testing::Values(std::make_pair(8, 16), std::make_pair(16, 8)));
 
 TEST_F(Transfer, TheProcessorCopiesWhileTheLockByteIsSet) {
     *pointer_of<std::uint8_t>(Driver.LockBytePointer) = 0xFF;

@@ -196,6 +196,42 @@ TEST_F(VipBusTest, FifoSpaceReadsAndWrites) {
     close_device(slot);
 }
 
+// A slow device: the host FIFO's four entries go to the device one per entry time, and a wait for
+// room gives up after 4000 reads of the FIFO status (1 us each here). A block write that runs out
+// of room ends with the bus's time-out and, in +0x1C, the bytes the host took; no more are sent.
+TEST_F(VipBusTest, ABlockWriteThatFindsNoRoomTimesOut) {
+    struct Case {
+        const char* what;
+        std::uint32_t entry_us, length, status, taken;
+    } const cases[] = {
+        {"32 bytes at 1 ms an entry", 1000, 32, kVipBlock, 32},
+        {"32 bytes at 10 ms an entry", 10000, 32, kVipProbeTimeout, 16},
+        {"16 bytes fill the empty FIFO", 10000, 16, kVipBlock, 16},
+        {"the 16-bit part finds no room", 10000, 18, kVipProbeTimeout, 16},
+        {"the last byte finds no room", 10000, 17, kVipProbeTimeout, 16},
+    };
+    const std::uint32_t slot = open_device(1);
+    std::uint8_t data[32];
+    for (int i = 0; i < 32; ++i) data[i] = static_cast<std::uint8_t>(0x20 + i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip::vip_set_entry_us(c.entry_us);
+        device1->fifo_in[4].clear();
+        VipRequest w = request(kVipWrite, slot, kVipBlock, 4);
+        w.Buffer = linear_of(data);
+        w.Length = c.length;
+        EXPECT_EQ(VipBusAccess(0, &w), c.status);
+        EXPECT_EQ(w.Status, c.status);
+        EXPECT_EQ(w.Length, c.taken);
+        EXPECT_EQ(VipBus.VipBusy, 0u);
+        win32::clock_advance_us(8 * c.entry_us);  // what the host holds goes to the device
+        chip::mmio_read32(chip::register_block() + 0xFF04);
+        EXPECT_EQ(device1->fifo_in[4], std::vector<std::uint8_t>(data, data + c.taken));
+    }
+    EXPECT_EQ(chip::vip_fifo_overruns(), 0u);
+    close_device(slot);
+}
+
 TEST_F(VipBusTest, AWriteFromACallbackDuringAWriteFindsTheBusBusy) {
     KernelVideo.ChipIrq = kIrq;
     const std::uint32_t slot = open_device(1);
