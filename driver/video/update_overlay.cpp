@@ -487,16 +487,21 @@ void take_over(SharedDriverData* sd, const Plan& p) {
     if (p.becomes_current) sdd::CurrentOverlay.put(sd, address_of(p.source));
 }
 
-void apply(const Request& r, const Plan& p) {
+// What every update that passes its checks settles, whether it then shows the overlay or a zero
+// source constant alpha hides it: the overlay counts as shown again, the motion-compensation
+// state, the YUV byte and streams format word, the bytes per pixel, the start and buffer offsets,
+// the auto-flip buffers and the bandwidth result.
+void settle(const Request& r, const Plan& p) {
     SharedDriverData* sd = r.sd;
-    take_over(sd, p);
-    const bool current = current_overlay(sd) == p.source;
     if (CmdBufState* cb = vhw::CmdBuf(sd)) cbs::DriverFlags.clear_bits(cb, vcbs::kNoOverlayShown);
     McState& mc = McOverlayState;
     if (p.mc_yuv) mc.flags = p.mc_shown_as_yuv ? mc.flags | mcstate::ShownAsYuv : mc.flags & ~mcstate::ShownAsYuv;
 
     std::uint8_t* block = sd->bytes + bwblock::kRecordOffset;
     bwblock::YuvSource.put(block, p.yuv);
+    // An overlay about to be hidden gets its adjustment here, by the format the stream control
+    // still holds; one being shown gets it once its own stream control is written.
+    if (p.hide) WriteColorAdjust(sd);
     if (p.four_cc)
         if (std::uint32_t* w = vhw::DriverWord(sdd::StreamsFormatWord.get(sd))) *w |= kYuvOverlay;
     if (p.bits_given) sdd::BitsPerPixel.put(sd, p.bits);
@@ -517,6 +522,19 @@ void apply(const Request& r, const Plan& p) {
         vhw::SetReg(sd, 0x81CC, p.double_buffer);
     }
     if (p.bandwidth) bwblock::Result.put(block, p.bandwidth_result);
+}
+
+// A passed request: the source takes over, the update settles, and then either the overlay is
+// programmed or, for a zero source constant alpha, hidden.
+void apply(const Request& r, const Plan& p) {
+    SharedDriverData* sd = r.sd;
+    take_over(sd, p);
+    settle(r, p);
+    if (p.hide) {
+        hide(r);
+        return;
+    }
+    const bool current = current_overlay(sd) == p.source;
     if (p.bandwidth && current && (p.bandwidth_result & bwblock::kFetchLength)) program_fetch_length(sd, p);
     if (current) program_current(r, p);
     // After the stream control: the adjustment follows the format now shown.
@@ -569,12 +587,6 @@ DWORD WINAPI UpdateOverlay(DDHAL_UPDATEOVERLAYDATA* data) {
         return DDHAL_DRIVER_HANDLED;
     }
     if (p.beyond_prescale) return DDHAL_DRIVER_NOTHANDLED;
-    if (p.hide) {
-        // A source shown with a zero constant alpha takes over first, then is hidden.
-        take_over(sd, p);
-        hide(r);
-        return DDHAL_DRIVER_HANDLED;
-    }
     apply(r, p);
     return DDHAL_DRIVER_HANDLED;
 }

@@ -335,6 +335,115 @@ TEST_F(Overlay, AZeroSourceAlphaHidesALiveVideoOverlayThatTakesOver) {
     EXPECT_EQ(CmdBufWord(0x46) & 0x20u, 0x20u);
 }
 
+// A zero source constant alpha hides the overlay only after the update has settled everything
+// before the blending: +0x46 bit 5 cleared, the colour adjustment written (from the format the
+// stream control holds), the YUV byte, the bytes per pixel, the start offset and the buffer
+// offset, the auto-flip buffers, the bandwidth result and the motion-compensation state's bit 3.
+// Then the hide: a source that became current is taken off the screen; one that is not current
+// is left as it is. Line buffer 200 bytes (400 for YUV), compared value 5 below its limit 10.
+TEST_F(Overlay, AZeroSourceAlphaSettlesTheUpdateBeforeItHides) {
+    constexpr std::uint32_t kAdjust = 0x84008080;
+    const DDPIXELFORMAT mczq = px::FourCC(fourcc::MCZq, 16);
+    const struct Case {
+        const char* what;
+        DDPIXELFORMAT pf;
+        DWORD w, h;
+        RECTL rs, rd;
+        DWORD extra;              // flags besides the zero source constant alpha
+        DWORD back_buffers;
+        bool mc_yuv_option, mc_bit3_before;
+        std::uint32_t format_before;  // bits 26:24 of 0x8190 when the update comes
+        // Expected:
+        std::uint32_t bytes;      // +0x366
+        std::uint8_t yuv;         // +0x3DE
+        std::uint32_t start;      // +0x3A2
+        bool fits;                // +0x3CA bit 0
+        bool mc_bit3;
+        bool hidden;
+    } cases[] = {
+        // 120 x 2 = 240 bytes a line, within twice the buffer; start 2 x 256 + 2 x 4.
+        {"YUY2, two back buffers", kYuy2, 128, 64, {4, 2, 124, 64}, {10, 10, 130, 72},
+         DDOVER_SHOW | DDOVER_AUTOFLIP, 2, false, false, 1, 2, 1, 520, true, false, true},
+        // 240 bytes beyond the 200 of an RGB line.
+        {"RGB 565, one back buffer", px::Rgb565, 128, 64, {4, 2, 124, 64}, {10, 10, 130, 72},
+         DDOVER_SHOW | DDOVER_AUTOFLIP, 1, false, false, 5, 2, 0, 520, false, false, true},
+        // 2 x 384 + 3 x 4 = 780, rounded down to 776; not current (no show): nothing hidden.
+        {"RGB 24 bits, not current", px::Rgb24, 128, 64, {4, 2, 124, 64}, {10, 10, 130, 72},
+         0, 0, false, false, 1, 3, 0, 776, false, false, false},
+        // 2 x 640 >= 720: shown as YUV, the odd top 3 made even: 2 x 1440; 1440 bytes a line.
+        {"MCZq as YUV", mczq, 720, 480, {0, 3, 720, 401}, {0, 0, 640, 300},
+         DDOVER_SHOW, 0, true, false, 1, 2, 1, 2880, false, true, true},
+        // 2 x 300 < 720: 32 bits, one line cut (top 33), tiled: (33 / 16) x (1440 / 128) x 2048.
+        {"MCZq shrunk", mczq, 720, 480, {0, 32, 720, 480}, {0, 0, 300, 480},
+         DDOVER_SHOW, 0, true, true, 1, 4, 1, 2 * 11 * 2048, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginMode();
+        McOverlayState = McState{};
+        if (c.mc_bit3_before) McOverlayState.flags |= mcstate::ShownAsYuv;
+        SetOptions(c.mc_yuv_option ? opt::MCZqINYUV : 0, c.mc_yuv_option ? 0 : opt::MCZqINYUV);
+        sdd::YuvColorAdjust.put(sd, kAdjust);
+        Word(display16::Word::ColourAdjustShadow) = 0;
+        Word(display16::Word::StreamsFormat) = 0;
+        Word(display16::Word::OverlayOffset) = 0xDEAD0;
+        sdd::BitsPerPixel.put(sd, 0x58);
+        rec::put<std::uint8_t>(sd, 0x3DE, 0x55);
+        SetRecordWord(0x3A2, 0xDEAD0);
+        SetRecordWord(0x3C2, 0x01);
+        SetRecordWord(0x3C6, 0x03);
+        SetRecordWord(0x3CA, 0x02);
+        rec::put<std::uint16_t>(sd, 0x3D2, 5);
+        rec::put<std::uint16_t>(sd, 0x3D8, 200);
+        rec::put<std::uint16_t>(sd, 0x3DC, 10);
+        rec::put<std::uint32_t>(cb(), 0x46, CmdBufWord(0x46) | 0x20);
+        DDRAWI_DDRAWSURFACE_LCL* src = Source(c.w, c.h, c.pf);
+        DDRAWI_DDRAWSURFACE_LCL* back1 = Source(c.w, c.h, c.pf, kOverlay, 0x210000);
+        DDRAWI_DDRAWSURFACE_LCL* back2 = Source(c.w, c.h, c.pf, kOverlay, 0x220000);
+        ddraw::attach(src, back1);
+        ddraw::attach(back1, back2);
+        src->dwBackBufferCount = c.back_buffers;
+        const std::uint32_t control_before = (c.format_before << 24) | 0x70000 | c.w;
+        chip::set_reg32(0x8190, control_before);
+        chip::set_reg32(0x819C, 0xDEAD);
+        chip::set_reg32(0x81CC, 0x0F);
+        chip::clear_access_log();
+
+        DDOVERLAYFX fx{};
+        fx.dwAlphaSrcConst = 8;  // AND 7: 0
+        const Result r = Update(src, c.rs, c.rd, c.extra | DDOVER_ALPHASRCCONSTOVERRIDE, fx);
+        EXPECT_EQ(r.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(r.r, DD_OK);
+
+        EXPECT_EQ(sdd::BitsPerPixel.get(sd), c.bytes);
+        EXPECT_EQ(rec::get<std::uint8_t>(sd, 0x3DE), c.yuv);
+        EXPECT_EQ(Word(display16::Word::StreamsFormat) & 2u, c.pf.dwFlags & DDPF_FOURCC ? 2u : 0u);
+        EXPECT_EQ(RecordWord(0x3A2), c.start);
+        EXPECT_EQ(Word(display16::Word::OverlayOffset), kAt + c.start);
+        EXPECT_EQ(RecordWord(0x3CA), c.fits ? 0x03u : 0x02u);
+        EXPECT_EQ((McOverlayState.flags & mcstate::ShownAsYuv) != 0, c.mc_bit3);
+        // The adjustment follows the format code the stream control holds: 1 is YUV, 5 is RGB.
+        const std::uint32_t adjust = c.format_before == 1 ? kAdjust : 0;
+        std::vector<std::string> writes{Hex(0x819C, adjust)};
+        if (c.back_buffers >= 1) writes.push_back(Hex(0x81D4, 0x210000 + c.start));
+        if (c.back_buffers == 2) writes.push_back(Hex(0x8308, 0x220000 + c.start));
+        const std::uint32_t double_buffer = c.back_buffers == 2 ? 0xE6 : c.back_buffers == 1 ? 0x66 : 0x0F;
+        if (c.back_buffers >= 1) writes.push_back(Hex(0x81CC, double_buffer));
+        if (c.hidden) {
+            for (const std::string& w : {Hex(0x81A0, 0x01000000), Hex(0x81FC, 0x90002), Hex(0x81DC, 0),
+                                         Hex(0x81CC, double_buffer & 0xF0), Hex(0x8190, control_before & ~0x70000u)})
+                writes.push_back(w);
+        }
+        EXPECT_EQ(Writes(), writes);
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_EQ(CmdBufWord(0x46) & 0x20u, c.hidden ? 0x20u : 0u) << "set by the hide only";
+    }
+    // The motion-compensated sizes of the two MCZq cases, the last one left in place: 300 of 720
+    // shown, 480 lines onto 480 (MCZqINYUV adds dh); the surface 720 wide, 446 lines after the cut.
+    EXPECT_EQ(RecordWord(0x3BA), (300u << 16) + 480u);
+    EXPECT_EQ(RecordWord(0x3BE), (720u << 16) + 446u);
+}
+
 // Formats: RGB overlays are never shrunk; +0x366 ends as the bytes per pixel; palettised sources
 // and unknown formats are refused.
 TEST_F(Overlay, Formats) {
