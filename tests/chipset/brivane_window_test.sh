@@ -57,12 +57,17 @@ geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = 634x472 ] || fail "main window is $geometry, not 634x472"
 echo "main form: \"Chipwright Configuration\" $geometry"
 
+# Presses and releases the mouse button at the point $1,$2 of the main window, holding it a moment
+# as a user does: the program's loop turns while it is held.
+press() {
+  xdotool mousemove --window "$win" "$1" "$2" mousedown 1 sleep 0.2 mouseup 1
+}
 # Clicks the middle of a control (or the point $2,$3 inside it) through the X server.
 click() {
   say "where $1"
   await "^$1 " || fail "no place for $1"
   read -r _ x y w h < <(grep "^$1 " "$work/out.txt" | tail -1)
-  xdotool mousemove --window "$win" $((x + ${2:-w / 2})) $((y + ${3:-h / 2})) click 1
+  press $((x + ${2:-w / 2})) $((y + ${3:-h / 2}))
   sleep 1
 }
 # The form as text now (the model behind the window).
@@ -104,13 +109,8 @@ save_as() {
 
 form_now | grep -q '<Apply>  (disabled)' || fail "Apply is not disabled at start"
 save_as before.dmp
-# A click that arrives while the dialog's window is still going away is lost: click again
-# only when the box is still clear after the wait.
-for _ in 1 2 3; do
-  click CB_NBXCFG15 8
-  form=$(form_with '[x] Dual CPU Mode')
-  grep -q '\[x\] Dual CPU Mode' <<<"$form" && break
-done
+click CB_NBXCFG15 8
+form=$(form_with '[x] Dual CPU Mode')
 grep -q '\[x\] Dual CPU Mode' <<<"$form" || fail "the click did not check \"Dual CPU Mode\""
 grep -q '<Apply>  (disabled)' <<<"$form" && fail "Apply is still disabled after the click"
 grep -q '<Apply>' <<<"$form" || fail "no Apply button"
@@ -133,7 +133,7 @@ boxes=(" IDs " " PCI " " Timing " " Programmable Attribute Map " " DRAM Interfac
 shots=${ZQ_SCREENSHOT_DIR:-$PWD}
 for i in "${!tabs[@]}"; do
   if [ "$i" = 0 ]; then
-    xdotool mousemove --window "$win" 14 10 click 1
+    press 14 10
   else
     xdotool key --window "$win" Right 2>/dev/null
   fi
