@@ -96,13 +96,8 @@ save_as() {
   dialog=$(timeout 60 xdotool search --sync --name '^Information$' | head -1)
   [ -n "$dialog" ] || fail "no information dialog after Save to Disk"
   xdotool key --window "$dialog" Return 2>/dev/null
-  # On a busy machine the key can reach the dialog before it takes keys: while it stays open (and
-  # holds every click on the form), the key is given again.
-  for n in $(seq 100); do
-    xdotool search --name '^Information$' >/dev/null 2>&1 || break
-    [ $((n % 20)) -eq 0 ] && xdotool key --window "$dialog" Return 2>/dev/null
-    sleep 0.1
-  done
+  for _ in $(seq 600); do xdotool search --name '^Information$' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --name '^Information$' >/dev/null 2>&1 && fail "the information dialog stays open after Return"
   for _ in $(seq 100); do [ -f "$work/window/brivane.dmp" ] && break; sleep 0.1; done
   mv "$work/window/brivane.dmp" "$work/window/$1" || fail "Save to Disk wrote no file"
 }
