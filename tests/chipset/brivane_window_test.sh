@@ -57,12 +57,17 @@ geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = 634x472 ] || fail "main window is $geometry, not 634x472"
 echo "main form: \"Chipwright Configuration\" $geometry"
 
+# Presses and releases the mouse button at the point $1,$2 of the main window, holding it a moment
+# as a user does: the program's loop turns while it is held.
+press() {
+  xdotool mousemove --window "$win" "$1" "$2" mousedown 1 sleep 0.2 mouseup 1
+}
 # Clicks the middle of a control (or the point $2,$3 inside it) through the X server.
 click() {
   say "where $1"
   await "^$1 " || fail "no place for $1"
   read -r _ x y w h < <(grep "^$1 " "$work/out.txt" | tail -1)
-  xdotool mousemove --window "$win" $((x + ${2:-w / 2})) $((y + ${3:-h / 2})) click 1
+  press $((x + ${2:-w / 2})) $((y + ${3:-h / 2}))
   sleep 1
 }
 # The form as text now (the model behind the window).
@@ -91,26 +96,16 @@ save_as() {
   dialog=$(timeout 60 xdotool search --sync --name '^Information$' | head -1)
   [ -n "$dialog" ] || fail "no information dialog after Save to Disk"
   xdotool key --window "$dialog" Return 2>/dev/null
-  # On a busy machine the key can reach the dialog before it takes keys: while it stays open (and
-  # holds every click on the form), the key is given again.
-  for n in $(seq 100); do
-    xdotool search --name '^Information$' >/dev/null 2>&1 || break
-    [ $((n % 20)) -eq 0 ] && xdotool key --window "$dialog" Return 2>/dev/null
-    sleep 0.1
-  done
+  for _ in $(seq 600); do xdotool search --name '^Information$' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --name '^Information$' >/dev/null 2>&1 && fail "the information dialog stays open after Return"
   for _ in $(seq 100); do [ -f "$work/window/brivane.dmp" ] && break; sleep 0.1; done
   mv "$work/window/brivane.dmp" "$work/window/$1" || fail "Save to Disk wrote no file"
 }
 
 form_now | grep -q '<Apply>  (disabled)' || fail "Apply is not disabled at start"
 save_as before.dmp
-# A click that arrives while the dialog's window is still going away is lost: click again
-# only when the box is still clear after the wait.
-for _ in 1 2 3; do
-  click CB_NBXCFG15 8
-  form=$(form_with '[x] Dual CPU Mode')
-  grep -q '\[x\] Dual CPU Mode' <<<"$form" && break
-done
+click CB_NBXCFG15 8
+form=$(form_with '[x] Dual CPU Mode')
 grep -q '\[x\] Dual CPU Mode' <<<"$form" || fail "the click did not check \"Dual CPU Mode\""
 grep -q '<Apply>  (disabled)' <<<"$form" && fail "Apply is still disabled after the click"
 grep -q '<Apply>' <<<"$form" || fail "no Apply button"
@@ -133,7 +128,7 @@ boxes=(" IDs " " PCI " " Timing " " Programmable Attribute Map " " DRAM Interfac
 shots=${ZQ_SCREENSHOT_DIR:-$PWD}
 for i in "${!tabs[@]}"; do
   if [ "$i" = 0 ]; then
-    xdotool mousemove --window "$win" 14 10 click 1
+    press 14 10
   else
     xdotool key --window "$win" Right 2>/dev/null
   fi

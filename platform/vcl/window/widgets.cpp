@@ -301,6 +301,10 @@ void sync_widget(const Binding& b) {
     }
     if (c->Enabled && !w->active()) w->activate();
     if (!c->Enabled && w->active()) w->deactivate();
+    // The widget under a held mouse button keeps what it shows until the release: a button acts
+    // at the release only when its value still differs from the one at the press, so setting it
+    // from the model in between (the loop turns while the button is held) would lose the click.
+    if (w == Fl::pushed()) return;
     if (auto* pages = dynamic_cast<TPageControl*>(c)) {
         for (const Binding& s : window_state().bindings)
             if (s.control == pages->ActivePage && static_cast<Fl_Tabs*>(w)->value() != s.widget)
