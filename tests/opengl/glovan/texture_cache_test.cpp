@@ -104,6 +104,43 @@ TEST_F(TextureCache, EvictingAStageTexturesCopyUnbindsItsStageFirst) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+TEST_F(TextureCache, UnitOnesTextureEvictingStageOnesCopyLeavesEachStageItsOwn) {
+    // Room for two copies. Unit 1's next texture b is made resident first and then evicted by
+    // unit 0's c; a glBegin binds a on stage 1 and c on stage 0.
+    Start(2, 0, Layout::kW);
+    g_batch.active_unit = 1;
+    const int b = Specify(3);
+    const int a = Specify(1);
+    g_batch.active_unit = 0;
+    const int c = Specify(2);
+    ASSERT_EQ(State(b), kTextureNotResident);
+    g_batch.unit_enabled[0] = true;
+    g_batch.unit_enabled[1] = true;
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    ASSERT_EQ(ferrox::stage_state(1, 0x0C), g_texture_cache[a].video_handle);
+
+    // Unit 1 takes b: making it resident evicts a, whose copy stage 1 holds.
+    g_batch.active_unit = 1;
+    glBindTexture(GL_TEXTURE_2D, 3);
+    g_batch.active_unit = 0;
+    for (int draw = 0; draw < 2; ++draw) {
+        SCOPED_TRACE(draw);
+        glBegin(GL_TRIANGLES);
+        glEnd();
+        EXPECT_EQ(State(a), kTextureNotResident);
+        EXPECT_EQ(State(b), kTextureCached);
+        EXPECT_EQ(ferrox::stage_state(0, 0x0C), g_texture_cache[c].video_handle);
+        EXPECT_EQ(ferrox::stage_state(0, 0x0A), 1u);
+        EXPECT_EQ(ferrox::stage_state(1, 0x0C), g_texture_cache[b].video_handle);
+        EXPECT_EQ(ferrox::stage_state(1, 0x0A), 1u);
+        EXPECT_EQ(ferrox::state_value(0x45), 0u);
+        // The next glBegin binds again.
+        g_batch.texture_state_valid = false;
+    }
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 TEST_F(TextureCache, ACopyNeverTakesTheRoomOfATextureAUnitHasBound) {
     // Room for one copy, taken by unit 0's texture.
     Start(1, 0, Layout::kW);
