@@ -1,4 +1,4 @@
-// Texture names and objects: names handed out, the default texture on both units, the environment
+// Texture names and objects: names handed out, no texture current at creation, the environment
 // rule, filter and wrap parameters, deleting bound textures, and running out of handles.
 #include "tests/opengl/glovan/texture_fixture.h"
 
@@ -28,20 +28,29 @@ TEST_F(TextureObjects, NamesCountFrom0x5432AcrossContexts) {
     EXPECT_EQ(g_texture_cache[handle].state, kTextureEmpty);
 }
 
-TEST_F(TextureObjects, TheDefaultTextureIsBoundToBothUnits) {
+TEST_F(TextureObjects, NoTextureIsCurrentAtCreation) {
     Context(Layout::kW);
-    const int handle = FindTextureHandle(0);
-    ASSERT_GE(handle, 0);
-    EXPECT_EQ(g_batch.unit_texture[0], handle);
-    EXPECT_EQ(g_batch.unit_texture[1], handle);
-    EXPECT_TRUE(g_texture_cache[handle].in_use);
-    // Binding another name on unit 0 leaves the default in use by unit 1.
-    const int other = BindNew(5);
+    // No name holds a handle: name 0 gets one when it is first bound, as any other name.
+    EXPECT_EQ(FindTextureHandle(0), -1);
+    EXPECT_EQ(g_batch.unit_texture[0], -1);
+    EXPECT_EQ(g_batch.unit_texture[1], -1);
+    EXPECT_EQ(CurrentTexture(), -1);
+    for (int handle = 0; handle < kTextureHandles; ++handle) ASSERT_FALSE(HandleInUse(handle)) << handle;
+    // A texture bound to both units stays in use until neither has it.
+    const int handle = BindNew(5);
+    g_batch.active_unit = 1;
+    glBindTexture(GL_TEXTURE_2D, 5);
+    g_batch.active_unit = 0;
+    const int other = BindNew(6);
     EXPECT_TRUE(g_texture_cache[other].in_use);
     EXPECT_TRUE(g_texture_cache[handle].in_use);
     g_batch.active_unit = 1;
-    BindNew(6);
+    BindNew(7);
     EXPECT_FALSE(g_texture_cache[handle].in_use);
+    // Name 0 is an ordinary name.
+    const int zero = BindNew(0);
+    EXPECT_GE(zero, 0);
+    EXPECT_EQ(FindTextureHandle(0), zero);
 }
 
 TEST_F(TextureObjects, EnvironmentWordByModeAndAlpha) {
@@ -183,13 +192,16 @@ TEST_F(TextureObjects, DeletingABoundTextureRevertsItsUnitsToTheDefault) {
 
 TEST_F(TextureObjects, RunningOutOfHandlesEndsTheProcess) {
     Context();
-    // Name 0 holds one handle; 2047 more names take the rest.
-    for (GLuint name = 1; name < 2048; ++name) glBindTexture(GL_TEXTURE_2D, name);
+    // 2048 distinct names take every handle.
+    for (GLuint name = 1; name <= 2048; ++name) glBindTexture(GL_TEXTURE_2D, name);
     EXPECT_FALSE(Logged("RUN OUT OF TEXTURE HANDLES"));
+    EXPECT_GE(CurrentTexture(), 0);
+    EXPECT_EQ(CurrentTexture(), FindTextureHandle(2048));
+    // The 2049th, name 0 as any other, ends the process.
     EXPECT_EXIT(
         {
             win32::debug_echo(true);
-            glBindTexture(GL_TEXTURE_2D, 2048);
+            glBindTexture(GL_TEXTURE_2D, 0);
         },
         testing::ExitedWithCode(1), "RUN OUT OF TEXTURE HANDLES");
 }
