@@ -489,4 +489,49 @@ TEST_F(TextureImages, WhileTheFocusIsAwayOnlySourcesTakeRectangles) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"TexSubImage2D: Attempt to update video texture while minimised\n"}));
 }
 
+// A compressed texture given a rectangle while the focus is away keeps it: its source is made
+// again, uncompressed, from the system-memory image with the rectangle in it, and what is drawn
+// after the focus returns has it; a later rectangle keeps it too.
+TEST_F(TextureImages, ARectangleForACompressedTextureWhileTheFocusIsAwayIsKept) {
+    for (std::uint32_t texture_cache : {1u, 0u}) {
+        SCOPED_TRACE(texture_cache ? "TextureCache 1" : "TextureCache 0");
+        Option("AutoZQTC", 1);
+        Option("TextureCache", texture_cache);
+        Context();
+        const int handle = BindNew(1);
+        Image(3, 4, 4, GL_RGBA, Uniform(4, 4, 0x00FF00FF).data());
+        ASSERT_EQ(g_texture_cache[handle].format_code, 0);
+        win32::window_send(window, WM_KILLFOCUS);
+        ASSERT_EQ(g_texture_cache[handle].state, kTextureNotResident);
+
+        const std::uint8_t red[3] = {0xFF, 0, 0};
+        win32::debug_clear();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, red);
+        EXPECT_EQ(g_texture_cache[handle].state, kTextureNotResident);
+        EXPECT_EQ(g_texture_cache[handle].format_code, 2);
+        EXPECT_EQ(ferrox::texel(g_texture_cache[handle].source_handle, 0, 1, 2), 0xFFFF0000u);
+        EXPECT_EQ(ferrox::texel(g_texture_cache[handle].source_handle, 0, 0, 0), 0xFF00FF00u);
+
+        win32::window_send(window, WM_SETFOCUS);
+        g_batch.unit_enabled[0] = true;
+        glBegin(GL_TRIANGLES);
+        glEnd();
+        FrxHandle drawn = ferrox::stage_state(0, 0x0C);
+        ASSERT_NE(drawn, 0u);
+        EXPECT_EQ(ferrox::texel(drawn, 0, 1, 2), 0xFFFF0000u);
+        EXPECT_EQ(ferrox::texel(drawn, 0, 3, 3), 0xFF00FF00u);
+
+        const std::uint8_t blue[3] = {0, 0, 0xFF};
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, blue);
+        glBegin(GL_TRIANGLES);
+        glEnd();
+        drawn = ferrox::stage_state(0, 0x0C);
+        EXPECT_EQ(ferrox::texel(drawn, 0, 0, 0), 0xFF0000FFu);
+        EXPECT_EQ(ferrox::texel(drawn, 0, 1, 2), 0xFFFF0000u);
+        EXPECT_EQ(ferrox::texel(drawn, 0, 3, 3), 0xFF00FF00u);
+        EXPECT_FALSE(LoggedPrefix("Ferrox Error"));
+        EXPECT_TRUE(ferrox::violations().empty());
+    }
+}
+
 }  // namespace
