@@ -218,6 +218,28 @@ TEST_F(TextureCache, FocusLossGivesTheCopiesBackAndDrawingBringsThemAgain) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+TEST_F(TextureCache, FocusLossGivesTheCopiesBackBeforeThePalettes) {
+    Start(4, 0);
+    const int a = Specify(1);
+    g_batch.unit_enabled[0] = true;
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    const FrxHandle copy = g_texture_cache[a].video_handle;
+    ASSERT_EQ(ferrox::stage_state(0, 0x0C), copy);
+    ferrox::clear_calls();
+    win32::window_send(window, WM_KILLFOCUS);
+    // The scene ends; the copy is unbound and freed; then the 256 palettes; then the display is left.
+    std::vector<std::string> expected = {"FrxEndScene()", "FrxSetState(0xC, 0)", "FrxSetState(0xA, 0)",
+                                         "FrxFreeTexture(" + std::to_string(copy) + ")"};
+    for (FrxHandle palette : g_palettes.ring) ASSERT_EQ(palette, 0u);
+    const std::vector<std::string> calls = ferrox::call_texts();
+    ASSERT_EQ(calls.size(), expected.size() + 256 + 1);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4), expected);
+    for (std::size_t k = 4; k < 4 + 256; ++k) EXPECT_EQ(calls[k].rfind("FrxFreePalette(", 0), 0u) << calls[k];
+    EXPECT_EQ(calls.back(), "FrxSetDisplayState(640, 480, 1)");
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 TEST_F(TextureCache, ATextureThatLeftTheCacheGivesBothItsTexturesBack) {
     Start(4, 0);
     const int live_before = ferrox::live_textures();  // the points texture

@@ -327,36 +327,46 @@ TEST_F(TextureImages, AutomaticCompressionWeighsTheChannelsAndComparesAlphaWith1
         }
         return texels;
     };
+    // 4 x 4 texels (R, G, B) whose block has other endpoints under a green weight of 0.6.
+    const std::uint32_t green_turns[16] = {0x8e0f70, 0x59c701, 0x1b2f33, 0x3d91c0, 0x1da50d, 0x0dab33,
+                                           0x8d7e5e, 0x8f3ee6, 0x6874a6, 0x3ab1c3, 0x9311a8, 0x64c7db,
+                                           0xcae060, 0xe1f3bf, 0x090067, 0xa2e325};
+    std::vector<std::uint8_t> green_texels;
+    for (std::uint32_t rgb : green_turns)
+        for (int shift : {16, 8, 0, -1}) green_texels.push_back(shift < 0 ? 0xFF : static_cast<std::uint8_t>(rgb >> shift));
     struct Case {
         const char* name;
         GLint internal_format;
-        bool chequer;
+        std::vector<std::uint8_t> texels;
+        int size;
         EncodeType type;
     };
     const Case cases[] = {
-        {"RGB", 3, false, kTransparencyOpaque},
-        {"RGBA with alphas 0 and 255", 4, true, kTransparencyAlphaCompare},
+        {"RGB", 3, image(false), 8, kTransparencyOpaque},
+        {"RGBA with alphas 0 and 255", 4, image(true), 8, kTransparencyAlphaCompare},
+        {"RGB, a block that turns on the green weight", 3, green_texels, 4, kTransparencyOpaque},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BindNew(static_cast<GLuint>(&c - cases + 1));
-        const std::vector<std::uint8_t> texels = image(c.chequer);
         std::filesystem::remove_all("zqtex");
         std::filesystem::create_directory("zqtex");
-        Image(c.internal_format, 8, 8, GL_RGBA, texels.data());
+        Image(c.internal_format, c.size, c.size, GL_RGBA, c.texels.data());
         const std::vector<std::string> files = CacheFiles();
         ASSERT_EQ(files.size(), 1u);
         const std::vector<std::uint8_t> file = ReadFile("zqtex/" + files[0]);
-        // Level 0's four blocks lead the chain after the file's 116-byte header.
-        ASSERT_GE(file.size(), 116u + 32u);
+        // Level 0's blocks lead the chain after the file's 116-byte header.
+        const std::size_t level0 = static_cast<std::size_t>(c.size / 4) * static_cast<std::size_t>(c.size / 4) * 8;
+        ASSERT_GE(file.size(), 116u + level0);
         SetAlphaReference(170);
-        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 116, file.begin() + 148), Encoded(texels, 8, 8, c.type));
+        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 116, file.begin() + static_cast<std::ptrdiff_t>(116 + level0)),
+                  Encoded(c.texels, c.size, c.size, c.type));
     }
 
     // The reference Glovan left in the codec: 170, so alpha 170 is transparent and 171 opaque.
     SetAlphaReference(0);
     std::filesystem::remove_all("zqtex");  // encoded again, not read back from the cache
-    BindNew(3);
+    BindNew(static_cast<GLuint>(std::size(cases) + 1));  // a new texture: one given again is not compressed
     Image(4, 8, 8, GL_RGBA, image(true).data());
     std::vector<std::uint8_t> probe = Uniform(4, 4, 0xFF0000AAu);
     for (int i = 8; i < 16; ++i) probe[4 * i + 3] = 171;
