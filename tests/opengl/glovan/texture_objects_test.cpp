@@ -1,5 +1,7 @@
 // Texture names and objects: names handed out, no texture current at creation, the environment
 // rule, filter and wrap parameters, deleting bound textures, and running out of handles.
+#include <limits>
+
 #include "tests/opengl/glovan/texture_fixture.h"
 
 namespace {
@@ -188,6 +190,47 @@ TEST_F(TextureObjects, DeletingABoundTextureRevertsItsUnitsToTheDefault) {
     // Name 0 stays: it cannot be deleted.
     EXPECT_EQ(FindTextureHandle(0), default_handle);
     EXPECT_TRUE(ferrox::violations().empty());
+}
+
+// Parameters are converted to integers toward zero; a value beyond the 32-bit range, or not a
+// number, becomes 0x80000000, an unknown value like any other.
+TEST_F(TextureObjects, ParametersBeyondTheIntegerRangeAreUnknownValues) {
+    Context();
+    BindNew(1);
+    struct Case {
+        float param;
+        const char* logged;  // the value as the unknown-mode line shows it
+        GLenum mode;
+    };
+    const Case cases[] = {
+        {2147483520.0f, "7fffff80", 0x7FFFFF80u},   // the largest float below 2^31
+        {2147483648.0f, "80000000", 0x80000000u},   // 2^31: beyond
+        {-2147483648.0f, "80000000", 0x80000000u},  // -2^31: the smallest integer
+        {-2147483904.0f, "80000000", 0x80000000u},  // the next float below: beyond
+        {-1234.75f, "fffffb2e", 0xFFFFFB2Eu},       // toward zero: -1234
+        {1e20f, "80000000", 0x80000000u},
+        {-1e20f, "80000000", 0x80000000u},
+        {std::numeric_limits<float>::infinity(), "80000000", 0x80000000u},
+        {std::numeric_limits<float>::quiet_NaN(), "80000000", 0x80000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_CLAMP));
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
+        const TextureObject before = g_texture_objects[CurrentTexture()];
+        win32::debug_clear();
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, c.param);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, c.param);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, c.param);
+        EXPECT_EQ(Log(), (std::vector<std::string>{std::string("glTexEnv: Unknown GL_TEXTURE_ENV_MODE ") + c.logged + "\n",
+                                                   "glTexParam: Unknown clamp/wrap state\n"}));
+        EXPECT_EQ(g_texture_env_mode, c.mode);
+        const TextureObject& after = g_texture_objects[CurrentTexture()];
+        EXPECT_EQ(after.wrap_s, before.wrap_s);
+        EXPECT_EQ(after.filter, before.filter);
+        EXPECT_EQ(after.mipmap_off, before.mipmap_off);
+        EXPECT_EQ(after.environment, before.environment);
+    }
 }
 
 TEST_F(TextureObjects, RunningOutOfHandlesEndsTheProcess) {
