@@ -103,14 +103,14 @@ void glBindTexture(GLenum, GLuint texture) {
 void glDeleteTextures(GLsizei n, const GLuint* textures) {
     if (!GlovanActive() || !textures) return;
     for (GLsizei i = 0; i < n; ++i) {
-        // Name 0 is the default texture: it cannot be deleted.
-        if (textures[i] == 0) continue;
         const int handle = FindTextureHandle(textures[i]);
         if (handle < 0) continue;
         // Units the texture was bound to go back to name 0's texture, or to none when name 0
-        // was never bound.
+        // was never bound or is the name deleted.
+        const int zero = FindTextureHandle(0);
+        const int fallback = zero == handle ? -1 : zero;
         for (int unit = 0; unit < 2; ++unit)
-            if (g_batch.unit_texture[unit] == handle) BindUnitHandle(unit, FindTextureHandle(0));
+            if (g_batch.unit_texture[unit] == handle) BindUnitHandle(unit, fallback);
         DeleteTexture(handle);
         FreeName(textures[i]);
     }

@@ -169,27 +169,47 @@ TEST_F(TextureObjects, NoBilinearSamplesPointsAndIgnoresFilters) {
     EXPECT_TRUE(g_batch.texture_state_valid);
 }
 
-TEST_F(TextureObjects, DeletingABoundTextureRevertsItsUnitsToTheDefault) {
-    Context(Layout::kW);
-    const int default_handle = FindTextureHandle(0);
-    const int handle = BindNew(7);
-    Image(3);
-    g_batch.active_unit = 1;
-    glBindTexture(GL_TEXTURE_2D, 7);
-    EXPECT_EQ(ferrox::live_textures(), 3);  // the points texture, the source and its copy
-    g_batch.texture_state_valid = true;
-    const GLuint names[2] = {7, 0};
-    glDeleteTextures(2, names);
-    EXPECT_EQ(g_batch.unit_texture[0], default_handle);
-    EXPECT_EQ(g_batch.unit_texture[1], default_handle);
-    EXPECT_FALSE(g_batch.texture_state_valid);
-    EXPECT_EQ(FindTextureHandle(7), -1);
-    EXPECT_FALSE(HandleInUse(handle));
-    EXPECT_EQ(g_texture_cache[handle].state, kTextureEmpty);
-    EXPECT_EQ(ferrox::live_textures(), 1);
-    // Name 0 stays: it cannot be deleted.
-    EXPECT_EQ(FindTextureHandle(0), default_handle);
-    EXPECT_TRUE(ferrox::violations().empty());
+// A deleted texture's units go back to name 0's texture when name 0 has a handle, else to none.
+// Name 0 is deleted as any other name: its handle is free again and its units have none.
+TEST_F(TextureObjects, DeletingABoundTextureSendsItsUnitsToNameZerosTextureOrNone) {
+    struct Case {
+        const char* name;
+        bool zero_bound;  // name 0 bound (given a handle) before
+        GLuint deleted;
+    };
+    const Case cases[] = {
+        {"name 0 never bound", false, 7},
+        {"name 0 bound before", true, 7},
+        {"name 0 itself", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Context(Layout::kW);
+        const int zero = c.zero_bound ? BindNew(0) : -1;
+        const int handle = BindNew(c.deleted);
+        Image(3);
+        g_batch.active_unit = 1;
+        glBindTexture(GL_TEXTURE_2D, c.deleted);
+        g_batch.active_unit = 0;
+        EXPECT_EQ(ferrox::live_textures(), 3);  // the points texture, the source and its copy
+        g_batch.texture_state_valid = true;
+        glDeleteTextures(1, &c.deleted);
+        const int after = c.deleted == 0 ? -1 : zero;
+        EXPECT_EQ(g_batch.unit_texture[0], after);
+        EXPECT_EQ(g_batch.unit_texture[1], after);
+        if (after >= 0) {
+            EXPECT_TRUE(g_texture_cache[after].in_use);
+        }
+        EXPECT_FALSE(g_batch.texture_state_valid);
+        EXPECT_EQ(FindTextureHandle(c.deleted), -1);
+        EXPECT_FALSE(HandleInUse(handle));
+        EXPECT_FALSE(g_texture_cache[handle].in_use);
+        EXPECT_EQ(g_texture_cache[handle].state, kTextureEmpty);
+        EXPECT_EQ(ferrox::live_textures(), 1);
+        EXPECT_EQ(FindTextureHandle(0), after);
+        EXPECT_TRUE(ferrox::violations().empty());
+        ASSERT_EQ(wglDeleteContext(nullptr), TRUE);
+    }
 }
 
 // Parameters are converted to integers toward zero; a value beyond the 32-bit range, or not a
