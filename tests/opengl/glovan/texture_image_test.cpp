@@ -516,7 +516,18 @@ TEST_F(TextureImages, ARectangleForACompressedTextureWhileTheFocusIsAwayIsKept) 
 
         const std::uint8_t red[3] = {0xFF, 0, 0};
         win32::debug_clear();
+        ferrox::clear_calls();
+        const int live = ferrox::live_textures();
+        const std::uint32_t video_bytes = ferrox::video_bytes_used();
         glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, red);
+        // Made in system memory (0x80000000) as RGB (2) of one level, 4 x 4 at 16 bytes a row, from
+        // 32-bit texels (0x90) given with the call; the compressed source is gone, and no video
+        // memory is taken while the focus is away.
+        EXPECT_EQ(Creates(), (std::vector<std::vector<std::uint32_t>>{{0x80000002u, 4, 16, 4, 1, 0x90, 1}}));
+        EXPECT_EQ(ferrox::live_textures(), live);
+        EXPECT_LE(ferrox::video_bytes_used(), video_bytes);
+        EXPECT_EQ(g_texture_cache[handle].video_handle, 0u);
+        EXPECT_EQ(g_texture_cache[handle].level_count, 1);
         EXPECT_EQ(g_texture_cache[handle].state, kTextureNotResident);
         EXPECT_EQ(g_texture_cache[handle].format_code, 2);
         EXPECT_EQ(ferrox::texel(g_texture_cache[handle].source_handle, 0, 1, 2), 0xFFFF0000u);
