@@ -514,12 +514,25 @@ TEST_F(TextureImages, ARectangleForACompressedTextureWhileTheFocusIsAwayIsKept) 
         win32::window_send(window, WM_KILLFOCUS);
         ASSERT_EQ(g_texture_cache[handle].state, kTextureNotResident);
 
-        const std::uint8_t red[3] = {0xFF, 0, 0};
+        // A 2 x 2 rectangle at (1, 2): red, blue on row 2; white, black on row 3.
+        const std::uint8_t rectangle[12] = {0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+        std::uint32_t expected[4][4];  // [y][x], 0xAARRGGBB
+        for (auto& row : expected)
+            for (std::uint32_t& texel : row) texel = 0xFF00FF00u;
+        expected[2][1] = 0xFFFF0000u;
+        expected[2][2] = 0xFF0000FFu;
+        expected[3][1] = 0xFFFFFFFFu;
+        expected[3][2] = 0xFF000000u;
+        auto expect_image = [&](FrxHandle texture) {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    EXPECT_EQ(ferrox::texel(texture, 0, x, y), expected[y][x]) << "texel " << x << ", " << y;
+        };
         win32::debug_clear();
         ferrox::clear_calls();
         const int live = ferrox::live_textures();
         const std::uint32_t video_bytes = ferrox::video_bytes_used();
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, red);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 2, 2, GL_RGB, GL_UNSIGNED_BYTE, rectangle);
         // Made in system memory (0x80000000) as RGB (2) of one level, 4 x 4 at 16 bytes a row, from
         // 32-bit texels (0x90) given with the call; the compressed source is gone, and no video
         // memory is taken while the focus is away.
@@ -530,8 +543,7 @@ TEST_F(TextureImages, ARectangleForACompressedTextureWhileTheFocusIsAwayIsKept) 
         EXPECT_EQ(g_texture_cache[handle].level_count, 1);
         EXPECT_EQ(g_texture_cache[handle].state, kTextureNotResident);
         EXPECT_EQ(g_texture_cache[handle].format_code, 2);
-        EXPECT_EQ(ferrox::texel(g_texture_cache[handle].source_handle, 0, 1, 2), 0xFFFF0000u);
-        EXPECT_EQ(ferrox::texel(g_texture_cache[handle].source_handle, 0, 0, 0), 0xFF00FF00u);
+        expect_image(g_texture_cache[handle].source_handle);
 
         win32::window_send(window, WM_SETFOCUS);
         g_batch.unit_enabled[0] = true;
@@ -539,17 +551,15 @@ TEST_F(TextureImages, ARectangleForACompressedTextureWhileTheFocusIsAwayIsKept) 
         glEnd();
         FrxHandle drawn = ferrox::stage_state(0, 0x0C);
         ASSERT_NE(drawn, 0u);
-        EXPECT_EQ(ferrox::texel(drawn, 0, 1, 2), 0xFFFF0000u);
-        EXPECT_EQ(ferrox::texel(drawn, 0, 3, 3), 0xFF00FF00u);
+        expect_image(drawn);
 
         const std::uint8_t blue[3] = {0, 0, 0xFF};
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, blue);
+        expected[0][0] = 0xFF0000FFu;
         glBegin(GL_TRIANGLES);
         glEnd();
         drawn = ferrox::stage_state(0, 0x0C);
-        EXPECT_EQ(ferrox::texel(drawn, 0, 0, 0), 0xFF0000FFu);
-        EXPECT_EQ(ferrox::texel(drawn, 0, 1, 2), 0xFFFF0000u);
-        EXPECT_EQ(ferrox::texel(drawn, 0, 3, 3), 0xFF00FF00u);
+        expect_image(drawn);
         EXPECT_FALSE(LoggedPrefix("Ferrox Error"));
         EXPECT_TRUE(ferrox::violations().empty());
     }
