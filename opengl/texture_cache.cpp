@@ -24,11 +24,11 @@ TextureCacheEntry* Entry(int handle) {
 
 void SelectStage(std::uint32_t stage) { FrxSetState(kFrxStateStage, stage); }
 
-// The copy to evict from a list that is not empty: the oldest, or the next one when a unit has
-// the oldest bound (whether or not the next one is bound too).
+// The oldest cached texture that no unit has bound, or null.
 TextureCacheEntry* EvictionVictim() {
-    TextureCacheEntry* oldest = g_cache_list.oldest;
-    return oldest->in_use && oldest->newer ? oldest->newer : oldest;
+    for (TextureCacheEntry* e = g_cache_list.oldest; e; e = e->newer)
+        if (!e->in_use) return e;
+    return nullptr;
 }
 
 }  // namespace
@@ -138,8 +138,13 @@ std::uint32_t CacheTexture(int handle, int flags) {
             break;
         }
         if (!g_cache_list.oldest || serious_error) return 0;
-        // Evicting a copy a stage holds unbinds the stage first.
-        if (!UncacheTexture(EvictionVictim())) {
+        // A texture a unit has bound stays: the glBegin that is binding textures may draw with it.
+        TextureCacheEntry* victim = EvictionVictim();
+        if (!victim) {
+            LogPrintf("CacheTexture: every cached texture is bound to a unit");
+            return 0;
+        }
+        if (!UncacheTexture(victim)) {
             LogPrintf("CacheTexture: serious error, couldn't free in uncache");
             UncacheAllTextures();
             serious_error = true;

@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(TextureCache, TheOldestCopyIsEvictedOrTheNextWhenAUnitHasTheOldestBound) {
+TEST_F(TextureCache, TheOldestCopyThatNoUnitHasBoundIsEvicted) {
     Start(2, 0);
     const int a = Specify(1);
     const int b = Specify(2);
@@ -141,51 +141,27 @@ TEST_F(TextureCache, UnitOnesTextureEvictingStageOnesCopyLeavesEachStageItsOwn) 
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
-TEST_F(TextureCache, TheNextOldestCopyIsEvictedEvenWhenAUnitHasItBound) {
-    // Room for two copies: a (bound to unit 0) is the oldest, b (bound to unit 1) the next.
-    Start(2, 0, Layout::kW);
-    const int c = Specify(3);
-    const int a = Specify(1);
-    g_batch.active_unit = 1;
-    const int b = Specify(2);
-    g_batch.active_unit = 0;
-    ASSERT_EQ(State(c), kTextureNotResident);
-    ASSERT_EQ(CacheOrder(), (std::vector<int>{a, b}));
-
-    // c, bound to no unit, is made resident: a stays, b goes although unit 1 has it.
-    win32::debug_clear();
-    EXPECT_NE(CacheTexture(c, 0), 0u);
-    EXPECT_EQ(CacheOrder(), (std::vector<int>{a, c}));
-    EXPECT_EQ(State(b), kTextureNotResident);
-    EXPECT_EQ(g_texture_cache[b].video_handle, 0u);
-    EXPECT_TRUE(win32::debug_lines().empty());
-    EXPECT_TRUE(ferrox::violations().empty());
-}
-
-TEST_F(TextureCache, TheOldestCopyAloneInTheCacheIsEvictedWhileAUnitHasItBound) {
-    // Room for one copy, taken by unit 0's texture; unit 1's texture takes its place.
+TEST_F(TextureCache, ACopyNeverTakesTheRoomOfATextureAUnitHasBound) {
+    // Room for one copy, taken by unit 0's texture.
     Start(1, 0, Layout::kW);
     const int first = Specify(1);
     g_batch.active_unit = 1;
     win32::debug_clear();
     const int second = Specify(2);
-    EXPECT_EQ(State(first), kTextureNotResident);
-    EXPECT_EQ(State(second), kTextureCached);
-    EXPECT_TRUE(win32::debug_lines().empty());
+    EXPECT_EQ(State(first), kTextureCached);
+    EXPECT_EQ(State(second), kTextureNotResident);
+    EXPECT_TRUE(Logged("CacheTexture: every cached texture is bound to a unit"));
 
-    // A glBegin with both units on: unit 0's texture evicts unit 1's, then unit 1's evicts unit 0's
-    // copy, whose stage is unbound first. Stage 1 draws unit 1's texture, stage 0 none.
+    // A glBegin with both units on draws unit 0's texture; unit 1's stays out and its stage is off.
     g_batch.active_unit = 0;
     g_batch.unit_enabled[0] = true;
     g_batch.unit_enabled[1] = true;
     glBegin(GL_TRIANGLES);
-    EXPECT_EQ(State(first), kTextureNotResident);
-    EXPECT_EQ(State(second), kTextureCached);
-    EXPECT_EQ(ferrox::stage_state(0, 0x0C), 0u);
-    EXPECT_EQ(ferrox::stage_state(0, 0x0A), 0u);
-    EXPECT_EQ(ferrox::stage_state(1, 0x0C), g_texture_cache[second].video_handle);
-    EXPECT_EQ(ferrox::stage_state(1, 0x0A), 1u);
-    EXPECT_EQ(ferrox::state_value(0x45), 0u);
+    EXPECT_EQ(State(first), kTextureCached);
+    EXPECT_EQ(State(second), kTextureNotResident);
+    EXPECT_EQ(ferrox::stage_state(0, 0x0C), g_texture_cache[first].video_handle);
+    EXPECT_EQ(ferrox::stage_state(0, 0x0A), 1u);
+    EXPECT_EQ(ferrox::stage_state(1, 0x0A), 0u);
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
