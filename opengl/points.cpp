@@ -103,11 +103,16 @@ bool OutsideViewport(float x, float y, float half) {
 
 void DrawPoint(const HwVertex& v) {
     const ClipPoint c = ToClip(g_matrices.combined, v);
-    // Only the depth planes are tested; the clip rectangle trims squares at the other edges.
-    if (!(-c.w <= c.z && c.z <= c.w)) return;
     const bool three_d_now = g_context.has_3dnow;
+    // Only depth is tested; the clip rectangle trims squares at the other edges. The x87 paths
+    // test the depth planes, the 3DNow! path the window depth, which moves with the depth range.
+    if (!three_d_now && !(-c.w <= c.z && c.z <= c.w)) return;
     const float r = three_d_now ? Reciprocal3DNow(c.w) : 1.0f / c.w;
     const ViewportRecord& vp = g_viewport;
+    if (three_d_now) {
+        const float window_depth = c.z * r * vp.scale_z + vp.offset_z;
+        if (window_depth < 0.0f || window_depth > 1.0f) return;
+    }
     const float x = c.x * r * vp.scale_x + vp.offset_x;
     const float y = c.y * r * vp.scale_y + vp.offset_y;
     float half;

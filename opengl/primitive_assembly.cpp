@@ -32,9 +32,12 @@ const TextureObject* BoundTextureObject(int unit) {
     return handle >= 0 && handle < kTextureHandles ? &g_texture_objects[handle] : nullptr;
 }
 
-// Makes the unit's texture resident, binds it to the selected stage and sends its filters.
+// Makes the unit's texture resident, selects the unit's stage on the two-unit device, binds the
+// texture to it and sends its filters. The stage is selected after CacheTexture: an eviction there
+// may unbind a stage and leave stage 0 selected.
 const TextureObject* BindUnitTexture(int unit) {
     const std::uint32_t device_handle = CacheTexture(g_batch.unit_texture[unit], 0);
+    if (unit == 1) SelectStage(1);
     EnableTexturing();
     BindStageTexture(unit, device_handle);
     const TextureObject* object = BoundTextureObject(unit);
@@ -66,7 +69,6 @@ void BindTextures() {
     }
     const std::uint32_t environment = unit0 ? unit0->environment : 0;
     if (two_units && g_batch.unit_enabled[1]) {
-        SelectStage(1);
         const TextureObject* unit1 = BindUnitTexture(1);
         const bool one_component = unit1 && unit1->one_component;
         FrxSetState(kFrxStateStageCombine, TableValue(one_component ? kStage1OneComponent : kStage1Other));

@@ -220,7 +220,9 @@ int TexImage2D(GLint level, GLint internal_format, GLsizei width, GLsizei height
         if (g_options.zqtc_disk_cache && f.pixel_flags == kPixelsRgba && pixels && power_of_two)
             image.own_blocks = LoadCachedTexture(image.texels, width, height, f.name_flag, &cached_levels);
         if (image.own_blocks) {
+            // Found in the disk cache: placed as the compressed texture it now is.
             image.level_count = cached_levels;
+            placement = Placement(kFormatCompressed);
         } else if (compress) {
             const bool palettised = f.format_code == kFormatPalettised;
             AutoCompressTexture(image.texels, width, height, &image.level_count, f.bytes_per_texel, &image.own_blocks,

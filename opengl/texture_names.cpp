@@ -79,13 +79,12 @@ void BindUnitHandle(int unit, int handle) {
     g_batch.texture_state_valid = false;
 }
 
+// Every handle's defaults; no texture is current on either unit until a name is bound (name 0
+// takes a handle then, as any other name).
 void ResetTextureObjectDefaults() {
     for (int handle = 0; handle < kTextureHandles; ++handle) ApplyTextureObjectDefaults(handle);
     g_batch.active_unit = 0;
-    // The default texture, name 0, is bound to both units.
-    const int handle = TextureNameToHandle(0);
-    if (handle < 0) OutOfHandles();
-    for (int unit = 0; unit < 2; ++unit) BindUnitHandle(unit, handle);
+    for (int unit = 0; unit < 2; ++unit) BindUnitHandle(unit, -1);
 }
 
 void glGenTextures(GLsizei n, GLuint* textures) {
@@ -104,13 +103,14 @@ void glBindTexture(GLenum, GLuint texture) {
 void glDeleteTextures(GLsizei n, const GLuint* textures) {
     if (!GlovanActive() || !textures) return;
     for (GLsizei i = 0; i < n; ++i) {
-        // Name 0 is the default texture: it cannot be deleted.
-        if (textures[i] == 0) continue;
         const int handle = FindTextureHandle(textures[i]);
         if (handle < 0) continue;
-        // Units the texture was bound to go back to the default texture.
+        // Units the texture was bound to go back to name 0's texture, or to none when name 0
+        // was never bound or is the name deleted.
+        const int zero = FindTextureHandle(0);
+        const int fallback = zero == handle ? -1 : zero;
         for (int unit = 0; unit < 2; ++unit)
-            if (g_batch.unit_texture[unit] == handle) BindUnitHandle(unit, TextureNameToHandle(0));
+            if (g_batch.unit_texture[unit] == handle) BindUnitHandle(unit, fallback);
         DeleteTexture(handle);
         FreeName(textures[i]);
     }

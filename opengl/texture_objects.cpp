@@ -1,5 +1,7 @@
 // The OpenGL state of each texture handle: defaults, the environment rule, glTexEnvf and
 // glTexParameterf.
+#include <cstdint>
+
 #include "opengl/context.h"
 #include "opengl/gl_entry_points.h"
 #include "opengl/log.h"
@@ -12,6 +14,13 @@ GLenum g_texture_env_mode = GL_MODULATE;
 namespace {
 
 bool ValidHandle(int handle) { return handle >= 0 && handle < kTextureHandles; }
+
+// A float parameter as the integer token it names, toward zero. A value beyond the 32-bit range,
+// or not a number, gives 0x80000000, as the processor's conversion does: a value no token has.
+GLenum ParameterToken(GLfloat param) {
+    if (param >= -2147483648.0f && param < 2147483648.0f) return static_cast<GLenum>(static_cast<std::int32_t>(param));
+    return 0x80000000u;
+}
 
 }  // namespace
 
@@ -46,7 +55,7 @@ void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
         LogPrintf("glTexEnv: Unknown env %x (%f)", pname, static_cast<double>(param));
         return;
     }
-    g_texture_env_mode = static_cast<GLenum>(static_cast<int>(param));
+    g_texture_env_mode = ParameterToken(param);
     switch (g_texture_env_mode) {
         case GL_REPLACE:
         case GL_BLEND:
@@ -61,7 +70,7 @@ void glTexParameterf(GLenum, GLenum pname, GLfloat param) {
     const int handle = CurrentTexture();
     if (!ValidHandle(handle)) return;
     TextureObject& o = g_texture_objects[handle];
-    const GLenum value = static_cast<GLenum>(static_cast<int>(param));
+    const GLenum value = ParameterToken(param);
     switch (pname) {
         case GL_TEXTURE_MAG_FILTER:
             if (g_options.no_bilinear) return;

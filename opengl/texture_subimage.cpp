@@ -2,6 +2,7 @@
 // texture leaves the cache for good (its video-memory copy becomes its source); a compressed one
 // is first made again, uncompressed, from its system-memory image.
 #include <cstdlib>
+#include <cstring>
 
 #include "opengl/context.h"
 #include "opengl/device.h"
@@ -21,16 +22,18 @@ void LoadRectangle(const TextureCacheEntry* e, FrxHandle handle, int x, int y, i
         ReportDeviceError();
 }
 
-// Makes a compressed texture again from its system-memory image, uncompressed, in video memory
-// (with alpha when it was compressed with alpha compare). False when that fails.
-bool Decompress(int handle) {
+// Makes a compressed texture again from its system-memory image, uncompressed (with alpha when it
+// was compressed with alpha compare): in video memory, used as created; or, with `not_resident`, as
+// a system-memory source that the cache copies in when it is next drawn with. False when that fails.
+bool Decompress(int handle, bool not_resident) {
     TextureCacheEntry* e = &g_texture_cache[handle];
     TextureFormat f;
     const bool alpha = ChooseTextureFormat(e->internal_format, 0, &f) && f.name_flag;
     const int format_code = alpha ? kFormatAlphaCompare : kFormatRgb;
+    const std::uint32_t placement = not_resident ? kPlacementSource : 0;
     FrxHandle replacement = 0;
-    const bool created = FrxCreateTexture(static_cast<std::uint32_t>(format_code), e->width, e->width * 4, e->height,
-                                          1, kPixelsRgba, e->system_copy, &replacement) != 0;
+    const bool created = FrxCreateTexture(placement | static_cast<std::uint32_t>(format_code), e->width, e->width * 4,
+                                          e->height, 1, kPixelsRgba, e->system_copy, &replacement) != 0;
     // The compressed textures are gone either way.
     UnbindFromStages(e->source_handle);
     FrxFreeTexture(e->source_handle);
@@ -48,12 +51,22 @@ bool Decompress(int handle) {
     e->all_levels = 0;
     e->last_level = 0;
     e->source_handle = replacement;
-    e->video_handle = replacement;
-    e->state = kTextureResident;
+    e->video_handle = not_resident ? 0 : replacement;
+    e->state = not_resident ? kTextureNotResident : kTextureResident;
     e->bytes_per_texel = 4.0f;
     e->format_code = format_code;
     e->pixel_flags = kPixelsRgba;
     return true;
+}
+
+// Writes a rectangle of 32-bit texels into the system-memory image of level 0.
+void UpdateSystemCopy(TextureCacheEntry* e, int x, int y, int width, int height, const std::uint8_t* texels) {
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    for (int row = 0; row < height; ++row) {
+        const std::size_t offset = (static_cast<std::size_t>(y + row) * static_cast<std::size_t>(e->width) +
+                                    static_cast<std::size_t>(x)) * 4;
+        std::memcpy(e->system_copy + offset, texels + static_cast<std::size_t>(row) * row_bytes, row_bytes);
+    }
 }
 
 }  // namespace
@@ -82,10 +95,18 @@ int TexSubImage2D(GLint level, GLint x, GLint y, GLsizei width, GLsizei height, 
     }
 
     if (g_context.focus_lost) {
-        if (e->state != kTextureNotResident)
+        if (e->state != kTextureNotResident) {
             LogPrintf("TexSubImage2D: Attempt to update video texture while minimised");
-        else
+        } else if (e->format_code != kFormatCompressed) {
             LoadRectangle(e, e->source_handle, x, y, width, height, texels);
+        } else if (!e->system_copy) {
+            LogPrintf("TexSubImage2D: compressed texture without its image cannot take a rectangle");
+        } else {
+            // Compressed blocks take no rectangle: the image kept in system memory takes it, and
+            // the source is made again from that image, still not resident.
+            UpdateSystemCopy(e, x, y, width, height, texels);
+            Decompress(handle, true);
+        }
         std::free(texels);
         return 0;
     }
@@ -112,7 +133,7 @@ int TexSubImage2D(GLint level, GLint x, GLint y, GLsizei width, GLsizei height, 
             std::free(texels);
             return result;
         }
-        if (!Decompress(handle)) {
+        if (!Decompress(handle, false)) {
             std::free(texels);
             return 1;
         }

@@ -1,6 +1,7 @@
 // Clipping: the index lists and crossing points of hand-worked cases on each path, the colours
 // of the two interpolators, the room limits, and a property test on random triangles and polygons
 // against a double-precision clipper.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -73,6 +74,34 @@ TEST_F(Clipping, NeighbouringTrianglesShareACrossingOnTheX87PathOnly) {
     }
 }
 
+TEST_F(Clipping, AnInsideVertexRemembersTwoCrossingsAndNoMore) {
+    // A fan round vertex 0 (inside); 1, 2, 3 lie right of the view, 4 inside. Triangle (0,1,2),
+    // walked from 2: crossing 5 on edge 2-0 and 6 on edge 0-1 fill both of 0's slots. Triangle
+    // (0,2,3): 7 on edge 3-0, not recorded; edge 0-2 reuses 5. Triangle (0,3,4): 4 and 0, then
+    // edge 0-3 finds nothing and makes 8, at the place of 7; edge 3-4 makes 9 (recorded on 4).
+    for (const PathCase& p : {kAllPaths[0], kAllPaths[1], kAllPaths[2], kAllPaths[3]}) {
+        SCOPED_TRACE(p.name);
+        CreateOn(p);
+        glBegin(GL_TRIANGLE_FAN);
+        Vertex(0, 0);
+        Vertex(2, -0.75f);
+        Vertex(2, -0.25f);
+        Vertex(2, 0.25f);
+        Vertex(0.5f, 0.75f);
+        glEnd();
+        ASSERT_EQ(Draws().size(), 1u);
+        const CapturedDraw& d = Draws()[0];
+        EXPECT_EQ(d.indices, (std::vector<std::uint16_t>{5, 0, 6, 7, 0, 5, 4, 0, 8, 4, 8, 9}));
+        // Edge 0-3 crosses x = 1 halfway: (1, 0.125); edge 3-4 at t = 2/3: (1, 0.25 + 1/3).
+        EXPECT_FLOAT_EQ(WindowX(d.drawn[3]), 639.5f);
+        EXPECT_NEAR(WindowY(d.drawn[3]), 239.5f - 30.0f, 1e-3);
+        EXPECT_FLOAT_EQ(WindowX(d.drawn[8]), 639.5f);
+        EXPECT_NEAR(WindowY(d.drawn[8]), 239.5f - 30.0f, 1e-3);
+        EXPECT_FLOAT_EQ(WindowX(d.drawn[11]), 639.5f);
+        EXPECT_NEAR(WindowY(d.drawn[11]), 239.5f - 140.0f, 1e-3);
+    }
+}
+
 TEST_F(Clipping, ThePathsClipThePlanesInTheirOwnOrder) {
     // Outside the near plane at one vertex and the right plane at another: the first crossing
     // made lies on the plane each path clips first.
@@ -91,6 +120,48 @@ TEST_F(Clipping, ThePathsClipThePlanesInTheirOwnOrder) {
             EXPECT_FLOAT_EQ(first.z, -first.w);  // near plane first
         }
         EXPECT_EQ(Draws().size(), 1u);
+    }
+}
+
+// The planes in the order each clipper takes them: triangles on the x87 paths near, far, right,
+// left, top, bottom; triangles on the 3DNow! path and polygons on every path right, left, top,
+// bottom, near, far. For every pair of planes, a triangle with one vertex outside each (and one
+// inside) makes its first crossing on the plane that comes first.
+TEST_F(Clipping, EveryPairOfPlanesInEachClippersOrder) {
+    using Plane = ClipPlane;
+    constexpr int kPlanes = kPlaneCount;
+    const char* const names[kPlanes] = {"right", "left", "top", "bottom", "far", "near"};
+    const Plane x87_triangles[kPlanes] = {kPlaneNear, kPlaneFar, kPlaneRight, kPlaneLeft, kPlaneTop, kPlaneBottom};
+    const Plane others[kPlanes] = {kPlaneRight, kPlaneLeft, kPlaneTop, kPlaneBottom, kPlaneNear, kPlaneFar};
+    // A vertex outside one plane only, for each plane (in the order of `names`); and one inside all.
+    const float outside[kPlanes][3] = {{2, 0.1f, 0.2f},     {-2, -0.2f, 0.1f}, {0.15f, 2, -0.1f},
+                                       {-0.1f, -2, 0.25f}, {0.2f, -0.15f, 2}, {-0.25f, 0.05f, -2}};
+    const float inside[3] = {0.05f, 0.1f, -0.05f};
+    auto rank = [](const Plane* order, Plane plane) { return std::find(order, order + kPlanes, plane) - order; };
+    for (const PathCase& p : kAllPaths) {
+        CreateOn(p);
+        for (GLenum mode : {GL_TRIANGLES, GL_POLYGON}) {
+            const Plane* order = mode == GL_TRIANGLES && p.path != Path::k3DNow ? x87_triangles : others;
+            for (int a = 0; a < kPlanes; ++a) {
+                for (int b = a + 1; b < kPlanes; ++b) {
+                    const Plane pa = static_cast<Plane>(a), pb = static_cast<Plane>(b);
+                    const Plane first = rank(order, pa) < rank(order, pb) ? pa : pb;
+                    const Plane second = first == pa ? pb : pa;
+                    SCOPED_TRACE(std::string(p.name) + (mode == GL_TRIANGLES ? " triangle " : " polygon ") +
+                                 names[a] + " and " + names[b]);
+                    draw_capture::Draws().clear();
+                    glBegin(mode);
+                    Vertex(inside[0], inside[1], inside[2]);
+                    Vertex(outside[a][0], outside[a][1], outside[a][2]);
+                    Vertex(outside[b][0], outside[b][1], outside[b][2]);
+                    glEnd();
+                    EXPECT_EQ(Draws().size(), 1u);
+                    const ClipVertex& made = g_clip_vertices[3];
+                    EXPECT_NEAR(PlaneDistance(first, made), 0.0f, 1e-4f * made.w);
+                    EXPECT_GT(std::fabs(PlaneDistance(second, made)), 1e-2f * made.w);
+                }
+            }
+        }
     }
 }
 

@@ -85,14 +85,20 @@ TEST_F(Points, OnlyTheDepthPlanesAndTheViewportDropAPoint) {
             float x, z;
             bool drawn;
         };
+        // With identity matrices z / w is z, and before any glDepthRange the window depth is
+        // z x r x 1 + 0: the x87 paths keep -1 <= z <= 1, the 3DNow! path 0 <= z <= 1.
+        const bool three_d_now = p.path == Path::k3DNow;
         const Case cases[] = {
-            {0, 1.0f, true},       // on the far plane
-            {0, 1.01f, false},     // beyond it
-            {0, -1.0f, true},      // on the near plane
-            {0, -1.01f, false},    // behind the viewer
-            {1.0f, 0, true},       // centre on the right edge: drawn whole, the clip rectangle trims it
-            {1.02f, 0, true},      // 6.4 pixels out: its square (half 10 or more) still reaches in
-            {1.5f, 0, false},      // 160 pixels out: wholly outside (half 64 at most)
+            {0, 1.0f, true},          // on the far plane: window depth 1
+            {0, 0.99f, true},
+            {0, 1.01f, false},        // beyond it
+            {0, 0.0f, true},          // window depth 0
+            {0, -0.01f, !three_d_now},
+            {0, -1.0f, !three_d_now},  // on the near plane
+            {0, -1.01f, false},        // behind the viewer
+            {1.0f, 0, true},           // centre on the right edge: drawn whole, the clip rectangle trims it
+            {1.02f, 0, true},          // 6.4 pixels out: its square (half 10 or more) still reaches in
+            {1.5f, 0, false},          // 160 pixels out: wholly outside (half 64 at most)
             {-1.5f, 0, false},
         };
         for (const Case& c : cases) {
@@ -103,11 +109,59 @@ TEST_F(Points, OnlyTheDepthPlanesAndTheViewportDropAPoint) {
     }
 }
 
-// A projection that gives clip w = -z: a point at the eye (z = 0) has w = 0 and z = 0, inside the
-// depth planes as written, and one just in front of it a w so small that 1 / w overflows. Neither
-// has a window position, so both are outside; one a little farther is drawn.
+// The 3DNow! path drops a point by its window depth, z x r x scale z + offset z outside 0..1, so
+// the depth range moves its limits; the x87 paths keep -w <= z <= w whatever the range.
+TEST_F(Points, The3DNowPathDropsAPointByItsWindowDepth) {
+    for (const PathCase& p : kAllPaths) {
+        if (p.layout != Layout::kZ) continue;  // the W device keeps scale z 1 and offset z 0
+        SCOPED_TRACE(p.name);
+        const bool three_d_now = p.path == Path::k3DNow;
+        struct Case {
+            double near_value, far_value;
+            float z;
+            bool drawn_3dnow, drawn_x87;
+        };
+        const Case cases[] = {
+            // (0, 1): scale 0.5, offset 0.5, depth z / 2 + 1/2: 0..1 for z in -1..1.
+            {0, 1, -0.99f, true, true},
+            {0, 1, -1.01f, false, false},
+            {0, 1, 0.99f, true, true},
+            {0, 1, 1.01f, false, false},
+            // (0.5, 1): scale 0.25, offset 0.75: z from -3 to 1.
+            {0.5, 1, -2.99f, true, false},
+            {0.5, 1, -3.01f, false, false},
+            {0.5, 1, -2.0f, true, false},
+            {0.5, 1, 0.99f, true, true},
+            {0.5, 1, 1.01f, false, false},
+            // (0, 0.5): scale 0.25, offset 0.25: z from -1 to 3.
+            {0, 0.5, -0.99f, true, true},
+            {0, 0.5, -1.01f, false, false},
+            {0, 0.5, 2.0f, true, false},
+            {0, 0.5, 2.99f, true, false},
+            {0, 0.5, 3.01f, false, false},
+            // (1, 0), reversed: scale -0.5, offset 0.5: depth 1/2 - z / 2, again z in -1..1.
+            {1, 0, -0.99f, true, true},
+            {1, 0, -1.01f, false, false},
+            {1, 0, 0.99f, true, true},
+            {1, 0, 1.01f, false, false},
+        };
+        CreateOn(p);
+        Limits(2, 64);
+        for (const Case& c : cases) {
+            glDepthRange(c.near_value, c.far_value);
+            draw_capture::Draws().clear();
+            Point(0, 0, c.z);
+            EXPECT_EQ(Draws().size(), (three_d_now ? c.drawn_3dnow : c.drawn_x87) ? 1u : 0u)
+                << c.near_value << ".." << c.far_value << " z " << c.z;
+        }
+    }
+}
+
+// A projection that gives clip w = -z and clip z = 0: a point at the eye (z = 0) has w = 0 and
+// z = 0, inside the depth planes as written, and one just in front of it a w so small that 1 / w
+// overflows. Neither has a window position, so both are outside; one a little farther is drawn.
 TEST_F(Points, APointWithoutAWindowPositionIsOutside) {
-    const GLfloat eye_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0};
+    const GLfloat eye_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0};
     for (const PathCase& p : kAllPaths) {
         SCOPED_TRACE(p.name);
         CreateOn(p);

@@ -104,6 +104,43 @@ TEST_F(TextureCache, EvictingAStageTexturesCopyUnbindsItsStageFirst) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+TEST_F(TextureCache, UnitOnesTextureEvictingStageOnesCopyLeavesEachStageItsOwn) {
+    // Room for two copies. Unit 1's next texture b is made resident first and then evicted by
+    // unit 0's c; a glBegin binds a on stage 1 and c on stage 0.
+    Start(2, 0, Layout::kW);
+    g_batch.active_unit = 1;
+    const int b = Specify(3);
+    const int a = Specify(1);
+    g_batch.active_unit = 0;
+    const int c = Specify(2);
+    ASSERT_EQ(State(b), kTextureNotResident);
+    g_batch.unit_enabled[0] = true;
+    g_batch.unit_enabled[1] = true;
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    ASSERT_EQ(ferrox::stage_state(1, 0x0C), g_texture_cache[a].video_handle);
+
+    // Unit 1 takes b: making it resident evicts a, whose copy stage 1 holds.
+    g_batch.active_unit = 1;
+    glBindTexture(GL_TEXTURE_2D, 3);
+    g_batch.active_unit = 0;
+    for (int draw = 0; draw < 2; ++draw) {
+        SCOPED_TRACE(draw);
+        glBegin(GL_TRIANGLES);
+        glEnd();
+        EXPECT_EQ(State(a), kTextureNotResident);
+        EXPECT_EQ(State(b), kTextureCached);
+        EXPECT_EQ(ferrox::stage_state(0, 0x0C), g_texture_cache[c].video_handle);
+        EXPECT_EQ(ferrox::stage_state(0, 0x0A), 1u);
+        EXPECT_EQ(ferrox::stage_state(1, 0x0C), g_texture_cache[b].video_handle);
+        EXPECT_EQ(ferrox::stage_state(1, 0x0A), 1u);
+        EXPECT_EQ(ferrox::state_value(0x45), 0u);
+        // The next glBegin binds again.
+        g_batch.texture_state_valid = false;
+    }
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 TEST_F(TextureCache, ACopyNeverTakesTheRoomOfATextureAUnitHasBound) {
     // Room for one copy, taken by unit 0's texture.
     Start(1, 0, Layout::kW);
@@ -178,6 +215,28 @@ TEST_F(TextureCache, FocusLossGivesTheCopiesBackAndDrawingBringsThemAgain) {
     EXPECT_EQ(CountCalls(ferrox::kCopyTexture), 1);
     EXPECT_EQ(ferrox::stage_state(0, 0x0C), g_texture_cache[b].video_handle);
     EXPECT_EQ(ferrox::texel(g_texture_cache[b].video_handle, 0, 3, 4), 0xFFFF0000u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
+TEST_F(TextureCache, FocusLossGivesTheCopiesBackBeforeThePalettes) {
+    Start(4, 0);
+    const int a = Specify(1);
+    g_batch.unit_enabled[0] = true;
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    const FrxHandle copy = g_texture_cache[a].video_handle;
+    ASSERT_EQ(ferrox::stage_state(0, 0x0C), copy);
+    ferrox::clear_calls();
+    win32::window_send(window, WM_KILLFOCUS);
+    // The scene ends; the copy is unbound and freed; then the 256 palettes; then the display is left.
+    std::vector<std::string> expected = {"FrxEndScene()", "FrxSetState(0xC, 0)", "FrxSetState(0xA, 0)",
+                                         "FrxFreeTexture(" + std::to_string(copy) + ")"};
+    for (FrxHandle palette : g_palettes.ring) ASSERT_EQ(palette, 0u);
+    const std::vector<std::string> calls = ferrox::call_texts();
+    ASSERT_EQ(calls.size(), expected.size() + 256 + 1);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4), expected);
+    for (std::size_t k = 4; k < 4 + 256; ++k) EXPECT_EQ(calls[k].rfind("FrxFreePalette(", 0), 0u) << calls[k];
+    EXPECT_EQ(calls.back(), "FrxSetDisplayState(640, 480, 1)");
     EXPECT_TRUE(ferrox::violations().empty());
 }
 

@@ -112,6 +112,56 @@ TEST_F(DiskCache, ASecondRunLoadsTheFileWithoutEncoding) {
     EXPECT_EQ(ReadFile("zqtex/" + files[0]), file);  // not written again
 }
 
+// Without the cache option a texture is used where it is created: one this library compresses is
+// placed by the format its image had (2 and 4 in video memory, 0), one found in the disk cache by
+// the compressed format it has from the file (code 0, the second memory, 0xC0000000), whether the
+// run compresses automatically or not.
+TEST_F(DiskCache, WithoutTheCacheOptionAHitIsPlacedAsACompressedTexture) {
+    std::vector<std::uint8_t> binary_alpha = Uniform(8, 8, 0x2080C0FF);
+    for (int i = 0; i < 64; i += 3) binary_alpha[4 * i + 3] = 0;
+    struct Case {
+        const char* name;
+        GLint internal_format;
+        std::vector<std::uint8_t> texels;
+    };
+    const Case cases[] = {
+        {"RGB (2)", 3, Uniform(8, 8, 0x4080C0FF)},
+        {"RGBA8 with alphas 0 and 255 (4)", GL_RGBA8, binary_alpha},
+    };
+    Option("TextureCache", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("zqtex");
+        // Compressed here and written to the disk cache: placed by the image's format.
+        Start(true);
+        ferrox::clear_calls();
+        Specify(c.internal_format, c.texels, 8);
+        ASSERT_TRUE(Logged("Autocompressing 8x8 4-level texture"));
+        ASSERT_EQ(Creates().size(), 1u);
+        EXPECT_EQ(Creates()[0], (std::vector<std::uint32_t>{0, 8, 4, 8, 4, 0x10, 1}));
+        ASSERT_EQ(CacheFiles().size(), 1u);
+        ASSERT_EQ(wglDeleteContext(nullptr), TRUE);
+
+        for (bool auto_compress : {false, true}) {
+            SCOPED_TRACE(auto_compress ? "AutoZQTC 1" : "AutoZQTC 0");
+            Start(auto_compress);
+            ferrox::clear_calls();
+            win32::debug_clear();
+            const int handle = Specify(c.internal_format, c.texels, 8);
+            EXPECT_TRUE(Logged("ZQTC Texture loaded from cache: 8x8, 4 levels"));
+            EXPECT_FALSE(LoggedPrefix("Autocompressing"));
+            ASSERT_EQ(Creates().size(), 1u);
+            EXPECT_EQ(Creates()[0], (std::vector<std::uint32_t>{0xC0000000u, 8, 4, 8, 4, 0x10, 1}));
+            EXPECT_EQ(g_texture_cache[handle].format_code, 0);
+            EXPECT_EQ(g_texture_cache[handle].state, kTextureResident);
+            EXPECT_EQ(g_texture_cache[handle].video_handle, g_texture_cache[handle].source_handle);
+            EXPECT_EQ(ferrox::texture_facts(g_texture_cache[handle].source_handle).placement, 0xC0000000u);
+            ASSERT_EQ(wglDeleteContext(nullptr), TRUE);
+        }
+    }
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 TEST_F(DiskCache, FilesThatDoNotAgreeWithTheTextureAreNotTaken) {
     Start();
     Specify(3, Uniform(4, 4, 0xFFFFFFFF), 4);

@@ -327,36 +327,46 @@ TEST_F(TextureImages, AutomaticCompressionWeighsTheChannelsAndComparesAlphaWith1
         }
         return texels;
     };
+    // 4 x 4 texels (R, G, B) whose block has other endpoints under a green weight of 0.6.
+    const std::uint32_t green_turns[16] = {0x8e0f70, 0x59c701, 0x1b2f33, 0x3d91c0, 0x1da50d, 0x0dab33,
+                                           0x8d7e5e, 0x8f3ee6, 0x6874a6, 0x3ab1c3, 0x9311a8, 0x64c7db,
+                                           0xcae060, 0xe1f3bf, 0x090067, 0xa2e325};
+    std::vector<std::uint8_t> green_texels;
+    for (std::uint32_t rgb : green_turns)
+        for (int shift : {16, 8, 0, -1}) green_texels.push_back(shift < 0 ? 0xFF : static_cast<std::uint8_t>(rgb >> shift));
     struct Case {
         const char* name;
         GLint internal_format;
-        bool chequer;
+        std::vector<std::uint8_t> texels;
+        int size;
         EncodeType type;
     };
     const Case cases[] = {
-        {"RGB", 3, false, kTransparencyOpaque},
-        {"RGBA with alphas 0 and 255", 4, true, kTransparencyAlphaCompare},
+        {"RGB", 3, image(false), 8, kTransparencyOpaque},
+        {"RGBA with alphas 0 and 255", 4, image(true), 8, kTransparencyAlphaCompare},
+        {"RGB, a block that turns on the green weight", 3, green_texels, 4, kTransparencyOpaque},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BindNew(static_cast<GLuint>(&c - cases + 1));
-        const std::vector<std::uint8_t> texels = image(c.chequer);
         std::filesystem::remove_all("zqtex");
         std::filesystem::create_directory("zqtex");
-        Image(c.internal_format, 8, 8, GL_RGBA, texels.data());
+        Image(c.internal_format, c.size, c.size, GL_RGBA, c.texels.data());
         const std::vector<std::string> files = CacheFiles();
         ASSERT_EQ(files.size(), 1u);
         const std::vector<std::uint8_t> file = ReadFile("zqtex/" + files[0]);
-        // Level 0's four blocks lead the chain after the file's 116-byte header.
-        ASSERT_GE(file.size(), 116u + 32u);
+        // Level 0's blocks lead the chain after the file's 116-byte header.
+        const std::size_t level0 = static_cast<std::size_t>(c.size / 4) * static_cast<std::size_t>(c.size / 4) * 8;
+        ASSERT_GE(file.size(), 116u + level0);
         SetAlphaReference(170);
-        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 116, file.begin() + 148), Encoded(texels, 8, 8, c.type));
+        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 116, file.begin() + static_cast<std::ptrdiff_t>(116 + level0)),
+                  Encoded(c.texels, c.size, c.size, c.type));
     }
 
     // The reference Glovan left in the codec: 170, so alpha 170 is transparent and 171 opaque.
     SetAlphaReference(0);
     std::filesystem::remove_all("zqtex");  // encoded again, not read back from the cache
-    BindNew(3);
+    BindNew(static_cast<GLuint>(std::size(cases) + 1));  // a new texture: one given again is not compressed
     Image(4, 8, 8, GL_RGBA, image(true).data());
     std::vector<std::uint8_t> probe = Uniform(4, 4, 0xFF0000AAu);
     for (int i = 8; i < 16; ++i) probe[4 * i + 3] = 171;
@@ -487,6 +497,72 @@ TEST_F(TextureImages, WhileTheFocusIsAwayOnlySourcesTakeRectangles) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     EXPECT_EQ(CountCalls(ferrox::kLoadTextureRect), 0);
     EXPECT_EQ(Log(), (std::vector<std::string>{"TexSubImage2D: Attempt to update video texture while minimised\n"}));
+}
+
+// A compressed texture given a rectangle while the focus is away keeps it: its source is made
+// again, uncompressed, from the system-memory image with the rectangle in it, and what is drawn
+// after the focus returns has it; a later rectangle keeps it too.
+TEST_F(TextureImages, ARectangleForACompressedTextureWhileTheFocusIsAwayIsKept) {
+    for (std::uint32_t texture_cache : {1u, 0u}) {
+        SCOPED_TRACE(texture_cache ? "TextureCache 1" : "TextureCache 0");
+        Option("AutoZQTC", 1);
+        Option("TextureCache", texture_cache);
+        Context();
+        const int handle = BindNew(1);
+        Image(3, 4, 4, GL_RGBA, Uniform(4, 4, 0x00FF00FF).data());
+        ASSERT_EQ(g_texture_cache[handle].format_code, 0);
+        win32::window_send(window, WM_KILLFOCUS);
+        ASSERT_EQ(g_texture_cache[handle].state, kTextureNotResident);
+
+        // A 2 x 2 rectangle at (1, 2): red, blue on row 2; white, black on row 3.
+        const std::uint8_t rectangle[12] = {0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+        std::uint32_t expected[4][4];  // [y][x], 0xAARRGGBB
+        for (auto& row : expected)
+            for (std::uint32_t& texel : row) texel = 0xFF00FF00u;
+        expected[2][1] = 0xFFFF0000u;
+        expected[2][2] = 0xFF0000FFu;
+        expected[3][1] = 0xFFFFFFFFu;
+        expected[3][2] = 0xFF000000u;
+        auto expect_image = [&](FrxHandle texture) {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    EXPECT_EQ(ferrox::texel(texture, 0, x, y), expected[y][x]) << "texel " << x << ", " << y;
+        };
+        win32::debug_clear();
+        ferrox::clear_calls();
+        const int live = ferrox::live_textures();
+        const std::uint32_t video_bytes = ferrox::video_bytes_used();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 2, 2, GL_RGB, GL_UNSIGNED_BYTE, rectangle);
+        // Made in system memory (0x80000000) as RGB (2) of one level, 4 x 4 at 16 bytes a row, from
+        // 32-bit texels (0x90) given with the call; the compressed source is gone, and no video
+        // memory is taken while the focus is away.
+        EXPECT_EQ(Creates(), (std::vector<std::vector<std::uint32_t>>{{0x80000002u, 4, 16, 4, 1, 0x90, 1}}));
+        EXPECT_EQ(ferrox::live_textures(), live);
+        EXPECT_LE(ferrox::video_bytes_used(), video_bytes);
+        EXPECT_EQ(g_texture_cache[handle].video_handle, 0u);
+        EXPECT_EQ(g_texture_cache[handle].level_count, 1);
+        EXPECT_EQ(g_texture_cache[handle].state, kTextureNotResident);
+        EXPECT_EQ(g_texture_cache[handle].format_code, 2);
+        expect_image(g_texture_cache[handle].source_handle);
+
+        win32::window_send(window, WM_SETFOCUS);
+        g_batch.unit_enabled[0] = true;
+        glBegin(GL_TRIANGLES);
+        glEnd();
+        FrxHandle drawn = ferrox::stage_state(0, 0x0C);
+        ASSERT_NE(drawn, 0u);
+        expect_image(drawn);
+
+        const std::uint8_t blue[3] = {0, 0, 0xFF};
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, blue);
+        expected[0][0] = 0xFF0000FFu;
+        glBegin(GL_TRIANGLES);
+        glEnd();
+        drawn = ferrox::stage_state(0, 0x0C);
+        expect_image(drawn);
+        EXPECT_FALSE(LoggedPrefix("Ferrox Error"));
+        EXPECT_TRUE(ferrox::violations().empty());
+    }
 }
 
 }  // namespace

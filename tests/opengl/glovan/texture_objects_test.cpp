@@ -1,5 +1,7 @@
-// Texture names and objects: names handed out, the default texture on both units, the environment
+// Texture names and objects: names handed out, no texture current at creation, the environment
 // rule, filter and wrap parameters, deleting bound textures, and running out of handles.
+#include <limits>
+
 #include "tests/opengl/glovan/texture_fixture.h"
 
 namespace {
@@ -28,20 +30,29 @@ TEST_F(TextureObjects, NamesCountFrom0x5432AcrossContexts) {
     EXPECT_EQ(g_texture_cache[handle].state, kTextureEmpty);
 }
 
-TEST_F(TextureObjects, TheDefaultTextureIsBoundToBothUnits) {
+TEST_F(TextureObjects, NoTextureIsCurrentAtCreation) {
     Context(Layout::kW);
-    const int handle = FindTextureHandle(0);
-    ASSERT_GE(handle, 0);
-    EXPECT_EQ(g_batch.unit_texture[0], handle);
-    EXPECT_EQ(g_batch.unit_texture[1], handle);
-    EXPECT_TRUE(g_texture_cache[handle].in_use);
-    // Binding another name on unit 0 leaves the default in use by unit 1.
-    const int other = BindNew(5);
+    // No name holds a handle: name 0 gets one when it is first bound, as any other name.
+    EXPECT_EQ(FindTextureHandle(0), -1);
+    EXPECT_EQ(g_batch.unit_texture[0], -1);
+    EXPECT_EQ(g_batch.unit_texture[1], -1);
+    EXPECT_EQ(CurrentTexture(), -1);
+    for (int handle = 0; handle < kTextureHandles; ++handle) ASSERT_FALSE(HandleInUse(handle)) << handle;
+    // A texture bound to both units stays in use until neither has it.
+    const int handle = BindNew(5);
+    g_batch.active_unit = 1;
+    glBindTexture(GL_TEXTURE_2D, 5);
+    g_batch.active_unit = 0;
+    const int other = BindNew(6);
     EXPECT_TRUE(g_texture_cache[other].in_use);
     EXPECT_TRUE(g_texture_cache[handle].in_use);
     g_batch.active_unit = 1;
-    BindNew(6);
+    BindNew(7);
     EXPECT_FALSE(g_texture_cache[handle].in_use);
+    // Name 0 is an ordinary name.
+    const int zero = BindNew(0);
+    EXPECT_GE(zero, 0);
+    EXPECT_EQ(FindTextureHandle(0), zero);
 }
 
 TEST_F(TextureObjects, EnvironmentWordByModeAndAlpha) {
@@ -158,38 +169,102 @@ TEST_F(TextureObjects, NoBilinearSamplesPointsAndIgnoresFilters) {
     EXPECT_TRUE(g_batch.texture_state_valid);
 }
 
-TEST_F(TextureObjects, DeletingABoundTextureRevertsItsUnitsToTheDefault) {
-    Context(Layout::kW);
-    const int default_handle = FindTextureHandle(0);
-    const int handle = BindNew(7);
-    Image(3);
-    g_batch.active_unit = 1;
-    glBindTexture(GL_TEXTURE_2D, 7);
-    EXPECT_EQ(ferrox::live_textures(), 3);  // the points texture, the source and its copy
-    g_batch.texture_state_valid = true;
-    const GLuint names[2] = {7, 0};
-    glDeleteTextures(2, names);
-    EXPECT_EQ(g_batch.unit_texture[0], default_handle);
-    EXPECT_EQ(g_batch.unit_texture[1], default_handle);
-    EXPECT_FALSE(g_batch.texture_state_valid);
-    EXPECT_EQ(FindTextureHandle(7), -1);
-    EXPECT_FALSE(HandleInUse(handle));
-    EXPECT_EQ(g_texture_cache[handle].state, kTextureEmpty);
-    EXPECT_EQ(ferrox::live_textures(), 1);
-    // Name 0 stays: it cannot be deleted.
-    EXPECT_EQ(FindTextureHandle(0), default_handle);
-    EXPECT_TRUE(ferrox::violations().empty());
+// A deleted texture's units go back to name 0's texture when name 0 has a handle, else to none.
+// Name 0 is deleted as any other name: its handle is free again and its units have none.
+TEST_F(TextureObjects, DeletingABoundTextureSendsItsUnitsToNameZerosTextureOrNone) {
+    struct Case {
+        const char* name;
+        bool zero_bound;  // name 0 bound (given a handle) before
+        GLuint deleted;
+    };
+    const Case cases[] = {
+        {"name 0 never bound", false, 7},
+        {"name 0 bound before", true, 7},
+        {"name 0 itself", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Context(Layout::kW);
+        const int zero = c.zero_bound ? BindNew(0) : -1;
+        const int handle = BindNew(c.deleted);
+        Image(3);
+        g_batch.active_unit = 1;
+        glBindTexture(GL_TEXTURE_2D, c.deleted);
+        g_batch.active_unit = 0;
+        EXPECT_EQ(ferrox::live_textures(), 3);  // the points texture, the source and its copy
+        g_batch.texture_state_valid = true;
+        glDeleteTextures(1, &c.deleted);
+        const int after = c.deleted == 0 ? -1 : zero;
+        EXPECT_EQ(g_batch.unit_texture[0], after);
+        EXPECT_EQ(g_batch.unit_texture[1], after);
+        if (after >= 0) {
+            EXPECT_TRUE(g_texture_cache[after].in_use);
+        }
+        EXPECT_FALSE(g_batch.texture_state_valid);
+        EXPECT_EQ(FindTextureHandle(c.deleted), -1);
+        EXPECT_FALSE(HandleInUse(handle));
+        EXPECT_FALSE(g_texture_cache[handle].in_use);
+        EXPECT_EQ(g_texture_cache[handle].state, kTextureEmpty);
+        EXPECT_EQ(ferrox::live_textures(), 1);
+        EXPECT_EQ(FindTextureHandle(0), after);
+        EXPECT_TRUE(ferrox::violations().empty());
+        ASSERT_EQ(wglDeleteContext(nullptr), TRUE);
+    }
+}
+
+// Parameters are converted to integers toward zero; a value beyond the 32-bit range, or not a
+// number, becomes 0x80000000, an unknown value like any other.
+TEST_F(TextureObjects, ParametersBeyondTheIntegerRangeAreUnknownValues) {
+    Context();
+    BindNew(1);
+    struct Case {
+        float param;
+        const char* logged;  // the value as the unknown-mode line shows it
+        GLenum mode;
+    };
+    const Case cases[] = {
+        {2147483520.0f, "7fffff80", 0x7FFFFF80u},   // the largest float below 2^31
+        {2147483648.0f, "80000000", 0x80000000u},   // 2^31: beyond
+        {-2147483648.0f, "80000000", 0x80000000u},  // -2^31: the smallest integer
+        {-2147483904.0f, "80000000", 0x80000000u},  // the next float below: beyond
+        {-1234.75f, "fffffb2e", 0xFFFFFB2Eu},       // toward zero: -1234
+        {1e20f, "80000000", 0x80000000u},
+        {-1e20f, "80000000", 0x80000000u},
+        {std::numeric_limits<float>::infinity(), "80000000", 0x80000000u},
+        {std::numeric_limits<float>::quiet_NaN(), "80000000", 0x80000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_CLAMP));
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
+        const TextureObject before = g_texture_objects[CurrentTexture()];
+        win32::debug_clear();
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, c.param);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, c.param);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, c.param);
+        EXPECT_EQ(Log(), (std::vector<std::string>{std::string("glTexEnv: Unknown GL_TEXTURE_ENV_MODE ") + c.logged + "\n",
+                                                   "glTexParam: Unknown clamp/wrap state\n"}));
+        EXPECT_EQ(g_texture_env_mode, c.mode);
+        const TextureObject& after = g_texture_objects[CurrentTexture()];
+        EXPECT_EQ(after.wrap_s, before.wrap_s);
+        EXPECT_EQ(after.filter, before.filter);
+        EXPECT_EQ(after.mipmap_off, before.mipmap_off);
+        EXPECT_EQ(after.environment, before.environment);
+    }
 }
 
 TEST_F(TextureObjects, RunningOutOfHandlesEndsTheProcess) {
     Context();
-    // Name 0 holds one handle; 2047 more names take the rest.
-    for (GLuint name = 1; name < 2048; ++name) glBindTexture(GL_TEXTURE_2D, name);
+    // 2048 distinct names take every handle.
+    for (GLuint name = 1; name <= 2048; ++name) glBindTexture(GL_TEXTURE_2D, name);
     EXPECT_FALSE(Logged("RUN OUT OF TEXTURE HANDLES"));
+    EXPECT_GE(CurrentTexture(), 0);
+    EXPECT_EQ(CurrentTexture(), FindTextureHandle(2048));
+    // The 2049th, name 0 as any other, ends the process.
     EXPECT_EXIT(
         {
             win32::debug_echo(true);
-            glBindTexture(GL_TEXTURE_2D, 2048);
+            glBindTexture(GL_TEXTURE_2D, 0);
         },
         testing::ExitedWithCode(1), "RUN OUT OF TEXTURE HANDLES");
 }
