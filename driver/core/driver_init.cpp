@@ -31,10 +31,12 @@ void* field_address(SharedDriverData* sd, Field) {
 // The command buffer must exist, since every writer goes through it, and hold at least three
 // chunks: with two, a reset with nothing pending moves to the chunk the idle engine last worked
 // on, whose number the engine keeps showing, and the reset would wait for ever for it to leave.
+// It must also have its selector: the display driver takes over and numbers the chunks only of a
+// buffer handed over with one, so without it every chunk number and position stays 0.
 bool command_buffer_usable(SharedDriverData* sd) {
     CmdBufState* cb = sdd::CmdBuf.get(sd);
     if (!cb || !cbs::LockByte.get(cb)) return false;
-    return cbs::BufferBase.get(cb) != 0 && cbs::BufferSize.get(cb) >= 3 * kChunkBytes;
+    return cbs::BufferBase.get(cb) != 0 && cbs::Selector.get(cb) != 0 && cbs::BufferSize.get(cb) >= 3 * kChunkBytes;
 }
 
 // Every slot by name: each slot's type admits only its own callback.

@@ -187,6 +187,26 @@ TEST_F(DriverFixture, DriverInitRefusesARecordWithoutAUsableCommandBuffer) {
     }
 }
 
+// Vexdrel hands over size and address with selector 0 when it could not make the buffer's
+// selector; the display driver then never takes the buffer over (no chunk headers, positions or
+// limit), so the buffer cannot be used and the record is refused as one without a buffer.
+TEST_F(DriverFixture, DriverInitRefusesACommandBufferHandedOverWithoutASelector) {
+    for (std::uint16_t selector : {std::uint16_t{0}, std::uint16_t{0x01A7}}) {
+        SCOPED_TRACE(selector);
+        setup.command_buffer_selector = selector;
+        const DWORD r = Start();
+        if (selector == 0) {
+            EXPECT_EQ(r, 0u);
+            EXPECT_EQ(sdd::RecordSize.get(sd), 0u);  // nothing written
+            EXPECT_EQ(GlobalDriverData, nullptr);
+            EXPECT_TRUE(chip::port_words().empty());
+        } else {
+            EXPECT_EQ(r, fn(sd));
+            EXPECT_EQ(GlobalDriverData, sd);
+        }
+    }
+}
+
 TEST_F(DriverFixture, ASecondDriverInitResetsTheLibraryPartsAndKeepsTheDisplayDriversFields) {
     ASSERT_NE(Start(), 0u);
     FlipTagQueue[7] = 99;
