@@ -18,12 +18,14 @@ bool QueryRegValue(HKEY root, const char* path, const char* name, void* buffer, 
 bool QueryRegText(HKEY root, const char* path, const char* name, RegText* out) {
     std::memset(out->text, 0, sizeof out->text);
     DWORD n = 0;
-    if (!QueryRegValue(root, path, name, out->text, kRegTextBytes, &n)) {
-        std::memset(out->text, 0, sizeof out->text);
-        return false;
+    if (QueryRegValue(root, path, name, out->text, kRegTextBytes, &n)) {
+        out->text[n] = '\0';  // the value may be stored without its terminating zero
+        // Ten characters without their zero fill the buffer: a longer text cut short, absent
+        // like any longer value.
+        if (std::strlen(out->text) < kRegTextBytes) return true;
     }
-    out->text[n] = '\0';  // the value may be stored without its terminating zero
-    return true;
+    std::memset(out->text, 0, sizeof out->text);
+    return false;
 }
 
 bool TextEqualsNoCase(const char* a, const char* b) {
