@@ -12,6 +12,9 @@ struct RegText {
     char text[kRegTextBytes + 1];  // always zero-terminated at the length read
 };
 
+// Opens the key for reading, queries one value and closes the key: the registry's answer, which
+// is ERROR_FILE_NOT_FOUND when the key or the value does not exist.
+LONG QueryRegValueStatus(HKEY root, const char* path, const char* name, DWORD* type, void* buffer, DWORD* size);
 // True when the value exists and fits `size` bytes; `*got` receives the bytes read.
 bool QueryRegValue(HKEY root, const char* path, const char* name, void* buffer, DWORD size, DWORD* got);
 // True when the value exists, fits the text buffer and holds at most 9 characters; `out` is then
