@@ -86,6 +86,22 @@ TEST_F(SchemesTest, TheSchemesSwitchesAreApplied) {
     EXPECT_EQ(sdd::DriverOptions.get(sd) & (opt::Vsync | opt::ATB), opt::Vsync);
 }
 
+// A scheme without the two settings leaves each at the value its record starts from: the
+// vertical blank as the registry option left DriverOptions bit 0, the fog table on.
+TEST_F(SchemesTest, ASchemeWithoutTheTwoSettingsKeepsTheirStartingValues) {
+    for (const bool vsync_option : {false, true}) {
+        SCOPED_TRACE(vsync_option);
+        win32::registry_reset();
+        if (!vsync_option) win32::registry_set_string(HKEY_LOCAL_MACHINE, kVsyncKey, "Current Setting", "0");
+        Scheme("DEMO", "C:\\GAMES\\DEMO.EXE", {{"TEXHEAP", 3}});
+        FogTableFlag = 0;
+        ASSERT_NE(Start(), 0u);
+        EXPECT_EQ((sdd::DriverOptions.get(sd) & opt::Vsync) != 0, vsync_option);
+        EXPECT_EQ(FogTableFlag, 1u);
+        EXPECT_EQ(Dword(kSchemes + "DEMO\\settings", "Vsync"), -1);  // the scheme is not written
+    }
+}
+
 TEST_F(SchemesTest, ProgramsSharingANameGetNumberedSchemes) {
     ASSERT_NE(Start(), 0u);
     win32::process_set(0x1000, "D:\\OTHER\\DEMO.EXE");
