@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "driver/core/registry_values.h"
+
 namespace {
 
 constexpr int kDriverQueryEscape = 0x8000;
@@ -69,15 +71,28 @@ void module_facts(DWORD process_id, HMODULE ddraw, bool* has_ddraw, bool* is_hel
     CloseHandle(snapshot);
 }
 
+// Who owns a scheme candidate, by its Path value.
+enum class Candidate { Free, Program, Taken };
+
+// Only a candidate without Path is free. A Path is read whole (a program path has at most 259
+// characters); one that cannot be read, or is no text, belongs to some other program as surely as
+// a different path does, and that program's scheme must not be written over.
+Candidate candidate_owner(const char* key_path, const char* program) {
+    char stored[kMaxPathChars + 1] = {};
+    DWORD size = kMaxPathChars;
+    DWORD type = REG_NONE;
+    const LONG r = QueryRegValueStatus(HKEY_LOCAL_MACHINE, key_path, "Path", &type, stored, &size);
+    if (r == ERROR_FILE_NOT_FOUND) return Candidate::Free;
+    if (r != ERROR_SUCCESS || type != REG_SZ || size > kMaxPathChars) return Candidate::Taken;
+    stored[size] = '\0';  // the value may be stored without its terminating zero
+    return lstrcmpiA(stored, program) == 0 ? Candidate::Program : Candidate::Taken;
+}
+
 }  // namespace
 
 std::uint32_t RegReadValue(HKEY root, const char* path, const char* name, DWORD type, void* data, DWORD* size) {
-    HKEY key;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != 0) return 0;
     DWORD got_type = REG_NONE;
-    const LONG r = RegQueryValueExA(key, name, nullptr, &got_type, static_cast<LPBYTE>(data), size);
-    RegCloseKey(key);
-    return r == 0 && got_type == type ? 1 : 0;
+    return QueryRegValueStatus(root, path, name, &got_type, data, size) == ERROR_SUCCESS && got_type == type ? 1 : 0;
 }
 
 std::uint32_t RegWriteValue(HKEY root, const char* path, const char* name, DWORD type, const void* data, DWORD size) {
@@ -161,14 +176,9 @@ std::uint32_t OpenAppScheme(char* out) {
     for (int i = 0; i < 10; ++i) {
         Bounded k{key, kSchemeKeyChars};
         if (!k.add(driver_path).add(kSchemesFolder).add(name).add(kSuffixes[i]).ok) return 0;
-        char stored[kMaxPathChars] = {};
-        DWORD size = kMaxPathChars - 1;
-        if (RegReadValue(HKEY_LOCAL_MACHINE, key, "Path", REG_SZ, stored, &size)) {
-            stored[kMaxPathChars - 1] = '\0';
-            if (lstrcmpiA(stored, program) == 0) return Bounded{out, kSchemeKeyChars}.add(key).add(kSettingsKey).ok;
-        } else if (free_candidate < 0 && i < 9) {
-            free_candidate = i;
-        }
+        const Candidate owner = candidate_owner(key, program);
+        if (owner == Candidate::Program) return Bounded{out, kSchemeKeyChars}.add(key).add(kSettingsKey).ok;
+        if (owner == Candidate::Free && free_candidate < 0 && i < 9) free_candidate = i;
     }
     Bounded k{key, kSchemeKeyChars};
     k.add(driver_path).add(kSchemesFolder).add(name).add(kSuffixes[free_candidate < 0 ? 9 : free_candidate]);

@@ -14,6 +14,13 @@ namespace {
 constexpr std::uint32_t kShadowLevelMask = 0x1FFFF0;
 constexpr std::uint32_t kRegisterLevelMask = 0x1FFFFF;
 
+// The room a wait asks for: `words` plus its spare words, but never more than an empty FIFO has
+// below the threshold (T - 1), so a wait for more ends when the FIFO is empty instead of never.
+std::uint32_t room_below_threshold(std::uint32_t words, std::uint32_t spare) {
+    const std::uint64_t room = std::uint64_t{words} + spare;
+    return room < FifoThreshold ? static_cast<std::uint32_t>(room) : FifoThreshold - 1;
+}
+
 std::uint32_t shadow_level(SharedDriverData* sd) { return ReadStatusShadow(sd, ShadowEngineStatus) & kShadowLevelMask; }
 std::uint32_t register_level(SharedDriverData* sd) {
     return ReadMmio(sd, regblock::EngineStatus) & kRegisterLevelMask;
@@ -53,8 +60,9 @@ void FlowControlWait(SharedDriverData* sd, std::uint32_t n) {
         }
         return;
     }
+    const std::uint32_t room = room_below_threshold(n, 0);
     std::uint32_t level = sdd::FifoLevel.get(sd);
-    while (level + n >= FifoThreshold) {
+    while (std::uint64_t{level} + room >= FifoThreshold) {
         level = register_level(sd);
         sdd::FifoLevel.put(sd, level);
     }
@@ -65,11 +73,13 @@ void FlowControlWait(SharedDriverData* sd, std::uint32_t n) {
 void WaitForFifoSpace(std::uint32_t n) {
     SharedDriverData* sd = GlobalDriverData;
     if ((sdd::DriverOptions.get(sd) & opt::MCZqUSEMMIO) || sdd::StatusShadow.get(sd) == 0) {
-        while (register_level(sd) + n + 30 >= FifoThreshold) SpinDelay(10);
+        const std::uint32_t room = room_below_threshold(n, 30);
+        while (std::uint64_t{register_level(sd)} + room >= FifoThreshold) SpinDelay(10);
         return;
     }
+    const std::uint32_t room = room_below_threshold(n, 10);
     if (shadow_level(sd) >= FifoThreshold) WriteEventTagToPort(sd);
-    while (shadow_level(sd) + n + 10 >= FifoThreshold) {
+    while (std::uint64_t{shadow_level(sd)} + room >= FifoThreshold) {
     }
 }
 

@@ -31,10 +31,16 @@ void* field_address(SharedDriverData* sd, Field) {
 // The command buffer must exist, since every writer goes through it, and hold at least three
 // chunks: with two, a reset with nothing pending moves to the chunk the idle engine last worked
 // on, whose number the engine keeps showing, and the reset would wait for ever for it to leave.
+// It must also have its selector: the display driver takes over and numbers the chunks only of a
+// buffer handed over with one, so without it every chunk number and position stays 0.
 bool command_buffer_usable(SharedDriverData* sd) {
     CmdBufState* cb = sdd::CmdBuf.get(sd);
     if (!cb || !cbs::LockByte.get(cb)) return false;
-    return cbs::BufferBase.get(cb) != 0 && cbs::BufferSize.get(cb) >= 3 * kChunkBytes;
+    return cbs::BufferBase.get(cb) != 0 && cbs::Selector.get(cb) != 0 && cbs::BufferSize.get(cb) >= 3 * kChunkBytes;
+}
+
+std::uint32_t fifo_threshold(SharedDriverData* sd) {
+    return (sdd::FifoSize1.get(sd) >> 1) + (sdd::FifoSize2.get(sd) >> 1);
 }
 
 // Every slot by name: each slot's type admits only its own callback.
@@ -95,7 +101,8 @@ extern "C" DWORD WINAPI DriverInit(DWORD segmented) {
     auto* sd = static_cast<SharedDriverData*>(MapSL(segmented));
     FramePacingClearHistory();
     // A record that cannot be used leaves the record of the processes already bound in place.
-    if (!sd || !command_buffer_usable(sd)) return 0;
+    // A threshold of 0 is never met: no FIFO level is below it, so every wait for room would spin.
+    if (!sd || !command_buffer_usable(sd) || fifo_threshold(sd) == 0) return 0;
     GlobalDriverData = sd;
 
     sdd::RecordSize.put(sd, sizeof(SharedDriverData));
@@ -125,7 +132,7 @@ extern "C" DWORD WINAPI DriverInit(DWORD segmented) {
     std::memset(FlipTagQueue, 0, sizeof FlipTagQueue);
 
     CommandPort = (sdd::DriverOptions.get(sd) & opt::ND) ? sdd::VideoMemoryBase.get(sd) : sdd::CommandPort.get(sd);
-    FifoThreshold = (sdd::FifoSize1.get(sd) >> 1) + (sdd::FifoSize2.get(sd) >> 1);
+    FifoThreshold = fifo_threshold(sd);
     read_first_fifo_level(sd);
 
     sdd::AntiAliasActive.put(sd, 0);

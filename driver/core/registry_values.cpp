@@ -4,13 +4,18 @@
 #include <cmath>
 #include <cstring>
 
-bool QueryRegValue(HKEY root, const char* path, const char* name, void* buffer, DWORD size, DWORD* got) {
+LONG QueryRegValueStatus(HKEY root, const char* path, const char* name, DWORD* type, void* buffer, DWORD* size) {
     HKEY key;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    DWORD n = size;
-    const LONG rc = RegQueryValueExA(key, name, nullptr, nullptr, static_cast<LPBYTE>(buffer), &n);
+    const LONG opened = RegOpenKeyExA(root, path, 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) return opened;
+    const LONG rc = RegQueryValueExA(key, name, nullptr, type, static_cast<LPBYTE>(buffer), size);
     RegCloseKey(key);
-    if (rc != ERROR_SUCCESS || n > size) return false;
+    return rc;
+}
+
+bool QueryRegValue(HKEY root, const char* path, const char* name, void* buffer, DWORD size, DWORD* got) {
+    DWORD n = size;
+    if (QueryRegValueStatus(root, path, name, nullptr, buffer, &n) != ERROR_SUCCESS || n > size) return false;
     if (got) *got = n;
     return true;
 }
@@ -18,12 +23,14 @@ bool QueryRegValue(HKEY root, const char* path, const char* name, void* buffer, 
 bool QueryRegText(HKEY root, const char* path, const char* name, RegText* out) {
     std::memset(out->text, 0, sizeof out->text);
     DWORD n = 0;
-    if (!QueryRegValue(root, path, name, out->text, kRegTextBytes, &n)) {
-        std::memset(out->text, 0, sizeof out->text);
-        return false;
+    if (QueryRegValue(root, path, name, out->text, kRegTextBytes, &n)) {
+        out->text[n] = '\0';  // the value may be stored without its terminating zero
+        // Ten characters without their zero fill the buffer: a longer text cut short, absent
+        // like any longer value.
+        if (std::strlen(out->text) < kRegTextBytes) return true;
     }
-    out->text[n] = '\0';  // the value may be stored without its terminating zero
-    return true;
+    std::memset(out->text, 0, sizeof out->text);
+    return false;
 }
 
 bool TextEqualsNoCase(const char* a, const char* b) {

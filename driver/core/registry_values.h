@@ -5,15 +5,20 @@
 
 #include "platform/win32/win32.h"
 
-// Text switches and numbers are read into a 10-byte buffer; longer values count as absent.
+// Text switches and numbers are read into a 10-byte buffer; texts of more than 9 characters
+// count as absent.
 constexpr DWORD kRegTextBytes = 10;
 struct RegText {
     char text[kRegTextBytes + 1];  // always zero-terminated at the length read
 };
 
+// Opens the key for reading, queries one value and closes the key: the registry's answer, which
+// is ERROR_FILE_NOT_FOUND when the key or the value does not exist.
+LONG QueryRegValueStatus(HKEY root, const char* path, const char* name, DWORD* type, void* buffer, DWORD* size);
 // True when the value exists and fits `size` bytes; `*got` receives the bytes read.
 bool QueryRegValue(HKEY root, const char* path, const char* name, void* buffer, DWORD size, DWORD* got);
-// True when the value exists and fits the text buffer; `out` is then terminated at its length.
+// True when the value exists, fits the text buffer and holds at most 9 characters; `out` is then
+// terminated at its length.
 bool QueryRegText(HKEY root, const char* path, const char* name, RegText* out);
 // Case-insensitive comparison of ASCII text.
 bool TextEqualsNoCase(const char* a, const char* b);

@@ -1,15 +1,19 @@
 // Fuzz target: Pallix's registry options, read by ReadDriverOptions directly and through DriverInit,
-// with arbitrary values (any type, any bytes, any length) under the names the driver reads.
+// with arbitrary values (any type, any bytes, any length) under the names the driver reads,
+// among them the running program's scheme candidates (their Path and two settings).
 //
 // Input: entries of u8 name (an index into the table below), u8 type (REG_SZ, REG_BINARY,
 // REG_DWORD, REG_NONE by its low two bits), u8 length (mod 24), then that many bytes of data.
 //
 // Rules: AVCT stays within 0..31, QF within 2..200, PS at least 2 (as a signed number); bit 9 is
 // clear, FD's bit always set; ATB is off while vertical blank is on, AA off while VO is on; the
-// oversample factor is 2 or 4 (2 after DriverInit); every key opened is closed again.
+// oversample factor is 2 or 4 (2 after DriverInit); a scheme's Path that was there before
+// DriverInit is still there unchanged (a candidate with a Path is never written over); every key
+// opened is closed again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "common/reset.h"
@@ -28,6 +32,11 @@ struct ValueName {
     const char* name;
 };
 const char kSettings[] = "Display\\Settings";
+// The display driver's registry path, as its stand-in answers it, and the running program's
+// (C:\GAMES\DEMO.EXE) first two scheme candidates.
+const std::string kSchemes = display16::Setup{}.registry_path + "\\schemes99\\";
+const std::string kSchemePaths[] = {kSchemes + "DEMO", kSchemes + "DEMO2"};
+const std::string kSchemeDemoSettings = kSchemes + "DEMO\\settings";
 const ValueName kNames[] = {
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarnwell\\Korv\\Options\\Wait for Vertical Blank", "Current Setting"},
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Zq\\ZqCOLOR", "YUVColorAdjust"},
@@ -53,6 +62,10 @@ const ValueName kNames[] = {
     {HKEY_CURRENT_CONFIG, kSettings, "OS"},  {HKEY_CURRENT_CONFIG, kSettings, "OSX"},
     {HKEY_CURRENT_CONFIG, kSettings, "TSL"}, {HKEY_CURRENT_CONFIG, kSettings, "TFM"},
     {HKEY_CURRENT_CONFIG, kSettings, "FOURCCZQTC"},
+    {HKEY_LOCAL_MACHINE, kSchemePaths[0].c_str(), "Path"},
+    {HKEY_LOCAL_MACHINE, kSchemePaths[1].c_str(), "Path"},
+    {HKEY_LOCAL_MACHINE, kSchemeDemoSettings.c_str(), "Vsync"},
+    {HKEY_LOCAL_MACHINE, kSchemeDemoSettings.c_str(), "FOGTABLEENABLE"},
 };
 constexpr std::size_t kNameCount = sizeof kNames / sizeof kNames[0];
 const DWORD kTypes[] = {REG_SZ, REG_BINARY, REG_DWORD, REG_NONE};
@@ -106,10 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zq::reset_libraries();
     SeedRegistry({data, size});
     display16::Setup setup;
+    win32::RegValue paths[2];
+    bool had_path[2];
+    for (int i = 0; i < 2; ++i) had_path[i] = win32::registry_get(HKEY_LOCAL_MACHINE, kSchemePaths[i], "Path", &paths[i]);
     display16::start(setup);
     DllEntry(nullptr, DLL_PROCESS_ATTACH, nullptr);
     if (DriverInit(display16::record_16_16()) == 0) Broken("DriverInit refused");
     CheckLimits(display16::record(), true);
+    for (int i = 0; i < 2; ++i) {
+        win32::RegValue now;
+        if (had_path[i] && (!win32::registry_get(HKEY_LOCAL_MACHINE, kSchemePaths[i], "Path", &now) ||
+                            now.type != paths[i].type || now.data != paths[i].data))
+            Broken("a scheme's Path written over");
+    }
     DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
     display16::stop();
     return 0;

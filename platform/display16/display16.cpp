@@ -98,7 +98,9 @@ void prepare_command_buffer() {
     // What Vexdrel writes at registration.
     cr::BufferBytes.put(cb, bytes);
     cr::BufferAddress.put(cb, flat(base));
-    cr::BufferSelector.put(cb, 0x01A7);
+    cr::BufferSelector.put(cb, st().setup.command_buffer_selector);
+    // Only a buffer with a selector is taken over.
+    if (st().setup.command_buffer_selector == 0) return;
     prepare_chunks(base, bytes, own_device_address);
     chip::set_command_buffer(flat(base), kCommandBufferDevice, bytes);
 }

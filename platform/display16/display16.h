@@ -30,6 +30,10 @@ struct Setup {
     bool status_shadow_mode = true;            // HardwareFlags bit 4
     bool has_status_shadow = true;             // +0x01C non-zero
     std::uint32_t command_buffer_bytes = 1u << 20;  // 0: Vexdrel gave none
+    // The buffer's selector as Vexdrel hands it over; 0 (no selector could be made): the driver
+    // receives size and address but does not take the buffer over (no chunk headers, positions
+    // or limit).
+    std::uint16_t command_buffer_selector = 0x01A7;
     std::uint32_t hardware_flags = 0;          // further HardwareFlags bits
     std::uint32_t fifo_size1 = 0x2000, fifo_size2 = 0x2000;
     std::uint32_t width = 640, height = 480, bits_per_pixel = 16;

@@ -187,6 +187,26 @@ TEST_F(DriverFixture, DriverInitRefusesARecordWithoutAUsableCommandBuffer) {
     }
 }
 
+// Vexdrel hands over size and address with selector 0 when it could not make the buffer's
+// selector; the display driver then never takes the buffer over (no chunk headers, positions or
+// limit), so the buffer cannot be used and the record is refused as one without a buffer.
+TEST_F(DriverFixture, DriverInitRefusesACommandBufferHandedOverWithoutASelector) {
+    for (std::uint16_t selector : {std::uint16_t{0}, std::uint16_t{0x01A7}}) {
+        SCOPED_TRACE(selector);
+        setup.command_buffer_selector = selector;
+        const DWORD r = Start();
+        if (selector == 0) {
+            EXPECT_EQ(r, 0u);
+            EXPECT_EQ(sdd::RecordSize.get(sd), 0u);  // nothing written
+            EXPECT_EQ(GlobalDriverData, nullptr);
+            EXPECT_TRUE(chip::port_words().empty());
+        } else {
+            EXPECT_EQ(r, fn(sd));
+            EXPECT_EQ(GlobalDriverData, sd);
+        }
+    }
+}
+
 TEST_F(DriverFixture, ASecondDriverInitResetsTheLibraryPartsAndKeepsTheDisplayDriversFields) {
     ASSERT_NE(Start(), 0u);
     FlipTagQueue[7] = 99;
@@ -299,11 +319,34 @@ TEST_F(DriverFixture, FifoThresholdIsHalfOfEachFifoSize) {
     const struct {
         std::uint32_t size1, size2, threshold;
     } cases[] = {{0x2000, 0x2000, 0x2000}, {0x2001, 0x2001, 0x2000}, {0x2003, 0x2001, 0x2001},
-                 {0x1000, 0x3000, 0x2000}, {0x0001, 0x0001, 0x0000}};
+                 {0x1000, 0x3000, 0x2000}, {0x0001, 0x0003, 0x0001}, {0x0002, 0x0001, 0x0001}};
     for (const auto& c : cases) {
         setup.fifo_size1 = c.size1;
         setup.fifo_size2 = c.size2;
         ASSERT_NE(Start(), 0u);
         EXPECT_EQ(FifoThreshold, c.threshold) << std::hex << c.size1 << " " << c.size2;
+    }
+}
+
+// Sizes that halve to a threshold of 0 are refused: no FIFO level is ever below 0, so every
+// wait for room would spin for ever. The threshold and command port of the record already bound
+// stay in force.
+TEST_F(DriverFixture, DriverInitRefusesFifoSizesThatGiveAThresholdOfZero) {
+    ASSERT_NE(Start(), 0u);
+    SharedDriverData* bound = GlobalDriverData;
+    ASSERT_EQ(FifoThreshold, 0x2000u);
+    const struct {
+        std::uint32_t size1, size2;
+    } refused[] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.size1 << " " << c.size2);
+        setup.fifo_size1 = c.size1;
+        setup.fifo_size2 = c.size2;
+        display16::start(setup);
+        EXPECT_EQ(DriverInit(display16::record_16_16()), 0u);
+        EXPECT_EQ(sdd::RecordSize.get(display16::record()), 0u);  // nothing written
+        EXPECT_EQ(GlobalDriverData, bound);
+        EXPECT_EQ(FifoThreshold, 0x2000u);
+        EXPECT_TRUE(chip::port_words().empty());
     }
 }

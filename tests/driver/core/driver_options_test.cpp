@@ -87,6 +87,16 @@ TEST_F(DriverFixture, RegistryOptionsFollowTheirRulesAndQuirks) {
         {"a value stored without its terminating zero",
          [] { win32::registry_set(HKEY_CURRENT_CONFIG, kSettings, "NF", REG_SZ, {'O', 'N'}); },
          [](SharedDriverData* s) { EXPECT_TRUE(sdd::DriverOptions.get(s) & bits::NF); }},
+        {"without terminating zeros, nine characters read and ten count as missing",
+         [] {
+             const std::string nine = "123456789", ten = "1234567890";
+             win32::registry_set(HKEY_CURRENT_CONFIG, kSettings, "TM", REG_SZ, {nine.begin(), nine.end()});
+             win32::registry_set(HKEY_CURRENT_CONFIG, kSettings, "FRCT", REG_SZ, {ten.begin(), ten.end()});
+         },
+         [](SharedDriverData* s) {
+             EXPECT_EQ(sdd::Tm.get(s), 123456789u);
+             EXPECT_EQ(sdd::Frct.get(s), 900u);
+         }},
         {"FD off still leaves bit 16; switches that are on turn off", [] { text("FD", "OFF"), text("WE", "off"), text("GBCLIP", "OFF"); },
          [](SharedDriverData* s) { EXPECT_EQ(sdd::DriverOptions.get(s), kDefault & ~(bits::WE | bits::GBCLIP)); }},
         {"IDCTOS has no effect of its own", [] { text("IDCTOS", "ON"); },

@@ -122,3 +122,45 @@ TEST_F(FlowControl, MotionCompensationWaitWithoutAStatusShadowReadsTheStatusRegi
     EXPECT_EQ(chip::fifo_level(), T - n - 31);
     EXPECT_EQ(tags_sent(), 0u);  // a tag would only move a shadow that is not there
 }
+
+// A wait for more words than an empty FIFO leaves below the threshold (T - 1 with the margin of
+// its kind) waits for the FIFO to empty instead of for ever. Each kind is taken on both sides of
+// that boundary, and at a threshold of 16 (FIFO sizes 16 and 16), where even the overlay flip's
+// 20 words and the motion-compensation margins are too many. The FIFO starts at 40 words and
+// drains one word per status read; a wait that never ends runs out of the poll budget.
+TEST_F(FlowControl, AWaitForMoreWordsThanTheThresholdCanFreeWaitsForAnEmptyFifo) {
+    enum Kind { Flow, McRegister, McShadow };
+    const struct {
+        Kind kind;
+        std::uint32_t fifo_size, n;
+        std::uint32_t stops_at;
+    } cases[] = {
+        {Flow, 0x2000, T - 1, 0},           // level + n < T first at level 0
+        {Flow, 0x2000, T, 0},               // never below T: waits for an empty FIFO
+        {Flow, 16, 20, 0},                  // the overlay flip's 20 words, T = 16
+        {McRegister, 0x2000, T - 31, 0},    // level + n + 30 < T first at level 0
+        {McRegister, 0x2000, T - 30, 0},
+        {McRegister, 16, 0, 0},             // 30 spare words alone pass T = 16
+        {McShadow, 0x2000, T - 11, 15},     // masked level + n + 10 < T first at masked level 0
+        {McShadow, 0x2000, T - 10, 15},
+        {McShadow, 16, 6, 15},              // 6 + 10 = T = 16
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << std::hex << c.fifo_size << " n " << c.n);
+        setup.fifo_size1 = setup.fifo_size2 = c.fifo_size;
+        setup.status_shadow_mode = c.kind != Flow;
+        ASSERT_NE(Start(), 0u);
+        ASSERT_EQ(FifoThreshold, c.fifo_size);
+        if (c.kind == McRegister) sdd::DriverOptions.set_bits(sd, opt::MCZqUSEMMIO);
+        chip::set_fifo_level(40, 1);
+        sdd::FifoLevel.put(sd, 40);
+        win32::poll_set_budget(10000);
+        if (c.kind == Flow) {
+            FlowControlWait(sd, c.n);
+            EXPECT_EQ(sdd::FifoLevel.get(sd), 0u);
+        } else {
+            WaitForFifoSpace(c.n);
+        }
+        EXPECT_EQ(chip::fifo_level(), c.stops_at);
+    }
+}

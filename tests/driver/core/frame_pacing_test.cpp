@@ -60,6 +60,24 @@ TEST_F(Pacer, SwitchesOnAtFrame151AndOffAtTheFlipThatFinds152) {
     EXPECT_FALSE(on());
 }
 
+TEST_F(Pacer, ContextCreationStartsTheModeAfresh) {
+    // As a paced run with the hidden switch left it.
+    BeginDirect3D();
+    sdd::PacingWord.put(sd, 1);
+    sdd::FlipQueueDepth.put(sd, 50);
+    Pacing.shortcut = 1;
+    Pacing.frame_count = 100;
+    context.head.pacing_flags = 1;
+    EXPECT_EQ(FramePacingInit(&context, 6), 0u);
+    EXPECT_FALSE(on());
+    EXPECT_EQ(sdd::FlipQueueDepth.get(sd), 4u);
+    EXPECT_EQ(Pacing.shortcut, 0u);
+    EXPECT_EQ(Pacing.frame_count, 0u);
+    EXPECT_EQ(Pacing.context, &context);
+    EXPECT_EQ(Pacing.flags, 6u);
+    EXPECT_EQ(context.head.pacing_flags, 0u);
+}
+
 TEST_F(Pacer, BrokenAlternationKeepsTheModeOff) {
     BeginDirect3D();
     for (int i = 0; i < 400; ++i) {

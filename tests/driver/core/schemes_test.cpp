@@ -3,6 +3,7 @@
 // exclusive mode.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "driver/core/core_callbacks.h"
 #include "driver/core/driver_options.h"
 #include "platform/ddraw/driver_info.h"
+#include "platform/fault/control.h"
 #include "platform/win32/control_system.h"
 #include "tests/driver/core/driver_fixture.h"
 
@@ -84,6 +86,22 @@ TEST_F(SchemesTest, TheSchemesSwitchesAreApplied) {
     EXPECT_EQ(sdd::DriverOptions.get(sd) & (opt::Vsync | opt::ATB), opt::Vsync);
 }
 
+// A scheme without the two settings leaves each at the value its record starts from: the
+// vertical blank as the registry option left DriverOptions bit 0, the fog table on.
+TEST_F(SchemesTest, ASchemeWithoutTheTwoSettingsKeepsTheirStartingValues) {
+    for (const bool vsync_option : {false, true}) {
+        SCOPED_TRACE(vsync_option);
+        win32::registry_reset();
+        if (!vsync_option) win32::registry_set_string(HKEY_LOCAL_MACHINE, kVsyncKey, "Current Setting", "0");
+        Scheme("DEMO", "C:\\GAMES\\DEMO.EXE", {{"TEXHEAP", 3}});
+        FogTableFlag = 0;
+        ASSERT_NE(Start(), 0u);
+        EXPECT_EQ((sdd::DriverOptions.get(sd) & opt::Vsync) != 0, vsync_option);
+        EXPECT_EQ(FogTableFlag, 1u);
+        EXPECT_EQ(Dword(kSchemes + "DEMO\\settings", "Vsync"), -1);  // the scheme is not written
+    }
+}
+
 TEST_F(SchemesTest, ProgramsSharingANameGetNumberedSchemes) {
     ASSERT_NE(Start(), 0u);
     win32::process_set(0x1000, "D:\\OTHER\\DEMO.EXE");
@@ -104,6 +122,76 @@ TEST_F(SchemesTest, ProgramsSharingANameGetNumberedSchemes) {
     Scheme("DEMO0", "F:\\TENTH\\DEMO.EXE", {{"Vsync", 0}});
     LoadAppSettings(sd);
     EXPECT_FALSE(sdd::DriverOptions.get(sd) & opt::Vsync);
+}
+
+// A full path of 259 characters, the longest a program path can be, is read back whole: the
+// program finds its scheme and keeps the user's settings.
+TEST_F(SchemesTest, AProgramWithTheLongestPathFindsItsScheme) {
+    const std::string path = "C:\\" + std::string(259 - 12, 'D') + "\\DEMO.EXE";
+    ASSERT_EQ(path.size(), 259u);
+    win32::process_set(0x1000, path);
+    Scheme("DEMO", path, {{"Vsync", 0}});
+    ASSERT_NE(Start(), 0u);
+    EXPECT_FALSE(sdd::DriverOptions.get(sd) & opt::Vsync);
+    EXPECT_EQ(Dword(kSchemes + "DEMO\\settings", "Vsync"), 0);
+    EXPECT_EQ(Text(kSchemes + "DEMO", "profileName"), "<none>");  // not written again
+    EXPECT_EQ(win32::registry_subkeys(HKEY_LOCAL_MACHINE, display16::Setup{}.registry_path + "\\schemes99"),
+              (std::vector<std::string>{"DEMO"}));
+}
+
+// Only a candidate whose Path does not exist is free. One whose Path exists but cannot be read
+// (too long for any program path, of another type, or refused) belongs to some other program:
+// it is left as it is, and the program's scheme is made under the next name.
+TEST_F(SchemesTest, ACandidateWhosePathCannotBeReadIsTaken) {
+    const std::string longer = "C:\\" + std::string(300, 'L') + "\\DEMO.EXE";
+    const struct {
+        const char* what;
+        std::function<void()> seed;
+        const char* refuse;  // a registry call refused once, from OpenAppScheme's first call on
+    } cases[] = {
+        {"a Path longer than any program path",
+         [&] { win32::registry_set_string(HKEY_LOCAL_MACHINE, kSchemes + "DEMO", "Path", longer); }, nullptr},
+        {"a Path that is not text",
+         [] {
+             win32::registry_set(HKEY_LOCAL_MACHINE, kSchemes + "DEMO", "Path", REG_BINARY,
+                                 {'C', ':', '\\', 'X', '.', 'E', 'X', 'E', 0});
+         },
+         nullptr},
+        {"a Path whose query is refused",
+         [] { win32::registry_set_string(HKEY_LOCAL_MACHINE, kSchemes + "DEMO", "Path", "C:\\GAMES\\DEMO.EXE"); },
+         "RegQueryValueExA"},
+        {"a scheme key whose opening is refused",
+         [] { win32::registry_set_string(HKEY_LOCAL_MACHINE, kSchemes + "DEMO", "Path", "C:\\GAMES\\DEMO.EXE"); },
+         "RegOpenKeyExA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        win32::registry_reset();
+        c.seed();
+        win32::registry_set_dword(HKEY_LOCAL_MACHINE, kSchemes + "DEMO\\settings", "Vsync", 0);
+        win32::RegValue before;
+        ASSERT_TRUE(win32::registry_get(HKEY_LOCAL_MACHINE, kSchemes + "DEMO", "Path", &before));
+        ASSERT_NE(Start(), 0u);
+        if (c.refuse) {
+            win32::registry_reset();
+            c.seed();
+            win32::registry_set_dword(HKEY_LOCAL_MACHINE, kSchemes + "DEMO\\settings", "Vsync", 0);
+            fault::fail_call(c.refuse, 0, 1, ERROR_ACCESS_DENIED);
+            char key[kSchemeKeyChars];
+            ASSERT_EQ(OpenAppScheme(key), 1u);
+            EXPECT_EQ(std::string(key), kSchemes + "DEMO2\\settings");
+        }
+        EXPECT_EQ(Text(kSchemes + "DEMO2", "path"), "C:\\GAMES\\DEMO.EXE");
+        EXPECT_EQ(Dword(kSchemes + "DEMO2\\settings", "Vsync"), 1);
+        // The other program's scheme is untouched.
+        EXPECT_EQ(Text(kSchemes + "DEMO", "profileName"), "<none>");
+        EXPECT_EQ(Dword(kSchemes + "DEMO\\settings", "Vsync"), 0);
+        win32::RegValue after;
+        ASSERT_TRUE(win32::registry_get(HKEY_LOCAL_MACHINE, kSchemes + "DEMO", "Path", &after));
+        EXPECT_EQ(after.type, before.type);
+        EXPECT_EQ(after.data, before.data);
+        EXPECT_EQ(win32::registry_open_handles(), 0u);
+    }
 }
 
 TEST_F(SchemesTest, TheHelperProcessFindsTheRealProgram) {

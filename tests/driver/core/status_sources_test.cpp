@@ -37,7 +37,7 @@ TEST_F(StatusSources, FifoThresholdIsHalfOfEachFifoSize) {
     // T = (first size >> 1) + (second size >> 1): each half rounds down on its own.
     const struct {
         std::uint32_t size1, size2, threshold;
-    } cases[] = {{0x2000, 0x2000, 0x2000}, {0x101, 0x203, 0x181}, {1, 1, 0}, {3, 0, 1}, {0, 0x41, 0x20}};
+    } cases[] = {{0x2000, 0x2000, 0x2000}, {0x101, 0x203, 0x181}, {1, 2, 1}, {3, 0, 1}, {0, 0x41, 0x20}};
     for (const auto& c : cases) {
         setup.fifo_size1 = c.size1;
         setup.fifo_size2 = c.size2;
