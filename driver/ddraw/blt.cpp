@@ -23,10 +23,12 @@ std::uint32_t rop_of(const DDHAL_BLTDATA* d) { return (d->bltFX.dwROP >> 16) & 0
 bool is_fill(const DDHAL_BLTDATA* d) {
     return !(d->dwFlags & DDBLT_ROP) && (d->dwFlags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL));
 }
-// A ternary raster operation reads the source when its result changes with the source bit.
+// Whether the operation the blit will run reads the source: SRCCOPY on the copy path, else the
+// operation RopBlt takes (dwDDROP with DDBLT_DDROPS, else dwROP, with or without DDBLT_ROP). A
+// ternary raster operation reads the source when its result changes with the source bit.
 bool uses_source(const DDHAL_BLTDATA* d) {
-    if (is_fill(d) || !(d->dwFlags & DDBLT_ROP)) return false;
-    const std::uint32_t rop = rop_of(d);
+    if (is_fill(d)) return false;
+    const std::uint32_t rop = (d->dwFlags & DDBLT_ROP) && rop_of(d) == kRopSrcCopy ? kRopSrcCopy : RopBltOperation(d);
     return (((rop >> 2) ^ rop) & 0x33) != 0;
 }
 

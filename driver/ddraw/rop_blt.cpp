@@ -280,10 +280,14 @@ DWORD SourceRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd) {
     return handled(d);
 }
 
+std::uint32_t RopBltOperation(const DDHAL_BLTDATA* d) {
+    return (((d->dwFlags & DDBLT_DDROPS) ? d->bltFX.dwDDROP : d->bltFX.dwROP) >> 16) & 0xFF;
+}
+
 DWORD RopBlt(DDHAL_BLTDATA* d) {
     SharedDriverData* sd = GetDriverData(d->lpDD);
     if (!sd || !d->lpDDDestSurface || !d->lpDDDestSurface->lpGbl) return answer(d, DDERR_INVALIDPARAMS, DDHAL_DRIVER_HANDLED);
-    const std::uint32_t rop = (((d->dwFlags & DDBLT_DDROPS) ? d->bltFX.dwDDROP : d->bltFX.dwROP) >> 16) & 0xFF;
+    const std::uint32_t rop = RopBltOperation(d);
     const DWORD result = (rop >> 4) != (rop & 0xF) ? SourceRopBlt(d, rop, sd) : SourcelessRopBlt(d, rop, sd);
     release_icd(sd);
     return result;

@@ -356,6 +356,50 @@ TEST_F(BltTest, RequestsAreCheckedFirst) {
     }
 }
 
+// The source rectangle is checked whatever flag chose an operation that reads the source: an
+// 8 x 8 system-memory source (exactly 128 bytes) with rows 8-15 asked for is refused before a
+// byte of it is read, and the destination keeps its pixels.
+TEST_F(BltTest, SourceRectangleIsCheckedWhateverFlagChoseTheOperation) {
+    setup.tiled = false;
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x100000, 128);
+    std::vector<std::uint16_t> pixels(8 * 8, 0x5A5A);
+    DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 8, 8);
+    src->lpGbl->fpVidMem = Flat(pixels.data());
+    src->lpGbl->lPitch = 16;
+    const struct Case {
+        const char* what;
+        DWORD flags;
+        DWORD rop, ddrop;
+        RECTL rd;
+    } cases[] = {
+        {"SRCCOPY from dwDDROP", DDBLT_DDROPS, 0, SRCCOPY, {0, 0, 8, 8}},
+        {"SRCCOPY from dwROP without DDBLT_ROP", 0, SRCCOPY, 0, {0, 0, 8, 8}},
+        {"stretch from dwDDROP", DDBLT_DDROPS, 0, SRCCOPY, {0, 0, 16, 16}},
+        {"SRCINVERT (0x66) from dwDDROP", DDBLT_DDROPS, 0, 0x00660046, {0, 0, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip::clear_commands();
+        DDHAL_BLTDATA d = Copy(src, {0, 8, 8, 16}, dst, c.rd);
+        d.dwFlags = c.flags;
+        d.bltFX.dwROP = c.rop;
+        d.bltFX.dwDDROP = c.ddrop;
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DDERR_INVALIDRECT);
+        EXPECT_TRUE(chip::commands().empty());
+        for (std::uint32_t i = 0; i < 64 * 64; ++i) ASSERT_EQ(Pixels16(dst)[i], 0) << i;
+    }
+    // Inside the source, the same request through dwDDROP copies it.
+    DDHAL_BLTDATA d = Copy(src, {0, 0, 8, 8}, dst, {0, 0, 8, 8});
+    d.dwFlags = DDBLT_DDROPS;
+    d.bltFX.dwROP = 0;
+    d.bltFX.dwDDROP = SRCCOPY;
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    EXPECT_EQ(Pixels16(dst)[7 * 64 + 7], 0x5A5A);
+}
+
 // The busy bit of IcdShareRecord guards the engine against the OpenGL driver (option ICD).
 TEST_F(BltTest, IcdBusyBitRefusesAndIsClearedOnEveryExit) {
     setup.tiled = false;
