@@ -164,6 +164,12 @@ DWORD blt(DDHAL_BLTDATA* d, SharedDriverData* sd) {
 
 }  // namespace
 
+// The line of a tiled surface as the engine steps it: rounded up to 128 bytes above 8 bits per
+// pixel, to 64 bytes (one 8-bit tile of 64 pixels) at 8 bits or fewer.
+std::uint32_t tiled_engine_stride(std::uint32_t bytes, std::uint32_t bpp) {
+    return bpp > 8 ? (bytes + 127) & 0xFF80 : (bytes + 63) & 0xFFC0;
+}
+
 bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
     return sdd::SurfacesTiled.get(sd) == 1 && !HasCaps(dest, DDSCAPS_OVERLAY);
 }
@@ -172,7 +178,7 @@ BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest) {
     BltSurface s{dest, SurfacePixelFormat(dest, sd), 0, 0, SurfaceOffset(dest, sd), TiledForEngine(sd, dest)};
     s.bpp = s.pf.dwRGBBitCount;
     const std::uint32_t bytes = dest->lpGbl->wWidth * s.bpp / 8;
-    if (s.tiled) s.stride = s.bpp > 8 ? (bytes + 127) & 0xFF80 : (bytes + 63) & 0xFFC0;
+    if (s.tiled) s.stride = tiled_engine_stride(bytes, s.bpp);
     else s.stride = static_cast<std::uint32_t>(dest->lpGbl->lPitch) & 0xFFFF;
     return s;
 }
@@ -182,7 +188,7 @@ BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source,
     s.bpp = s.pf.dwRGBBitCount;
     s.tiled = TiledForEngine(sd, dest) && !HasCaps(source, DDSCAPS_TEXTURE);
     const std::uint32_t bytes = source->lpGbl->wWidth * s.bpp / 8;
-    s.stride = s.tiled ? (bytes + 127) & 0xFF80 : static_cast<std::uint32_t>(source->lpGbl->lPitch) & 0xFFFF;
+    s.stride = s.tiled ? tiled_engine_stride(bytes, s.bpp) : static_cast<std::uint32_t>(source->lpGbl->lPitch) & 0xFFFF;
     return s;
 }
 

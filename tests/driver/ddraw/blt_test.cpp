@@ -149,9 +149,9 @@ TEST_F(BltTest, CopyDescriptorsOfTexturesAndOverlays) {
     EXPECT_EQ(cmds[1].args[3], 0x10100200u);
 }
 
-// The strides a copy's descriptors carry, by mode: tiled, the destination's line is rounded up to
-// 128 bytes above 8 bits and to 64 bytes at 8 bits, the source's to 128 bytes at every depth;
-// linear, both keep their pitch. A descriptor is the stride in pixels, bits << 16, the tile code
+// The strides a copy's descriptors carry, by mode: tiled, a line is rounded up to 128 bytes above
+// 8 bits and to 64 bytes (one 8-bit tile) at 8 bits, for source and destination alike; linear,
+// both keep their pitch. A descriptor is the stride in pixels, bits << 16, the tile code
 // (1, 2, 3 for 8, 16, 32 bits) << 24 when tiled, and bit 28.
 TEST_F(BltTest, CopyStridesByMode) {
     const struct Case {
@@ -160,10 +160,10 @@ TEST_F(BltTest, CopyStridesByMode) {
         bool tiled;
         std::uint32_t src_desc, dst_desc;
     } cases[] = {
-        {960, &px::Pal8, true, 0x11080400, 0x110803C0},    // 960 bytes: source 1024, destination 960
+        {960, &px::Pal8, true, 0x110803C0, 0x110803C0},    // 960 bytes: both 960
         {1000, &px::Pal8, true, 0x11080400, 0x11080400},   // 1000: both 1024
         {1024, &px::Pal8, true, 0x11080400, 0x11080400},
-        {1030, &px::Pal8, true, 0x11080480, 0x11080440},   // 1030: source 1152, destination 1088
+        {1030, &px::Pal8, true, 0x11080440, 0x11080440},   // 1030: both 1088
         {640, &px::Rgb565, true, 0x12100280, 0x12100280},  // 1280 bytes: 640 pixels
         {800, &px::Rgb565, true, 0x12100340, 0x12100340},  // 1600 bytes: 1664, 832 pixels
         {800, &px::Rgb888, true, 0x13200320, 0x13200320},  // 3200 bytes: 800 pixels
@@ -527,6 +527,32 @@ TEST_F(BltPixels, FillAndCopiesLeaveThePixels) {
             ASSERT_EQ(At(s, 100 + x, 20 + y, 2), want) << x << "," << y;
         }
     EXPECT_EQ(chip::video_memory_faults(), 0u);
+}
+
+// 8-bit tiled surfaces keep 64 x 32-pixel tiles, (w + 63) / 64 of them a row: a same-size copy
+// between two of them moves every pixel, on the rows below the first tile row too (widths whose
+// count of 64-pixel tiles is odd: 1, 3 and 13 tiles).
+TEST_F(BltPixels, EightBitTiledCopyKeepsEveryPixel) {
+    for (const DWORD w : {64u, 192u, 800u}) {
+        SCOPED_TRACE(w);
+        Begin();
+        DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, w, 64, 0x100000, 8192, &px::Pal8);
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, w, 64, 0x200000, 8192, &px::Pal8);
+        auto byte = [w](DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y) -> std::uint8_t& {
+            return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem))[RefTiledOffset(x, y, w, 8)];
+        };
+        auto pattern = [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 5 + (x >> 8) + y * 11 + 1); };
+        for (std::uint32_t y = 0; y < 64; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) byte(src, x, y) = pattern(x, y);
+        DDHAL_BLTDATA d = Copy(src, {0, 0, LONG(w), 64}, dst, {0, 0, LONG(w), 64});
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < 64; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) wrong += byte(dst, x, y) != pattern(x, y);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(chip::video_memory_faults(), 0u);
+    }
 }
 
 // Beyond the engine (8 x 8 is at most 32), through the tiling window: for each destination row
