@@ -68,7 +68,11 @@ DWORD fill(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
     const std::uint32_t h = static_cast<std::uint32_t>(r.bottom - r.top);
     const std::uint32_t color = d->bltFX.dwFillColor;
     const std::uint32_t descriptor = Cmd2DDescriptor(dst.stride, dst.bpp, dst.tiled);
-    const bool full_screen = w == sdd::ModeWidth.get(sd) && h == sdd::ModeHeight.get(sd);
+    // The linear bands cover whole lines of the surface from its first line: only a rectangle of
+    // the mode's size at (0, 0) of a surface as wide as the mode is exactly those lines.
+    const std::uint32_t mode_w = sdd::ModeWidth.get(sd);
+    const bool full_screen = r.left == 0 && r.top == 0 && w == mode_w && h == sdd::ModeHeight.get(sd) &&
+                             dst.lcl->lpGbl->wWidth == mode_w;
     if (dst.tiled && (sdd::HardwareFlags.get(sd) & hwflag::SplitTiledFills) && full_screen) {
         // Whole 16-line bands in the linear form, then the remaining lines tiled.
         const std::uint32_t stride_pixels = dst.bpp ? dst.stride * 8 / dst.bpp : 0;

@@ -555,6 +555,51 @@ TEST_F(BltPixels, EightBitTiledCopyKeepsEveryPixel) {
     }
 }
 
+// A fill of the mode's size is split into linear bands only where those bands are the rectangle:
+// it starts at (0, 0) on a surface as wide as the mode. Elsewhere (a surface wider than the mode,
+// a rectangle elsewhere, a surface 20 pixels wider within the same 128-byte line) no pixel outside
+// the rectangle changes; the 640 x 480 primary is still split, and filled whole.
+TEST_F(BltPixels, SplitFillStaysInsideItsRectangle) {
+    const struct Case {
+        const char* what;
+        DWORD mode_w, mode_h, surface_w, surface_h;
+        RECTL rect;
+        std::size_t fills;
+    } cases[] = {
+        {"1024 x 512 surface under a 640 x 480 mode", 640, 480, 1024, 512, {0, 0, 640, 480}, 1},
+        {"rectangle at (10, 20)", 640, 480, 1024, 512, {10, 20, 650, 500}, 1},
+        {"820 wide under 800 x 600: both lines 1664 bytes", 800, 600, 820, 600, {0, 0, 800, 600}, 1},
+        {"the mode's own size", 640, 480, 640, 480, {0, 0, 640, 480}, 1},
+        {"the mode's own size, 600 lines", 800, 600, 800, 600, {0, 0, 800, 600}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.width = c.mode_w;
+        setup.height = c.mode_h;
+        setup.hardware_flags = hwflag::SplitTiledFills;
+        Begin();
+        const std::uint32_t tiles = (c.surface_w + 63) / 64;
+        DDRAWI_DDRAWSURFACE_LCL* s = Placed(kPlain, c.surface_w, c.surface_h, 0x100000, 4096);
+        Paint(s, c.surface_w, c.surface_h, tiles);
+        DDHAL_BLTDATA d = Fill(s, c.rect, 0x1234);
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        std::size_t fills = 0;
+        for (std::uint32_t w : PortValues()) fills += w == Cmd2DFill;
+        EXPECT_EQ(fills, c.fills);
+        std::uint32_t outside = 0, inside = 0;
+        for (std::uint32_t y = 0; y < c.surface_h; ++y)
+            for (std::uint32_t x = 0; x < c.surface_w; ++x) {
+                const bool in = LONG(x) >= c.rect.left && LONG(x) < c.rect.right && LONG(y) >= c.rect.top && LONG(y) < c.rect.bottom;
+                const std::uint16_t v = At(s, x, y, tiles);
+                if (in) inside += v != 0x1234;
+                else outside += v != Pattern(x, y);
+            }
+        EXPECT_EQ(inside, 0u) << "pixels of the rectangle not filled";
+        EXPECT_EQ(outside, 0u) << "pixels outside the rectangle changed";
+    }
+}
+
 // Beyond the engine (8 x 8 is at most 32), through the tiling window: for each destination row
 // the window selects the source (its pixels go to a scratch row), then the destination.
 // Words: offset / 32, one tile a row (bit 20), narrow lines (bit 29), 16 bits (2 << 30).
