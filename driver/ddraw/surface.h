@@ -82,6 +82,9 @@ bool WiderThanStrideClass(std::uint32_t width, std::uint32_t bits);
 // The surface's SurfaceNode: the one its global object names, when it is the primary's node or
 // a node of the library's list that is in use; null otherwise.
 SurfaceNode* SurfaceNodeOf(const DDRAWI_DDRAWSURFACE_LCL* surface);
+// The top level of the mip chain that `surface` hangs in (followed up through lpAttachListFrom),
+// and how many levels below it `surface` lies.
+DDRAWI_DDRAWSURFACE_LCL* ChainTop(DDRAWI_DDRAWSURFACE_LCL* surface, std::uint32_t* depth = nullptr);
 // Hangs a node on a surface.
 void SetSurfaceNode(DDRAWI_DDRAWSURFACE_LCL* surface, SurfaceNode* node);
 bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps);
