@@ -64,6 +64,19 @@ DDRAWI_DDRAWSURFACE_LCL* ChainTop(DDRAWI_DDRAWSURFACE_LCL* surface, std::uint32_
     return surface;
 }
 
+void CopySurfaceRecords(SurfaceRecords& out, const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    out.gbl = *surface->lpGbl;
+    out.lcl = *surface;
+    out.lcl.lpGbl = &out.gbl;
+}
+
+void CopySurfaceRecords(SurfaceRecords& out, const DDRAWI_DDRAWSURFACE_LCL* surface, const void* memory,
+                        std::uint32_t pitch) {
+    CopySurfaceRecords(out, surface);
+    out.gbl.fpVidMem = static_cast<FLATPTR>(reinterpret_cast<std::uintptr_t>(memory));
+    out.gbl.lPitch = static_cast<LONG>(pitch);
+}
+
 void SetSurfaceNode(DDRAWI_DDRAWSURFACE_LCL* surface, SurfaceNode* node) {
     surface->lpGbl->dwReserved1 = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(node));
 }
