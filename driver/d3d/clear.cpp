@@ -33,17 +33,17 @@ std::uint32_t bitmap_word(std::uint32_t width, std::uint32_t bits, std::uint32_t
 // 0x00RRGGBB to 5:6:5.
 std::uint32_t to_565(std::uint32_t c) { return ((c >> 19 & 0x1F) << 11) | ((c >> 10 & 0x3F) << 5) | (c >> 3 & 0x1F); }
 
-std::uint32_t factor_of(SharedDriverData* sd) {
-    return sdd::AntiAliasActive.get(sd) != 0 ? sdd::OversampleFactor.get(sd) : 1;
+// The oversampling factor while the context draws through the oversampled buffer, else 1.
+std::uint32_t factor_of(D3DContext* c) {
+    return OversampledBufferServes(c) ? sdd::OversampleFactor.get(OwnerOf(c)) : 1;
 }
 
 LONG clamp(LONG v, LONG high) { return v < 0 ? 0 : v > high ? high : v; }
 
-// One fill per rectangle; with a partial write mask the mask register is set around each fill.
-// `flow` is the flow-control room asked for before each (0: none).
-void fill_rects(SharedDriverData* sd, const FillTarget& t, std::uint32_t value, const D3DRECT* rects,
-                DWORD count, std::uint32_t mask, std::uint32_t flow) {
-    const std::uint32_t factor = factor_of(sd);
+// One fill per rectangle, its lines times `factor`; with a partial write mask the mask register
+// is set around each fill. `flow` is the flow-control room asked for before each (0: none).
+void fill_rects(SharedDriverData* sd, const FillTarget& t, std::uint32_t factor, std::uint32_t value,
+                const D3DRECT* rects, DWORD count, std::uint32_t mask, std::uint32_t flow) {
     for (DWORD i = 0; i < count; ++i) {
         D3DRECT r = rects[i];
         const LONG x1 = clamp(r.x1, static_cast<LONG>(t.width)), x2 = clamp(r.x2, static_cast<LONG>(t.width));
@@ -69,18 +69,17 @@ void fill_rects(SharedDriverData* sd, const FillTarget& t, std::uint32_t value, 
     }
 }
 
-// The render target, or the oversampled buffer while it is in use; false when it cannot be
-// filled (no memory, or a depth the engine does not fill).
+// The render target, or the oversampled buffer while the context draws through it; false when it
+// cannot be filled (no memory, or a depth the engine does not fill).
 bool colour_target(D3DContext* c, SharedDriverData* sd, std::uint32_t depth_code, FillTarget* out, std::uint32_t* bits) {
     const DDRAWI_DDRAWSURFACE_GBL* g = c->render_target ? c->render_target->lpGbl : nullptr;
     if (!g || !g->fpVidMem) return false;
     *bits = SurfacePixelFormat(c->render_target, sd).dwRGBBitCount;
     if (*bits != 8 && *bits != 16 && *bits != 32) return false;
-    const bool aa = sdd::AntiAliasActive.get(sd) != 0;
-    const std::uint32_t address = aa ? sdd::AntiAliasBuffer.get(sd) : g->fpVidMem;
+    const std::uint32_t address = OversampledBufferServes(c) ? sdd::AntiAliasBuffer.get(sd) : g->fpVidMem;
     const std::uint32_t code = depth_code ? depth_code : *bits / 16 + 1;
     *out = FillTarget{address - sdd::VideoMemoryBase.get(sd), bitmap_word(g->wWidth, *bits, code), g->wWidth,
-                      std::uint32_t(g->wHeight) * factor_of(sd)};
+                      std::uint32_t(g->wHeight) * factor_of(c)};
     return true;
 }
 
@@ -92,7 +91,7 @@ bool depth_target(D3DContext* c, SharedDriverData* sd, std::uint32_t depth_code,
     if (*bits != 16 && *bits != 32) return false;
     const std::uint32_t code = depth_code ? depth_code : *bits / 16 + 1;
     *out = FillTarget{g->fpVidMem - sdd::VideoMemoryBase.get(sd), bitmap_word(g->wWidth, *bits, code), g->wWidth,
-                      std::uint32_t(g->wHeight) * factor_of(sd)};
+                      std::uint32_t(g->wHeight) * factor_of(c)};
     return true;
 }
 
@@ -125,7 +124,7 @@ DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
         }
         if (colour_target(c, sd, 0, &t, &bits)) {
             const std::uint32_t colour = data->dwFillColor & 0xFFFFFF;
-            fill_rects(sd, t, bits == 16 ? to_565(colour) : colour, rects, count, 0xFFFFFFFF, 16);
+            fill_rects(sd, t, factor_of(c), bits == 16 ? to_565(colour) : colour, rects, count, 0xFFFFFFFF, 16);
         }
     }
     if (data->dwFlags & D3DCLEAR_STENCIL) c->RenderFlags |= rflag::StencilLatch;
@@ -148,7 +147,7 @@ DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
             if (depth_flags == D3DCLEAR_STENCIL) mask = 0xFF000000;
             else if (depth_flags == D3DCLEAR_ZBUFFER) mask = 0x00FFFFFF;
         }
-        fill_rects(sd, t, value, rects, count, mask, mask == 0xFFFFFFFF ? 16 : 20);
+        fill_rects(sd, t, factor_of(c), value, rects, count, mask, mask == 0xFFFFFFFF ? 16 : 20);
     }
     *lock = 0;
     data->ddrval = D3D_OK;
@@ -164,9 +163,9 @@ DWORD WINAPI Clear(D3DHAL_CLEARDATA* data) {
     FillTarget t{};
     std::uint32_t bits = 0;
     if ((data->dwFlags & D3DCLEAR_TARGET) && colour_target(c, sd, 2, &t, &bits))
-        fill_rects(sd, t, data->dwFillColor & 0xFFFFFF, rects, count, 0xFFFFFFFF, 0);
+        fill_rects(sd, t, factor_of(c), data->dwFillColor & 0xFFFFFF, rects, count, 0xFFFFFFFF, 0);
     if ((data->dwFlags & D3DCLEAR_ZBUFFER) && depth_target(c, sd, 0, &t, &bits))
-        fill_rects(sd, t, bits == 16 ? data->dwFillDepth : 0x7F7FFF, rects, count, 0xFFFFFFFF, 0);
+        fill_rects(sd, t, factor_of(c), bits == 16 ? data->dwFillDepth : 0x7F7FFF, rects, count, 0xFFFFFFFF, 0);
     data->ddrval = D3D_OK;
     return DDHAL_DRIVER_HANDLED;
 }

@@ -1,5 +1,11 @@
 // The oversampled colour buffer of full-scene anti-aliasing: the target's lines times the
 // oversampling factor, and the 16-bit depth buffer enlarged to the same line count.
+//
+// The buffer holds the target's own pixels (4 bytes for a 32-bit target on the 16-bit display).
+// The depth buffer may be larger than the target it is enlarged for, and it keeps its new block
+// after anti-aliasing ends, so that block always holds the depth buffer's own lines times the
+// factor: a small target never leaves it in a block smaller than its surface.
+#include <algorithm>
 #include <cstring>
 
 #include "common/reset.h"
@@ -23,9 +29,14 @@ std::uint32_t round_up(std::uint32_t v, std::uint32_t unit) { return (v + unit -
 DDRAWI_DDRAWSURFACE_GBL* target_of(D3DContext* c) { return c->render_target ? c->render_target->lpGbl : nullptr; }
 
 // Bytes of the oversampled buffer for a target: lines x factor, rows of the width rounded up to
-// 64 pixels of 2 bytes.
-std::uint64_t buffer_bytes(const DDRAWI_DDRAWSURFACE_GBL* t, std::uint32_t factor) {
-    return std::uint64_t(t->wHeight) * round_up(t->wWidth, 64) * 2 * factor;
+// 64 pixels of `pixel` bytes.
+std::uint64_t buffer_bytes(const DDRAWI_DDRAWSURFACE_GBL* t, std::uint32_t factor, std::uint32_t pixel) {
+    return std::uint64_t(t->wHeight) * round_up(t->wWidth, 64) * pixel * factor;
+}
+
+// Bytes a pixel of the context's target takes in the buffer: 2 up to 16 bits, 4 above.
+std::uint32_t pixel_bytes(D3DContext* c) {
+    return SurfacePixelFormat(c->render_target, OwnerOf(c)).dwRGBBitCount > 16 ? 4 : 2;
 }
 
 // The current 16-bit depth buffer the library allocated itself (null when none).
@@ -63,7 +74,12 @@ void restore_depth(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAW
 
 bool OversampledBufferFits(D3DContext* c) {
     const DDRAWI_DDRAWSURFACE_GBL* t = target_of(c);
-    return t && t->wWidth <= kMaxWidth && buffer_bytes(t, sdd::OversampleFactor.get(OwnerOf(c))) <= OversampledBytes;
+    return t && t->wWidth <= kMaxWidth &&
+           buffer_bytes(t, sdd::OversampleFactor.get(OwnerOf(c)), pixel_bytes(c)) <= OversampledBytes;
+}
+
+bool OversampledBufferServes(D3DContext* c) {
+    return sdd::AntiAliasActive.get(OwnerOf(c)) != 0 && OversampledBufferFits(c);
 }
 
 std::uint32_t AllocOversampledBuffer(D3DContext* c) {
@@ -75,14 +91,23 @@ std::uint32_t AllocOversampledBuffer(D3DContext* c) {
     DDRAWI_DDRAWSURFACE_LCL* z = current_depth(sd);
     SurfaceNode* node = z ? SurfaceNodeOf(z) : nullptr;
     if (z && (!node || SurfacePixelFormat(z, sd).dwRGBBitCount != 16)) return 0;
+    // A depth buffer the record does not name (the current one was destroyed after it was made)
+    // cannot be enlarged, and its block would not hold the oversampled lines.
+    if (!z && ZBufferCount != 0) return 0;
 
     const std::uint32_t factor = sdd::OversampleFactor.get(sd);
     sdd::AntiAliasScaleX.put(sd, 1.0f);
     sdd::AntiAliasScaleY.put(sd, static_cast<float>(factor));
-    const std::uint64_t size = buffer_bytes(t, factor);
+    const std::uint64_t size = buffer_bytes(t, factor, pixel_bytes(c));
     if (size + kAlign > 0xFFFFFFFFu) return 0;
     const auto bytes = static_cast<std::uint32_t>(size + kAlign);
-    const std::uint32_t normal_bytes = static_cast<std::uint32_t>(buffer_bytes(t, 1)) + kAlign;
+    // The depth buffer: 16-bit lines of the target times the factor, and never less than its own
+    // lines times the factor; given back, its own normal size.
+    const std::uint64_t own = z ? DepthBufferBytes(sd, z) : 0;
+    const std::uint64_t enlarged = std::max(buffer_bytes(t, factor, 2), own * factor);
+    if (enlarged + kAlign > 0xFFFFFFFFu || own + kAlign > 0xFFFFFFFFu) return 0;
+    const auto depth_bytes = static_cast<std::uint32_t>(enlarged + kAlign);
+    const auto normal_bytes = static_cast<std::uint32_t>(own + kAlign);
     DDRAWI_DIRECTDRAW_GBL* dd = t->lpDD;
 
     int old_heap = 0;
@@ -90,9 +115,9 @@ std::uint32_t AllocOversampledBuffer(D3DContext* c) {
         old_heap = static_cast<int>(node->heap_index);
         DDHAL32_VidMemFree(dd, old_heap, node->depth_allocation);
         const int first = (sdd::HardwareFlags.get(sd) & hwflag::SecondHeapDisplayBuffers) ? 1 : 0;
-        FLATPTR raw = DDHAL32_VidMemAlloc(dd, first, bytes, 1);
+        FLATPTR raw = DDHAL32_VidMemAlloc(dd, first, depth_bytes, 1);
         int heap = first;
-        if (!raw && first != 0) raw = DDHAL32_VidMemAlloc(dd, heap = 0, bytes, 1);
+        if (!raw && first != 0) raw = DDHAL32_VidMemAlloc(dd, heap = 0, depth_bytes, 1);
         if (!raw) {
             restore_depth(sd, dd, z, node, normal_bytes, old_heap);
             return 0;

@@ -15,6 +15,10 @@ void SceneAntialiasStep(D3DHAL_SCENECAPTUREDATA* data);
 std::uint32_t AllocOversampledBuffer(D3DContext* c);
 // True when the buffer in use was made for a target at least as large as the context's.
 bool OversampledBufferFits(D3DContext* c);
+// True while the buffer is in use and holds the context's target: only then does the context
+// draw, clear and resolve through it. A target that outgrew it (SetRenderTarget after the scene
+// start that made it) is drawn without anti-aliasing until a scene start makes it fit.
+bool OversampledBufferServes(D3DContext* c);
 // Gives the oversampled buffer back (with `c`'s DirectDraw object) and clears the record's
 // anti-aliasing words; every context recomputes its target and anti-aliasing registers.
 void ReleaseOversampledBuffer(SharedDriverData* sd, D3DContext* c);

@@ -74,7 +74,8 @@ void SceneAntialiasStep(D3DHAL_SCENECAPTUREDATA* data) {
         }
         if (sdd::AntiAliasActive.get(sd) != 0)
             sdd::AppCompatFlags.put(sd, (sdd::AppCompatFlags.get(sd) & ~0x34u) | 0x08u);
-    } else if (data->dwFlag == D3DHAL_SCENE_CAPTURE_END && in_use) {
+    } else if (data->dwFlag == D3DHAL_SCENE_CAPTURE_END && in_use && OversampledBufferServes(c)) {
+        // A target that outgrew the buffer was drawn without it: nothing to resolve.
         resolve(c, sd);
     }
 }

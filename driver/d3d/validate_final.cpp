@@ -82,9 +82,9 @@ void SelectDualTexture(D3DContext* c) {
     Reg(c, reg3d::TextureSetup) |= 0x11000000;
     SetField(c, reg3d::Unit0, 0x7, 0, 5);
     Reg(c, reg3d::Address0 + 1) = Reg(c, reg3d::Address0);
-    // The second unit samples stage 0's texture as stage 0 does: filter, addressing, LOD bias and
-    // last level from register 0x20.
-    Reg(c, reg3d::Unit0 + 1) = (Reg(c, reg3d::Unit0) & ~2u) | 0xE00005;
+    // The second unit samples stage 0's texture bilinear with mip-mapping; it keeps its own unit
+    // control, so none of stage 0's colour key, alpha sources or operand modifiers reach it.
+    Reg(c, reg3d::Unit0 + 1) = (Reg(c, reg3d::Unit0 + 1) & ~2u) | 0xE00005;
     Reg(c, reg3d::Combiner0 + 1) = (Reg(c, reg3d::Combiner0 + 1) & 0xFC87EAE0) | 0x872A00;
     for (unsigned r : {reg3d::Unit0, reg3d::Unit0 + 1, reg3d::Address0 + 1, reg3d::Combiner0 + 1, reg3d::TextureSetup})
         Mark(c, r);

@@ -5,6 +5,7 @@
 
 #include "driver/core/driver_options.h"
 #include "driver/d3d/fog_tables.h"
+#include "driver/d3d/scene.h"
 #include "driver/d3d/validation.h"
 #include "driver/d3d/validation_internal.h"
 #include "driver/ddraw/surface.h"
@@ -19,13 +20,11 @@ constexpr std::uint32_t kWRangeDefault = 1u << 30; // register 0x32
 
 std::uint32_t round_up(std::uint32_t v, std::uint32_t unit) { return (v + unit - 1) / unit * unit; }
 
-bool oversampled(SharedDriverData* sd) { return sdd::AntiAliasActive.get(sd) != 0; }
-
 // Register 0x34's oversampling field: 1 for factor 2, 2 for factor 4, while anti-aliasing draws
 // into the oversampled buffer.
 std::uint32_t oversampling_field(D3DContext* c) {
     SharedDriverData* sd = OwnerOf(c);
-    if (!(c->RenderFlags & rflag::AntiAlias) || !oversampled(sd)) return 0;
+    if (!(c->RenderFlags & rflag::AntiAlias) || !OversampledBufferServes(c)) return 0;
     const std::uint32_t factor = sdd::OversampleFactor.get(sd);
     return factor == 2 ? 1 : factor == 4 ? 2 : 0;
 }
@@ -42,7 +41,7 @@ void validate_target(D3DContext* c) {
     if (!g) return;
     c->last_target_address = g->fpVidMem;
     const std::uint32_t af = sdd::AppCompatFlags.get(sd);
-    const bool aa = oversampled(sd);
+    const bool aa = OversampledBufferServes(c);
     const float sx = aa ? sdd::AntiAliasScaleX.get(sd) : 1.0f, sy = aa ? sdd::AntiAliasScaleY.get(sd) : 1.0f;
     const std::uint32_t base = aa ? sdd::AntiAliasBuffer.get(sd) : g->fpVidMem;
     const std::uint32_t bits = SurfaceBits(c->render_target, sd);
@@ -158,7 +157,7 @@ void validate_depth_buffer(D3DContext* c) {
     if (!g) return;
     const std::uint32_t bits = SurfaceBits(c->depth_buffer, sd);
     std::uint32_t width = g->wWidth;
-    if (bits == 16 && oversampled(sd)) width = static_cast<std::uint32_t>(width * sdd::AntiAliasScaleX.get(sd));
+    if (bits == 16 && OversampledBufferServes(c)) width = static_cast<std::uint32_t>(width * sdd::AntiAliasScaleX.get(sd));
     std::uint32_t v = ((g->fpVidMem - sdd::VideoMemoryBase.get(sd)) / 2048) & 0x3FFF;
     if (bits == 16) v |= ((round_up(width, 64) / 64) & 0x3F) << 25;
     if (bits == 24 || bits == 32) v |= (((round_up(width, 32) / 32) & 0x3F) << 25) | (1u << 31);

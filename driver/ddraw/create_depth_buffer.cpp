@@ -10,20 +10,32 @@ constexpr std::uint32_t kDepthAlign = 2048;
 
 std::uint32_t round_up(std::uint32_t v, std::uint32_t unit) { return (v + unit - 1) / unit * unit; }
 
+struct DepthLayout {
+    std::uint32_t bits, width, height, stride, line;
+};
+
+// Whole 128-byte line units across, whole 16-line bands down; false for a depth of no whole
+// bytes that divide 128.
+bool layout_of(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* s, DepthLayout* out) {
+    const std::uint32_t bits = SurfacePixelFormat(s, sd).dwRGBBitCount;
+    const std::uint32_t b = bits / 8;
+    if (b == 0 || 128 % b != 0) return false;
+    const std::uint32_t width = round_up(s->lpGbl->wWidth, 128 / b);
+    const std::uint32_t stride = TiledStrideClass(width, bits);
+    // Tiled, a line takes its texels' bytes; linear, the engine steps by the stride class.
+    const std::uint32_t line = sdd::SurfacesTiled.get(sd) == 1 ? b * width : stride;
+    *out = DepthLayout{bits, width, round_up(s->lpGbl->wHeight, 16), stride, line};
+    return true;
+}
+
 HRESULT create_one(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s) {
     SharedDriverData* sd = c.sd;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     SurfaceNode* node = SurfaceNodeOf(s);
-    const std::uint32_t bits = SurfacePixelFormat(s, sd).dwRGBBitCount;
-    const std::uint32_t b = bits / 8;
-    if (b == 0 || 128 % b != 0 || !node) return DDERR_INVALIDPIXELFORMAT;
-    // Whole 128-byte line units across, whole 16-line bands down.
-    const std::uint32_t width = round_up(g->wWidth, 128 / b);
-    const std::uint32_t height = round_up(g->wHeight, 16);
-    const std::uint32_t stride = TiledStrideClass(width, bits);
-    if (WiderThanStrideClass(width, bits)) return DDERR_OUTOFVIDEOMEMORY;
-    // Tiled, a line takes its texels' bytes; linear, the engine steps by the stride class.
-    const std::uint32_t line = sdd::SurfacesTiled.get(sd) == 1 ? b * width : stride;
+    DepthLayout l{};
+    if (!layout_of(sd, s, &l) || !node) return DDERR_INVALIDPIXELFORMAT;
+    const std::uint32_t height = l.height, stride = l.stride, line = l.line;
+    if (WiderThanStrideClass(l.width, l.bits)) return DDERR_OUTOFVIDEOMEMORY;
     std::uint64_t size;
     if (sdd::AntiAliasActive.get(sd) != 0) {
         const float lines = sdd::AntiAliasScaleX.get(sd) * sdd::AntiAliasScaleY.get(sd) * static_cast<float>(height);
@@ -60,6 +72,11 @@ HRESULT create_one(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s) {
 }
 
 }  // namespace
+
+std::uint64_t DepthBufferBytes(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* s) {
+    DepthLayout l{};
+    return layout_of(sd, s, &l) ? std::uint64_t(l.line) * l.height : 0;
+}
 
 HRESULT CreateDepthBuffers(SurfaceCreation& c) {
     for (DWORD i = 0; i < c.data->dwSCnt; ++i) {

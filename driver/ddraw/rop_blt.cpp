@@ -3,6 +3,7 @@
 // (not handled), which emulates them.
 #include "driver/ddraw/rop_blt.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "driver/core/cmdbuf_state.h"
@@ -321,7 +322,9 @@ DWORD SystemToVideoStretch(DDHAL_BLTDATA* d) {
     const std::uint32_t sw = width_of(d->rSrc), sh = height_of(d->rSrc);
     const std::uint8_t* from = flat(src->lpGbl->fpVidMem);
     const LONG pitch = src->lpGbl->lPitch;
-    for (std::uint32_t i = 0; i < dh; ++i)
+    // Rows the vertical factor carries past the destination's last line are not written.
+    const std::uint32_t lines = dst->lpGbl->wHeight, rows_inside = y < lines ? std::min(dh, lines - y) : 0;
+    for (std::uint32_t i = 0; i < rows_inside; ++i)
         for (std::uint32_t j = 0; j < dw; ++j) {
             const std::uint32_t sx = static_cast<std::uint32_t>(d->rSrc.left) + sw * j / dw;
             const std::uint32_t sy = static_cast<std::uint32_t>(d->rSrc.top) + sh * i / dh;

@@ -78,6 +78,9 @@ std::uint32_t TexelFormatCode(const DDPIXELFORMAT& pf);
 std::uint32_t TiledStrideClass(std::uint32_t width, std::uint32_t bits);
 // True when rows of `width` texels of 16 or 32 bits do not fit their stride class.
 bool WiderThanStrideClass(std::uint32_t width, std::uint32_t bits);
+// Bytes of the block the driver gives a depth buffer of its own at its normal size, without the
+// 2048 bytes of alignment: its line times its lines rounded up to 16 (0 for a depth it cannot place).
+std::uint64_t DepthBufferBytes(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* s);
 
 // The surface's SurfaceNode: the one its global object names, when it is the primary's node or
 // a node of the library's list that is in use; null otherwise.

@@ -114,11 +114,10 @@ TEST_F(ClearTest, LockByteHeldForEveryWordAndReleased) {
 }
 
 TEST_F(ClearTest, OversampledTargetAndScaledLines) {
-    sdd::AntiAliasActive.put(sd, 1);
-    sdd::AntiAliasBuffer.put(sd, vram + 0x200000);
-    sdd::OversampleFactor.put(sd, 2);
-    EXPECT_EQ(Clear(D3DCLEAR_TARGET, {{0, 100, 640, 480}}), Fill(0x200000, kBitmap16, 0, 0, 200, 640, 760));
-    sdd::AntiAliasActive.put(sd, 0);
+    UseOversampledBuffer(c, 2);
+    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
+    EXPECT_EQ(Clear(D3DCLEAR_TARGET, {{0, 100, 640, 480}}), Fill(buffer, kBitmap16, 0, 0, 200, 640, 760));
+    ReleaseOversampledBuffer(sd, c);
 }
 
 TEST_F(ClearTest, PacingSkipsDepthClearsAfterTheFirst) {

@@ -10,6 +10,7 @@
 #include "driver/d3d/hal_texture.h"
 #include "driver/d3d/load_state.h"
 #include "driver/d3d/render_state.h"
+#include "driver/d3d/scene.h"
 #include "driver/d3d/validation.h"
 #include "platform/chip/mmio.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
@@ -67,6 +68,13 @@ protected:
         D3DHAL_CONTEXTDESTROYDATA data{handle, D3D_OK};
         EXPECT_EQ(ContextDestroy(&data), DDHAL_DRIVER_HANDLED);
         return data.ddrval;
+    }
+    // The oversampled buffer made for the context's target with `factor`, and in use.
+    void UseOversampledBuffer(D3DContext* c, std::uint32_t factor) {
+        SetOptions(opt::OS);
+        sdd::OversampleFactor.put(sd, factor);
+        ASSERT_EQ(AllocOversampledBuffer(c), 1u);
+        sdd::AntiAliasActive.put(sd, 1);
     }
     static void ClearMarks(D3DContext* c) {
         c->DirtyBits = 0;

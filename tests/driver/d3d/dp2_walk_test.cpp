@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "driver/core/frame_pacing.h"
 #include "platform/display16/display16.h"
 #include "tests/driver/d3d/draw_fixture.h"
 
@@ -271,7 +272,33 @@ TEST_F(Dp2WalkTest, UnknownContextAndRefusedVertexFormat) {
     EXPECT_TRUE(Packets().empty());
 }
 
+// Every call sets the frame-pacing mode's frame count back to 0, also one with an unknown context.
+TEST_F(Dp2WalkTest, EveryCallResetsThePacingFrameCount) {
+    Dp2Stream s;
+    s.run(D3DDP2OP_TRIANGLELIST, 1, 0);
+    for (DWORD handle : {Handle(c), DWORD(0)}) {
+        SCOPED_TRACE(handle);
+        Pacing.frame_count = 150;
+        D3DHAL_DRAWPRIMITIVES2DATA d = Request(s, Strip(3));
+        d.dwhContext = handle;
+        DrawPrimitives2(&d);
+        EXPECT_EQ(Pacing.frame_count, 0u);
+    }
+}
+
 // ---- State commands -------------------------------------------------------------------------------
+// VIEWPORTINFO validates at once: the clip of the viewport reaches the chip before any draw.
+TEST_F(Dp2WalkTest, ViewportInfoValidatesAtOnce) {
+    Dp2Stream s;
+    s.viewport(8, 16, 320, 240);
+    const auto d = Run(s, Strip(3));
+    EXPECT_EQ(d.ddrval, D3D_OK);
+    EXPECT_EQ(c->DirtyBits & dirty::Target, 0u);
+    EXPECT_TRUE(Packets().empty());
+    EXPECT_EQ(chip::engine_reg(0x35) & 0xFFFFFF, 8u | 16u << 12);
+    EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, 327u | 255u << 12);
+}
+
 // W range exponent = ceil(log2(trunc(W far))), 0 when that integer is at most 1, at most 255.
 TEST_F(Dp2WalkTest, WInfoRangeExponent) {
     const struct {

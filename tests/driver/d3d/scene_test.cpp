@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "driver/d3d/emitters.h"
@@ -17,12 +18,14 @@ class SceneTest : public D3DFixture {
 protected:
     D3DContext* c = nullptr;
 
-    // A 16-bit display, option OS, a target of w x h and (optionally) a driver-made 16-bit depth buffer.
-    void Setup(DWORD w = 640, DWORD h = 480, bool with_depth = true, std::uint32_t factor = 2) {
+    // A 16-bit display, option OS, a target of w x h (of its own format `pf`, else the display's)
+    // and (optionally) a driver-made 640 x 480 16-bit depth buffer.
+    void Setup(DWORD w = 640, DWORD h = 480, bool with_depth = true, std::uint32_t factor = 2,
+               const DDPIXELFORMAT* pf = nullptr) {
         Begin();
         SetOptions(opt::OS);
         sdd::OversampleFactor.put(sd, factor);
-        target = Surface(DDSCAPS_BACKBUFFER | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, w, h, kTargetAt);
+        target = Surface(DDSCAPS_BACKBUFFER | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, w, h, kTargetAt, pf);
         depth = nullptr;
         if (with_depth) {
             Answer a{};
@@ -43,10 +46,36 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    DWORD DepthBlockBytes() {
+    DWORD DepthBlockBytes() { return BlockBytes(sdd::DepthAllocation.get(sd)); }
+    static DWORD BlockBytes(FLATPTR start) {
         for (const ddraw::Block& b : ddraw::live_blocks())
-            if (b.memory == sdd::DepthAllocation.get(sd)) return b.bytes;
+            if (b.memory == start) return b.bytes;
         return 0;
+    }
+    HRESULT Clear(D3DContext* ctx, DWORD flags, D3DRECT r, float z = 1.0f) {
+        D3DHAL_CLEAR2DATA d{Handle(ctx), flags, 0x00FFFFFF, z, 0, &r, 1, 1};
+        EXPECT_EQ(Clear2(&d), DDHAL_DRIVER_HANDLED);
+        return d.ddrval;
+    }
+    HRESULT Retarget(D3DContext* ctx, DDRAWI_DDRAWSURFACE_LCL* t, DDRAWI_DDRAWSURFACE_LCL* z) {
+        D3DHAL_SETRENDERTARGETDATA rt{Handle(ctx), Int(t), Int(z), 1};
+        EXPECT_EQ(SetRenderTarget(&rt), DDHAL_DRIVER_HANDLED);
+        return rt.ddrval;
+    }
+
+    // A block of video memory right after the heap-0 block that starts at `start` (first fit puts
+    // it there while that space is free), every byte 0xA5.
+    static constexpr DWORD kMarkBytes = 0x10000;
+    FLATPTR MarkAfter(FLATPTR start) {
+        const FLATPTR at = DDHAL32_VidMemAlloc(dd, 0, kMarkBytes, 1);
+        EXPECT_EQ(at, (start + BlockBytes(start) + 31) & ~FLATPTR(31)) << "the marked block lies right after";
+        std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), 0xA5, kMarkBytes);
+        return at;
+    }
+    // Bytes of `bytes` from `at` that no longer hold `value`.
+    static DWORD Changed(FLATPTR at, DWORD bytes, std::uint8_t value = 0xA5) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(at));
+        return static_cast<DWORD>(bytes - std::count(p, p + bytes, value));
     }
 };
 
@@ -236,6 +265,122 @@ TEST_F(SceneTest, TwoSixteenBitDepthBuffersKeepAntiAliasingOff) {
     ASSERT_EQ(ZBufferCount, 2u);
     Scene(D3DHAL_SCENE_CAPTURE_START);
     EXPECT_EQ(sdd::AntiAliasActive.get(sd), 0u);
+}
+
+// SetRenderTarget, after the scene start that made the buffer, to a target larger than it: until a
+// scene start makes a buffer that holds it, the target is cleared and drawn without anti-aliasing
+// and nothing reaches past the buffer.
+TEST_F(SceneTest, ATargetThatOutgrewTheBufferIsDrawnWithoutIt) {
+    Setup(320, 240, false);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    ASSERT_EQ(BlockBytes(sdd::AntiAliasAllocation.get(sd)), 320u * 240 * 2 * 2 + 2048);
+    const FLATPTR mark = MarkAfter(sdd::AntiAliasAllocation.get(sd));
+    DDRAWI_DDRAWSURFACE_LCL* big = Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 640, 480, 0x680000);
+    ASSERT_EQ(Retarget(c, big, nullptr), D3D_OK);
+
+    EXPECT_EQ(Clear(c, D3DCLEAR_TARGET, {0, 0, 640, 480}), D3D_OK);
+    EXPECT_EQ(Changed(mark, kMarkBytes), 0u) << "the fill reached past the buffer";
+    // The target itself is filled, to its last pixel (white in 5:6:5).
+    EXPECT_EQ(chip::mmio_read16(big->lpGbl->fpVidMem + (640 * 479 + 639) * 2), 0xFFFFu);
+    // Register 0x34: the target at 0x680000 (0xD00 units of 2 KB), 1280 bytes a line (10 units of
+    // 128), no oversampling; the clip is the target's 640 x 480.
+    Validate(c);
+    EXPECT_EQ(chip::engine_reg(0x34), 0xD00u << 8 | 10);
+    EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, 639u | 479u << 12);
+    // Nothing to resolve at the end of the scene.
+    chip::clear_commands();
+    Scene(D3DHAL_SCENE_CAPTURE_END);
+    const std::vector<std::uint32_t> port = PortValues();
+    EXPECT_EQ(std::find(port.begin(), port.end(), 0x96010050u), port.end());
+    // The next scene start makes a buffer that holds the target; draws use it again.
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    EXPECT_EQ(BlockBytes(sdd::AntiAliasAllocation.get(sd)), kOversampled2);
+    Validate(c);
+    EXPECT_EQ(chip::engine_reg(0x34) >> 29 & 3, 1u);
+}
+
+// A 32-bit target on the 16-bit display: its buffer holds 4 bytes a pixel, as its clears and
+// register 0x34 use it.
+TEST_F(SceneTest, AThirtyTwoBitTargetGetsFourBytesAPixel) {
+    Setup(320, 240, false, 2, &px3::Rgb32);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    EXPECT_EQ(BlockBytes(sdd::AntiAliasAllocation.get(sd)), 320u * 240 * 4 * 2 + 2048);
+    const FLATPTR mark = MarkAfter(sdd::AntiAliasAllocation.get(sd));
+    EXPECT_EQ(Clear(c, D3DCLEAR_TARGET, {0, 0, 320, 240}), D3D_OK);
+    EXPECT_EQ(Changed(mark, kMarkBytes), 0u) << "the fill reached past the buffer";
+    // The buffer's last pixel: line 479 of 1280 bytes.
+    EXPECT_EQ(chip::mmio_read32(sdd::AntiAliasBuffer.get(sd) + 479 * 1280 + 319 * 4), 0x00FFFFFFu);
+}
+
+// The current depth buffer is 640 x 480 while a 320 x 240 target is anti-aliased: its block never
+// becomes smaller than its own surface needs, at twice its lines while the buffer is in use and
+// at its own size after.
+TEST_F(SceneTest, ASmallTargetNeverShrinksTheDepthBuffer) {
+    Setup(320, 240);
+    ASSERT_EQ(DepthBlockBytes(), kNormalDepth);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    // The buffer, zero-filled, lies right after the depth buffer's block. A clear of the whole
+    // depth buffer (960 oversampled lines of 1280 bytes) stays out of it.
+    const FLATPTR buffer = sdd::AntiAliasAllocation.get(sd);
+    ASSERT_EQ(buffer, (sdd::DepthAllocation.get(sd) + DepthBlockBytes() + 31) & ~FLATPTR(31));
+    EXPECT_EQ(Clear(c, D3DCLEAR_ZBUFFER, {0, 0, 640, 480}), D3D_OK);
+    EXPECT_EQ(Changed(buffer, 320 * 240 * 2 * 2 + 2048, 0), 0u) << "the depth fill reached the buffer";
+
+    // Anti-aliasing ends; then the back buffer's depth clear: 480 lines of 1280 bytes.
+    SetOneRenderState(c, rs::Antialias, 0);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 0u);
+    EXPECT_GE(DepthBlockBytes(), kNormalDepth);
+    const FLATPTR mark = MarkAfter(sdd::DepthAllocation.get(sd));
+    DDRAWI_DDRAWSURFACE_LCL* back = Surface(DDSCAPS_BACKBUFFER | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 640, 480, 0x680000);
+    ASSERT_EQ(Retarget(c, back, depth), D3D_OK);
+    EXPECT_EQ(Clear(c, D3DCLEAR_ZBUFFER, {0, 0, 640, 480}), D3D_OK);
+    EXPECT_EQ(Changed(mark, kMarkBytes), 0u) << "the depth fill reached past the depth buffer";
+}
+
+// No room for the buffer beside a 320 x 240 target: the 640 x 480 depth buffer gets back a block
+// of its own normal size, not the target's.
+TEST_F(SceneTest, NoRoomForTheBufferGivesTheDepthBufferItsOwnSize) {
+    Setup(320, 240);
+    // 300,000 bytes left at the end of the heap: room for neither the buffer nor the enlarged
+    // depth buffer.
+    ASSERT_NE(DDHAL32_VidMemAlloc(dd, 0, kHeap0Size - kNormalDepth - 300000, 1), 0u);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    EXPECT_EQ(sdd::AntiAliasActive.get(sd), 0u);
+    EXPECT_EQ(DepthBlockBytes(), kNormalDepth);
+    EXPECT_EQ(depth->lpGbl->fpVidMem % 2048, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A second 640 x 480 depth buffer made and destroyed: the context's depth buffer is the one left,
+// but no longer the one the record names as current, so the buffer's allocation cannot enlarge
+// it. Anti-aliasing stays off, and a clear of the whole depth buffer (480 lines of 1280 bytes)
+// stays inside its block.
+TEST_F(SceneTest, ADepthBufferNotNamedCurrentKeepsAntiAliasingOff) {
+    Setup();
+    const FLATPTR own = sdd::DepthAllocation.get(sd);
+    Answer a{};
+    DDRAWI_DDRAWSURFACE_LCL* second = CreateOne(DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY, 640, 480, &px3::Z16, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    ASSERT_EQ(Destroy(second).result, DD_OK);
+    ASSERT_EQ(ZBufferCount, 1u);
+    ASSERT_EQ(sdd::DepthSurface.get(sd), 0u);
+    const FLATPTR mark = MarkAfter(own);
+
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    EXPECT_EQ(sdd::AntiAliasActive.get(sd), 0u);
+    EXPECT_EQ(BlockBytes(own), kNormalDepth);
+    EXPECT_EQ(Clear(c, D3DCLEAR_ZBUFFER, {0, 0, 640, 480}), D3D_OK);
+    EXPECT_EQ(Changed(mark, kMarkBytes), 0u) << "the depth fill reached past the depth buffer";
+    EXPECT_EQ(chip::mmio_read16(depth->lpGbl->fpVidMem + (640 * 479 + 639) * 2), 0xFFFFu);
+    Validate(c);
+    EXPECT_EQ(chip::engine_reg(0x34) >> 29 & 3, 0u) << "no oversampling";
 }
 
 }  // namespace

@@ -142,17 +142,15 @@ TEST_F(ValidationTest, ThirtyTwoBitTargetAndOversampledBuffer) {
     // clip scaled by the vertical scale.
     D3DContext* c = NewContext();
     SetOneRenderState(c, rs::Antialias, 1);
-    sdd::AntiAliasActive.put(sd, 1);
-    sdd::AntiAliasBuffer.put(sd, vram + 0x380000);
-    sdd::AntiAliasScaleX.put(sd, 1.0f);
-    sdd::AntiAliasScaleY.put(sd, 4.0f);
-    sdd::OversampleFactor.put(sd, 4);
+    UseOversampledBuffer(c, 4);
+    ASSERT_EQ(sdd::AntiAliasScaleY.get(sd), 4.0f);
+    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
     c->viewport[0] = 10;
     c->viewport[1] = 10;
     c->viewport[2] = 20;
     c->viewport[3] = 20;
     Validate(c);
-    EXPECT_EQ(chip::engine_reg(0x34), 2u << 29 | 0x700u << 8 | 10);
+    EXPECT_EQ(chip::engine_reg(0x34), 2u << 29 | buffer / 2048 << 8 | 10);
     EXPECT_EQ(chip::engine_reg(0x35) & 0xFFFFFF, 10u | 40u << 12);
     EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, 29u | 119u << 12);
     SetOneRenderState(c, rs::Antialias, 0);
@@ -345,8 +343,10 @@ TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     Validate(c);
     ASSERT_EQ(t->level_count, 7u);
     ASSERT_EQ(t->automatic_mips, 0u);
-    // Trilinear: by both texture units, stage 1 sampling stage 0's texture with stage 0's
-    // filter, addressing (U clamp 1, V mirror 2), LOD bias (1.0: 16) and last level (6).
+    // Trilinear: by both texture units, stage 1 sampling stage 0's texture. Register 0x20 turns
+    // bilinear with mip-mapping and keeps stage 0's addressing (U clamp 1, V mirror 2), LOD bias
+    // (1.0: 16) and last level (6); register 0x21 is its own value (0 while stage 1 has no
+    // texture) with bit 1 cleared and 0xE00005 set, none of register 0x20's fields.
     SetStage(tss::AddressU, 3);
     SetStage(tss::AddressV, 2);
     SetStage(tss::MipMapLodBias, std::bit_cast<std::uint32_t>(1.0f));
@@ -354,12 +354,10 @@ TEST_F(StageValidationTest, MipFiltersOfAMipMap) {
     SetStage(tss::MipFilter, 3);
     Validate(c);
     EXPECT_EQ(c->texture_unit_mode, 1u);
-    EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    EXPECT_EQ(chip::engine_reg(0x20) & 0xFFFFF, 5u | 16u << 3 | 6u << 12 | 1u << 16 | 2u << 18);
     EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, 0x11000000u);
     EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
-    EXPECT_EQ(chip::engine_reg(0x21), (chip::engine_reg(0x20) & ~2u) | 0xE00005u);
-    EXPECT_EQ(chip::engine_reg(0x21) & 0xFFFFF, 5u | 16u << 3 | 6u << 12 | 1u << 16 | 2u << 18);
-    EXPECT_EQ(chip::engine_reg(0x21) & 0xE00000, 0xE00000u);
+    EXPECT_EQ(chip::engine_reg(0x21), 0xE00005u);
     EXPECT_EQ(chip::engine_reg(0x25) & ~0xFC87EAE0u, 0x872A00u & ~0xFC87EAE0u);
     // Linear between mip levels: one unit again.
     SetStage(tss::MipFilter, 2);
@@ -442,6 +440,121 @@ TEST_F(StageValidationTest, BindingWritesAddressAndDescriptor) {
     c->DirtyBits |= dirty::Blend;
     Validate(c);
     EXPECT_EQ(chip::engine_reg(0x22), (offset + 0x8000) | 2);
+}
+
+// Stage 0 keyed, with alpha sources and operand modifiers in register 0x20, goes trilinear by two
+// units: register 0x21 keeps its own value with bit 1 cleared and gets 0xE00005, so neither stage
+// 0's key nor its sources or modifiers reach unit 1.
+TEST_F(StageValidationTest, DualTextureLeavesStageZerosKeyAndModifiersOutOfUnitOne) {
+    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+    t->surface->lpSurfMore->dwMipMapCount = 7;
+    t->surface->dwFlags |= DDRAWISURF_HASCKEYSRCBLT;
+    t->surface->ddckCKSrcBlt = {0xF81F, 0xF81F};
+    t->flags &= ~texflag::Prepared;
+    c->StageDirtyMask[0] |= 1;
+    SetOneRenderState(c, rs::ColorKeyEnable, 1);
+    // Colour: blend diffuse alpha (alpha source 1, bits 22-23) of the texture with alpha replicated
+    // (bit 24) and the complemented diffuse colour (bit 27). Alpha: blend factor alpha (alpha
+    // source 2, bits 28-29) of the complemented texture (bit 30) and diffuse (bit 31).
+    SetStage(tss::ColorOp, 12);
+    SetStage(tss::ColorArg1, D3DTA_TEXTURE | ta::AlphaReplicate);
+    SetStage(tss::ColorArg2, D3DTA_DIFFUSE | ta::Complement);
+    SetStage(tss::AlphaOp, 14);
+    SetStage(tss::AlphaArg1, D3DTA_TEXTURE | ta::Complement);
+    SetStage(tss::AlphaArg2, D3DTA_DIFFUSE | ta::Complement);
+    SetStage(tss::MinFilter, 2);
+    SetStage(tss::MipFilter, 3);
+    Validate(c);
+    ASSERT_EQ(c->texture_unit_mode, 1u);
+    const std::uint32_t stage0 = 1u << 20 | 1u << 22 | 1u << 24 | 1u << 27 | 2u << 28 | 1u << 30 | 1u << 31;
+    EXPECT_EQ(chip::engine_reg(0x20) & 0xFFD00000, stage0);
+    EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    EXPECT_EQ(chip::engine_reg(0x21), 0xE00005u);
+}
+
+// Trilinear by two units only while the context has fewer than 10 textures.
+TEST_F(StageValidationTest, DualTextureOnlyWithFewerThanTenTextures) {
+    for (std::uint32_t count : {9u, 10u}) {
+        SCOPED_TRACE(count);
+        HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+        t->surface->lpSurfMore->dwMipMapCount = 7;
+        t->flags &= ~texflag::Prepared;
+        c->StageDirtyMask[0] |= 1;
+        while (c->texture_count < count) NewTexture(c, 8, 8, &px::Rgb565);
+        ASSERT_EQ(c->texture_count, count);
+        SetStage(tss::MinFilter, 2);
+        SetStage(tss::MipFilter, 3);
+        Validate(c);
+        EXPECT_EQ(c->texture_unit_mode, count < 10 ? 1u : 0u);
+        EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, count < 10 ? 0x11000000u : 0u);
+        EXPECT_EQ(chip::engine_reg(0x20) & 7, count < 10 ? 5u : 7u);
+    }
+}
+
+// With AppCompatFlags 0x4000, stage 0's key bit 20 is dropped when its texture has flag 0x04 and
+// ALPHAARG1 or ALPHAARG2 takes the texture.
+TEST_F(StageValidationTest, KeyBitDroppedUnderTheAlphaArgumentRule) {
+    struct KeyCase {
+        const char* what;
+        std::uint32_t af, arg1, arg2, flags;
+        bool bit20;
+    } cases[] = {
+        {"ALPHAARG1 texture", 0x4000, D3DTA_TEXTURE, D3DTA_DIFFUSE, texflag::KeyCompare, false},
+        {"ALPHAARG2 texture", 0x4000, D3DTA_DIFFUSE, D3DTA_TEXTURE, texflag::KeyCompare, false},
+        {"ALPHAARG2 texture, complemented", 0x4000, D3DTA_CURRENT, D3DTA_TEXTURE | ta::Complement, texflag::KeyCompare, false},
+        {"no texture argument", 0x4000, D3DTA_DIFFUSE, D3DTA_CURRENT, texflag::KeyCompare, true},
+        {"without the rule", 0, D3DTA_TEXTURE, D3DTA_TEXTURE, texflag::KeyCompare, true},
+        {"a key without flag 0x04", 0x4000, D3DTA_TEXTURE, D3DTA_TEXTURE, texflag::KeyValue, true},
+    };
+    for (const KeyCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        sdd::AppCompatFlags.put(sd, 0);
+        HalTexture* t = Textured(32, 32, &px::Rgb565);
+        SetOneRenderState(c, rs::ColorKeyEnable, 1);
+        SetStage(tss::AlphaOp, 2);
+        SetStage(tss::AlphaArg1, k.arg1);
+        SetStage(tss::AlphaArg2, k.arg2);
+        t->flags = (t->flags & ~texflag::Keyed) | k.flags;
+        t->colour_key = 0xF81F;
+        sdd::AppCompatFlags.put(sd, k.af);
+        Validate(c);
+        EXPECT_EQ(chip::engine_reg(0x20) >> 20 & 1, k.bit20 ? 1u : 0u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Stage 1 drew a trilinear mip-map with its own addressing, then lost its texture; stage 0 then
+// goes trilinear by two units. Register 0x21 keeps what stage 1 left (addressing, last level,
+// mip-mapping) with bit 1 of its filter cleared and 0xE00005 set.
+TEST_F(StageValidationTest, DualTextureKeepsUnitOnesOwnValueWithoutBitOne) {
+    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+    t->surface->lpSurfMore->dwMipMapCount = 7;
+    t->flags &= ~texflag::Prepared;
+    c->StageDirtyMask[0] |= 1;
+    HalTexture* t1 = NewTexture(c, 32, 32, &px::Rgb565, DDSCAPS_MIPMAP);
+    t1->surface->lpSurfMore->dwMipMapCount = 6;
+    Bind(c, 1, t1);
+    const std::pair<int, std::uint32_t> stage1[] = {
+        {tss::AddressU, 3}, {tss::AddressV, 2}, {tss::MinFilter, 2}, {tss::MipFilter, 3}};
+    for (auto [state, value] : stage1) {
+        c->StageStates[1][state] = value;
+        c->StageDirtyMask[1] |= 1u << state;
+    }
+    Validate(c);
+    // Stage 1: trilinear (3) with mip-mapping (bit 2), last level 5, U clamp (1), V mirror (2).
+    const std::uint32_t left = 3u | 1u << 2 | 5u << 12 | 1u << 16 | 2u << 18;
+    ASSERT_EQ(chip::engine_reg(0x21) & 0xFFFFF, left);
+    Bind(c, 1, nullptr);
+    Validate(c);
+    SetStage(tss::MinFilter, 2);
+    SetStage(tss::MipFilter, 3);
+    Validate(c);
+    ASSERT_EQ(c->texture_unit_mode, 1u);
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xFFFFF, (left & ~2u) | 5u);
+    EXPECT_EQ(chip::engine_reg(0x21) & 0xFFF00000, 0xE00000u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Engine stretch and raster-operation blits: golden stretch blocks worked out from the block's
 // words and checked by the pixels the engine draws, the two half passes, and what each raster
 // operation family does or leaves to the runtime.
+#include <algorithm>
 #include <cstring>
 
 #include "driver/ddraw/rop_blt.h"
@@ -405,4 +406,40 @@ TEST_F(RopBltTest, SystemMemorySourceOfAnotherFormatIsLeftToTheRuntime) {
             for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(Get(dst, x, y), 0u) << x << "," << y;
         EXPECT_TRUE(PortValues().empty());
     }
+}
+
+// Anti-aliasing scales a same-size blit from system memory by the vertical factor into the
+// destination's own rows: the rectangle's rows top..bottom go to rows 2 top..2 bottom, row r taking
+// source row top + (r - 2 top) / 2. Rows the factor carries past the destination's last line are
+// not written, so the memory after it (here every byte 0xA5) keeps its contents, linear and tiled.
+TEST_F(RopBltTest, AntiAliasedSystemMemoryBlitStaysInsideTheDestination) {
+    const struct Case {
+        LONG top, bottom;
+    } cases[] = {{0, 32}, {8, 24}, {15, 32}, {16, 32}};
+    for (bool tiled_mode : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << (tiled_mode ? "tiled " : "linear ") << k.top << ".." << k.bottom);
+            Start(tiled_mode);
+            constexpr std::uint32_t kAt = 0x200000, kBytes = 64 * 32 * 2, kMarkBytes = 8192;
+            DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 32, kAt);
+            std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(vram + kAt + kBytes)), 0xA5, kMarkBytes);
+            DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(64, 32);
+            Paint(sys, 3);
+            sdd::AntiAliasActive.put(sd, 1);
+            sdd::AntiAliasScaleX.put(sd, 1.0f);
+            sdd::AntiAliasScaleY.put(sd, 2.0f);
+            sdd::AppCompatFlags.put(sd, 8);
+            DDHAL_BLTDATA d = Data(sys, {0, k.top, 64, k.bottom}, dst, {0, k.top, 64, k.bottom}, 0xCC);
+            EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+            EXPECT_EQ(d.ddRVal, DD_OK);
+            const auto* after = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(vram + kAt + kBytes));
+            EXPECT_EQ(static_cast<std::uint32_t>(std::count(after, after + kMarkBytes, 0xA5)), kMarkBytes)
+                << "rows written past the destination";
+            for (LONG y = 0; y < 32; ++y)
+                for (std::uint32_t x = 0; x < 64; ++x) {
+                    const bool written = y >= 2 * k.top && y < 2 * k.bottom;
+                    const std::uint32_t want = written ? Get(sys, x, static_cast<std::uint32_t>(k.top + (y - 2 * k.top) / 2)) : 0;
+                    ASSERT_EQ(Get(dst, x, static_cast<std::uint32_t>(y)), want) << x << "," << y;
+                }
+        }
 }
