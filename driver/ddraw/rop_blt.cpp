@@ -314,7 +314,9 @@ DWORD SystemToVideoStretch(DDHAL_BLTDATA* d) {
         stride = static_cast<std::uint32_t>(static_cast<float>(stride) * fx);
         y = static_cast<std::uint32_t>(static_cast<float>(y) * fy);
         dh = static_cast<std::uint32_t>(static_cast<float>(dh) * fy);
-        if (bits == 16 || bits == 32) window_width = dw;
+        // The window describes the whole (scaled) destination, whose rows the stride class steps,
+        // not the rectangle: a narrower one would fold the rows into the wrong tiles.
+        if (bits == 16 || bits == 32) window_width = static_cast<std::uint32_t>(static_cast<float>(window_width) * fx);
     }
     DestRows rows;
     if (!dest_rows(dst, sd, x, y, window_width, bits, stride, &rows)) return not_handled(d);
