@@ -74,13 +74,16 @@ DWORD fill(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
     const bool full_screen = r.left == 0 && r.top == 0 && w == mode_w && h == sdd::ModeHeight.get(sd) &&
                              dst.lcl->lpGbl->wWidth == mode_w;
     if (dst.tiled && (sdd::HardwareFlags.get(sd) & hwflag::SplitTiledFills) && full_screen) {
-        // Whole 16-line bands in the linear form, then the remaining lines tiled.
+        // Whole rows of tiles in the linear form (16 lines, 32 at 8 bits, where a tile row's
+        // memory is 32 lines of the stride: a 16-line band would fill the left half of its tiles
+        // instead of its top half), then the remaining lines tiled.
         const std::uint32_t stride_pixels = dst.bpp ? dst.stride * 8 / dst.bpp : 0;
         const std::uint32_t linear = (stride_pixels & 0xFFFF) + (dst.bpp << 16);
-        const std::uint32_t bands = h & 0xFFF0;
+        const std::uint32_t rest_mask = dst.bpp <= 8 ? 0x1F : 0xF;
+        const std::uint32_t bands = h & ~rest_mask & 0xFFFF;
         write_fill(dst.offset, linear, color, pair(r.left, r.top), Cmd2DPair(stride_pixels, bands));
-        if (h & 0xF)
-            write_fill(dst.offset, descriptor, color, pair(r.left, r.top + LONG(bands)), Cmd2DPair(w, h & 0xF));
+        if (h & rest_mask)
+            write_fill(dst.offset, descriptor, color, pair(r.left, r.top + LONG(bands)), Cmd2DPair(w, h & rest_mask));
     } else {
         write_fill(dst.offset, descriptor, color, pair(r.left, r.top), Cmd2DPair(w, h));
     }

@@ -651,3 +651,35 @@ TEST_F(BltPixels, ProcessorStretchOfWide8BitRows) {
         for (std::uint32_t x = 0; x < 2100; ++x) ASSERT_EQ(byte(dst, x, y), pattern(1300 * x / 2100, y)) << x << "," << y;
     EXPECT_EQ(chip::video_memory_faults(), 0u);
 }
+
+// At 8 bits a tile holds 32 lines, so the linear bands of a split fill are whole 32-line tile rows
+// (a 16-line band in the linear form fills half a tile row's memory: the left half of the tiles,
+// all 32 of their lines). Every pixel of the mode-sized rectangle takes the colour, whatever the
+// height: 600 (576 lines in bands, 24 tiled), 480 and 768 (bands only).
+TEST_F(BltPixels, SplitFillOf8BitTilesFillsEveryPixel) {
+    const struct Case {
+        DWORD w, h;
+        std::size_t fills;
+    } cases[] = {{800, 600, 2}, {640, 480, 1}, {1024, 768, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        setup.width = c.w;
+        setup.height = c.h;
+        setup.bits_per_pixel = 8;
+        setup.hardware_flags = hwflag::SplitTiledFills;
+        Begin();
+        DDRAWI_DDRAWSURFACE_LCL* s = Placed(kPlain, c.w, c.h, 0x100000, 8192, &px::Pal8);
+        auto* base = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem));
+        const std::uint32_t tile_rows = (c.h + 31) / 32, tiles = (c.w + 63) / 64;
+        std::memset(base, 0, tile_rows * tiles * 2048);
+        DDHAL_BLTDATA d = Fill(s, {0, 0, LONG(c.w), LONG(c.h)}, 0x12);
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        std::size_t fills = 0;
+        for (std::uint32_t w : PortValues()) fills += w == Cmd2DFill;
+        EXPECT_EQ(fills, c.fills);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < c.h; ++y)
+            for (std::uint32_t x = 0; x < c.w; ++x) wrong += base[RefTiledOffset(x, y, c.w, 8)] != 0x12;
+        EXPECT_EQ(wrong, 0u);
+    }
+}
