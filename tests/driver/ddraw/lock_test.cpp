@@ -331,6 +331,7 @@ TEST_F(LockTest, TextureLockRules) {
         {"32 bits, 64 x 64", &px::Rgb888, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 256, kTiled | kLoaded},
         // Non-local: de-tiled under Direct3D, into the scratch buffer when it serves the lock.
         {"AGP, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
+        {"AGP, a context, 256 KB", &px::Rgb888, 256, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 1024, kNonLocal | kThroughScratch},
         {"AGP, a context, 512 KB", &px::Rgb888, 512, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Runtime, 2048, kNonLocal},
         {"AGP, a 3D device", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kDevice, Where::Runtime, 128, kNonLocal},
         {"AGP, no Direct3D", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded, Where::Runtime, 128, kNonLocal | kLoaded},
@@ -548,6 +549,72 @@ TEST_F(LockTest, CompressedChainWriteBack) {
     EXPECT_EQ(std::vector<std::uint8_t>(level0, level0 + 64), want);
     EXPECT_EQ(State(chain[0]) & kLoaded, 0u) << "the unlocked level";
     for (int i = 1; i < 4; ++i) EXPECT_EQ(State(chain[static_cast<std::size_t>(i)]) & kLoaded, kLoaded) << i;
+}
+
+// The scratch buffer serves one texture's lock at a time. While one texture holds it another is
+// de-tiled in place and left to the runtime; the holder gets it again on a second lock (two locks
+// counted). The Unlock that writes back from it frees it: lock count 0 and state bit 20 clear,
+// also for a compressed texture, whose blocks it writes back (stored as a load of the same blocks
+// stores them), so that a later lock of that texture while another holds the buffer is not handed
+// the buffer too.
+TEST_F(LockTest, ScratchBufferServesOneLockAtATime) {
+    Restart(true);
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    DDRAWI_DDRAWSURFACE_LCL* a = Texture(0, &px::Rgb565, 64, 32)[0];
+    DDRAWI_DDRAWSURFACE_LCL* b = Texture(0, &px::Rgb565, 64, 32)[0];
+    DDRAWI_DDRAWSURFACE_LCL* c = Texture(0, &dxt1, 64, 64)[0];
+    DDRAWI_DDRAWSURFACE_LCL* twin = Texture(0, &dxt1, 64, 64)[0];
+    ASSERT_EQ(State(c) & kNonLocal, kNonLocal);
+    Direct3D(true);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2)), a, sd);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2, 1)), b, sd);
+    const std::uint32_t scratch = Flat(TextureScratchBuffer);
+    EXPECT_EQ(DoLock(a).at, scratch);
+    const Locked other = DoLock(b);
+    EXPECT_EQ(other.handled, DDHAL_DRIVER_NOTHANDLED) << "de-tiled in place";
+    EXPECT_EQ(State(b) & kThroughScratch, 0u);
+    EXPECT_EQ(DoLock(a).at, scratch) << "its holder";
+    EXPECT_EQ(ScratchLockCount, 2u);
+    DoUnlock(a);
+    EXPECT_EQ(ScratchLockCount, 0u);
+    EXPECT_EQ(State(a) & kThroughScratch, 0u);
+    DoUnlock(b);
+
+    // 64 x 64 "DXT1": 16 x 16 blocks of 8 bytes, written into the scratch buffer.
+    const std::vector<std::uint8_t> blocks = Pattern(16 * 16, 1, 8, 3);
+    ASSERT_EQ(DoLock(c).at, scratch);
+    std::memcpy(Bytes(scratch), blocks.data(), blocks.size());
+    DoUnlock(c);
+    EXPECT_EQ(ScratchLockCount, 0u);
+    EXPECT_EQ(State(c) & kThroughScratch, 0u);
+    LoadTextureFromSurface(Source(64, 64, &dxt1, blocks), twin, sd);
+    EXPECT_EQ(std::memcmp(Bytes(c->lpGbl->fpVidMem), Bytes(twin->lpGbl->fpVidMem), blocks.size()), 0)
+        << "stored as a load of the same blocks";
+    EXPECT_EQ(DoLock(a).at, scratch);
+    const Locked again = DoLock(c);
+    EXPECT_EQ(again.handled, DDHAL_DRIVER_NOTHANDLED) << "the buffer is another texture's";
+    EXPECT_EQ(ScratchLockCount, 1u);
+    DoUnlock(c);
+    DoUnlock(a);
+}
+
+// A "DXT3" texture of 2 x 2 texels is one 16-byte block (4 x 4 texels of 8 bits): its Unlock
+// loads it again from a copy of the whole block (not of 2 x 2 bytes), and stores it as a load of
+// that block does.
+TEST_F(LockTest, BlockTextureSmallerThanABlockWritesBackTheBlock) {
+    Restart(false);
+    const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
+    DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &dxt3, 2, 2)[0];
+    DDRAWI_DDRAWSURFACE_LCL* twin = Texture(0, &dxt3, 2, 2)[0];
+    Direct3D(true);
+    const std::vector<std::uint8_t> block = Pattern(16, 1, 1, 7);
+    ASSERT_EQ(DoLock(t).handled, DDHAL_DRIVER_NOTHANDLED);
+    std::memcpy(Bytes(t->lpGbl->fpVidMem), block.data(), block.size());
+    DoUnlock(t);
+    EXPECT_EQ(State(t) & kLoaded, kLoaded) << "loaded again";
+    LoadTextureFromSurface(Source(2, 2, &dxt3, block), twin, sd);
+    // The level's stored place (the application's block stays where it wrote it, in front).
+    EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem) + 16, Bytes(twin->lpGbl->fpVidMem) + 16, 48), 0);
 }
 
 // Without working memory the lock fails and changes nothing: the lock buffer of a texture
