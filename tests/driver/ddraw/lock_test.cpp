@@ -598,6 +598,34 @@ TEST_F(LockTest, ScratchBufferServesOneLockAtATime) {
     DoUnlock(a);
 }
 
+// A texture placed in AGP memory while a Direct3D context exists keeps its local caps, so Lock
+// gives it no linear pitch (here none at all): whether its image fits the scratch buffer is
+// judged by whole rows, so a 512 x 256 32-bit image (512 KB) is de-tiled in place, and a
+// 256 x 256 one (256 KB) into the scratch buffer.
+TEST_F(LockTest, ScratchBufferTakesWholeRows) {
+    const struct Case {
+        DWORD w;
+        bool scratch;
+    } cases[] = {{512, false}, {256, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        Restart(true);
+        Direct3D(true);
+        DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &px::Rgb888, c.w, 256)[0];
+        ASSERT_EQ(State(t) & kNonLocal, kNonLocal);
+        ASSERT_FALSE(HasCaps(t, DDSCAPS_NONLOCALVIDMEM));
+        t->lpGbl->lPitch = 0;
+        const std::vector<std::uint8_t> img = Pattern(c.w, 256, 4);
+        LoadTextureFromSurface(Source(c.w, 256, &px::Rgb888, img), t, sd);
+        const Locked l = DoLock(t);
+        EXPECT_EQ(l.result, DD_OK);
+        EXPECT_EQ(l.handled, c.scratch ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        const std::uint8_t* image = c.scratch ? Bytes(l.at) : Bytes(t->lpGbl->fpVidMem);
+        EXPECT_EQ(std::memcmp(image, img.data(), img.size()), 0) << "the image, rows " << c.w * 4 << " bytes apart";
+        DoUnlock(t);
+    }
+}
+
 // A "DXT3" texture of 2 x 2 texels is one 16-byte block (4 x 4 texels of 8 bits): its Unlock
 // loads it again from a copy of the whole block (not of 2 x 2 bytes), and stores it as a load of
 // that block does.
