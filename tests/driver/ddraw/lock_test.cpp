@@ -646,7 +646,8 @@ TEST_F(LockTest, BlockTextureSmallerThanABlockWritesBackTheBlock) {
 }
 
 // Without working memory the lock fails and changes nothing: the lock buffer of a texture
-// rebuilt from the driver's own stored form, the copy of a texture de-tiled in place.
+// rebuilt from the driver's own stored form, the copy of a texture de-tiled in place (one whose
+// levels the driver builds, one in AGP memory).
 TEST_F(LockTest, NoWorkingMemory) {
     SetOptions(opt::AP);
     DDRAWI_DDRAWSURFACE_LCL* t = Surface(DDSCAPS_TEXTURE, 16, 16, &px::Rgb565);
@@ -669,6 +670,20 @@ TEST_F(LockTest, NoWorkingMemory) {
     EXPECT_EQ(l.result, DDERR_OUTOFMEMORY);
     EXPECT_EQ(State(t), state);
     EXPECT_EQ(t->lpGbl->lPitch, pitch);
+
+    // A texture in AGP memory that the scratch buffer does not serve (a 3D device, no context).
+    Restart(true);
+    t = Texture(DDSCAPS_3DDEVICE, &px::Rgb565, 64, 32)[0];
+    const std::vector<std::uint8_t> img = Pattern(64, 32, 2);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, img), t, sd);
+    const std::uint32_t agp_state = State(t);
+    std::vector<std::uint8_t> stored(Bytes(t->lpGbl->fpVidMem), Bytes(t->lpGbl->fpVidMem) + img.size());
+    fault::fail_call("HeapAlloc");
+    l = DoLock(t);
+    EXPECT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(l.result, DDERR_OUTOFMEMORY);
+    EXPECT_EQ(State(t), agp_state) << "still counted loaded: the next lock de-tiles it";
+    EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem), stored.data(), stored.size()), 0);
 }
 
 // A rectangle moves the pointer to its first texel for textures too: through the tiling window
