@@ -448,15 +448,16 @@ TEST_F(RopBltTest, AntiAliasedSystemMemoryBlitStaysInsideTheDestination) {
 // Anti-aliased, into a tiled destination through the tiling window: a rectangle narrower than
 // the destination reaches the destination's own texels, rows stepping by its line, so pixel
 // (x, y) of the rectangle takes source (x, y) and nothing outside the rectangle changes. Wide
-// destinations (two or more tiles a row, and at 16 bits one over 1024 pixels with 4096-byte lines)
-// under a rectangle one tile wide or less, at 16 and 32 bits.
+// destinations (two or more tiles a row; at 16 bits one of 1024 pixels, lines of 2048 bytes, and
+// one over 1024 pixels, lines of 4096 bytes) under a rectangle one tile wide or less, at 16 and
+// 32 bits.
 TEST_F(RopBltTest, AntiAliasedNarrowRectangleLandsOnItsOwnPixels) {
     const struct Case {
         std::uint32_t bpp, w, h;
         RECTL r;
     } cases[] = {
         {16, 128, 32, {0, 0, 64, 32}},  {16, 128, 32, {32, 0, 96, 32}}, {16, 192, 48, {64, 8, 128, 40}},
-        {16, 1152, 32, {0, 0, 64, 32}}, {16, 1152, 32, {1088, 16, 1152, 32}},
+        {16, 1024, 32, {960, 0, 1024, 32}}, {16, 1152, 32, {0, 0, 64, 32}}, {16, 1152, 32, {1088, 16, 1152, 32}},
         {32, 128, 32, {0, 0, 32, 32}},  {32, 96, 48, {40, 4, 72, 44}},
     };
     for (const Case& k : cases) {
