@@ -23,10 +23,12 @@ std::uint32_t rop_of(const DDHAL_BLTDATA* d) { return (d->bltFX.dwROP >> 16) & 0
 bool is_fill(const DDHAL_BLTDATA* d) {
     return !(d->dwFlags & DDBLT_ROP) && (d->dwFlags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL));
 }
-// A ternary raster operation reads the source when its result changes with the source bit.
+// Whether the operation the blit will run reads the source: SRCCOPY on the copy path, else the
+// operation RopBlt takes (dwDDROP with DDBLT_DDROPS, else dwROP, with or without DDBLT_ROP). A
+// ternary raster operation reads the source when its result changes with the source bit.
 bool uses_source(const DDHAL_BLTDATA* d) {
-    if (is_fill(d) || !(d->dwFlags & DDBLT_ROP)) return false;
-    const std::uint32_t rop = rop_of(d);
+    if (is_fill(d)) return false;
+    const std::uint32_t rop = (d->dwFlags & DDBLT_ROP) && rop_of(d) == kRopSrcCopy ? kRopSrcCopy : RopBltOperation(d);
     return (((rop >> 2) ^ rop) & 0x33) != 0;
 }
 
@@ -66,15 +68,22 @@ DWORD fill(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
     const std::uint32_t h = static_cast<std::uint32_t>(r.bottom - r.top);
     const std::uint32_t color = d->bltFX.dwFillColor;
     const std::uint32_t descriptor = Cmd2DDescriptor(dst.stride, dst.bpp, dst.tiled);
-    const bool full_screen = w == sdd::ModeWidth.get(sd) && h == sdd::ModeHeight.get(sd);
+    // The linear bands cover whole lines of the surface from its first line: only a rectangle of
+    // the mode's size at (0, 0) of a surface as wide as the mode is exactly those lines.
+    const std::uint32_t mode_w = sdd::ModeWidth.get(sd);
+    const bool full_screen = r.left == 0 && r.top == 0 && w == mode_w && h == sdd::ModeHeight.get(sd) &&
+                             dst.lcl->lpGbl->wWidth == mode_w;
     if (dst.tiled && (sdd::HardwareFlags.get(sd) & hwflag::SplitTiledFills) && full_screen) {
-        // Whole 16-line bands in the linear form, then the remaining lines tiled.
+        // Whole rows of tiles in the linear form (16 lines, 32 at 8 bits, where a tile row's
+        // memory is 32 lines of the stride: a 16-line band would fill the left half of its tiles
+        // instead of its top half), then the remaining lines tiled.
         const std::uint32_t stride_pixels = dst.bpp ? dst.stride * 8 / dst.bpp : 0;
         const std::uint32_t linear = (stride_pixels & 0xFFFF) + (dst.bpp << 16);
-        const std::uint32_t bands = h & 0xFFF0;
+        const std::uint32_t rest_mask = dst.bpp <= 8 ? 0x1F : 0xF;
+        const std::uint32_t bands = h & ~rest_mask & 0xFFFF;
         write_fill(dst.offset, linear, color, pair(r.left, r.top), Cmd2DPair(stride_pixels, bands));
-        if (h & 0xF)
-            write_fill(dst.offset, descriptor, color, pair(r.left, r.top + LONG(bands)), Cmd2DPair(w, h & 0xF));
+        if (h & rest_mask)
+            write_fill(dst.offset, descriptor, color, pair(r.left, r.top + LONG(bands)), Cmd2DPair(w, h & rest_mask));
     } else {
         write_fill(dst.offset, descriptor, color, pair(r.left, r.top), Cmd2DPair(w, h));
     }
@@ -162,6 +171,12 @@ DWORD blt(DDHAL_BLTDATA* d, SharedDriverData* sd) {
 
 }  // namespace
 
+// The line of a tiled surface as the engine steps it: rounded up to 128 bytes above 8 bits per
+// pixel, to 64 bytes (one 8-bit tile of 64 pixels) at 8 bits or fewer.
+std::uint32_t tiled_engine_stride(std::uint32_t bytes, std::uint32_t bpp) {
+    return bpp > 8 ? (bytes + 127) & 0xFF80 : (bytes + 63) & 0xFFC0;
+}
+
 bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
     return sdd::SurfacesTiled.get(sd) == 1 && !HasCaps(dest, DDSCAPS_OVERLAY);
 }
@@ -170,7 +185,7 @@ BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest) {
     BltSurface s{dest, SurfacePixelFormat(dest, sd), 0, 0, SurfaceOffset(dest, sd), TiledForEngine(sd, dest)};
     s.bpp = s.pf.dwRGBBitCount;
     const std::uint32_t bytes = dest->lpGbl->wWidth * s.bpp / 8;
-    if (s.tiled) s.stride = s.bpp > 8 ? (bytes + 127) & 0xFF80 : (bytes + 63) & 0xFFC0;
+    if (s.tiled) s.stride = tiled_engine_stride(bytes, s.bpp);
     else s.stride = static_cast<std::uint32_t>(dest->lpGbl->lPitch) & 0xFFFF;
     return s;
 }
@@ -180,7 +195,7 @@ BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source,
     s.bpp = s.pf.dwRGBBitCount;
     s.tiled = TiledForEngine(sd, dest) && !HasCaps(source, DDSCAPS_TEXTURE);
     const std::uint32_t bytes = source->lpGbl->wWidth * s.bpp / 8;
-    s.stride = s.tiled ? (bytes + 127) & 0xFF80 : static_cast<std::uint32_t>(source->lpGbl->lPitch) & 0xFFFF;
+    s.stride = s.tiled ? tiled_engine_stride(bytes, s.bpp) : static_cast<std::uint32_t>(source->lpGbl->lPitch) & 0xFFFF;
     return s;
 }
 

@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint32_t kBlockTexels = 8;   // textures are measured in 8x8 blocks
 constexpr std::uint32_t kAppCompat2DriverChain = 0x04;
-constexpr std::uint32_t kMaxChainDepth = 16;
 
 // How a texture is stored.
 struct Storage {
@@ -86,38 +85,45 @@ std::uint32_t total_blocks(std::uint32_t w, std::uint32_t h, bool chain) {
     return blocks + 1;
 }
 
-// The top of the chain above a mip level, and how many levels down the level lies.
-DDRAWI_DDRAWSURFACE_LCL* chain_top(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t* depth) {
+// A mip level made on its own below an existing chain lies inside the top level's block, at
+// the blocks of the levels above it, when that block has room for it: the top was placed with a
+// chain (the runtime's or the driver's) and the level's blocks end inside it.
+struct ChainPlace {
+    DDRAWI_DDRAWSURFACE_LCL* top;
+    SurfaceNode* top_node;
+    Storage st;
+    std::uint32_t offset_blocks;
+};
+
+bool find_place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s, ChainPlace* out) {
     std::uint32_t k = 0;
-    while (s->lpAttachListFrom && s->lpAttachListFrom->lpAttached && k < kMaxChainDepth) {
-        s = s->lpAttachListFrom->lpAttached;
-        ++k;
-    }
-    *depth = k;
-    return s;
+    DDRAWI_DDRAWSURFACE_LCL* top = ChainTop(s, &k);
+    SurfaceNode* top_node = SurfaceNodeOf(top);
+    if (k == 0 || !top_node || !top_node->owned_block || !SurfaceNodeOf(s)) return false;
+    const DDRAWI_DDRAWSURFACE_GBL* tg = top->lpGbl;
+    const Storage st = storage_of(c.sd, SurfacePixelFormat(top, c.sd), top->ddsCaps.dwCaps, tg->wWidth, tg->wHeight);
+    const bool top_chain = HasCaps(top, DDSCAPS_MIPMAP) || (top_node->texture_state & texstate::DriverChain);
+    const std::uint32_t w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
+    const std::uint32_t offset = blocks_before_level(tg->wWidth, tg->wHeight, k);
+    const std::uint32_t own = w > 4 || h > 4 ? blocks_of(w, h) : 1;  // levels of 4x4 and smaller share one block
+    if (offset + own > total_blocks(tg->wWidth, tg->wHeight, top_chain)) return false;
+    *out = ChainPlace{top, top_node, st, offset};
+    return true;
 }
 
-// A mip level made on its own below an existing chain: it lies inside the top level's block.
-bool place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s) {
-    std::uint32_t k = 0;
-    DDRAWI_DDRAWSURFACE_LCL* top = chain_top(s, &k);
-    SurfaceNode* top_node = SurfaceNodeOf(top);
-    SurfaceNode* node = SurfaceNodeOf(s);
-    if (k == 0 || !top_node || !top_node->owned_block || !node) return false;
-    const DDRAWI_DDRAWSURFACE_GBL* tg = top->lpGbl;
-    const DDPIXELFORMAT pf = SurfacePixelFormat(top, c.sd);
-    const Storage st = storage_of(c.sd, pf, top->ddsCaps.dwCaps, tg->wWidth, tg->wHeight);
+void place_in_chain(const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
+    const DDRAWI_DDRAWSURFACE_GBL* tg = p.top->lpGbl;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    g->fpVidMem = tg->fpVidMem + blocks_before_level(tg->wWidth, tg->wHeight, k) * st.block_bytes;
-    g->dwBlockSizeX = top_node->heap_index;
+    SurfaceNode* node = SurfaceNodeOf(s);
+    g->fpVidMem = tg->fpVidMem + p.offset_blocks * p.st.block_bytes;
+    g->dwBlockSizeX = p.top_node->heap_index;
     g->lPitch = tg->lPitch;
-    node->heap_index = top_node->heap_index;
-    node->stride_class = TiledStrideClass(g->wWidth, st.bits);
+    node->heap_index = p.top_node->heap_index;
+    node->stride_class = TiledStrideClass(g->wWidth, p.st.bits);
     constexpr std::uint32_t kInherited = texstate::NonLocal | texstate::Tiled | texstate::AutoCompressed | texstate::AutoPalettised;
-    node->texture_state |= texstate::LaterLevel | (top_node->texture_state & kInherited);
+    node->texture_state |= texstate::LaterLevel | (p.top_node->texture_state & kInherited);
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
-    s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (top->ddsCaps.dwCaps & kMemoryCaps);
-    return true;
+    s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (p.top->ddsCaps.dwCaps & kMemoryCaps);
 }
 
 // A texture block (with the palette block of an 8-bit texture) from one heap.
@@ -226,10 +232,17 @@ DWORD CreateTextures(SurfaceCreation& c) {
     }
     if (st.tiled && WiderThanStrideClass(w, st.bits)) return answer(DDERR_OUTOFVIDEOMEMORY);
 
+    // Levels made below an existing chain go into its block when every one of them has room
+    // there; otherwise they are placed as a texture of their own.
     if ((c.caps & DDSCAPS_MIPMAP) && first->lpAttachListFrom) {
-        bool placed = true;
-        for (DWORD i = 0; i < c.data->dwSCnt && placed; ++i) placed = place_in_chain(c, c.surface(i));
-        if (placed) return answer(DD_OK);
+        ChainPlace p;
+        bool fits = true;
+        for (DWORD i = 0; i < c.data->dwSCnt && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &p);
+        if (fits) {
+            for (DWORD i = 0; i < c.data->dwSCnt; ++i)
+                if (find_place_in_chain(c, c.surface(i), &p)) place_in_chain(p, c.surface(i));
+            return answer(DD_OK);
+        }
     }
 
     const std::uint32_t size = total_blocks(w, h, chain) * st.block_bytes;

@@ -68,6 +68,7 @@ DWORD destroy(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd) {
     SurfaceNode* node = SurfaceNodeOf(s);
     if (texture) {
         ReleaseLockBuffer(s->lpGbl);
+        ForgetScratchImage(s->lpGbl);
         WriteCommandPort(CmdWait(0x01));
         tag_port_twice(sd);
         WaitForEngineIdle();

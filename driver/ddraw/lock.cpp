@@ -1,6 +1,6 @@
 // Lock: a processor pointer to a surface. Tiled surfaces are reached through a de-tiling window
-// (an aperture that reads the surface's tiled layout as lines); textures that no window shows as
-// the application wrote them get their image rebuilt in a buffer that Unlock loads back;
+// (an aperture that reads the surface's tiled layout as lines); textures are handed out as their
+// storage allows (texture_lock.cpp), the larger tiled ones through the tiling window;
 // motion-compensation surfaces hand out their interface record.
 #include "driver/core/cmdbuf_state.h"
 #include "driver/core/core_callbacks.h"
@@ -11,6 +11,7 @@
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
+#include "driver/ddraw/texture_lock.h"
 #include "driver/ddraw/tiling_window.h"
 
 namespace {
@@ -27,20 +28,6 @@ DWORD answer(DDHAL_LOCKDATA* d, HRESULT r, DWORD handled) {
 DWORD handled_at(DDHAL_LOCKDATA* d, std::uint32_t address) {
     d->lpSurfData = reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(address));
     return answer(d, DD_OK, DDHAL_DRIVER_HANDLED);
-}
-
-// Bits per pixel as Lock counts them: "DXT2" to "DXT5" 8, packed YUV 16, other FourCC codes 4.
-std::uint32_t lock_bits(const DDPIXELFORMAT& pf) {
-    if (!(pf.dwFlags & DDPF_FOURCC)) return pf.dwRGBBitCount;
-    const std::uint32_t code = TexelFormatCode(pf);
-    if (code == texel::Dxt23 || code == texel::Dxt45) return 8;
-    if (pf.dwFourCC == fourcc::YUY2 || pf.dwFourCC == fourcc::UYVY) return 16;
-    return 4;
-}
-
-std::uint32_t rect_offset(const DDHAL_LOCKDATA* d, std::uint32_t pitch, std::uint32_t bits) {
-    if (!d->bHasRect || d->rArea.left < 0 || d->rArea.top < 0) return 0;
-    return pitch * static_cast<std::uint32_t>(d->rArea.top) + bits / 8 * static_cast<std::uint32_t>(d->rArea.left);
 }
 
 // A general window: the one this surface holds, else a free one (the alternation's first), else
@@ -74,12 +61,12 @@ DWORD lock_window(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, st
         node->texture_state |= texstate::LockedThroughWindow;
         SelectTilingWindow(sd, word);
         g->lPitch = static_cast<LONG>(WindowLineBytes(word));
-        address = TilingWindowBase(sd) + rect_offset(d, WindowLineBytes(word), bits);
+        address = TilingWindowBase(sd) + LockRectOffset(d, WindowLineBytes(word), bits);
     } else if (HasCaps(s, DDSCAPS_ZBUFFER)) {
         WriteMmio(sd, kDepthWindow, word);
-        address = base + kDepthAperture + rect_offset(d, pitch, bits);
+        address = base + kDepthAperture + LockRectOffset(d, pitch, bits);
     } else if ((HasCaps(s, DDSCAPS_VISIBLE) || HasCaps(s, DDSCAPS_PRIMARYSURFACE)) && (word & 0xFFFFF) == 0) {
-        address = base + kDisplayAperture + rect_offset(d, pitch, bits);
+        address = base + kDisplayAperture + LockRectOffset(d, pitch, bits);
     } else if (HasCaps(s, DDSCAPS_NONLOCALVIDMEM)) {
         return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     } else {
@@ -87,63 +74,10 @@ DWORD lock_window(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, st
         WindowOwner[w] = g;
         WriteMmio(sd, w == 0 ? kWindowA : kWindowB, word);
         sdd::LastLockWindow.put(sd, w == 0 ? 0 : 1);
-        address = base + (w == 0 ? kApertureA : kApertureB) + rect_offset(d, pitch, bits);
+        address = base + (w == 0 ? kApertureA : kApertureB) + LockRectOffset(d, pitch, bits);
     }
     if (sdd::DriverOptions.get(sd) & opt::TP) g->fpVidMem = address;
     return handled_at(d, address);
-}
-
-bool scratch_serves(SharedDriverData* sd, const SurfaceNode* node, std::uint32_t bytes) {
-    return TextureScratchBuffer && bytes <= kTextureScratchBytes &&
-           (ScratchLockCount == 0 || (node->texture_state & texstate::LockedThroughScratch)) &&
-           (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
-}
-
-// Textures. A tiled level of the application's own format in local memory reads through the
-// tiling window as it is. A texture whose memory still holds the application's image (nothing
-// loaded into it since) and that has storage of its own is left to the runtime. Any other
-// texture's image is rebuilt from its stored form into the scratch buffer or a lock buffer.
-DWORD lock_texture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
-    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
-    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    std::uint32_t pitch, rows;
-    if (!node || !ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
-    const std::uint32_t state = node->texture_state;
-    const bool own_form = !(state & (texstate::AutoCompressed | texstate::AutoPalettised));
-    LevelLayout l;
-    if (!TextureLevelLayout(g->wWidth, g->wHeight, StoredTexelsOf(s, sd), &l)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
-    const bool local = !(state & texstate::NonLocal) && HasCaps(s, DDSCAPS_LOCALVIDMEM);
-    if (sdd::SurfacesTiled.get(sd) == 1 && local && own_form && l.form == LevelForm::Tiled) return lock_window(d, sd, node, bits);
-
-    const bool own_storage = l.form == LevelForm::Tiled || l.form == LevelForm::BlockForm ||
-                             (l.form == LevelForm::Blocks && l.stored_w > 1);
-    if (own_form && own_storage && !(state & texstate::LoadedFromSurface)) {
-        g->lPitch = static_cast<LONG>(pitch);
-        return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
-    }
-    const std::uint32_t bytes = pitch * rows;
-    std::uint8_t* image;
-    if (scratch_serves(sd, node, bytes)) {
-        image = static_cast<std::uint8_t*>(GlobalLock(TextureScratchBuffer));
-        if (!(node->texture_state & texstate::LockedThroughScratch)) ++ScratchLockCount;
-        node->texture_state |= texstate::LockedThroughScratch;
-    } else {
-        image = TakeLockBuffer(g, bytes);
-    }
-    if (!image || !ReadTextureImage(s, image, sd)) {
-        if (node->texture_state & texstate::LockedThroughScratch) {
-            node->texture_state &= ~texstate::LockedThroughScratch;
-            if (ScratchLockCount) --ScratchLockCount;
-        }
-        ReleaseLockBuffer(g);
-        return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
-    }
-    node->texture_state &= ~texstate::LoadedFromSurface;
-    g->lPitch = static_cast<LONG>(pitch);
-    // The rectangle's first texel, as for every window (an image of 4x4 blocks is handed out whole).
-    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
-    const std::uint32_t start = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(image));
-    return handled_at(d, start + (blocks ? 0 : rect_offset(d, pitch, bits)));
 }
 
 DWORD lock(DDHAL_LOCKDATA* d, SharedDriverData* sd) {
@@ -152,7 +86,7 @@ DWORD lock(DDHAL_LOCKDATA* d, SharedDriverData* sd) {
     const DDRAWI_DIRECTDRAW_GBL* dd = g->lpDD ? g->lpDD : d->lpDD;
     if (dd && dd->dwModeStamp != sdd::ModeStamp.get(sd)) return answer(d, DDERR_WRONGMODE, DDHAL_DRIVER_HANDLED);
     const DDPIXELFORMAT pf = SurfacePixelFormat(s, sd);
-    const std::uint32_t bits = lock_bits(pf);
+    const std::uint32_t bits = LockBits(pf);
     const bool texture = HasCaps(s, DDSCAPS_TEXTURE);
     if (HasCaps(s, DDSCAPS_3DDEVICE) && !texture && sdd::AntiAliasActive.get(sd) != 0 &&
         (sdd::AppCompatFlags.get(sd) & appcompat::AntiAliasFlipped))
@@ -177,7 +111,8 @@ DWORD lock(DDHAL_LOCKDATA* d, SharedDriverData* sd) {
     WaitForEngineIdle();
     WaitIdleOnEarlyLock(s, sd);
     SurfaceNode* node = SurfaceNodeOf(s);
-    if (texture) return lock_texture(d, sd, node, bits);
+    DWORD handled;
+    if (texture && LockTexture(d, sd, node, bits, &handled)) return handled;
     if (tiled_mode) return lock_window(d, sd, node, bits);
     if (node && (node->capture_flags & kCaptureSurface)) return handled_at(d, node->capture_buffer);
     return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);

@@ -1,7 +1,8 @@
-// Window owners, scratch locks and lock buffers.
+// Window owners, the scratch buffer's locks and image, lock buffers, and the measures of a locked image.
 #include "driver/ddraw/lock_state.h"
 
 #include "driver/core/driver_globals.h"
+#include "driver/ddraw/surface.h"
 
 namespace {
 constexpr std::uint32_t kLockBuffers = 16;
@@ -14,6 +15,29 @@ LockBuffer LockBuffers[kLockBuffers];
 
 const DDRAWI_DDRAWSURFACE_GBL* WindowOwner[2] = {nullptr, nullptr};
 std::uint32_t ScratchLockCount = 0;
+const DDRAWI_DDRAWSURFACE_GBL* ScratchImageOf = nullptr;
+
+void ForgetScratchImage(const DDRAWI_DDRAWSURFACE_GBL* texture) {
+    if (ScratchImageOf == texture) ScratchImageOf = nullptr;
+}
+
+std::uint32_t LockBits(const DDPIXELFORMAT& pf) {
+    if (!(pf.dwFlags & DDPF_FOURCC)) return pf.dwRGBBitCount;
+    const std::uint32_t code = TexelFormatCode(pf);
+    if (code == texel::Dxt23 || code == texel::Dxt45) return 8;
+    if (pf.dwFourCC == fourcc::YUY2 || pf.dwFourCC == fourcc::UYVY) return 16;
+    return 4;
+}
+
+std::uint32_t LockPitch(const DDRAWI_DDRAWSURFACE_GBL* surface, std::uint32_t bits) {
+    const std::uint32_t row = surface->wWidth * bits / 8;
+    return surface->lPitch > LONG(row) ? static_cast<std::uint32_t>(surface->lPitch) : row;
+}
+
+std::uint32_t LockRectOffset(const DDHAL_LOCKDATA* d, std::uint32_t pitch, std::uint32_t bits) {
+    if (!d->bHasRect || d->rArea.left < 0 || d->rArea.top < 0) return 0;
+    return pitch * static_cast<std::uint32_t>(d->rArea.top) + bits / 8 * static_cast<std::uint32_t>(d->rArea.left);
+}
 
 std::uint8_t* TakeLockBuffer(const DDRAWI_DDRAWSURFACE_GBL* surface, std::uint32_t bytes) {
     if (std::uint8_t* held = LockBufferOf(surface)) return held;
@@ -45,5 +69,6 @@ void ReleaseLockBuffer(const DDRAWI_DDRAWSURFACE_GBL* surface) {
 void ResetLockState() {
     WindowOwner[0] = WindowOwner[1] = nullptr;
     ScratchLockCount = 0;
+    ScratchImageOf = nullptr;
     for (LockBuffer& b : LockBuffers) b = LockBuffer{};
 }

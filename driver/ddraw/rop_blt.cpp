@@ -281,10 +281,14 @@ DWORD SourceRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd) {
     return handled(d);
 }
 
+std::uint32_t RopBltOperation(const DDHAL_BLTDATA* d) {
+    return (((d->dwFlags & DDBLT_DDROPS) ? d->bltFX.dwDDROP : d->bltFX.dwROP) >> 16) & 0xFF;
+}
+
 DWORD RopBlt(DDHAL_BLTDATA* d) {
     SharedDriverData* sd = GetDriverData(d->lpDD);
     if (!sd || !d->lpDDDestSurface || !d->lpDDDestSurface->lpGbl) return answer(d, DDERR_INVALIDPARAMS, DDHAL_DRIVER_HANDLED);
-    const std::uint32_t rop = (((d->dwFlags & DDBLT_DDROPS) ? d->bltFX.dwDDROP : d->bltFX.dwROP) >> 16) & 0xFF;
+    const std::uint32_t rop = RopBltOperation(d);
     const DWORD result = (rop >> 4) != (rop & 0xF) ? SourceRopBlt(d, rop, sd) : SourcelessRopBlt(d, rop, sd);
     release_icd(sd);
     return result;
@@ -310,7 +314,9 @@ DWORD SystemToVideoStretch(DDHAL_BLTDATA* d) {
         stride = static_cast<std::uint32_t>(static_cast<float>(stride) * fx);
         y = static_cast<std::uint32_t>(static_cast<float>(y) * fy);
         dh = static_cast<std::uint32_t>(static_cast<float>(dh) * fy);
-        if (bits == 16 || bits == 32) window_width = dw;
+        // The window describes the whole (scaled) destination, whose rows the stride class steps,
+        // not the rectangle: a narrower one would fold the rows into the wrong tiles.
+        if (bits == 16 || bits == 32) window_width = static_cast<std::uint32_t>(static_cast<float>(window_width) * fx);
     }
     DestRows rows;
     if (!dest_rows(dst, sd, x, y, window_width, bits, stride, &rows)) return not_handled(d);

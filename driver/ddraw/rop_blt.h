@@ -12,6 +12,8 @@ std::uint32_t EngineStretchBlt(DDHAL_BLTDATA* data, std::uint32_t mode);
 // Every blit that is not a fill or a local same-format copy; handled, or not handled for the
 // runtime to emulate.
 DWORD RopBlt(DDHAL_BLTDATA* data);
+// The raster operation RopBlt carries out: bits 16-23 of dwDDROP with DDBLT_DDROPS, else of dwROP.
+std::uint32_t RopBltOperation(const DDHAL_BLTDATA* data);
 // The operations that ignore the pattern, and those that use the pattern surface.
 DWORD SourcelessRopBlt(DDHAL_BLTDATA* data, std::uint32_t rop, SharedDriverData* sd);
 DWORD SourceRopBlt(DDHAL_BLTDATA* data, std::uint32_t rop, SharedDriverData* sd);

@@ -53,6 +53,30 @@ SurfaceNode* SurfaceNodeOf(const DDRAWI_DDRAWSURFACE_LCL* surface) {
     return nullptr;
 }
 
+DDRAWI_DDRAWSURFACE_LCL* ChainTop(DDRAWI_DDRAWSURFACE_LCL* surface, std::uint32_t* depth) {
+    constexpr std::uint32_t kMaxChainDepth = 16;  // a chain of 2048 texels has 12 levels
+    std::uint32_t k = 0;
+    while (surface->lpAttachListFrom && surface->lpAttachListFrom->lpAttached && k < kMaxChainDepth) {
+        surface = surface->lpAttachListFrom->lpAttached;
+        ++k;
+    }
+    if (depth) *depth = k;
+    return surface;
+}
+
+void CopySurfaceRecords(SurfaceRecords& out, const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    out.gbl = *surface->lpGbl;
+    out.lcl = *surface;
+    out.lcl.lpGbl = &out.gbl;
+}
+
+void CopySurfaceRecords(SurfaceRecords& out, const DDRAWI_DDRAWSURFACE_LCL* surface, const void* memory,
+                        std::uint32_t pitch) {
+    CopySurfaceRecords(out, surface);
+    out.gbl.fpVidMem = static_cast<FLATPTR>(reinterpret_cast<std::uintptr_t>(memory));
+    out.gbl.lPitch = static_cast<LONG>(pitch);
+}
+
 void SetSurfaceNode(DDRAWI_DDRAWSURFACE_LCL* surface, SurfaceNode* node) {
     surface->lpGbl->dwReserved1 = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(node));
 }

@@ -85,6 +85,19 @@ std::uint64_t DepthBufferBytes(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_L
 // The surface's SurfaceNode: the one its global object names, when it is the primary's node or
 // a node of the library's list that is in use; null otherwise.
 SurfaceNode* SurfaceNodeOf(const DDRAWI_DDRAWSURFACE_LCL* surface);
+// The top level of the mip chain that `surface` hangs in (followed up through lpAttachListFrom),
+// and how many levels below it `surface` lies.
+DDRAWI_DDRAWSURFACE_LCL* ChainTop(DDRAWI_DDRAWSURFACE_LCL* surface, std::uint32_t* depth = nullptr);
+// A copy of a surface's local and global objects (the local one names the global copy), through
+// which other memory is passed as the surface.
+struct SurfaceRecords {
+    DDRAWI_DDRAWSURFACE_GBL gbl;
+    DDRAWI_DDRAWSURFACE_LCL lcl;
+};
+void CopySurfaceRecords(SurfaceRecords& out, const DDRAWI_DDRAWSURFACE_LCL* surface);
+// The same, with the copy's fpVidMem naming `memory` and its lPitch `pitch`.
+void CopySurfaceRecords(SurfaceRecords& out, const DDRAWI_DDRAWSURFACE_LCL* surface, const void* memory,
+                        std::uint32_t pitch);
 // Hangs a node on a surface.
 void SetSurfaceNode(DDRAWI_DDRAWSURFACE_LCL* surface, SurfaceNode* node);
 bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps);

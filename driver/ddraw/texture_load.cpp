@@ -9,6 +9,7 @@
 #include "driver/core/driver_globals.h"
 #include "driver/core/driver_options.h"
 #include "driver/ddraw/create_surface_internal.h"
+#include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/palette_quantizer.h"
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_load.h"
@@ -24,15 +25,7 @@ constexpr std::uint32_t kMaxSide = 2048;
 constexpr std::uint32_t kLoadedPaletteBytes = 1024;
 
 // A working copy of a surface's records: the load moves it level by level.
-struct Working {
-    DDRAWI_DDRAWSURFACE_GBL gbl;
-    DDRAWI_DDRAWSURFACE_LCL lcl;
-};
-void copy_of(Working& w, const DDRAWI_DDRAWSURFACE_LCL* s) {
-    w.gbl = *s->lpGbl;
-    w.lcl = *s;
-    w.lcl.lpGbl = &w.gbl;
-}
+using Working = SurfaceRecords;
 
 std::uint8_t* flat(FLATPTR p) { return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
 FLATPTR address(const void* p) { return static_cast<FLATPTR>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -57,7 +50,7 @@ template <typename Write>
 void each_level(Working& src, DDRAWI_DDRAWSURFACE_LCL* texture, std::uint32_t texel_bits, std::uint32_t code,
                 std::uint32_t block_bytes, std::uint8_t* scratch, SharedDriverData* sd, Write write) {
     Working dst;
-    copy_of(dst, texture);
+    CopySurfaceRecords(dst, texture);
     SurfaceNode* node = SurfaceNodeOf(texture);
     std::uint32_t w = texture->lpGbl->wWidth, h = texture->lpGbl->wHeight;
     const std::uint32_t levels = std::bit_width(w > h ? w : h);
@@ -149,7 +142,7 @@ void load_compressed(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAW
             SurfacePixelFormat(texture, sd).dwGBitMask != 0x3E0)
             CheckMipChain(source, texture, sd);
         Working dst;
-        copy_of(dst, texture);
+        CopySurfaceRecords(dst, texture);
         encode_level(src, dst, g->wWidth, g->wHeight, e, blocks, sd);
     } else if (auto* scratch = static_cast<std::uint8_t*>(HeapAlloc(D3DHeap, 0, next_level_bytes(g, pf.dwRGBBitCount)))) {
         each_level(src, texture, pf.dwRGBBitCount, TexelFormatCode(pf), 32, scratch, sd,
@@ -215,7 +208,7 @@ void load_palettised(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAW
             load_chain(idx, texture, 8, texel::Bits8, sd);
         } else {
             Working dst;
-            copy_of(dst, texture);
+            CopySurfaceRecords(dst, texture);
             upload_level(idx, dst, w, h, sd);
         }
     }
@@ -229,19 +222,20 @@ void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE
     SurfaceNode* node = SurfaceNodeOf(texture);
     if (!node) return;
     node->texture_state |= texstate::LoadedFromSurface | texstate::ContentsChanged;
+    ForgetScratchImage(texture->lpGbl);
     const DDRAWI_DDRAWSURFACE_GBL* g = source->lpGbl;
     const DDPIXELFORMAT pf = SurfacePixelFormat(source, sd);
     if (!source->lpAttachListFrom)
         CheckTextureFingerprint(flat(g->fpVidMem), static_cast<std::uint32_t>(g->lPitch), g->wWidth, g->wHeight,
                                 TexelFormatCode(pf), sd);
     Working src;
-    copy_of(src, source);
+    CopySurfaceRecords(src, source);
     const std::uint32_t state = node->texture_state;
     const bool chain = (state & texstate::DriverChain) != 0;
     if (state & texstate::AutoCompressed) return load_compressed(src, source, texture, chain, sd);
     if (state & texstate::AutoPalettised) return load_palettised(src, source, texture, chain, sd);
     if (chain) return load_chain(src, texture, pf.dwRGBBitCount, TexelFormatCode(pf), sd);
     Working dst;
-    copy_of(dst, texture);
+    CopySurfaceRecords(dst, texture);
     upload_level(src, dst, g->wWidth, g->wHeight, sd);
 }

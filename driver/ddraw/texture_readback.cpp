@@ -1,5 +1,5 @@
-// A texture level back in the application's own format: de-tiled, or its palette indices mapped
-// through the loaded palette, or its automatically compressed blocks decoded.
+// A texture level of the driver's own stored form back in the application's format: its palette
+// indices mapped through the loaded palette, or its automatically compressed blocks decoded.
 #include <cstring>
 
 #include "codec/codec.h"
@@ -8,7 +8,6 @@
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_layout.h"
 #include "driver/ddraw/texture_tilers.h"
-#include "driver/ddraw/texture_upload.h"
 
 namespace {
 
@@ -95,12 +94,5 @@ bool ReadTextureImage(DDRAWI_DDRAWSURFACE_LCL* texture, std::uint8_t* image, Sha
     const std::uint32_t code = TexelFormatCode(SurfacePixelFormat(texture, sd));
     if (state & texstate::AutoPalettised) return read_palettised(texture, image, pitch, code);
     if (state & texstate::AutoCompressed) return read_compressed(texture, image, pitch, code);
-    // The stored form of the application's own format: de-tiled into a record that names the image.
-    DDRAWI_DDRAWSURFACE_GBL gbl = *texture->lpGbl;
-    DDRAWI_DDRAWSURFACE_LCL lcl = *texture;
-    lcl.lpGbl = &gbl;
-    gbl.fpVidMem = static_cast<FLATPTR>(reinterpret_cast<std::uintptr_t>(image));
-    gbl.lPitch = static_cast<LONG>(pitch);
-    DetileTextureForLock(texture, &lcl, gbl.wWidth, gbl.wHeight, sd);
-    return true;
+    return false;
 }

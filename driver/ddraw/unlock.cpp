@@ -1,16 +1,13 @@
-// Unlock: gives back the window a lock used, loads a texture again from the image the
-// application changed (the scratch buffer, a lock buffer, or the texture's own memory while it
-// holds the application's image), runs a motion-compensation client's requests, and for the
+// Unlock: gives back the window a lock used, writes a texture's new contents back into its
+// stored form (texture_unlock.cpp), runs a motion-compensation client's requests, and for the
 // applications that ask for it draws an overlay's picture onto the screen.
-#include <cstring>
-
 #include "driver/core/core_callbacks.h"
 #include "driver/core/driver_globals.h"
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/overlay_unlock.h"
 #include "driver/ddraw/surface.h"
-#include "driver/ddraw/texture_load.h"
+#include "driver/ddraw/texture_lock.h"
 #include "driver/video/motion_comp.h"
 
 namespace {
@@ -23,45 +20,6 @@ constexpr rec::Field<std::uint32_t, 0x9C> Requests{};      // bits 0-4: run, dis
 }  // namespace mci
 
 void* flat(std::uint32_t p) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(p)); }
-
-// Loads the texture from `image` (the application's image of it) through a copy of its records.
-void reload(DDRAWI_DDRAWSURFACE_LCL* s, const void* image, std::uint32_t pitch, SharedDriverData* sd) {
-    DDRAWI_DDRAWSURFACE_GBL gbl = *s->lpGbl;
-    DDRAWI_DDRAWSURFACE_LCL lcl = *s;
-    lcl.lpGbl = &gbl;
-    gbl.fpVidMem = static_cast<FLATPTR>(reinterpret_cast<std::uintptr_t>(image));
-    gbl.lPitch = static_cast<LONG>(pitch);
-    LoadTextureFromSurface(&lcl, s, sd);
-}
-
-void unlock_texture(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverData* sd) {
-    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    std::uint32_t pitch, rows;
-    if (!node || !ApplicationImage(s, sd, &pitch, &rows)) return;
-    const std::uint32_t state = node->texture_state;
-    node->texture_state &= ~texstate::LockedThroughWindow;
-    if (state & texstate::LockedThroughWindow) return;  // written in place through the window
-    if (state & texstate::LockedThroughScratch) {
-        reload(s, GlobalLock(TextureScratchBuffer), pitch, sd);
-        node->texture_state &= ~texstate::LockedThroughScratch;
-        ScratchLockCount = 0;
-        return;
-    }
-    if (const std::uint8_t* buffer = LockBufferOf(g)) {
-        reload(s, buffer, pitch, sd);
-        ReleaseLockBuffer(g);
-        return;
-    }
-    // The texture's memory holds the application's image only while nothing was loaded into it.
-    const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
-    if (!d3d || (state & texstate::LoadedFromSurface)) return;
-    const std::uint32_t bytes = pitch * rows;
-    auto* copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
-    if (!copy) return;  // the image stays in the texture's memory, as the application left it
-    std::memcpy(copy, flat(g->fpVidMem), bytes);
-    reload(s, copy, pitch, sd);
-    HeapFree(SurfaceHeap, 0, copy);
-}
 
 void run_motion_requests(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     void* mc = flat(sdd::McInterfaceRecord.get(sd));
@@ -95,8 +53,9 @@ DWORD WINAPI Unlock(DDHAL_UNLOCKDATA* data) {
         g->fpVidMem = node->saved_vidmem;
         node->saved_vidmem = 0;
     }
-    if (HasCaps(s, DDSCAPS_TEXTURE)) unlock_texture(s, node, sd);
-    if (IsFourCC(SurfacePixelFormat(s, sd), fourcc::MCZq)) run_motion_requests(s, sd);
+    const DDPIXELFORMAT pf = SurfacePixelFormat(s, sd);
+    if (HasCaps(s, DDSCAPS_TEXTURE)) UnlockTexture(s, node, LockBits(pf), sd);
+    if (IsFourCC(pf, fourcc::MCZq)) run_motion_requests(s, sd);
     if ((sdd::AppCompatFlags.get(sd) & appcompat::OverlayUnlockThroughEngine) && HasCaps(s, DDSCAPS_OVERLAY))
         DrawOverlayOnScreen(data->lpDD, s, sd);
     data->ddRVal = DD_OK;

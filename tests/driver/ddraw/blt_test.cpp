@@ -149,9 +149,9 @@ TEST_F(BltTest, CopyDescriptorsOfTexturesAndOverlays) {
     EXPECT_EQ(cmds[1].args[3], 0x10100200u);
 }
 
-// The strides a copy's descriptors carry, by mode: tiled, the destination's line is rounded up to
-// 128 bytes above 8 bits and to 64 bytes at 8 bits, the source's to 128 bytes at every depth;
-// linear, both keep their pitch. A descriptor is the stride in pixels, bits << 16, the tile code
+// The strides a copy's descriptors carry, by mode: tiled, a line is rounded up to 128 bytes above
+// 8 bits and to 64 bytes (one 8-bit tile) at 8 bits, for source and destination alike; linear,
+// both keep their pitch. A descriptor is the stride in pixels, bits << 16, the tile code
 // (1, 2, 3 for 8, 16, 32 bits) << 24 when tiled, and bit 28.
 TEST_F(BltTest, CopyStridesByMode) {
     const struct Case {
@@ -160,10 +160,10 @@ TEST_F(BltTest, CopyStridesByMode) {
         bool tiled;
         std::uint32_t src_desc, dst_desc;
     } cases[] = {
-        {960, &px::Pal8, true, 0x11080400, 0x110803C0},    // 960 bytes: source 1024, destination 960
+        {960, &px::Pal8, true, 0x110803C0, 0x110803C0},    // 960 bytes: both 960
         {1000, &px::Pal8, true, 0x11080400, 0x11080400},   // 1000: both 1024
         {1024, &px::Pal8, true, 0x11080400, 0x11080400},
-        {1030, &px::Pal8, true, 0x11080480, 0x11080440},   // 1030: source 1152, destination 1088
+        {1030, &px::Pal8, true, 0x11080440, 0x11080440},   // 1030: both 1088
         {640, &px::Rgb565, true, 0x12100280, 0x12100280},  // 1280 bytes: 640 pixels
         {800, &px::Rgb565, true, 0x12100340, 0x12100340},  // 1600 bytes: 1664, 832 pixels
         {800, &px::Rgb888, true, 0x13200320, 0x13200320},  // 3200 bytes: 800 pixels
@@ -356,6 +356,50 @@ TEST_F(BltTest, RequestsAreCheckedFirst) {
     }
 }
 
+// The source rectangle is checked whatever flag chose an operation that reads the source: an
+// 8 x 8 system-memory source (exactly 128 bytes) with rows 8-15 asked for is refused before a
+// byte of it is read, and the destination keeps its pixels.
+TEST_F(BltTest, SourceRectangleIsCheckedWhateverFlagChoseTheOperation) {
+    setup.tiled = false;
+    Begin();
+    DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x100000, 128);
+    std::vector<std::uint16_t> pixels(8 * 8, 0x5A5A);
+    DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 8, 8);
+    src->lpGbl->fpVidMem = Flat(pixels.data());
+    src->lpGbl->lPitch = 16;
+    const struct Case {
+        const char* what;
+        DWORD flags;
+        DWORD rop, ddrop;
+        RECTL rd;
+    } cases[] = {
+        {"SRCCOPY from dwDDROP", DDBLT_DDROPS, 0, SRCCOPY, {0, 0, 8, 8}},
+        {"SRCCOPY from dwROP without DDBLT_ROP", 0, SRCCOPY, 0, {0, 0, 8, 8}},
+        {"stretch from dwDDROP", DDBLT_DDROPS, 0, SRCCOPY, {0, 0, 16, 16}},
+        {"SRCINVERT (0x66) from dwDDROP", DDBLT_DDROPS, 0, 0x00660046, {0, 0, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip::clear_commands();
+        DDHAL_BLTDATA d = Copy(src, {0, 8, 8, 16}, dst, c.rd);
+        d.dwFlags = c.flags;
+        d.bltFX.dwROP = c.rop;
+        d.bltFX.dwDDROP = c.ddrop;
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DDERR_INVALIDRECT);
+        EXPECT_TRUE(chip::commands().empty());
+        for (std::uint32_t i = 0; i < 64 * 64; ++i) ASSERT_EQ(Pixels16(dst)[i], 0) << i;
+    }
+    // Inside the source, the same request through dwDDROP copies it.
+    DDHAL_BLTDATA d = Copy(src, {0, 0, 8, 8}, dst, {0, 0, 8, 8});
+    d.dwFlags = DDBLT_DDROPS;
+    d.bltFX.dwROP = 0;
+    d.bltFX.dwDDROP = SRCCOPY;
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
+    EXPECT_EQ(Pixels16(dst)[7 * 64 + 7], 0x5A5A);
+}
+
 // The busy bit of IcdShareRecord guards the engine against the OpenGL driver (option ICD).
 TEST_F(BltTest, IcdBusyBitRefusesAndIsClearedOnEveryExit) {
     setup.tiled = false;
@@ -485,6 +529,77 @@ TEST_F(BltPixels, FillAndCopiesLeaveThePixels) {
     EXPECT_EQ(chip::video_memory_faults(), 0u);
 }
 
+// 8-bit tiled surfaces keep 64 x 32-pixel tiles, (w + 63) / 64 of them a row: a same-size copy
+// between two of them moves every pixel, on the rows below the first tile row too (widths whose
+// count of 64-pixel tiles is odd: 1, 3 and 13 tiles).
+TEST_F(BltPixels, EightBitTiledCopyKeepsEveryPixel) {
+    for (const DWORD w : {64u, 192u, 800u}) {
+        SCOPED_TRACE(w);
+        Begin();
+        DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, w, 64, 0x100000, 8192, &px::Pal8);
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, w, 64, 0x200000, 8192, &px::Pal8);
+        auto byte = [w](DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t x, std::uint32_t y) -> std::uint8_t& {
+            return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem))[RefTiledOffset(x, y, w, 8)];
+        };
+        auto pattern = [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 5 + (x >> 8) + y * 11 + 1); };
+        for (std::uint32_t y = 0; y < 64; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) byte(src, x, y) = pattern(x, y);
+        DDHAL_BLTDATA d = Copy(src, {0, 0, LONG(w), 64}, dst, {0, 0, LONG(w), 64});
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < 64; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) wrong += byte(dst, x, y) != pattern(x, y);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(chip::video_memory_faults(), 0u);
+    }
+}
+
+// A fill of the mode's size is split into linear bands only where those bands are the rectangle:
+// it starts at (0, 0) on a surface as wide as the mode. Elsewhere (a surface wider than the mode,
+// a rectangle elsewhere, a surface 20 pixels wider within the same 128-byte line) no pixel outside
+// the rectangle changes; the 640 x 480 primary is still split, and filled whole.
+TEST_F(BltPixels, SplitFillStaysInsideItsRectangle) {
+    const struct Case {
+        const char* what;
+        DWORD mode_w, mode_h, surface_w, surface_h;
+        RECTL rect;
+        std::size_t fills;
+    } cases[] = {
+        {"1024 x 512 surface under a 640 x 480 mode", 640, 480, 1024, 512, {0, 0, 640, 480}, 1},
+        {"rectangle at (10, 20)", 640, 480, 1024, 512, {10, 20, 650, 500}, 1},
+        {"820 wide under 800 x 600: both lines 1664 bytes", 800, 600, 820, 600, {0, 0, 800, 600}, 1},
+        {"the mode's own size", 640, 480, 640, 480, {0, 0, 640, 480}, 1},
+        {"the mode's own size, 600 lines", 800, 600, 800, 600, {0, 0, 800, 600}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.width = c.mode_w;
+        setup.height = c.mode_h;
+        setup.hardware_flags = hwflag::SplitTiledFills;
+        Begin();
+        const std::uint32_t tiles = (c.surface_w + 63) / 64;
+        DDRAWI_DDRAWSURFACE_LCL* s = Placed(kPlain, c.surface_w, c.surface_h, 0x100000, 4096);
+        Paint(s, c.surface_w, c.surface_h, tiles);
+        DDHAL_BLTDATA d = Fill(s, c.rect, 0x1234);
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        std::size_t fills = 0;
+        for (std::uint32_t w : PortValues()) fills += w == Cmd2DFill;
+        EXPECT_EQ(fills, c.fills);
+        std::uint32_t outside = 0, inside = 0;
+        for (std::uint32_t y = 0; y < c.surface_h; ++y)
+            for (std::uint32_t x = 0; x < c.surface_w; ++x) {
+                const bool in = LONG(x) >= c.rect.left && LONG(x) < c.rect.right && LONG(y) >= c.rect.top && LONG(y) < c.rect.bottom;
+                const std::uint16_t v = At(s, x, y, tiles);
+                if (in) inside += v != 0x1234;
+                else outside += v != Pattern(x, y);
+            }
+        EXPECT_EQ(inside, 0u) << "pixels of the rectangle not filled";
+        EXPECT_EQ(outside, 0u) << "pixels outside the rectangle changed";
+    }
+}
+
 // Beyond the engine (8 x 8 is at most 32), through the tiling window: for each destination row
 // the window selects the source (its pixels go to a scratch row), then the destination.
 // Words: offset / 32, one tile a row (bit 20), narrow lines (bit 29), 16 bits (2 << 30).
@@ -535,4 +650,36 @@ TEST_F(BltPixels, ProcessorStretchOfWide8BitRows) {
     for (std::uint32_t y = 0; y < 40; ++y)
         for (std::uint32_t x = 0; x < 2100; ++x) ASSERT_EQ(byte(dst, x, y), pattern(1300 * x / 2100, y)) << x << "," << y;
     EXPECT_EQ(chip::video_memory_faults(), 0u);
+}
+
+// At 8 bits a tile holds 32 lines, so the linear bands of a split fill are whole 32-line tile rows
+// (a 16-line band in the linear form fills half a tile row's memory: the left half of the tiles,
+// all 32 of their lines). Every pixel of the mode-sized rectangle takes the colour, whatever the
+// height: 600 (576 lines in bands, 24 tiled), 480 and 768 (bands only).
+TEST_F(BltPixels, SplitFillOf8BitTilesFillsEveryPixel) {
+    const struct Case {
+        DWORD w, h;
+        std::size_t fills;
+    } cases[] = {{800, 600, 2}, {640, 480, 1}, {1024, 768, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        setup.width = c.w;
+        setup.height = c.h;
+        setup.bits_per_pixel = 8;
+        setup.hardware_flags = hwflag::SplitTiledFills;
+        Begin();
+        DDRAWI_DDRAWSURFACE_LCL* s = Placed(kPlain, c.w, c.h, 0x100000, 8192, &px::Pal8);
+        auto* base = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s->lpGbl->fpVidMem));
+        const std::uint32_t tile_rows = (c.h + 31) / 32, tiles = (c.w + 63) / 64;
+        std::memset(base, 0, tile_rows * tiles * 2048);
+        DDHAL_BLTDATA d = Fill(s, {0, 0, LONG(c.w), LONG(c.h)}, 0x12);
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        std::size_t fills = 0;
+        for (std::uint32_t w : PortValues()) fills += w == Cmd2DFill;
+        EXPECT_EQ(fills, c.fills);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < c.h; ++y)
+            for (std::uint32_t x = 0; x < c.w; ++x) wrong += base[RefTiledOffset(x, y, c.w, 8)] != 0x12;
+        EXPECT_EQ(wrong, 0u);
+    }
 }

@@ -84,7 +84,41 @@ protected:
         for (std::uint32_t y = 0; y < s->lpGbl->wHeight; ++y)
             for (std::uint32_t x = 0; x < row_bytes; ++x) chip::mmio_write8(at + y * s->lpGbl->lPitch + x, img[y * row_bytes + x]);
     }
+    // A texture of `levels` levels from w x h down (more than one: a mipmap chain whose top
+    // counts `levels` levels), created in one call.
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> Texture(DWORD caps, const DDPIXELFORMAT* pf, DWORD w, DWORD h, int levels = 1) {
+        if (levels > 1) caps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> chain;
+        for (int i = 0; i < levels; ++i) {
+            chain.push_back(Make(DDSCAPS_TEXTURE | caps, w >> i ? w >> i : 1, h >> i ? h >> i : 1, pf));
+            if (i > 0) ddraw::attach(chain[i - 1], chain[i]);
+        }
+        chain[0]->lpSurfMore->dwMipMapCount = levels > 1 ? DWORD(levels) : 0;
+        DDSURFACEDESC desc = Request(DDSCAPS_TEXTURE | caps, w, h, pf);
+        EXPECT_EQ(Create(&desc, chain).result, DD_OK);
+        return chain;
+    }
+    std::uint32_t& State(DDRAWI_DDRAWSURFACE_LCL* s) { return NodeOf(s)->texture_state; }
+    // The driver started afresh, with AGP memory (textures go there first: option AA) or without,
+    // no texture option on and no Direct3D context.
+    void Restart(bool agp) {
+        setup.hardware_flags = agp ? hwflag::NonLocalVideoMemory : 0;
+        ResetDdrawLoadState();
+        Begin();
+        dd->dwModeStamp = sdd::ModeStamp.get(sd);
+        SetOptions(agp ? opt::AA : 0, opt::AC | opt::AP | opt::AM | opt::ICD | opt::TP | (agp ? 0 : opt::AA));
+    }
+    void Direct3D(bool context) {
+        const std::uint32_t hw = sdd::HardwareFlags.get(sd) & ~hwflag::Direct3DActive;
+        sdd::HardwareFlags.put(sd, hw | (context ? hwflag::Direct3DActive : 0));
+    }
+    static std::uint8_t* Bytes(FLATPTR p) { return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
 };
+
+// Texture state bits Lock and Unlock read and write.
+constexpr std::uint32_t kNonLocal = 1u << 17, kTiled = 1u << 18, kThroughWindow = 1u << 19, kThroughScratch = 1u << 20;
+constexpr std::uint32_t kLoaded = 1u << 29;
+constexpr std::uint32_t kLockBits = kNonLocal | kTiled | kThroughWindow | kThroughScratch | kLoaded;
 
 }  // namespace
 
@@ -211,60 +245,6 @@ TEST_F(LockTest, MotionCompensationInterface) {
     EXPECT_EQ(record[0x2C / 4], 0u);
 }
 
-// Textures of every stored form give back the texels they were loaded with, and an Unlock loads
-// what the application wrote.
-TEST_F(LockTest, TexelsRoundTrip) {
-    const struct Case {
-        const char* what;
-        const DDPIXELFORMAT* pf;
-        std::uint32_t w, h;
-        std::uint32_t options;
-        bool d3d;            // a Direct3D context exists (the scratch buffer serves)
-        bool through_window; // read through the tiling window
-    } cases[] = {
-        {"16-bit, tiled", &px::Rgb565, 64, 64, 0, false, true},
-        {"32-bit, tiled", &px::Rgb888, 32, 16, 0, false, true},
-        {"16-bit, block form", &px::Rgb565, 32, 16, 0, false, false},
-        {"8-bit, block form, scratch", &px::Pal8, 16, 8, 0, true, false},
-        {"16-bit, 2 x 2", &px::Rgb565, 2, 2, 0, false, false},
-        {"565 palettised", &px::Rgb565, 64, 64, opt::AP, false, false},
-        {"4444 palettised, scratch", &px::Argb4444, 32, 32, opt::AP, true, false},
-        {"1555 with a driver chain", &px::Argb1555, 64, 64, opt::AM, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetOptions(0, opt::AC | opt::AP | opt::AM);
-        SetOptions(c.options);
-        sdd::Tm.put(sd, 8);
-        sdd::HardwareFlags.put(sd, (sdd::HardwareFlags.get(sd) & ~hwflag::Direct3DActive) | (c.d3d ? hwflag::Direct3DActive : 0));
-        DDRAWI_DDRAWSURFACE_LCL* t = Surface(DDSCAPS_TEXTURE, c.w, c.h, c.pf);
-        const std::uint32_t bytes = c.pf->dwRGBBitCount / 8, row = c.w * bytes;
-        // At most 256 colours (16-bit values of the pattern) for the palettised cases.
-        std::vector<std::uint8_t> img = Pattern(c.w, c.h, bytes);
-        if (c.options & opt::AP)
-            for (std::uint32_t i = 0; i < img.size(); i += 2) img[i + 1] = static_cast<std::uint8_t>(0xF0 | (img[i] & 1));
-        LoadTextureFromSurface(Source(c.w, c.h, c.pf, img), t, sd);
-        const Locked l = DoLock(t);
-        ASSERT_EQ(l.result, DD_OK);
-        ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
-        EXPECT_EQ(l.at >= vram + 0x6000000 && l.at < vram + 0x7000000, c.through_window);
-        if (c.d3d) {
-            EXPECT_EQ(l.at, Flat(TextureScratchBuffer));
-        }
-        ASSERT_TRUE(ReadLocked(l.at, t, row) == img);
-        // The application changes the texels; Unlock loads them; a second lock shows them.
-        std::vector<std::uint8_t> changed = Pattern(c.w, c.h, bytes, 77);
-        if (c.options & opt::AP)
-            for (std::uint32_t i = 0; i < changed.size(); i += 2) changed[i + 1] = static_cast<std::uint8_t>(0xE0 | (changed[i] & 1));
-        WriteLocked(l.at, t, changed, row);
-        EXPECT_EQ(DoUnlock(t).handled, DDHAL_DRIVER_NOTHANDLED);
-        const Locked again = DoLock(t);
-        ASSERT_TRUE(ReadLocked(again.at, t, row) == changed);
-        DoUnlock(t);
-        Destroy(t);
-    }
-    EXPECT_TRUE(ddraw::bad_frees().empty());
-}
 
 // An automatically compressed texture gives back its decoded texels: blocks of one or two
 // colours come back exactly.
@@ -285,22 +265,6 @@ TEST_F(LockTest, CompressedTextureDecodes) {
     DoUnlock(t);
 }
 
-// A texture placed in the AGP heap is de-tiled the same way; its pitch is linear.
-TEST_F(LockTest, NonLocalTexture) {
-    setup.hardware_flags = hwflag::NonLocalVideoMemory;
-    Begin();
-    dd->dwModeStamp = sdd::ModeStamp.get(sd);
-    SetOptions(opt::AA, opt::AC | opt::AP | opt::AM);
-    DDRAWI_DDRAWSURFACE_LCL* t = Surface(DDSCAPS_TEXTURE, 64, 32, &px::Rgb565);
-    ASSERT_NE(NodeOf(t)->texture_state & (1u << 17), 0u);
-    const std::vector<std::uint8_t> img = Pattern(64, 32, 2);
-    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, img), t, sd);
-    const Locked l = DoLock(t);
-    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
-    EXPECT_EQ(t->lpGbl->lPitch, 128);
-    EXPECT_TRUE(ReadLocked(l.at, t, 128) == img);
-    DoUnlock(t);
-}
 
 // A texture nothing was loaded into holds the application's image: the runtime's pointer, with
 // a linear pitch (an 8-bit 32 x 32 level of a tiled chain: pitch 32).
@@ -318,18 +282,412 @@ TEST_F(LockTest, UnloadedTextureIsTheRuntimes) {
 }
 
 // Without memory for the lock buffer the lock fails and holds nothing.
-TEST_F(LockTest, NoLockBuffer) {
+
+// Where a texture's lock comes from, by how the texture is kept, each rule on each side of its
+// bounds. Options AC and AM are switched on after creation, so that every texture is stored in
+// its own format; "loaded" stands for a load since the texture's last lock (state bit 29).
+TEST_F(LockTest, TextureLockRules) {
+    enum class Where { Window, Scratch, Runtime };
+    enum : std::uint32_t {
+        kWasLoaded = 1, kContext = 2, kDevice = 4, kAgp = 8, kWithheld = 16, kAlwaysLevels = 32, kForceTiled = 64
+    };
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), zqtc = px::FourCC(fourcc::ZQTC, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int levels, locked;      // levels made in one call, the one locked
+        DWORD mip_count;         // the top's count of levels
+        std::uint32_t options;   // AC, AM at the lock
+        DWORD tc, tm;
+        std::uint32_t flags;
+        Where where;
+        LONG pitch;              // after the lock; 0: as before
+        std::uint32_t state;     // bits 17, 18, 19, 20 and 29 after the lock
+    } cases[] = {
+        // Tiled, the next load compresses it: left as it is.
+        {"AC, a 565 texture TC wide", &px::Rgb565, 64, 64, 1, 0, 0, opt::AC, 64, 8, kWasLoaded, Where::Runtime, 0, kTiled | kLoaded},
+        {"AC, a level below a top TC wide", &px::Rgb565, 64, 64, 3, 1, 3, opt::AC, 64, 8, kWasLoaded, Where::Runtime, 0, kTiled | kLoaded},
+        {"AC, a top narrower than TC", &px::Rgb565, 64, 64, 1, 0, 0, opt::AC, 128, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
+        {"AC, a 4444 texture", &px::Argb4444, 64, 64, 1, 0, 0, opt::AC, 64, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
+        // Tiled, the next load builds its levels: linear, de-tiled in place once loaded.
+        {"AM, never loaded", &px::Rgb565, 64, 64, 1, 0, 0, opt::AM, 64, 8, 0, Where::Runtime, 128, 0},
+        {"AM, loaded", &px::Rgb565, 64, 64, 1, 0, 0, opt::AM, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
+        {"AM, a top of three levels", &px::Rgb565, 64, 64, 3, 0, 3, opt::AM, 64, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
+        {"AM, a level of a chain", &px::Rgb565, 64, 64, 3, 1, 3, opt::AM, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled | kLoaded},
+        {"AM, below TM", &px::Rgb565, 64, 64, 1, 0, 0, opt::AM, 64, 128, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
+        {"AM, withheld by the runtime", &px::Rgb565, 64, 64, 1, 0, 0, opt::AM, 64, 8, kWasLoaded | kWithheld, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
+        {"levels for every texture of the application", &px::Rgb565, 64, 64, 1, 0, 0, 0, 64, 8, kAlwaysLevels, Where::Runtime, 128, 0},
+        {"AM with AC: the top of one counted level decides", &px::Rgb565, 64, 64, 2, 1, 1, opt::AC | opt::AM, 128, 8, 0, Where::Runtime, 64, 0},
+        {"AM alone: the level of a chain decides", &px::Rgb565, 64, 64, 2, 1, 1, opt::AM, 128, 8, 0, Where::Runtime, 64, kTiled},
+        // Tiled, neither: the window from one tile's size on, else linear (every 32-bit texture).
+        {"8 bits, 64 x 32", &px::Pal8, 64, 32, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
+        {"8 bits, 32 x 32", &px::Pal8, 64, 64, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 32, kTiled | kLoaded},
+        {"8 bits, 64 x 16", &px::Pal8, 128, 32, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled | kLoaded},
+        {"16 bits, 64 x 16", &px::Rgb565, 64, 16, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
+        {"16 bits, 32 x 16", &px::Rgb565, 64, 32, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled | kLoaded},
+        {"16 bits, 64 x 8", &px::Rgb565, 128, 16, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled | kLoaded},
+        {"32 bits, 32 x 16", &px::Rgb888, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled | kLoaded},
+        {"32 bits, 64 x 64", &px::Rgb888, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 256, kTiled | kLoaded},
+        // Non-local: de-tiled under Direct3D, into the scratch buffer when it serves the lock.
+        {"AGP, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
+        {"AGP, a context, 256 KB", &px::Rgb888, 256, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 1024, kNonLocal | kThroughScratch},
+        {"AGP, a context, 512 KB", &px::Rgb888, 512, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Runtime, 2048, kNonLocal},
+        {"AGP, a 3D device", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kDevice, Where::Runtime, 128, kNonLocal},
+        {"AGP, no Direct3D", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded, Where::Runtime, 128, kNonLocal | kLoaded},
+        {"AGP DXT1, a context", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 32, kNonLocal | kThroughScratch},
+        {"AGP, never loaded, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
+        // A tiled "ZQTC" texture is left as it is; any other texture is no longer counted loaded.
+        {"tiled ZQTC", &zqtc, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kForceTiled, Where::Runtime, 0, kTiled | kLoaded},
+        {"local 565, 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
+        {"local DXT1", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.flags & kAgp);
+        const auto chain = Texture((c.flags & kDevice) ? DDSCAPS_3DDEVICE : 0, c.pf, c.w, c.h, c.levels);
+        chain[0]->lpSurfMore->dwMipMapCount = c.mip_count;
+        DDRAWI_DDRAWSURFACE_LCL* t = chain[static_cast<std::size_t>(c.locked)];
+        ASSERT_EQ((State(t) & kNonLocal) != 0, (c.flags & kAgp) != 0);
+        if (c.flags & kForceTiled) State(t) |= kTiled;
+        if (c.flags & kWasLoaded) State(t) |= kLoaded;
+        SetOptions(c.options);
+        sdd::Tc.put(sd, c.tc);
+        sdd::Tm.put(sd, c.tm);
+        if (c.flags & kWithheld) dd->ddCaps.dwCaps2 |= 4;
+        sdd::AppCompatFlags2.put(sd, (c.flags & kAlwaysLevels) ? 0x04 : 0);
+        Direct3D(c.flags & kContext);
+        const LONG before = t->lpGbl->lPitch;
+        const Locked l = DoLock(t);
+        EXPECT_EQ(l.result, DD_OK);
+        EXPECT_EQ(l.handled, c.where == Where::Runtime ? DDHAL_DRIVER_NOTHANDLED : DDHAL_DRIVER_HANDLED);
+        if (c.where == Where::Window) {
+            EXPECT_EQ(l.at, vram + 0x6000000);
+        }
+        if (c.where == Where::Scratch) {
+            EXPECT_EQ(l.at, Flat(TextureScratchBuffer));
+            EXPECT_EQ(ScratchLockCount, 1u);
+        }
+        EXPECT_EQ(t->lpGbl->lPitch, c.pitch ? c.pitch : before);
+        EXPECT_EQ(State(t) & kLockBits, c.state);
+    }
+}
+
+// Textures whose lock shows the application its texels give back those they were loaded with,
+// and an Unlock stores what the application wrote: through the tiling window, de-tiled in place,
+// de-tiled into the scratch buffer, or (for the driver's own stored forms) rebuilt in a buffer.
+TEST_F(LockTest, TexelsRoundTrip) {
+    enum class Where { Window, Scratch, Runtime, LockBuffer };
+    enum : std::uint32_t { kAgp = 1, kContext = 2, kDevice = 4 };
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        std::uint32_t w, h;
+        std::uint32_t options;  // at creation
+        std::uint32_t flags;
+        Where where;
+    } cases[] = {
+        {"16-bit, tiled: the tiling window", &px::Rgb565, 64, 64, 0, 0, Where::Window},
+        {"1555 with a driver chain: de-tiled in place", &px::Argb1555, 64, 64, opt::AM, kContext, Where::Runtime},
+        {"565 in AGP memory, a context: the scratch buffer", &px::Rgb565, 64, 32, 0, kAgp | kContext, Where::Scratch},
+        {"565 in AGP memory, a 3D device: de-tiled in place", &px::Rgb565, 64, 32, 0, kAgp | kDevice, Where::Runtime},
+        {"565 palettised: a lock buffer", &px::Rgb565, 64, 64, opt::AP, 0, Where::LockBuffer},
+        {"4444 palettised, a context: the scratch buffer", &px::Argb4444, 32, 32, opt::AP, kContext, Where::Scratch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.flags & kAgp);
+        SetOptions(c.options);
+        sdd::Tm.put(sd, 8);
+        DDRAWI_DDRAWSURFACE_LCL* t = Texture((c.flags & kDevice) ? DDSCAPS_3DDEVICE : 0, c.pf, c.w, c.h)[0];
+        Direct3D(c.flags & kContext);
+        const std::uint32_t bytes = c.pf->dwRGBBitCount / 8, row = c.w * bytes;
+        // At most 256 colours (16-bit values of the pattern) for the palettised cases.
+        std::vector<std::uint8_t> img = Pattern(c.w, c.h, bytes);
+        if (c.options & opt::AP)
+            for (std::uint32_t i = 0; i < img.size(); i += 2) img[i + 1] = static_cast<std::uint8_t>(0xF0 | (img[i] & 1));
+        LoadTextureFromSurface(Source(c.w, c.h, c.pf, img), t, sd);
+        auto where_locked = [&](const Locked& l) {
+            EXPECT_EQ(l.result, DD_OK);
+            EXPECT_EQ(l.handled, c.where == Where::Runtime ? DDHAL_DRIVER_NOTHANDLED : DDHAL_DRIVER_HANDLED);
+            std::uint32_t want = l.at;
+            if (c.where == Where::Window) want = vram + 0x6000000;
+            if (c.where == Where::Scratch) want = Flat(TextureScratchBuffer);
+            if (c.where == Where::LockBuffer) want = Flat(LockBufferOf(t->lpGbl));
+            EXPECT_EQ(l.at, want);
+            if (c.where == Where::Runtime) {
+                EXPECT_EQ(t->lpGbl->lPitch, LONG(row));
+            }
+            return c.where == Where::Runtime ? static_cast<std::uint32_t>(t->lpGbl->fpVidMem) : l.at;
+        };
+        const std::uint32_t at = where_locked(DoLock(t));
+        ASSERT_TRUE(ReadLocked(at, t, row) == img);
+        // The application changes the texels; Unlock stores them; a second lock shows them.
+        std::vector<std::uint8_t> changed = Pattern(c.w, c.h, bytes, 77);
+        if (c.options & opt::AP)
+            for (std::uint32_t i = 0; i < changed.size(); i += 2) changed[i + 1] = static_cast<std::uint8_t>(0xE0 | (changed[i] & 1));
+        WriteLocked(at, t, changed, row);
+        EXPECT_EQ(DoUnlock(t).handled, DDHAL_DRIVER_NOTHANDLED);
+        const std::uint32_t again = where_locked(DoLock(t));
+        ASSERT_TRUE(ReadLocked(again, t, row) == changed);
+        DoUnlock(t);
+        Destroy(t);
+    }
+    EXPECT_TRUE(ddraw::bad_frees().empty());
+}
+
+// The scratch buffer's image of a texture is handed out again without a de-tile only while the
+// texture holds it: a texture loaded from elsewhere since is de-tiled afresh.
+TEST_F(LockTest, ScratchImageFollowsLoads) {
+    Restart(true);
+    DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &px::Rgb565, 64, 32)[0];
+    Direct3D(true);
+    const std::vector<std::uint8_t> first = Pattern(64, 32, 2), second = Pattern(64, 32, 2, 5);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, first), t, sd);
+    Locked l = DoLock(t);
+    ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
+    DoUnlock(t);
+    l = DoLock(t);
+    EXPECT_TRUE(ReadLocked(l.at, t, 128) == first);
+    DoUnlock(t);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, second), t, sd);
+    l = DoLock(t);
+    ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
+    EXPECT_TRUE(ReadLocked(l.at, t, 128) == second);
+    DoUnlock(t);
+}
+
+// What Unlock writes back of an image the application wrote into the texture's memory: under
+// Direct3D (a context or a 3D-device texture) a texture not loaded since its lock is loaded from
+// it (as a load of the same image stores it), unless it was written through the tiling window;
+// a texture loaded since its lock is loaded again only for the applications that ask for it.
+TEST_F(LockTest, UnlockLoadsWhatTheApplicationWrote) {
+    enum : std::uint32_t { kContext = 1, kDevice = 2, kLoadedFirst = 4, kReloadAlways = 8 };
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        std::uint32_t flags;
+        bool window;  // locked through the tiling window
+        bool stored;  // the texture stores the new image
+    } cases[] = {
+        {"local 32 x 16, a context", &px::Rgb565, 32, 16, kContext, false, true},
+        {"local 32 x 16, a 3D device", &px::Rgb565, 32, 16, kDevice, false, true},
+        {"local 32 x 16, no Direct3D", &px::Rgb565, 32, 16, 0, false, false},
+        {"32 bits, loaded since", &px::Rgb888, 32, 16, kContext | kLoadedFirst, false, false},
+        {"32 bits, loaded since, reloaded always", &px::Rgb888, 32, 16, kContext | kLoadedFirst | kReloadAlways, false, true},
+        {"through the tiling window", &px::Rgb565, 64, 64, kContext, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(false);
+        const DWORD caps = (c.flags & kDevice) ? DDSCAPS_3DDEVICE : 0;
+        DDRAWI_DDRAWSURFACE_LCL* t = Texture(caps, c.pf, c.w, c.h)[0];
+        DDRAWI_DDRAWSURFACE_LCL* twin = Texture(caps, c.pf, c.w, c.h)[0];
+        Direct3D(c.flags & kContext);
+        sdd::AppCompatFlags.put(sd, (c.flags & kReloadAlways) ? 0x200 : 0);
+        const std::uint32_t bytes = c.pf->dwRGBBitCount / 8, row = c.w * bytes;
+        if (c.flags & kLoadedFirst) LoadTextureFromSurface(Source(c.w, c.h, c.pf, Pattern(c.w, c.h, bytes, 9)), t, sd);
+        const std::vector<std::uint8_t> img = Pattern(c.w, c.h, bytes, 3);
+        LoadTextureFromSurface(Source(c.w, c.h, c.pf, img), twin, sd);
+        const Locked l = DoLock(t);
+        ASSERT_EQ(l.handled, c.window ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        const std::uint32_t loaded_before = State(t) & kLoaded;
+        // The application's rows: through the window, else at the texture's memory, a row apart.
+        if (c.window) {
+            WriteLocked(l.at, t, img, row);
+        } else {
+            for (std::uint32_t i = 0; i < img.size(); ++i) Bytes(t->lpGbl->fpVidMem)[i] = img[i];
+        }
+        DoUnlock(t);
+        EXPECT_EQ(State(t) & kLoaded, c.stored ? kLoaded : loaded_before) << "loaded again";
+        const std::uint32_t stored = ((c.w + 7) / 8) * ((c.h + 7) / 8) * bytes * 64;
+        const bool same = std::memcmp(Bytes(t->lpGbl->fpVidMem), Bytes(twin->lpGbl->fpVidMem), stored) == 0;
+        EXPECT_EQ(same, c.stored || c.window) << "stored as a load of the image stores it";
+    }
+}
+
+// A compressed chain written back on Unlock, level after level, from the blocks in each level's
+// memory: an 8 x 8 "DXT1" chain of 8 x 8, 4 x 4, 2 x 2 and 1 x 1 levels, in 64 bytes: the 8 x 8
+// level's 2 x 2 blocks (32 bytes), then the 2 x 2-block group the small levels share.
+// - 8 x 8: 32 bytes from its memory, stored for each block column the upper block, then the lower.
+// - 4 x 4: 8 bytes from the group, stored as block 0.
+// - 2 x 2: 16 bytes from 8 bytes into the group; their first block is stored as block 2 with
+//   each row's two texels repeated and rows 0-1 repeated as rows 2-3; the second block is the
+//   1 x 1 level's (which counts as done), stored as block 3 with texel 0 everywhere.
+// Every level moved on to is marked loaded; the unlocked level is not.
+TEST_F(LockTest, CompressedChainWriteBack) {
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const auto chain = Texture(0, &dxt1, 8, 8, 4);
+    std::uint8_t* level0 = Bytes(chain[0]->lpGbl->fpVidMem);
+    std::uint8_t* group = Bytes(chain[1]->lpGbl->fpVidMem);
+    ASSERT_EQ(group, level0 + 32);
+    ASSERT_EQ(Bytes(chain[3]->lpGbl->fpVidMem), group);
+    // Block k: colours 0x10k0 and 0x20k0, index rows 0x1B, 0x4E, 0xE4, 0xB1 plus k.
+    auto block = [](std::uint8_t k) {
+        return std::vector<std::uint8_t>{0x00, std::uint8_t(0x10 + k), 0x00, std::uint8_t(0x20 + k),
+                                         std::uint8_t(0x1B + k), std::uint8_t(0x4E + k), std::uint8_t(0xE4 + k), std::uint8_t(0xB1 + k)};
+    };
+    for (std::uint8_t k = 0; k < 8; ++k) std::memcpy(level0 + 8 * k, block(k).data(), 8);
+    State(chain[0]) |= kLoaded;
+    Direct3D(true);
+    ASSERT_EQ(DoLock(chain[0]).handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(State(chain[0]) & kLoaded, 0u);
+    DoUnlock(chain[0]);
+
+    auto two_wide = [](std::uint8_t row) { return std::uint8_t((row & 0x0F) | (row & 0x0F) << 4); };
+    auto one_texel = [](std::uint8_t row) { return std::uint8_t((row & 3) * 0x55); };
+    const std::vector<std::uint8_t> b0 = block(0), b1 = block(1), b2 = block(2), b3 = block(3);
+    const std::vector<std::uint8_t> g0 = block(4), g1 = block(5), g2 = block(6);
+    std::vector<std::uint8_t> want;
+    for (const auto* b : {&b0, &b2, &b1, &b3}) want.insert(want.end(), b->begin(), b->end());
+    want.insert(want.end(), g0.begin(), g0.end());
+    want.insert(want.end(), g1.begin(), g1.end());
+    want.insert(want.end(), {g1[0], g1[1], g1[2], g1[3], two_wide(g1[4]), two_wide(g1[5]), two_wide(g1[4]), two_wide(g1[5])});
+    const std::uint8_t t = one_texel(g2[4]);
+    want.insert(want.end(), {g2[0], g2[1], g2[2], g2[3], t, t, t, t});
+    EXPECT_EQ(std::vector<std::uint8_t>(level0, level0 + 64), want);
+    EXPECT_EQ(State(chain[0]) & kLoaded, 0u) << "the unlocked level";
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(State(chain[static_cast<std::size_t>(i)]) & kLoaded, kLoaded) << i;
+}
+
+// The scratch buffer serves one texture's lock at a time. While one texture holds it another is
+// de-tiled in place and left to the runtime; the holder gets it again on a second lock (two locks
+// counted). The Unlock that writes back from it frees it: lock count 0 and state bit 20 clear,
+// also for a compressed texture, whose blocks it writes back (stored as a load of the same blocks
+// stores them), so that a later lock of that texture while another holds the buffer is not handed
+// the buffer too.
+TEST_F(LockTest, ScratchBufferServesOneLockAtATime) {
+    Restart(true);
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    DDRAWI_DDRAWSURFACE_LCL* a = Texture(0, &px::Rgb565, 64, 32)[0];
+    DDRAWI_DDRAWSURFACE_LCL* b = Texture(0, &px::Rgb565, 64, 32)[0];
+    DDRAWI_DDRAWSURFACE_LCL* c = Texture(0, &dxt1, 64, 64)[0];
+    DDRAWI_DDRAWSURFACE_LCL* twin = Texture(0, &dxt1, 64, 64)[0];
+    ASSERT_EQ(State(c) & kNonLocal, kNonLocal);
+    Direct3D(true);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2)), a, sd);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2, 1)), b, sd);
+    const std::uint32_t scratch = Flat(TextureScratchBuffer);
+    EXPECT_EQ(DoLock(a).at, scratch);
+    const Locked other = DoLock(b);
+    EXPECT_EQ(other.handled, DDHAL_DRIVER_NOTHANDLED) << "de-tiled in place";
+    EXPECT_EQ(State(b) & kThroughScratch, 0u);
+    EXPECT_EQ(DoLock(a).at, scratch) << "its holder";
+    EXPECT_EQ(ScratchLockCount, 2u);
+    DoUnlock(a);
+    EXPECT_EQ(ScratchLockCount, 0u);
+    EXPECT_EQ(State(a) & kThroughScratch, 0u);
+    DoUnlock(b);
+
+    // 64 x 64 "DXT1": 16 x 16 blocks of 8 bytes, written into the scratch buffer.
+    const std::vector<std::uint8_t> blocks = Pattern(16 * 16, 1, 8, 3);
+    ASSERT_EQ(DoLock(c).at, scratch);
+    std::memcpy(Bytes(scratch), blocks.data(), blocks.size());
+    DoUnlock(c);
+    EXPECT_EQ(ScratchLockCount, 0u);
+    EXPECT_EQ(State(c) & kThroughScratch, 0u);
+    LoadTextureFromSurface(Source(64, 64, &dxt1, blocks), twin, sd);
+    EXPECT_EQ(std::memcmp(Bytes(c->lpGbl->fpVidMem), Bytes(twin->lpGbl->fpVidMem), blocks.size()), 0)
+        << "stored as a load of the same blocks";
+    EXPECT_EQ(DoLock(a).at, scratch);
+    const Locked again = DoLock(c);
+    EXPECT_EQ(again.handled, DDHAL_DRIVER_NOTHANDLED) << "the buffer is another texture's";
+    EXPECT_EQ(ScratchLockCount, 1u);
+    DoUnlock(c);
+    DoUnlock(a);
+}
+
+// A texture placed in AGP memory while a Direct3D context exists keeps its local caps, so Lock
+// gives it no linear pitch (here none at all): whether its image fits the scratch buffer is
+// judged by whole rows, so a 512 x 256 32-bit image (512 KB) is de-tiled in place, and a
+// 256 x 256 one (256 KB) into the scratch buffer.
+TEST_F(LockTest, ScratchBufferTakesWholeRows) {
+    const struct Case {
+        DWORD w;
+        bool scratch;
+    } cases[] = {{512, false}, {256, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        Restart(true);
+        Direct3D(true);
+        DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &px::Rgb888, c.w, 256)[0];
+        ASSERT_EQ(State(t) & kNonLocal, kNonLocal);
+        ASSERT_FALSE(HasCaps(t, DDSCAPS_NONLOCALVIDMEM));
+        t->lpGbl->lPitch = 0;
+        const std::vector<std::uint8_t> img = Pattern(c.w, 256, 4);
+        LoadTextureFromSurface(Source(c.w, 256, &px::Rgb888, img), t, sd);
+        const Locked l = DoLock(t);
+        EXPECT_EQ(l.result, DD_OK);
+        EXPECT_EQ(l.handled, c.scratch ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        const std::uint8_t* image = c.scratch ? Bytes(l.at) : Bytes(t->lpGbl->fpVidMem);
+        EXPECT_EQ(std::memcmp(image, img.data(), img.size()), 0) << "the image, rows " << c.w * 4 << " bytes apart";
+        DoUnlock(t);
+    }
+}
+
+// A "DXT3" texture of 2 x 2 texels is one 16-byte block (4 x 4 texels of 8 bits): its Unlock
+// loads it again from a copy of the whole block (not of 2 x 2 bytes), and stores it as a load of
+// that block does.
+TEST_F(LockTest, BlockTextureSmallerThanABlockWritesBackTheBlock) {
+    Restart(false);
+    const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
+    DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &dxt3, 2, 2)[0];
+    DDRAWI_DDRAWSURFACE_LCL* twin = Texture(0, &dxt3, 2, 2)[0];
+    Direct3D(true);
+    const std::vector<std::uint8_t> block = Pattern(16, 1, 1, 7);
+    ASSERT_EQ(DoLock(t).handled, DDHAL_DRIVER_NOTHANDLED);
+    std::memcpy(Bytes(t->lpGbl->fpVidMem), block.data(), block.size());
+    DoUnlock(t);
+    EXPECT_EQ(State(t) & kLoaded, kLoaded) << "loaded again";
+    LoadTextureFromSurface(Source(2, 2, &dxt3, block), twin, sd);
+    // The level's stored place (the application's block stays where it wrote it, in front).
+    EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem) + 16, Bytes(twin->lpGbl->fpVidMem) + 16, 48), 0);
+}
+
+// Without working memory the lock fails and changes nothing: the lock buffer of a texture
+// rebuilt from the driver's own stored form, the copy of a texture de-tiled in place (one whose
+// levels the driver builds, one in AGP memory).
+TEST_F(LockTest, NoWorkingMemory) {
+    SetOptions(opt::AP);
     DDRAWI_DDRAWSURFACE_LCL* t = Surface(DDSCAPS_TEXTURE, 16, 16, &px::Rgb565);
     LoadTextureFromSurface(Source(16, 16, &px::Rgb565, Pattern(16, 16, 2)), t, sd);
     fault::fail_call("HeapAlloc");
-    const Locked l = DoLock(t);
+    Locked l = DoLock(t);
     EXPECT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
     EXPECT_EQ(l.result, DDERR_OUTOFMEMORY);
     EXPECT_EQ(LockBufferOf(t->lpGbl), nullptr);
+
+    SetOptions(opt::AM, opt::AP);
+    sdd::Tm.put(sd, 8);
+    t = Surface(DDSCAPS_TEXTURE, 64, 64, &px::Rgb565);
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb565, Pattern(64, 64, 2)), t, sd);
+    const std::uint32_t state = State(t);
+    const LONG pitch = t->lpGbl->lPitch;
+    fault::fail_call("HeapAlloc");
+    l = DoLock(t);
+    EXPECT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(l.result, DDERR_OUTOFMEMORY);
+    EXPECT_EQ(State(t), state);
+    EXPECT_EQ(t->lpGbl->lPitch, pitch);
+
+    // A texture in AGP memory that the scratch buffer does not serve (a 3D device, no context).
+    Restart(true);
+    t = Texture(DDSCAPS_3DDEVICE, &px::Rgb565, 64, 32)[0];
+    const std::vector<std::uint8_t> img = Pattern(64, 32, 2);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, img), t, sd);
+    const std::uint32_t agp_state = State(t);
+    std::vector<std::uint8_t> stored(Bytes(t->lpGbl->fpVidMem), Bytes(t->lpGbl->fpVidMem) + img.size());
+    fault::fail_call("HeapAlloc");
+    l = DoLock(t);
+    EXPECT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(l.result, DDERR_OUTOFMEMORY);
+    EXPECT_EQ(State(t), agp_state) << "still counted loaded: the next lock de-tiles it";
+    EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem), stored.data(), stored.size()), 0);
 }
 
 // A rectangle moves the pointer to its first texel for textures too: through the tiling window
-// (aperture lines) and in a rebuilt image (its own pitch).
+// (aperture lines) and in the scratch buffer (the texture's pitch).
 TEST_F(LockTest, TextureRectangles) {
     SetOptions(0, opt::AC | opt::AP | opt::AM);
     const RECTL r{2, 3, 10, 10};
@@ -341,12 +699,13 @@ TEST_F(LockTest, TextureRectangles) {
     EXPECT_EQ(l.at, vram + 0x6000000 + 3 * 2048 + 2 * 2);
     DoUnlock(tiled);
 
-    sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) | hwflag::Direct3DActive);
-    DDRAWI_DDRAWSURFACE_LCL* small = Surface(DDSCAPS_TEXTURE, 32, 16, &px::Rgb565);
-    LoadTextureFromSurface(Source(32, 16, &px::Rgb565, Pattern(32, 16, 2)), small, sd);
-    l = DoLock(small, &r);
+    Restart(true);
+    DDRAWI_DDRAWSURFACE_LCL* agp_texture = Surface(DDSCAPS_TEXTURE, 64, 32, &px::Rgb565);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2)), agp_texture, sd);
+    Direct3D(true);
+    l = DoLock(agp_texture, &r);
     ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
-    EXPECT_EQ(small->lpGbl->lPitch, 64);
-    EXPECT_EQ(l.at, Flat(TextureScratchBuffer) + 3 * 64 + 2 * 2);
-    DoUnlock(small);
+    EXPECT_EQ(agp_texture->lpGbl->lPitch, 128);
+    EXPECT_EQ(l.at, Flat(TextureScratchBuffer) + 3 * 128 + 2 * 2);
+    DoUnlock(agp_texture);
 }

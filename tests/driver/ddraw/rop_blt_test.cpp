@@ -79,6 +79,7 @@ protected:
     std::uint32_t Mask() const { return bits == 32 ? 0xFFFFFFFF : 0xFFFF; }
 };
 
+
 }  // namespace
 
 // Linear 5:6:5, 32 x 24 magnified to 64 x 48 at (8, 4): steps 32 x 65536 / 64 = 0x8000 in both
@@ -442,4 +443,45 @@ TEST_F(RopBltTest, AntiAliasedSystemMemoryBlitStaysInsideTheDestination) {
                     ASSERT_EQ(Get(dst, x, static_cast<std::uint32_t>(y)), want) << x << "," << y;
                 }
         }
+}
+
+// Anti-aliased, into a tiled destination through the tiling window: a rectangle narrower than
+// the destination reaches the destination's own texels, rows stepping by its line, so pixel
+// (x, y) of the rectangle takes source (x, y) and nothing outside the rectangle changes. Wide
+// destinations (two or more tiles a row; at 16 bits one of 1024 pixels, lines of 2048 bytes, and
+// one over 1024 pixels, lines of 4096 bytes) under a rectangle one tile wide or less, at 16 and
+// 32 bits.
+TEST_F(RopBltTest, AntiAliasedNarrowRectangleLandsOnItsOwnPixels) {
+    const struct Case {
+        std::uint32_t bpp, w, h;
+        RECTL r;
+    } cases[] = {
+        {16, 128, 32, {0, 0, 64, 32}},  {16, 128, 32, {32, 0, 96, 32}}, {16, 192, 48, {64, 8, 128, 40}},
+        {16, 1024, 32, {960, 0, 1024, 32}}, {16, 1152, 32, {0, 0, 64, 32}}, {16, 1152, 32, {1088, 16, 1152, 32}},
+        {32, 128, 32, {0, 0, 32, 32}},  {32, 96, 48, {40, 4, 72, 44}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.bpp << " bits " << k.w << "x" << k.h << " rect " << k.r.left << ","
+                                        << k.r.top << ".." << k.r.right << "," << k.r.bottom);
+        Start(true, k.bpp);
+        constexpr std::uint32_t kAt = 0x200000;
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, k.w, k.h, kAt);
+        std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(vram + kAt)), 0, 0x40000);
+        DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(k.w, k.h);
+        Paint(sys, 7);
+        sdd::AntiAliasActive.put(sd, 1);
+        sdd::AntiAliasScaleX.put(sd, 1.0f);
+        sdd::AntiAliasScaleY.put(sd, 1.0f);
+        sdd::AppCompatFlags.put(sd, 8);
+        DDHAL_BLTDATA d = Data(sys, k.r, dst, k.r, 0xCC);
+        EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < k.h; ++y)
+            for (std::uint32_t x = 0; x < k.w; ++x) {
+                const bool inside = LONG(x) >= k.r.left && LONG(x) < k.r.right && LONG(y) >= k.r.top && LONG(y) < k.r.bottom;
+                if (Get(dst, x, y) != (inside ? Get(sys, x, y) : 0u)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
 }

@@ -257,6 +257,128 @@ TEST_F(SurfaceCreation, NonLocalSurfacesOtherThanTexturesAreRefused) {
     EXPECT_EQ(a.result, DDERR_OUTOFVIDEOMEMORY);
 }
 
+// While the display driver's byte at CmdBufState +0x67 is 0, DestroySurface refuses (handled,
+// DDERR_WASSTILLDRAWING) and gives nothing back: neither the texture's block nor its palette
+// block, nor its node; the engine hears nothing.
+TEST_F(SurfaceCreation, DestroyRefusedWhileTheDisplayDriverHoldsIt) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* t = CreateOne(DDSCAPS_TEXTURE, 64, 64, &px::Pal8, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    ASSERT_EQ(ddraw::live_blocks().size(), 2u) << "the texture's block and its palette block";
+    SurfaceNode* node = NodeOf(t);
+    const std::uint16_t tag = sdd::NextEventTag.get(sd);
+    chip::clear_commands();
+    cbs::VblankStartWait.put(cb(), 0);
+    const Answer refused = Destroy(t);
+    EXPECT_EQ(refused.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(refused.result, DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(ddraw::live_blocks().size(), 2u);
+    EXPECT_TRUE(ddraw::freed_blocks().empty());
+    EXPECT_EQ(SurfaceNodeOf(t), node) << "the node stays in use";
+    EXPECT_NE(node->palette_block, 0u);
+    EXPECT_EQ(TextureSurfaceCount, 1u);
+    EXPECT_NE(TextureScratchBuffer, nullptr);
+    EXPECT_TRUE(chip::port_words().empty());
+    EXPECT_EQ(sdd::NextEventTag.get(sd), tag);
+
+    cbs::VblankStartWait.put(cb(), 1);
+    EXPECT_EQ(Destroy(t).result, DD_OK);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+}
+
+// Destroying a texture first waits for the 3D unit and tags the stream, straight to the port:
+// 0xC0010000, then 0x98000000 + the tag twice, and the tag moves on by one; then it waits for the
+// engine to be idle, which in status-shadow mode tags the stream with the next tag twice.
+TEST_F(SurfaceCreation, TextureDestroyWaitsAndTagsTheStream) {
+    Begin();
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* t = CreateOne(DDSCAPS_TEXTURE, 64, 64, &px::Rgb565, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    const std::uint16_t tag = sdd::NextEventTag.get(sd);
+    chip::clear_commands();
+    EXPECT_EQ(Destroy(t).handled, DDHAL_DRIVER_HANDLED);
+    const std::uint32_t next = 0x98000000u + static_cast<std::uint16_t>(tag + 1);
+    EXPECT_EQ(PortValues(), (std::vector<std::uint32_t>{0xC0010000u, 0x98000000u + tag, 0x98000000u + tag, next, next}));
+    EXPECT_EQ(sdd::NextEventTag.get(sd), static_cast<std::uint16_t>(tag + 2));
+    EXPECT_TRUE(chip::engine_idle());
+    // Other surfaces send nothing of it.
+    DDRAWI_DDRAWSURFACE_LCL* plain = CreateOne(kPlain, 64, 64, &px::Rgb565, &a);
+    chip::clear_commands();
+    Destroy(plain);
+    EXPECT_TRUE(chip::port_words().empty());
+}
+
+// A back or front buffer destroyed while HardwareFlags bit 16 is set clears the bit and sends
+// 0xA0000000 to the port; other surfaces, or the bit clear, send nothing.
+TEST_F(SurfaceCreation, BufferDestroyOwesTheFlipSync) {
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        bool owed;
+        bool sent;
+    } cases[] = {
+        {"back buffer", kPlain | DDSCAPS_BACKBUFFER, true, true},
+        {"front buffer", kPlain | DDSCAPS_FRONTBUFFER, true, true},
+        {"plain surface", kPlain, true, false},
+        {"back buffer, nothing owed", kPlain | DDSCAPS_BACKBUFFER, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(c.caps, 64, 64, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        if (c.owed) sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) | (1u << 16));
+        chip::clear_commands();
+        EXPECT_EQ(Destroy(s).handled, DDHAL_DRIVER_NOTHANDLED);
+        EXPECT_EQ(PortValues(), c.sent ? std::vector<std::uint32_t>{0xA0000000u} : std::vector<std::uint32_t>{});
+        EXPECT_EQ(sdd::HardwareFlags.get(sd) & (1u << 16), c.owed && !c.sent ? 1u << 16 : 0u);
+    }
+}
+
+// Option ATB: the first tiled primary that is also a 3D device reserves a block of its block size
+// (640 x 2 bytes to 128: 1280; 480 lines to 16: 480) from heap 0; a second does not. Destroying a
+// front buffer keeps it; destroying a back buffer gives it back to heap 0 and switches ATB off.
+// A reservation that fails switches ATB off.
+TEST_F(SurfaceCreation, AtbBlockReservedAndGivenBack) {
+    Begin();
+    SetOptions(opt::ATB);
+    constexpr DWORD kPrimary3D = DDSCAPS_PRIMARYSURFACE | DDSCAPS_3DDEVICE | DDSCAPS_VISIBLE;
+    Answer a;
+    CreateOne(kPlain | DDSCAPS_3DDEVICE, 640, 480, &px::Rgb565, &a);
+    EXPECT_TRUE(ddraw::live_blocks().empty()) << "no primary";
+    DDRAWI_DDRAWSURFACE_LCL* primary = CreateOne(kPrimary3D | DDSCAPS_FRONTBUFFER, 640, 480, &px::Rgb565, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    auto blocks = ddraw::live_blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].heap, 0);
+    EXPECT_EQ(blocks[0].bytes, 1280u * 480u);
+    const FLATPTR atb = blocks[0].memory;
+    CreateOne(kPrimary3D, 640, 480, &px::Rgb565, &a);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u) << "one block at a time";
+
+    Destroy(primary);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u) << "a front buffer keeps it";
+    EXPECT_NE(sdd::DriverOptions.get(sd) & opt::ATB, 0u);
+    DDRAWI_DDRAWSURFACE_LCL* back = CreateOne(kPlain | DDSCAPS_3DDEVICE | DDSCAPS_BACKBUFFER, 640, 480, &px::Rgb565, &a);
+    Destroy(back);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    ASSERT_EQ(ddraw::freed_blocks().size(), 1u);
+    EXPECT_EQ(ddraw::freed_blocks()[0].heap, 0);
+    EXPECT_EQ(ddraw::freed_blocks()[0].memory, atb);
+    EXPECT_EQ(sdd::DriverOptions.get(sd) & opt::ATB, 0u);
+
+    // 2048 x 2048 at 16 bits: 4096 x 2048 bytes, more than heap 0 holds.
+    Begin();
+    SetOptions(opt::ATB);
+    CreateOne(kPrimary3D, 2048, 2048, &px::Rgb565, &a);
+    EXPECT_EQ(a.result, DD_OK);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_EQ(sdd::DriverOptions.get(sd) & opt::ATB, 0u);
+}
+
 // A capture application's overlay: flip capture (SharedDriverData +0x480 bit 0) starts the
 // capture worker and takes a busmaster capture buffer of pitch x height from the AGP heap.
 TEST_F(SurfaceCreation, BusmasterCaptureOverlay) {

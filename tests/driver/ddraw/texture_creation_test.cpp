@@ -205,6 +205,44 @@ TEST_F(TextureCreation, SeparateMipLevelLiesInTheTopLevelsBlock) {
     EXPECT_TRUE(ddraw::live_blocks().empty());
 }
 
+// A level made on its own below a top level whose block holds no room for it (the top placed
+// without a chain, or a level larger than the chain's) gets a block of its own: every level's
+// storage (8x8 blocks of 128 bytes at 16 bits) lies inside a block the heaps handed out.
+TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
+    const struct Case {
+        const char* what;
+        DWORD top_caps, top_w, top_h, level_w, level_h;
+        bool in_top_block;
+    } cases[] = {
+        {"below a 64 x 64 top placed without a chain", kTexture, 64, 64, 32, 32, false},
+        {"64 x 64 below an 8 x 8 chain", kMip, 8, 8, 64, 64, false},
+        {"32 x 32 below a 64 x 64 chain", kMip, 64, 64, 32, 32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* top = CreateOne(c.top_caps, c.top_w, c.top_h, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        const ddraw::Block top_block = OnlyBlock();
+        DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, c.level_w, c.level_h, &px::Rgb565);
+        ddraw::attach(top, level);
+        DDSURFACEDESC desc = Request(kMip, c.level_w, c.level_h, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, {level}).result, DD_OK);
+        const FLATPTR at = level->lpGbl->fpVidMem;
+        const DWORD bytes = ((c.level_w + 7) / 8) * ((c.level_h + 7) / 8) * 128;
+        bool inside = false;
+        for (const ddraw::Block& b : ddraw::live_blocks()) inside |= at >= b.memory && at + bytes <= b.memory + b.bytes;
+        EXPECT_TRUE(inside) << "the level's " << bytes << " bytes at " << std::hex << at;
+        EXPECT_EQ(at >= top_block.memory && at < top_block.memory + top_block.bytes, c.in_top_block);
+        EXPECT_EQ(ddraw::live_blocks().size(), c.in_top_block ? 1u : 2u);
+        EXPECT_EQ(Destroy(level).handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(Destroy(top).handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
 TEST_F(TextureCreation, TiledTexturesWiderThanTheirStrideClassAreRefused) {
     Begin();
     SetOptions(0, opt::AC | opt::AP | opt::AM);

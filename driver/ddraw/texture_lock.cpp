@@ -1,0 +1,198 @@
+// Lock of a texture. A texture in non-local memory is de-tiled for the application into the
+// scratch buffer, or in place; a tiled texture that the next load will store otherwise, or that
+// is smaller than the tiling window serves, is left to the runtime with a linear pitch, and a
+// larger one is reached through the tiling window; any other texture is the runtime's as it is.
+// Textures stored in a form of the driver's own (compressed or palettised by the driver) hand
+// out their image rebuilt in the application's format, since their memory is smaller than it.
+#include "driver/ddraw/texture_lock.h"
+
+#include <cstring>
+
+#include "driver/core/driver_globals.h"
+#include "driver/core/driver_options.h"
+#include "driver/ddraw/lock_state.h"
+#include "driver/ddraw/surface.h"
+#include "driver/ddraw/texture_upload.h"
+
+namespace {
+
+constexpr std::uint32_t kAppCompat2DriverChain = 0x04;
+constexpr std::uint32_t kWithheldAutoLevels = 0x4;  // dwCaps2 bit 2 of the DirectDraw object
+
+DWORD answer(DDHAL_LOCKDATA* d, HRESULT r, DWORD handled) {
+    d->ddRVal = r;
+    return handled;
+}
+DWORD handed(DDHAL_LOCKDATA* d, void* image, std::uint32_t offset) {
+    d->lpSurfData = static_cast<std::uint8_t*>(image) + offset;
+    return answer(d, DD_OK, DDHAL_DRIVER_HANDLED);
+}
+void* flat(FLATPTR p) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(p)); }
+void* scratch() { return GlobalLock(TextureScratchBuffer); }
+
+bool compressed_four_cc(const DDPIXELFORMAT& pf) { return IsFourCC(pf, fourcc::ZQTC) || IsFourCC(pf, fourcc::DXT1); }
+
+// The scratch buffer serves a lock of `bytes` while a Direct3D context exists, when no other lock
+// holds it (or this texture's does).
+bool scratch_serves(SharedDriverData* sd, const SurfaceNode* node, std::uint32_t bytes) {
+    return TextureScratchBuffer && bytes <= kTextureScratchBytes &&
+           (ScratchLockCount == 0 || (node->texture_state & texstate::LockedThroughScratch)) &&
+           (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
+}
+
+// The texture's level de-tiled into `to`, rows `pitch` bytes apart.
+void detile_into(DDRAWI_DDRAWSURFACE_LCL* s, void* to, std::uint32_t pitch, SharedDriverData* sd) {
+    SurfaceRecords linear;
+    CopySurfaceRecords(linear, s, to, pitch);
+    DetileTextureForLock(s, &linear.lcl, s->lpGbl->wWidth, s->lpGbl->wHeight, sd);
+}
+
+// The texture's level de-tiled in place: its stored bytes are copied aside and de-tiled back into
+// its memory as tightly packed rows. False when the copy cannot be had (nothing changed).
+bool detile_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
+    const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    LevelLayout l;
+    if (!TextureLevelLayout(g->wWidth, g->wHeight, StoredTexelsOf(s, sd), &l)) return true;
+    void* copy = SurfaceHeap ? HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, l.bytes) : nullptr;
+    if (!copy) return false;
+    std::memcpy(copy, flat(g->fpVidMem), l.bytes);
+    SurfaceRecords tiled;
+    CopySurfaceRecords(tiled, s, copy, static_cast<std::uint32_t>(g->lPitch));
+    detile_into(&tiled.lcl, flat(g->fpVidMem), l.units_w * l.unit_bytes, sd);
+    HeapFree(SurfaceHeap, 0, copy);
+    return true;
+}
+
+void hand_scratch_to(const DDRAWI_DDRAWSURFACE_GBL* g, SurfaceNode* node) {
+    ++ScratchLockCount;
+    node->texture_state |= texstate::LockedThroughScratch;
+    if (ScratchImageOf != g) ScratchImageOf = nullptr;  // the application may write into it
+}
+
+// A texture in non-local memory. Under Direct3D (a context, or a 3D-device texture) a texture
+// loaded since its last lock is de-tiled, into the scratch buffer when that serves the lock, else
+// in place; a compressed one only counts as no longer loaded. The scratch buffer is handed out
+// whenever it serves the lock.
+DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    const std::uint32_t pitch = LockPitch(g, bits);
+    const bool serves = scratch_serves(sd, node, g->wHeight * pitch);
+    const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
+    if (d3d && !compressed_four_cc(SurfacePixelFormat(s, sd)) && (node->texture_state & texstate::LoadedFromSurface)) {
+        if (serves) {
+            if (ScratchImageOf != g) detile_into(s, scratch(), pitch, sd);
+            ScratchImageOf = g;
+        } else if (!detile_in_place(s, sd)) {
+            return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+        }
+    }
+    if (d3d) node->texture_state &= ~texstate::LoadedFromSurface;
+    if (!serves) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    hand_scratch_to(g, node);
+    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
+    return handed(d, scratch(), blocks ? 0 : LockRectOffset(d, pitch, bits));
+}
+
+// Whether the automatic mip levels rule acts for a lock whose chain is judged by `top`: option
+// AM for a format of code 1 to 7 at least TM on each side, unless the runtime withholds automatic
+// levels, or an application that always gets them; and `top` is no mip chain of the runtime's.
+bool auto_levels_act(DDRAWI_DDRAWSURFACE_LCL* top, std::uint32_t code, SharedDriverData* sd) {
+    const DDRAWI_DDRAWSURFACE_GBL* g = top->lpGbl;
+    const std::uint32_t tm = sdd::Tm.get(sd);
+    const bool withheld = g->lpDD && (g->lpDD->ddCaps.dwCaps2 & kWithheldAutoLevels);
+    const bool applies = ((sdd::DriverOptions.get(sd) & opt::AM) && code >= texel::Bits8 && code <= 7 && g->wWidth >= tm &&
+                          g->wHeight >= tm && !withheld) ||
+                         (sdd::AppCompatFlags2.get(sd) & kAppCompat2DriverChain);
+    const bool one_level = !top->lpAttachListFrom && (!top->lpSurfMore || top->lpSurfMore->dwMipMapCount <= 1);
+    return applies && (!HasCaps(top, DDSCAPS_MIPMAP) || one_level);
+}
+
+// A tiled texture (not "ZQTC"). True when answered; false: on to the tiling window.
+bool lock_tiled(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits, DWORD* handled) {
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    const std::uint32_t code = TexelFormatCode(SurfacePixelFormat(s, sd));
+    const LONG linear = static_cast<LONG>(g->wWidth * bits / 8);
+    // The next load compresses it (option AC on a 1555 or 565 chain whose top is TC on each side):
+    // left to the runtime as it is.
+    const bool ac_format = (sdd::DriverOptions.get(sd) & opt::AC) && (code == texel::Argb1555 || code == texel::Rgb565);
+    DDRAWI_DDRAWSURFACE_LCL* top = ac_format ? ChainTop(s) : s;
+    const std::uint32_t tc = sdd::Tc.get(sd);
+    if (ac_format && top->lpGbl->wWidth >= tc && top->lpGbl->wHeight >= tc) {
+        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+        return true;
+    }
+    // The next load builds the chain itself: the memory holds the application's image, de-tiled
+    // in place once a load stored it tiled; never loaded, the texture is no longer kept tiled.
+    if (auto_levels_act(top, code, sd)) {
+        if (node->texture_state & texstate::LoadedFromSurface) {
+            if (!detile_in_place(s, sd)) {
+                *handled = answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+                return true;
+            }
+            node->texture_state &= ~texstate::LoadedFromSurface;
+        } else {
+            node->texture_state &= ~texstate::Tiled;
+        }
+        g->lPitch = linear;
+        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+        return true;
+    }
+    // Smaller than the tiling window serves (every 32-bit texture): the runtime's, linear pitch.
+    const std::uint32_t w = g->wWidth, h = g->wHeight;
+    if (bits == 32 || (bits == 8 && (w <= 63 || h <= 31)) || (bits == 16 && (w <= 63 || h <= 15))) {
+        g->lPitch = linear;
+        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+        return true;
+    }
+    return false;
+}
+
+// Textures in the driver's own stored form: the image rebuilt into the scratch buffer (when it
+// serves the lock) or a lock buffer, for Unlock to load back.
+DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    std::uint32_t pitch, rows;
+    if (!ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    const std::uint32_t bytes = pitch * rows;
+    const bool serves = scratch_serves(sd, node, bytes);
+    if (serves) ScratchImageOf = nullptr;
+    std::uint8_t* image = serves ? static_cast<std::uint8_t*>(scratch()) : TakeLockBuffer(g, bytes);
+    if (!image || !ReadTextureImage(s, image, sd)) {
+        ReleaseLockBuffer(g);
+        return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+    }
+    if (serves && !(node->texture_state & texstate::LockedThroughScratch)) hand_scratch_to(g, node);
+    node->texture_state &= ~texstate::LoadedFromSurface;
+    g->lPitch = static_cast<LONG>(pitch);
+    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
+    return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
+}
+
+}  // namespace
+
+bool LockTexture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits, DWORD* handled) {
+    if (!node) {
+        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+        return true;
+    }
+    const std::uint32_t state = node->texture_state;
+    if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) {
+        *handled = lock_rebuilt(d, sd, node, bits);
+        return true;
+    }
+    if (state & texstate::NonLocal) {
+        *handled = lock_non_local(d, sd, node, bits);
+        return true;
+    }
+    if (state & texstate::Tiled) {
+        if (!IsFourCC(SurfacePixelFormat(d->lpDDSurface, sd), fourcc::ZQTC)) return lock_tiled(d, sd, node, bits, handled);
+        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+        return true;
+    }
+    node->texture_state &= ~texstate::LoadedFromSurface;
+    *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    return true;
+}

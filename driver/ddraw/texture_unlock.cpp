@@ -1,0 +1,146 @@
+// Unlock of a texture: what the application wrote goes back into the texture's stored form. A
+// compressed ("ZQTC", "DXT1") chain is written back level by level from the blocks left in each
+// level's memory (or in the scratch buffer); any other texture is loaded again from its image (the
+// scratch buffer, or its memory) unless it was written through the tiling window. This happens
+// under Direct3D only, and only for a texture not loaded since its lock (or for every texture of
+// the applications that ask for it). Textures of the driver's own stored form are loaded again
+// from the image their lock rebuilt.
+#include <cstring>
+
+#include "driver/core/driver_globals.h"
+#include "driver/ddraw/lock_state.h"
+#include "driver/ddraw/surface.h"
+#include "driver/ddraw/texture_load.h"
+#include "driver/ddraw/texture_lock.h"
+#include "driver/ddraw/texture_upload.h"
+
+namespace {
+
+const std::uint8_t* flat(FLATPTR p) { return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
+const std::uint8_t* scratch() { return static_cast<const std::uint8_t*>(GlobalLock(TextureScratchBuffer)); }
+
+// Loads the texture again from `image` (rows `pitch` apart) through a copy of its records.
+void reload(DDRAWI_DDRAWSURFACE_LCL* s, const void* image, std::uint32_t pitch, SharedDriverData* sd) {
+    SurfaceRecords records;
+    CopySurfaceRecords(records, s, image, pitch);
+    LoadTextureFromSurface(&records.lcl, s, sd);
+}
+
+// The scratch buffer's lock ends with the Unlock that writes back from it.
+void end_scratch_lock(SurfaceNode* node) {
+    node->texture_state &= ~texstate::LockedThroughScratch;
+    ScratchLockCount = 0;
+}
+
+DDRAWI_DDRAWSURFACE_LCL* following_level(const DDRAWI_DDRAWSURFACE_LCL* level) {
+    return level->lpAttachList ? level->lpAttachList->lpAttached : nullptr;
+}
+
+void upload_blocks(DDRAWI_DDRAWSURFACE_LCL* level, const std::uint8_t* blocks, DWORD w, DWORD h, SharedDriverData* sd) {
+    SurfaceRecords source;
+    CopySurfaceRecords(source, level, blocks, 0);
+    UploadTexture(&source.lcl, level, w, h, sd);
+}
+
+void mark_loaded(DDRAWI_DDRAWSURFACE_LCL* level) {
+    if (SurfaceNode* node = SurfaceNodeOf(level)) node->texture_state |= texstate::LoadedFromSurface;
+}
+
+// The levels of a compressed chain from the unlocked one on (the mip count of a mipmap, else
+// one). A level of w x h texels takes max(w, 4) x max(h, 4) / 2 bytes, twice that when both are
+// below 4, from the scratch buffer when its lock used it, else from the level's memory (8 bytes in
+// for a 2x2 level, 16 for a 1x1 level); a level below 4x4 also writes the following level (or
+// itself, when it is the last) as 1x1 from its second block, and that level counts as done. Each
+// level moved on to is marked loaded, and the last one after its own upload.
+void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
+    const DWORD count = !HasCaps(s, DDSCAPS_MIPMAP) ? 1 : s->lpSurfMore ? s->lpSurfMore->dwMipMapCount : 0;
+    DDRAWI_DDRAWSURFACE_LCL* level = s;
+    for (DWORD i = 0; i < count; ++i) {
+        const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
+        const bool below_4x4 = w < 4 && h < 4;
+        const std::uint32_t bytes = (w < 4 ? 4 : w) * (h < 4 ? 4 : h) / 2 * (below_4x4 ? 2 : 1);
+        SurfaceNode* node = SurfaceNodeOf(level);
+        const std::uint8_t* blocks;
+        std::uint8_t* copy = nullptr;
+        if (bytes <= kTextureScratchBytes && node && (node->texture_state & texstate::LockedThroughScratch)) {
+            blocks = scratch();
+            end_scratch_lock(node);
+        } else {
+            copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
+            if (!copy) return;  // the rest stays as the application left it
+            const std::uint32_t skip = w == 2 && h == 2 ? 8 : w == 1 && h == 1 ? 16 : 0;
+            std::memcpy(copy, flat(level->lpGbl->fpVidMem) + skip, bytes);
+            blocks = copy;
+        }
+        upload_blocks(level, blocks, w, h, sd);
+        if (below_4x4) {
+            DDRAWI_DDRAWSURFACE_LCL* following = i + 1 < count ? following_level(level) : nullptr;
+            upload_blocks(following ? following : level, blocks + 8, 1, 1, sd);
+            if (following) {
+                level = following;
+                mark_loaded(level);
+                ++i;
+            }
+        }
+        if (copy) HeapFree(SurfaceHeap, 0, copy);
+        DDRAWI_DDRAWSURFACE_LCL* next = i + 1 < count ? following_level(level) : nullptr;
+        if (!next) return mark_loaded(level);
+        level = next;
+        mark_loaded(level);
+    }
+}
+
+// The application's image of a level: w x h x bits / 8 bytes, and for 4x4 blocks at least one
+// block a side.
+std::uint32_t image_bytes(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, SharedDriverData* sd) {
+    const std::uint32_t w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
+    const std::uint32_t texels = w * h * bits / 8;
+    if (!(SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC)) return texels;
+    const std::uint32_t blocks = ((w + 3) / 4) * ((h + 3) / 4) * bits * 2;  // 16 texels of `bits` bits a block
+    return blocks > texels ? blocks : texels;
+}
+
+// Any other texture: loaded again from the scratch buffer when its lock used it, else from a copy
+// of the image in its memory.
+void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
+    const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    const std::uint32_t bytes = image_bytes(s, bits, sd);
+    if (bytes <= kTextureScratchBytes && (node->texture_state & texstate::LockedThroughScratch)) {
+        end_scratch_lock(node);
+        reload(s, scratch(), LockPitch(g, bits), sd);
+        ScratchImageOf = g;  // the texture now holds what the scratch buffer holds
+        return;
+    }
+    auto* copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
+    if (!copy) return;  // the image stays in the texture's memory, as the application left it
+    std::memcpy(copy, flat(g->fpVidMem), bytes);
+    reload(s, copy, g->wWidth * bits / 8, sd);
+    HeapFree(SurfaceHeap, 0, copy);
+}
+
+// A texture of the driver's own stored form: loaded again from the image its lock rebuilt.
+void reload_rebuilt(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverData* sd) {
+    std::uint32_t pitch, rows;
+    if (!ApplicationImage(s, sd, &pitch, &rows)) return;
+    if (node->texture_state & texstate::LockedThroughScratch) {
+        reload(s, scratch(), pitch, sd);
+        end_scratch_lock(node);
+    } else if (const std::uint8_t* buffer = LockBufferOf(s->lpGbl)) {
+        reload(s, buffer, pitch, sd);
+        ReleaseLockBuffer(s->lpGbl);
+    }
+}
+
+}  // namespace
+
+void UnlockTexture(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
+    if (!node) return;
+    const std::uint32_t state = node->texture_state;
+    if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) return reload_rebuilt(s, node, sd);
+    const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
+    const bool reload_always = (sdd::AppCompatFlags.get(sd) & appcompat::ReloadTextureOnUnlock) != 0;
+    if (!d3d || ((state & texstate::LoadedFromSurface) && !reload_always)) return;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(s, sd);
+    if (IsFourCC(pf, fourcc::ZQTC) || IsFourCC(pf, fourcc::DXT1)) return write_back_blocks(s, sd);
+    if (!(state & texstate::LockedThroughWindow)) write_back_image(s, node, bits, sd);
+}
