@@ -709,3 +709,35 @@ TEST_F(LockTest, TextureRectangles) {
     EXPECT_EQ(l.at, Flat(TextureScratchBuffer) + 3 * 128 + 2 * 2);
     DoUnlock(agp_texture);
 }
+
+// A texture placed in AGP memory while a Direct3D context exists keeps its local caps and the
+// pitch the runtime gave it (none). Its lock hands out the image at the pitch its rows lie apart,
+// whole rows: in the scratch buffer, and de-tiled in place while another texture holds the
+// buffer. What the application writes row by row at that pitch is what a second lock shows.
+TEST_F(LockTest, AgpTextureOfAContextIsHandedOutAtItsRowPitch) {
+    Restart(true);
+    Direct3D(true);
+    DDRAWI_DDRAWSURFACE_LCL* holder = Texture(0, &px::Rgb565, 64, 32)[0];
+    DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &px::Rgb565, 64, 32)[0];
+    ASSERT_EQ(State(t) & kNonLocal, kNonLocal);
+    ASSERT_EQ(t->lpGbl->lPitch, 0);
+    const std::vector<std::uint8_t> img = Pattern(64, 32, 2), changed = Pattern(64, 32, 2, 41);
+    for (const bool scratch : {true, false}) {
+        SCOPED_TRACE(scratch ? "the scratch buffer" : "in place");
+        LoadTextureFromSurface(Source(64, 32, &px::Rgb565, img), t, sd);
+        if (!scratch) {
+            ASSERT_EQ(DoLock(holder).at, Flat(TextureScratchBuffer));
+        }
+        Locked l = DoLock(t);
+        ASSERT_EQ(l.handled, scratch ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        const std::uint32_t at = scratch ? l.at : static_cast<std::uint32_t>(t->lpGbl->fpVidMem);
+        EXPECT_EQ(t->lpGbl->lPitch, 128);
+        EXPECT_TRUE(ReadLocked(at, t, 128) == img);
+        WriteLocked(at, t, changed, 128);
+        DoUnlock(t);
+        if (!scratch) DoUnlock(holder);
+        l = DoLock(t);
+        EXPECT_TRUE(ReadLocked(l.at, t, 128) == changed);
+        DoUnlock(t);
+    }
+}
