@@ -136,6 +136,7 @@ void reload_rebuilt(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverD
 void UnlockTexture(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
     if (!node) return;
     const std::uint32_t state = node->texture_state;
+    node->texture_state &= ~texstate::LockedThroughWindow;  // marks this lock only
     if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) return reload_rebuilt(s, node, sd);
     const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
     const bool reload_always = (sdd::AppCompatFlags.get(sd) & appcompat::ReloadTextureOnUnlock) != 0;

@@ -741,3 +741,28 @@ TEST_F(LockTest, AgpTextureOfAContextIsHandedOutAtItsRowPitch) {
         DoUnlock(t);
     }
 }
+
+// The mark of a lock through the tiling window lasts until its Unlock: a texture locked through
+// the window before a Direct3D context exists, and locked again under a context whose
+// application has its levels built by the driver (no longer tiled, linear pitch), is loaded from
+// what the application wrote at that second Unlock, as a load of the same image stores it.
+TEST_F(LockTest, WindowMarkEndsWithItsUnlock) {
+    Restart(false);
+    DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &px::Rgb565, 64, 64)[0];
+    DDRAWI_DDRAWSURFACE_LCL* twin = Texture(0, &px::Rgb565, 64, 64)[0];
+    ASSERT_EQ(DoLock(t).at, vram + 0x6000000);
+    DoUnlock(t);
+    EXPECT_EQ(State(t) & kThroughWindow, 0u);
+
+    Direct3D(true);
+    sdd::AppCompatFlags2.put(sd, 0x04);
+    const Locked l = DoLock(t);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    ASSERT_EQ(t->lpGbl->lPitch, 128);
+    const std::vector<std::uint8_t> img = Pattern(64, 64, 2, 23);
+    std::memcpy(Bytes(t->lpGbl->fpVidMem), img.data(), img.size());
+    DoUnlock(t);
+    EXPECT_EQ(State(t) & kLoaded, kLoaded) << "loaded again";
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb565, img), twin, sd);
+    EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem), Bytes(twin->lpGbl->fpVidMem), img.size()), 0);
+}
