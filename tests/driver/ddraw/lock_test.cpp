@@ -766,3 +766,36 @@ TEST_F(LockTest, WindowMarkEndsWithItsUnlock) {
     LoadTextureFromSurface(Source(64, 64, &px::Rgb565, img), twin, sd);
     EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem), Bytes(twin->lpGbl->fpVidMem), img.size()), 0);
 }
+
+// The scratch buffer's lock ends with its holder's Unlock even when that Unlock writes nothing
+// back (the context gone, or the texture loaded since its lock), and with its holder's
+// destruction: the next texture's lock gets the buffer again.
+TEST_F(LockTest, ScratchLockEndsWithItsHolder) {
+    enum End { ContextGone, LoadedSinceLock, Destroyed };
+    for (const End end : {ContextGone, LoadedSinceLock, Destroyed}) {
+        SCOPED_TRACE(end);
+        Restart(true);
+        Direct3D(true);
+        DDRAWI_DDRAWSURFACE_LCL* a = Texture(0, &px::Rgb565, 64, 32)[0];
+        DDRAWI_DDRAWSURFACE_LCL* b = Texture(0, &px::Rgb565, 64, 32)[0];
+        LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2)), a, sd);
+        LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2, 1)), b, sd);
+        const std::uint32_t scratch = Flat(TextureScratchBuffer);
+        ASSERT_EQ(DoLock(a).at, scratch);
+        if (end == ContextGone) {
+            Direct3D(false);
+            DoUnlock(a);
+            Direct3D(true);
+        } else if (end == LoadedSinceLock) {
+            LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2, 2)), a, sd);
+            DoUnlock(a);
+        } else {
+            ASSERT_EQ(Destroy(a).result, DD_OK);
+        }
+        const Locked next = DoLock(b);
+        EXPECT_EQ(next.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(next.at, scratch);
+        DoUnlock(b);
+        EXPECT_EQ(ScratchLockCount, 0u);
+    }
+}
