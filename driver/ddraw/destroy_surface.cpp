@@ -69,6 +69,7 @@ DWORD destroy(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd) {
     if (texture) {
         ReleaseLockBuffer(s->lpGbl);
         ForgetScratchImage(s->lpGbl);
+        EndScratchLock(node);
         WriteCommandPort(CmdWait(0x01));
         tag_port_twice(sd);
         WaitForEngineIdle();

@@ -21,6 +21,12 @@ void ForgetScratchImage(const DDRAWI_DDRAWSURFACE_GBL* texture) {
     if (ScratchImageOf == texture) ScratchImageOf = nullptr;
 }
 
+void EndScratchLock(SurfaceNode* node) {
+    if (!node || !(node->texture_state & texstate::LockedThroughScratch)) return;
+    node->texture_state &= ~texstate::LockedThroughScratch;
+    ScratchLockCount = 0;
+}
+
 std::uint32_t LockBits(const DDPIXELFORMAT& pf) {
     if (!(pf.dwFlags & DDPF_FOURCC)) return pf.dwRGBBitCount;
     const std::uint32_t code = TexelFormatCode(pf);

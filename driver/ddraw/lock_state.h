@@ -17,6 +17,9 @@ extern std::uint32_t ScratchLockCount;
 extern const DDRAWI_DDRAWSURFACE_GBL* ScratchImageOf;
 // Forgets that the scratch buffer holds the image of `texture` (its contents change, or it goes).
 void ForgetScratchImage(const DDRAWI_DDRAWSURFACE_GBL* texture);
+struct SurfaceNode;
+// Ends the scratch buffer's lock when `node`'s texture holds it (its Unlock, or its destruction).
+void EndScratchLock(SurfaceNode* node);
 
 // Bits per pixel as Lock counts them: "DXT2" to "DXT5" 8, packed YUV 16, other FourCC codes 4.
 std::uint32_t LockBits(const DDPIXELFORMAT& pf);

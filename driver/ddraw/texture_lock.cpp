@@ -88,9 +88,12 @@ DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node,
         }
     }
     if (d3d) node->texture_state &= ~texstate::LoadedFromSurface;
+    // The application steps the image's rows by lPitch, which a texture placed while a context
+    // existed has from the runtime only: it becomes the pitch the rows lie apart (tight in place).
+    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
+    if (!blocks && d3d) g->lPitch = static_cast<LONG>(serves ? pitch : g->wWidth * bits / 8);
     if (!serves) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     hand_scratch_to(g, node);
-    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
     return handed(d, scratch(), blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 

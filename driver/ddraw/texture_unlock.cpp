@@ -26,12 +26,6 @@ void reload(DDRAWI_DDRAWSURFACE_LCL* s, const void* image, std::uint32_t pitch, 
     LoadTextureFromSurface(&records.lcl, s, sd);
 }
 
-// The scratch buffer's lock ends with the Unlock that writes back from it.
-void end_scratch_lock(SurfaceNode* node) {
-    node->texture_state &= ~texstate::LockedThroughScratch;
-    ScratchLockCount = 0;
-}
-
 DDRAWI_DDRAWSURFACE_LCL* following_level(const DDRAWI_DDRAWSURFACE_LCL* level) {
     return level->lpAttachList ? level->lpAttachList->lpAttached : nullptr;
 }
@@ -64,7 +58,7 @@ void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
         std::uint8_t* copy = nullptr;
         if (bytes <= kTextureScratchBytes && node && (node->texture_state & texstate::LockedThroughScratch)) {
             blocks = scratch();
-            end_scratch_lock(node);
+            EndScratchLock(node);
         } else {
             copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
             if (!copy) return;  // the rest stays as the application left it
@@ -106,7 +100,7 @@ void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const std::uint32_t bytes = image_bytes(s, bits, sd);
     if (bytes <= kTextureScratchBytes && (node->texture_state & texstate::LockedThroughScratch)) {
-        end_scratch_lock(node);
+        EndScratchLock(node);
         reload(s, scratch(), LockPitch(g, bits), sd);
         ScratchImageOf = g;  // the texture now holds what the scratch buffer holds
         return;
@@ -124,18 +118,16 @@ void reload_rebuilt(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverD
     if (!ApplicationImage(s, sd, &pitch, &rows)) return;
     if (node->texture_state & texstate::LockedThroughScratch) {
         reload(s, scratch(), pitch, sd);
-        end_scratch_lock(node);
+        EndScratchLock(node);
     } else if (const std::uint8_t* buffer = LockBufferOf(s->lpGbl)) {
         reload(s, buffer, pitch, sd);
         ReleaseLockBuffer(s->lpGbl);
     }
 }
 
-}  // namespace
-
-void UnlockTexture(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
-    if (!node) return;
+void write_back(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
     const std::uint32_t state = node->texture_state;
+    node->texture_state &= ~texstate::LockedThroughWindow;  // marks this lock only
     if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) return reload_rebuilt(s, node, sd);
     const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
     const bool reload_always = (sdd::AppCompatFlags.get(sd) & appcompat::ReloadTextureOnUnlock) != 0;
@@ -143,4 +135,14 @@ void UnlockTexture(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t 
     const DDPIXELFORMAT pf = SurfacePixelFormat(s, sd);
     if (IsFourCC(pf, fourcc::ZQTC) || IsFourCC(pf, fourcc::DXT1)) return write_back_blocks(s, sd);
     if (!(state & texstate::LockedThroughWindow)) write_back_image(s, node, bits, sd);
+}
+
+}  // namespace
+
+// The scratch buffer's lock ends with its holder's Unlock, whether or not anything was written
+// back from it.
+void UnlockTexture(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
+    if (!node) return;
+    write_back(s, node, bits, sd);
+    EndScratchLock(node);
 }

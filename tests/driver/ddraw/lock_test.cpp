@@ -709,3 +709,93 @@ TEST_F(LockTest, TextureRectangles) {
     EXPECT_EQ(l.at, Flat(TextureScratchBuffer) + 3 * 128 + 2 * 2);
     DoUnlock(agp_texture);
 }
+
+// A texture placed in AGP memory while a Direct3D context exists keeps its local caps and the
+// pitch the runtime gave it (none). Its lock hands out the image at the pitch its rows lie apart,
+// whole rows: in the scratch buffer, and de-tiled in place while another texture holds the
+// buffer. What the application writes row by row at that pitch is what a second lock shows.
+TEST_F(LockTest, AgpTextureOfAContextIsHandedOutAtItsRowPitch) {
+    Restart(true);
+    Direct3D(true);
+    DDRAWI_DDRAWSURFACE_LCL* holder = Texture(0, &px::Rgb565, 64, 32)[0];
+    DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &px::Rgb565, 64, 32)[0];
+    ASSERT_EQ(State(t) & kNonLocal, kNonLocal);
+    ASSERT_EQ(t->lpGbl->lPitch, 0);
+    const std::vector<std::uint8_t> img = Pattern(64, 32, 2), changed = Pattern(64, 32, 2, 41);
+    for (const bool scratch : {true, false}) {
+        SCOPED_TRACE(scratch ? "the scratch buffer" : "in place");
+        LoadTextureFromSurface(Source(64, 32, &px::Rgb565, img), t, sd);
+        if (!scratch) {
+            ASSERT_EQ(DoLock(holder).at, Flat(TextureScratchBuffer));
+        }
+        Locked l = DoLock(t);
+        ASSERT_EQ(l.handled, scratch ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        const std::uint32_t at = scratch ? l.at : static_cast<std::uint32_t>(t->lpGbl->fpVidMem);
+        EXPECT_EQ(t->lpGbl->lPitch, 128);
+        EXPECT_TRUE(ReadLocked(at, t, 128) == img);
+        WriteLocked(at, t, changed, 128);
+        DoUnlock(t);
+        if (!scratch) DoUnlock(holder);
+        l = DoLock(t);
+        EXPECT_TRUE(ReadLocked(l.at, t, 128) == changed);
+        DoUnlock(t);
+    }
+}
+
+// The mark of a lock through the tiling window lasts until its Unlock: a texture locked through
+// the window before a Direct3D context exists, and locked again under a context whose
+// application has its levels built by the driver (no longer tiled, linear pitch), is loaded from
+// what the application wrote at that second Unlock, as a load of the same image stores it.
+TEST_F(LockTest, WindowMarkEndsWithItsUnlock) {
+    Restart(false);
+    DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, &px::Rgb565, 64, 64)[0];
+    DDRAWI_DDRAWSURFACE_LCL* twin = Texture(0, &px::Rgb565, 64, 64)[0];
+    ASSERT_EQ(DoLock(t).at, vram + 0x6000000);
+    DoUnlock(t);
+    EXPECT_EQ(State(t) & kThroughWindow, 0u);
+
+    Direct3D(true);
+    sdd::AppCompatFlags2.put(sd, 0x04);
+    const Locked l = DoLock(t);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    ASSERT_EQ(t->lpGbl->lPitch, 128);
+    const std::vector<std::uint8_t> img = Pattern(64, 64, 2, 23);
+    std::memcpy(Bytes(t->lpGbl->fpVidMem), img.data(), img.size());
+    DoUnlock(t);
+    EXPECT_EQ(State(t) & kLoaded, kLoaded) << "loaded again";
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb565, img), twin, sd);
+    EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem), Bytes(twin->lpGbl->fpVidMem), img.size()), 0);
+}
+
+// The scratch buffer's lock ends with its holder's Unlock even when that Unlock writes nothing
+// back (the context gone, or the texture loaded since its lock), and with its holder's
+// destruction: the next texture's lock gets the buffer again.
+TEST_F(LockTest, ScratchLockEndsWithItsHolder) {
+    enum End { ContextGone, LoadedSinceLock, Destroyed };
+    for (const End end : {ContextGone, LoadedSinceLock, Destroyed}) {
+        SCOPED_TRACE(end);
+        Restart(true);
+        Direct3D(true);
+        DDRAWI_DDRAWSURFACE_LCL* a = Texture(0, &px::Rgb565, 64, 32)[0];
+        DDRAWI_DDRAWSURFACE_LCL* b = Texture(0, &px::Rgb565, 64, 32)[0];
+        LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2)), a, sd);
+        LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2, 1)), b, sd);
+        const std::uint32_t scratch = Flat(TextureScratchBuffer);
+        ASSERT_EQ(DoLock(a).at, scratch);
+        if (end == ContextGone) {
+            Direct3D(false);
+            DoUnlock(a);
+            Direct3D(true);
+        } else if (end == LoadedSinceLock) {
+            LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(64, 32, 2, 2)), a, sd);
+            DoUnlock(a);
+        } else {
+            ASSERT_EQ(Destroy(a).result, DD_OK);
+        }
+        const Locked next = DoLock(b);
+        EXPECT_EQ(next.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(next.at, scratch);
+        DoUnlock(b);
+        EXPECT_EQ(ScratchLockCount, 0u);
+    }
+}
