@@ -169,13 +169,13 @@ DWORD blt(DDHAL_BLTDATA* d, SharedDriverData* sd) {
     return RopBlt(d);
 }
 
-}  // namespace
-
 // The line of a tiled surface as the engine steps it: rounded up to 128 bytes above 8 bits per
 // pixel, to 64 bytes (one 8-bit tile of 64 pixels) at 8 bits or fewer.
 std::uint32_t tiled_engine_stride(std::uint32_t bytes, std::uint32_t bpp) {
     return bpp > 8 ? (bytes + 127) & 0xFF80 : (bytes + 63) & 0xFFC0;
 }
+
+}  // namespace
 
 bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
     return sdd::SurfacesTiled.get(sd) == 1 && !HasCaps(dest, DDSCAPS_OVERLAY);

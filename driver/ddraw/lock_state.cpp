@@ -17,6 +17,8 @@ const DDRAWI_DDRAWSURFACE_GBL* WindowOwner[2] = {nullptr, nullptr};
 std::uint32_t ScratchLockCount = 0;
 const DDRAWI_DDRAWSURFACE_GBL* ScratchImageOf = nullptr;
 
+std::uint8_t* ScratchBytes() { return static_cast<std::uint8_t*>(GlobalLock(TextureScratchBuffer)); }
+
 void ForgetScratchImage(const DDRAWI_DDRAWSURFACE_GBL* texture) {
     if (ScratchImageOf == texture) ScratchImageOf = nullptr;
 }

@@ -11,6 +11,8 @@
 
 // The surfaces that hold general windows A and B (null: free).
 extern const DDRAWI_DDRAWSURFACE_GBL* WindowOwner[2];
+// TextureScratchBuffer's bytes.
+std::uint8_t* ScratchBytes();
 // Locks that use TextureScratchBuffer.
 extern std::uint32_t ScratchLockCount;
 // The texture whose image TextureScratchBuffer holds, as the texture now stores it (null: none).

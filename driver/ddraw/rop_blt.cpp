@@ -34,7 +34,6 @@ bool local(const DDRAWI_DDRAWSURFACE_LCL* s) { return HasCaps(s, DDSCAPS_LOCALVI
 std::uint32_t width_of(const RECTL& r) { return static_cast<std::uint32_t>(r.right - r.left); }
 std::uint32_t height_of(const RECTL& r) { return static_cast<std::uint32_t>(r.bottom - r.top); }
 std::uint32_t pair(LONG low, LONG high) { return Cmd2DPair(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)); }
-std::uint8_t* flat(FLATPTR p) { return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
 
 // With option ICD: the OpenGL driver may have the engine again.
 void release_icd(SharedDriverData* sd) {
@@ -146,7 +145,7 @@ DWORD processor_copy(DDHAL_BLTDATA* d, SharedDriverData* sd, std::uint32_t rop) 
     const bool keyed = (d->dwFlags & DDBLT_KEYSRCOVERRIDE) != 0;
     const std::uint32_t mask = bytes >= 4 ? 0xFFFFFFFF : (1u << bits) - 1;
     const std::uint32_t key = d->bltFX.ddckSrcColorkey.dwLowValue & mask;
-    const std::uint8_t* from = flat(src->lpGbl->fpVidMem) + d->rSrc.top * src->lpGbl->lPitch + d->rSrc.left * bytes;
+    const std::uint8_t* from = FlatBytes(src->lpGbl->fpVidMem) + d->rSrc.top * src->lpGbl->lPitch + d->rSrc.left * bytes;
     for (std::uint32_t i = 0; i < height_of(d->rDest); ++i)
         for (std::uint32_t j = 0; j < width_of(d->rDest); ++j) {
             std::uint32_t s = 0;
@@ -322,7 +321,7 @@ DWORD SystemToVideoStretch(DDHAL_BLTDATA* d) {
     if (!dest_rows(dst, sd, x, y, window_width, bits, stride, &rows)) return not_handled(d);
     WaitForEngineIdle();
     const std::uint32_t sw = width_of(d->rSrc), sh = height_of(d->rSrc);
-    const std::uint8_t* from = flat(src->lpGbl->fpVidMem);
+    const std::uint8_t* from = FlatBytes(src->lpGbl->fpVidMem);
     const LONG pitch = src->lpGbl->lPitch;
     // Rows the vertical factor carries past the destination's last line are not written.
     const std::uint32_t lines = dst->lpGbl->wHeight, rows_inside = y < lines ? std::min(dh, lines - y) : 0;

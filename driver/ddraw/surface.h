@@ -82,6 +82,11 @@ bool WiderThanStrideClass(std::uint32_t width, std::uint32_t bits);
 // 2048 bytes of alignment: its line times its lines rounded up to 16 (0 for a depth it cannot place).
 std::uint64_t DepthBufferBytes(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* s);
 
+// The bytes at a flat address (surface memory, the scratch buffer, a heap copy).
+inline std::uint8_t* FlatBytes(FLATPTR address) {
+    return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(address));
+}
+
 // The surface's SurfaceNode: the one its global object names, when it is the primary's node or
 // a node of the library's list that is in use; null otherwise.
 SurfaceNode* SurfaceNodeOf(const DDRAWI_DDRAWSURFACE_LCL* surface);

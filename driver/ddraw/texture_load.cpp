@@ -27,7 +27,6 @@ constexpr std::uint32_t kLoadedPaletteBytes = 1024;
 // A working copy of a surface's records: the load moves it level by level.
 using Working = SurfaceRecords;
 
-std::uint8_t* flat(FLATPTR p) { return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
 FLATPTR address(const void* p) { return static_cast<FLATPTR>(reinterpret_cast<std::uintptr_t>(p)); }
 bool usable_side(std::uint32_t v) { return v >= 1 && v <= kMaxSide && (v & (v - 1)) == 0; }
 std::uint32_t half(std::uint32_t v) { return v > 1 ? v / 2 : 1; }
@@ -59,7 +58,7 @@ void each_level(Working& src, DDRAWI_DDRAWSURFACE_LCL* texture, std::uint32_t te
         dst.gbl.wHeight = src.gbl.wHeight = static_cast<WORD>(h);
         write(src, dst, w, h);
         if (i + 1 < levels)
-            GenerateMipLevel(flat(src.gbl.fpVidMem), static_cast<std::uint32_t>(src.gbl.lPitch), scratch, w, h, texel_bits,
+            GenerateMipLevel(FlatBytes(src.gbl.fpVidMem), static_cast<std::uint32_t>(src.gbl.lPitch), scratch, w, h, texel_bits,
                              code, sd);
         node->texture_state |= texstate::LaterLevel;
         if (w > 4 || h > 4) dst.gbl.fpVidMem += ((w + 7) / 8) * ((h + 7) / 8) * block_bytes;
@@ -112,7 +111,7 @@ void encode_level(Working& src, Working& dst, std::uint32_t w, std::uint32_t h, 
     in.dwWidth = w;
     in.dwHeight = h;
     in.lPitch = src.gbl.lPitch;
-    in.lpSurface = flat(src.gbl.fpVidMem);
+    in.lpSurface = FlatBytes(src.gbl.fpVidMem);
     in.ddckCKSrcBlt = e.key;
     in.ddpfPixelFormat = SurfacePixelFormat(&src.lcl, sd);
     in.ddpfPixelFormat.dwRGBAlphaBitMask = e.alpha_mask;
@@ -195,11 +194,11 @@ void load_palettised(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAW
     auto* indices = palette && heap ? static_cast<std::uint8_t*>(HeapAlloc(heap, 0, w * h)) : nullptr;
     if (!indices) return;
     const std::uint32_t code = TexelFormatCode(SurfacePixelFormat(source, sd));
-    const std::uint32_t entries = QuantizePalette(flat(src.gbl.fpVidMem), static_cast<std::uint32_t>(src.gbl.lPitch), indices,
-                                                  reinterpret_cast<std::uint32_t*>(flat(palette)), quantizer_format(code), 256,
+    const std::uint32_t entries = QuantizePalette(FlatBytes(src.gbl.fpVidMem), static_cast<std::uint32_t>(src.gbl.lPitch), indices,
+                                                  reinterpret_cast<std::uint32_t*>(FlatBytes(palette)), quantizer_format(code), 256,
                                                   w, h);
     if (entries) {
-        to_chip_entries(flat(palette), entries, code);
+        to_chip_entries(FlatBytes(palette), entries, code);
         Working idx = src;
         idx.lcl.lpGbl = &idx.gbl;
         idx.gbl.fpVidMem = address(indices);
@@ -226,7 +225,7 @@ void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE
     const DDRAWI_DDRAWSURFACE_GBL* g = source->lpGbl;
     const DDPIXELFORMAT pf = SurfacePixelFormat(source, sd);
     if (!source->lpAttachListFrom)
-        CheckTextureFingerprint(flat(g->fpVidMem), static_cast<std::uint32_t>(g->lPitch), g->wWidth, g->wHeight,
+        CheckTextureFingerprint(FlatBytes(g->fpVidMem), static_cast<std::uint32_t>(g->lPitch), g->wWidth, g->wHeight,
                                 TexelFormatCode(pf), sd);
     Working src;
     CopySurfaceRecords(src, source);

@@ -27,8 +27,6 @@ DWORD handed(DDHAL_LOCKDATA* d, void* image, std::uint32_t offset) {
     d->lpSurfData = static_cast<std::uint8_t*>(image) + offset;
     return answer(d, DD_OK, DDHAL_DRIVER_HANDLED);
 }
-void* flat(FLATPTR p) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(p)); }
-void* scratch() { return GlobalLock(TextureScratchBuffer); }
 
 bool compressed_four_cc(const DDPIXELFORMAT& pf) { return IsFourCC(pf, fourcc::ZQTC) || IsFourCC(pf, fourcc::DXT1); }
 
@@ -55,10 +53,10 @@ bool detile_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     if (!TextureLevelLayout(g->wWidth, g->wHeight, StoredTexelsOf(s, sd), &l)) return true;
     void* copy = SurfaceHeap ? HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, l.bytes) : nullptr;
     if (!copy) return false;
-    std::memcpy(copy, flat(g->fpVidMem), l.bytes);
+    std::memcpy(copy, FlatBytes(g->fpVidMem), l.bytes);
     SurfaceRecords tiled;
     CopySurfaceRecords(tiled, s, copy, static_cast<std::uint32_t>(g->lPitch));
-    detile_into(&tiled.lcl, flat(g->fpVidMem), l.units_w * l.unit_bytes, sd);
+    detile_into(&tiled.lcl, FlatBytes(g->fpVidMem), l.units_w * l.unit_bytes, sd);
     HeapFree(SurfaceHeap, 0, copy);
     return true;
 }
@@ -81,7 +79,7 @@ DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node,
     const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
     if (d3d && !compressed_four_cc(SurfacePixelFormat(s, sd)) && (node->texture_state & texstate::LoadedFromSurface)) {
         if (serves) {
-            if (ScratchImageOf != g) detile_into(s, scratch(), pitch, sd);
+            if (ScratchImageOf != g) detile_into(s, ScratchBytes(), pitch, sd);
             ScratchImageOf = g;
         } else if (!detile_in_place(s, sd)) {
             return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
@@ -94,7 +92,7 @@ DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node,
     if (!blocks && d3d) g->lPitch = static_cast<LONG>(serves ? pitch : g->wWidth * bits / 8);
     if (!serves) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     hand_scratch_to(g, node);
-    return handed(d, scratch(), blocks ? 0 : LockRectOffset(d, pitch, bits));
+    return handed(d, ScratchBytes(), blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 
 // Whether the automatic mip levels rule acts for a lock whose chain is judged by `top`: option
@@ -162,7 +160,7 @@ DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, s
     const std::uint32_t bytes = pitch * rows;
     const bool serves = scratch_serves(sd, node, bytes);
     if (serves) ScratchImageOf = nullptr;
-    std::uint8_t* image = serves ? static_cast<std::uint8_t*>(scratch()) : TakeLockBuffer(g, bytes);
+    std::uint8_t* image = serves ? ScratchBytes() : TakeLockBuffer(g, bytes);
     if (!image || !ReadTextureImage(s, image, sd)) {
         ReleaseLockBuffer(g);
         return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);

@@ -11,7 +11,6 @@
 
 namespace {
 
-const std::uint8_t* flat(FLATPTR p) { return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
 
 // The loaded palette's 16-bit entry as a texel of the application's format.
 std::uint32_t expand_entry(std::uint16_t e, std::uint32_t code) {
@@ -25,8 +24,8 @@ bool read_palettised(DDRAWI_DDRAWSURFACE_LCL* t, std::uint8_t* image, std::uint3
     LevelLayout l;
     if (!TextureLevelLayout(w, h, {8, BlockKind::None}, &l)) return false;
     const SurfaceNode* node = SurfaceNodeOf(t);
-    const std::uint8_t* palette = node && node->loaded_palette ? flat(node->loaded_palette) : nullptr;
-    const std::uint8_t* indices = flat(t->lpGbl->fpVidMem);
+    const std::uint8_t* palette = node && node->loaded_palette ? FlatBytes(node->loaded_palette) : nullptr;
+    const std::uint8_t* indices = FlatBytes(t->lpGbl->fpVidMem);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
             std::uint16_t e = 0;
@@ -45,7 +44,7 @@ bool read_compressed(DDRAWI_DDRAWSURFACE_LCL* t, std::uint8_t* image, std::uint3
     auto* argb = static_cast<std::uint32_t*>(HeapAlloc(D3DHeap, 0, w * h * 4));
     const bool ok = blocks && argb;
     if (ok) {
-        TiledToLinearCopy(blocks, l.units_w * 8, flat(t->lpGbl->fpVidMem), w, h, l.texels);
+        TiledToLinearCopy(blocks, l.units_w * 8, FlatBytes(t->lpGbl->fpVidMem), w, h, l.texels);
         DDSURFACEDESC encoded{}, decoded{};
         encoded.dwSize = decoded.dwSize = sizeof(DDSURFACEDESC);
         encoded.dwWidth = w;

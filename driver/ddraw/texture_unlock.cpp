@@ -16,8 +16,6 @@
 
 namespace {
 
-const std::uint8_t* flat(FLATPTR p) { return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
-const std::uint8_t* scratch() { return static_cast<const std::uint8_t*>(GlobalLock(TextureScratchBuffer)); }
 
 // Loads the texture again from `image` (rows `pitch` apart) through a copy of its records.
 void reload(DDRAWI_DDRAWSURFACE_LCL* s, const void* image, std::uint32_t pitch, SharedDriverData* sd) {
@@ -57,13 +55,13 @@ void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
         const std::uint8_t* blocks;
         std::uint8_t* copy = nullptr;
         if (bytes <= kTextureScratchBytes && node && (node->texture_state & texstate::LockedThroughScratch)) {
-            blocks = scratch();
+            blocks = ScratchBytes();
             EndScratchLock(node);
         } else {
             copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
             if (!copy) return;  // the rest stays as the application left it
             const std::uint32_t skip = w == 2 && h == 2 ? 8 : w == 1 && h == 1 ? 16 : 0;
-            std::memcpy(copy, flat(level->lpGbl->fpVidMem) + skip, bytes);
+            std::memcpy(copy, FlatBytes(level->lpGbl->fpVidMem) + skip, bytes);
             blocks = copy;
         }
         upload_blocks(level, blocks, w, h, sd);
@@ -101,13 +99,13 @@ void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32
     const std::uint32_t bytes = image_bytes(s, bits, sd);
     if (bytes <= kTextureScratchBytes && (node->texture_state & texstate::LockedThroughScratch)) {
         EndScratchLock(node);
-        reload(s, scratch(), LockPitch(g, bits), sd);
+        reload(s, ScratchBytes(), LockPitch(g, bits), sd);
         ScratchImageOf = g;  // the texture now holds what the scratch buffer holds
         return;
     }
     auto* copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
     if (!copy) return;  // the image stays in the texture's memory, as the application left it
-    std::memcpy(copy, flat(g->fpVidMem), bytes);
+    std::memcpy(copy, FlatBytes(g->fpVidMem), bytes);
     reload(s, copy, g->wWidth * bits / 8, sd);
     HeapFree(SurfaceHeap, 0, copy);
 }
@@ -117,7 +115,7 @@ void reload_rebuilt(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverD
     std::uint32_t pitch, rows;
     if (!ApplicationImage(s, sd, &pitch, &rows)) return;
     if (node->texture_state & texstate::LockedThroughScratch) {
-        reload(s, scratch(), pitch, sd);
+        reload(s, ScratchBytes(), pitch, sd);
         EndScratchLock(node);
     } else if (const std::uint8_t* buffer = LockBufferOf(s->lpGbl)) {
         reload(s, buffer, pitch, sd);

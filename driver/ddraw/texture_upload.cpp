@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::uint32_t kWaitIdleBeforeUpload = 0x100;  // AppCompatFlags bit 8
 
-std::uint8_t* flat(FLATPTR p) { return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
 
 bool has_mmx(SharedDriverData* sd) { return (sdd::HardwareFlags.get(sd) & hwflag::HasMmx) != 0; }
 
@@ -142,8 +141,8 @@ HRESULT UploadTexture(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* 
     const bool window = local && !(sdd::DriverOptions.get(sd) & opt::AA);
     if (sdd::AppCompatFlags.get(sd) & kWaitIdleBeforeUpload) WaitForEngineIdle();
 
-    const std::uint8_t* from = flat(source->lpGbl->fpVidMem);
-    std::uint8_t* to = flat(texture->lpGbl->fpVidMem);
+    const std::uint8_t* from = FlatBytes(source->lpGbl->fpVidMem);
+    std::uint8_t* to = FlatBytes(texture->lpGbl->fpVidMem);
     const std::uint32_t offset = SurfaceOffset(texture, sd);
     if (IsCompressed(l.texels)) upload_blocks(l, from, to, offset, window, sd);
     else upload_texels(l, from, source_pitch(source, l, sd), to, offset, window, sd);
@@ -158,8 +157,8 @@ DWORD DetileTextureForLock(DDRAWI_DDRAWSURFACE_LCL* tiled, DDRAWI_DDRAWSURFACE_L
     const std::uint32_t row = l.units_w * l.unit_bytes;
     const LONG lpitch = linear->lpGbl->lPitch;
     const std::uint32_t pitch = lpitch < LONG(row) ? row : static_cast<std::uint32_t>(lpitch);
-    std::uint8_t* to = flat(linear->lpGbl->fpVidMem);
-    const std::uint8_t* from = flat(tiled->lpGbl->fpVidMem);
+    std::uint8_t* to = FlatBytes(linear->lpGbl->fpVidMem);
+    const std::uint8_t* from = FlatBytes(tiled->lpGbl->fpVidMem);
     if (has_mmx(sd) && l.form == LevelForm::Tiled) UntileTexture(to, pitch, width, height, from, l.texels.bits);
     else TiledToLinearCopy(to, pitch, from, width, height, l.texels);
     return 0;

@@ -19,10 +19,9 @@ constexpr rec::Field<std::uint32_t, 0x80> PictureFlags{};  // bit 1: a picture i
 constexpr rec::Field<std::uint32_t, 0x9C> Requests{};      // bits 0-4: run, display, wait, composite before, after
 }  // namespace mci
 
-void* flat(std::uint32_t p) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(p)); }
 
 void run_motion_requests(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
-    void* mc = flat(sdd::McInterfaceRecord.get(sd));
+    void* mc = FlatBytes(sdd::McInterfaceRecord.get(sd));
     if (!mc) return;
     const std::uint32_t requests = mci::Requests.get(mc);
     if ((requests & 0x01) && (mci::PictureFlags.get(mc) & 0x02)) McRunPicture(sd);
