@@ -133,6 +133,9 @@ int TexSubImage2D(GLint level, GLint x, GLint y, GLsizei width, GLsizei height, 
             std::free(texels);
             return result;
         }
+        // A copy in the cache (without the cache option, one made after a focus loss) is of the
+        // compressed texture: it goes too, its stage unbound and its room given back.
+        UncacheTexture(e);
         if (!Decompress(handle, false)) {
             std::free(texels);
             return 1;

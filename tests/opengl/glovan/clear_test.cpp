@@ -82,31 +82,37 @@ TEST_F(ClearTest, ScissoredClearSequence) {
         Layout layout;
         GLbitfield mask;
         bool other_state;  // blending, culling, the alpha and depth tests on, depth writes off
+        GLint box[4];      // scissor box x, y, width, height, rows from the bottom
         Calls expected;
     };
     const Case cases[] = {
-        {"colour and depth, default state", Layout::kZ, kColour | kDepth, false,
+        {"colour and depth, default state", Layout::kZ, kColour | kDepth, false, {10, 20, 100, 50},
          {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 1)",
           "FrxSetState(0x27, 1)", "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 1)", "FrxSetState(0x26, 1)",
           "FrxSetState(0x27, 0)", "FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)"}},
         // Only the depth bit: the colour is kept (zero and one).
-        {"depth only, W device", Layout::kW, kDepth, false,
+        {"depth only, W device", Layout::kW, kDepth, false, {10, 20, 100, 50},
          {"FrxSetState(0x12, 0)", "FrxSetState(0x13, 1)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 1)",
           "FrxSetState(0x27, 1)", "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 1)", "FrxSetState(0x26, 1)",
           "FrxSetState(0x27, 0)", "FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)"}},
         // Only the colour: depth is neither written nor tested; culling and the alpha test are
         // turned off around the quad and the application's state comes back.
-        {"colour only, other state", Layout::kZ, kColour, true,
+        {"colour only, other state", Layout::kZ, kColour, true, {10, 20, 100, 50},
          {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 0)",
           "FrxSetState(0x27, 0)", "FrxSetState(0x32, 4)", "FrxSetState(0x15, 0)", "FrxSetState(0x29, 0)",
           "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 6)", "FrxSetState(0x26, 0)", "FrxSetState(0x27, 1)",
           "FrxSetState(0x32, 12)", "FrxSetState(0x15, 1)", "FrxSetState(0x29, 1)", "FrxSetState(0x12, 4)",
           "FrxSetState(0x13, 5)"}},
-        {"colour and depth, other state", Layout::kW, kColour | kDepth, true,
+        {"colour and depth, other state", Layout::kW, kColour | kDepth, true, {10, 20, 100, 50},
          {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 1)",
           "FrxSetState(0x32, 4)", "FrxSetState(0x15, 0)", "FrxSetState(0x29, 0)", "FrxDrawPrimitive(0x2, 4)",
           "FrxSetState(0x25, 6)", "FrxSetState(0x26, 0)", "FrxSetState(0x32, 12)", "FrxSetState(0x15, 1)",
           "FrxSetState(0x29, 1)", "FrxSetState(0x12, 4)", "FrxSetState(0x13, 5)"}},
+        // The window's size and x, only one row up: all but the window's bottom row.
+        {"colour only, box differing only in y", Layout::kZ, kColour, false, {0, 1, 640, 480},
+         {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 0)",
+          "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 1)", "FrxSetState(0x26, 1)", "FrxSetState(0x12, 1)",
+          "FrxSetState(0x13, 0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,12 +128,20 @@ TEST_F(ClearTest, ScissoredClearSequence) {
             glDepthFunc(0x206);  // GL_GEQUAL
             glDepthMask(0);
         }
-        ScissorBox();
+        glScissor(c.box[0], c.box[1], c.box[2], c.box[3]);
+        glEnable(0x0C11);
         g_batch.texture_state_valid = true;
         ferrox::clear_calls();
         draw_capture::Draws().clear();
+        // The box's bottom row is window row 480 - y - 1; the row below it is outside.
+        const int below = 480 - c.box[1];
+        auto colour = [](int x, int y) { return ferrox::argb(ferrox::colour_buffer(), x, y); };
+        const std::uint32_t last_row = colour(c.box[0], below - 1);
+        const std::uint32_t row_below = colour(c.box[0], below);
         glClear(c.mask);
         EXPECT_EQ(CallsWithoutTexturing(), c.expected);
+        EXPECT_EQ(colour(c.box[0], below - 1) != last_row, (c.mask & kColour) != 0);
+        EXPECT_EQ(colour(c.box[0], below), row_below);
         EXPECT_FALSE(g_batch.texture_state_valid);  // the next glBegin binds textures again
         EXPECT_TRUE(ferrox::in_scene());
 

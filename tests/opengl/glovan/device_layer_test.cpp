@@ -25,8 +25,8 @@ TEST_F(GlovanTest, WindowedSizeRule) {
             EXPECT_EQ(g_context.width, c.width);
             EXPECT_EQ(g_context.height, c.height);
             EXPECT_EQ(ferrox::buffers_flags(), kDoubleBuffers);  // never triple when windowed
-            EXPECT_EQ(ferrox::calls()[2].text, "FrxSetWindowed(" + WindowText() + ", 0, 0, " +
-                                                   std::to_string(c.width) + ", " + std::to_string(c.height) + ")");
+            EXPECT_EQ(CallText(2), "FrxSetWindowed(" + WindowText() + ", 0, 0, " + std::to_string(c.width) + ", " +
+                                       std::to_string(c.height) + ")");
         } else {
             EXPECT_TRUE(ferrox::calls().empty());  // Ferrox not even opened
             EXPECT_EQ(Log(), std::vector<std::string>{"Starting Zqvarn Driver\n"});
@@ -85,7 +85,7 @@ TEST_F(GlovanTest, VideoMemoryCheckOnBothSidesOfTheLimit) {
         EXPECT_EQ(Create(), c.accepted);
         EXPECT_EQ(Logged("Mode rejected; not enough VRAM"), !c.accepted);
         if (!c.accepted) {
-            EXPECT_EQ(ferrox::calls().back().text, "FrxRelease()");
+            EXPECT_EQ(CallText(ferrox::calls().size() - 1), "FrxRelease()");
             EXPECT_FALSE(ferrox::device_open());
         }
         TearDown();
@@ -216,10 +216,10 @@ TEST_F(GlovanTest, FullScreenModeNumbers) {
         ferrox::set_video_memory(32u << 20);
         EXPECT_EQ(Create(), c.mode != nullptr);
         if (c.mode) {
-            EXPECT_EQ(ferrox::calls()[2].text, "FrxSetFullscreenMode(" + WindowText() + ", " + c.mode + ")");
+            EXPECT_EQ(CallText(2), "FrxSetFullscreenMode(" + WindowText() + ", " + c.mode + ")");
         } else {
             EXPECT_TRUE(Logged("Mode rejected; mode not supported on hardware"));
-            EXPECT_EQ(ferrox::calls().back().text, "FrxRelease()");
+            EXPECT_EQ(CallText(ferrox::calls().size() - 1), "FrxRelease()");
         }
         TearDown();
     }

@@ -50,6 +50,13 @@ protected:
         std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
         return text;
     }
+    // The text of the n-th Ferrox call since the last clear, or a note that there was none (so a
+    // missing call fails the expectation that reads it, not the test program).
+    static std::string CallText(std::size_t n) {
+        const std::vector<ferrox::Call>& calls = ferrox::calls();
+        if (n >= calls.size()) return "(no call " + std::to_string(n) + " of " + std::to_string(calls.size()) + ")";
+        return calls[n].text;
+    }
     static std::vector<std::string> Log() { return win32::debug_lines(); }
     static bool Logged(const std::string& line) {
         for (const std::string& l : win32::debug_lines())

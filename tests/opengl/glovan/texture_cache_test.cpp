@@ -292,6 +292,58 @@ TEST_F(TextureCache, ARectangleReachesTheCopyDrawnWithWhenTheCacheOptionIsOff) {
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+TEST_F(TextureCache, ARectangleFreesTheCachedCopyOfTheCompressedTextureItReplaces) {
+    // The cache option off: compressed RGB textures are used as created, in video memory; after a
+    // focus loss a draw copies one into video memory, and a rectangle then makes it again
+    // uncompressed. Its copy goes with it, and the room is there for the next texture drawn.
+    Option("TextureCache", 0);
+    Option("AutoZQTC", 1);
+    Context();
+    const int live_before = ferrox::live_textures();  // the points texture
+    // 8 bytes for each 4 x 4 block of each level: a 4 x 4 texture has three levels of one block
+    // (24 bytes), an 8 x 8 one levels of 4, 1, 1 and 1 blocks (56 bytes); the 4 x 4 made again as
+    // 32-bit texels takes 4 x 4 x 4 = 64. Room for b's source, a's new texture and b's copy, and no
+    // second memory.
+    ferrox::set_texture_budgets(ferrox::video_bytes_used() + 56 + 64 + 56, 0);
+    const int b = BindNew(2);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, Uniform(8, 8, 0x0000FFFFu).data());
+    const int a = BindNew(1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, Uniform(4, 4, 0x00FF00FFu).data());
+    ASSERT_EQ(g_texture_cache[a].format_code, 0);
+    ASSERT_EQ(g_texture_cache[b].format_code, 0);
+    win32::window_send(window, WM_KILLFOCUS);
+    win32::window_send(window, WM_SETFOCUS);
+    g_batch.unit_enabled[0] = true;
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    ASSERT_EQ(State(a), kTextureCached);
+    const FrxHandle a_copy = g_texture_cache[a].video_handle;
+    ASSERT_EQ(ferrox::stage_state(0, 0x0C), a_copy);
+
+    win32::debug_clear();
+    const std::uint8_t red[4] = {0xFF, 0, 0, 0xFF};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    EXPECT_EQ(State(a), kTextureResident);
+    EXPECT_FALSE(ferrox::texture_facts(a_copy).live);
+    EXPECT_TRUE(CacheOrder().empty());
+    EXPECT_EQ(ferrox::texel(g_texture_cache[a].video_handle, 0, 1, 2), 0xFFFF0000u);
+
+    // b is made resident in the room the copy left, and drawn with.
+    glBindTexture(GL_TEXTURE_2D, 2);
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    EXPECT_EQ(State(b), kTextureCached);
+    EXPECT_EQ(CacheOrder(), (std::vector<int>{b}));
+    EXPECT_EQ(ferrox::stage_state(0, 0x0C), g_texture_cache[b].video_handle);
+    EXPECT_EQ(ferrox::stage_state(0, 0x0A), 1u);
+    EXPECT_FALSE(Logged("CacheTexture: serious error, couldn't free in uncache"));
+
+    const GLuint names[2] = {1, 2};
+    glDeleteTextures(2, names);
+    EXPECT_EQ(ferrox::live_textures(), live_before);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 // ---- The palette ring ------------------------------------------------------------------------
 
 using Palette = std::vector<std::uint8_t>;
@@ -332,7 +384,7 @@ TEST_F(TextureCache, APaletteChangeGoesIntoTheNextRingPalette) {
     // A changed one goes into the next palette, only its first count entries.
     LoadTexturePalette(Entries(8).data(), 16);
     EXPECT_EQ(g_palettes.position, 2);
-    EXPECT_EQ(ferrox::calls()[0].text, "FrxSetPaletteEntries(" + std::to_string(g_palettes.ring[2]) + ", 0, 16)");
+    EXPECT_EQ(CallText(0), "FrxSetPaletteEntries(" + std::to_string(g_palettes.ring[2]) + ", 0, 16)");
     EXPECT_EQ(ferrox::state_value(0x0B), g_palettes.ring[2]);
 
     // Counts outside 1..256 are refused.
