@@ -83,36 +83,52 @@ TEST_F(ClearTest, ScissoredClearSequence) {
         GLbitfield mask;
         bool other_state;  // blending, culling, the alpha and depth tests on, depth writes off
         GLint box[4];      // scissor box x, y, width, height, rows from the bottom
+        int inside[2];     // a pixel of the box at its edge (column, row from the top)
+        int outside[2];    // the window's pixel just past that edge
         Calls expected;
     };
+    // The application's state as at creation: the depth test off, depth writes on, the depth
+    // function less (1), no blending.
+    const Calls colour_and_depth = {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)",
+                                    "FrxSetState(0x26, 1)", "FrxSetState(0x27, 1)", "FrxDrawPrimitive(0x2, 4)",
+                                    "FrxSetState(0x25, 1)", "FrxSetState(0x26, 1)", "FrxSetState(0x27, 0)",
+                                    "FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)"};
+    const Calls colour_only = {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)",
+                               "FrxSetState(0x26, 0)", "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 1)",
+                               "FrxSetState(0x26, 1)", "FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)"};
     const Case cases[] = {
-        {"colour and depth, default state", Layout::kZ, kColour | kDepth, false, {10, 20, 100, 50},
-         {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 1)",
-          "FrxSetState(0x27, 1)", "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 1)", "FrxSetState(0x26, 1)",
-          "FrxSetState(0x27, 0)", "FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)"}},
+        {"colour and depth, default state", Layout::kZ, kColour | kDepth, false, {10, 20, 100, 50}, {10, 459},
+         {10, 460}, colour_and_depth},
         // Only the depth bit: the colour is kept (zero and one).
-        {"depth only, W device", Layout::kW, kDepth, false, {10, 20, 100, 50},
+        {"depth only, W device", Layout::kW, kDepth, false, {10, 20, 100, 50}, {10, 459}, {10, 460},
          {"FrxSetState(0x12, 0)", "FrxSetState(0x13, 1)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 1)",
           "FrxSetState(0x27, 1)", "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 1)", "FrxSetState(0x26, 1)",
           "FrxSetState(0x27, 0)", "FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)"}},
         // Only the colour: depth is neither written nor tested; culling and the alpha test are
         // turned off around the quad and the application's state comes back.
-        {"colour only, other state", Layout::kZ, kColour, true, {10, 20, 100, 50},
+        {"colour only, other state", Layout::kZ, kColour, true, {10, 20, 100, 50}, {10, 459}, {10, 460},
          {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 0)",
           "FrxSetState(0x27, 0)", "FrxSetState(0x32, 4)", "FrxSetState(0x15, 0)", "FrxSetState(0x29, 0)",
           "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 6)", "FrxSetState(0x26, 0)", "FrxSetState(0x27, 1)",
           "FrxSetState(0x32, 12)", "FrxSetState(0x15, 1)", "FrxSetState(0x29, 1)", "FrxSetState(0x12, 4)",
           "FrxSetState(0x13, 5)"}},
-        {"colour and depth, other state", Layout::kW, kColour | kDepth, true, {10, 20, 100, 50},
+        {"colour and depth, other state", Layout::kW, kColour | kDepth, true, {10, 20, 100, 50}, {10, 459}, {10, 460},
          {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 1)",
           "FrxSetState(0x32, 4)", "FrxSetState(0x15, 0)", "FrxSetState(0x29, 0)", "FrxDrawPrimitive(0x2, 4)",
           "FrxSetState(0x25, 6)", "FrxSetState(0x26, 0)", "FrxSetState(0x32, 12)", "FrxSetState(0x15, 1)",
           "FrxSetState(0x29, 1)", "FrxSetState(0x12, 4)", "FrxSetState(0x13, 5)"}},
         // The window's size and x, only one row up: all but the window's bottom row.
-        {"colour only, box differing only in y", Layout::kZ, kColour, false, {0, 1, 640, 480},
-         {"FrxSetState(0x12, 1)", "FrxSetState(0x13, 0)", "FrxSetState(0x25, 7)", "FrxSetState(0x26, 0)",
-          "FrxDrawPrimitive(0x2, 4)", "FrxSetState(0x25, 1)", "FrxSetState(0x26, 1)", "FrxSetState(0x12, 1)",
-          "FrxSetState(0x13, 0)"}},
+        {"colour only, box differing only in y", Layout::kZ, kColour, false, {0, 1, 640, 480}, {0, 478},
+         {0, 479}, colour_only},
+        // One column to the right: columns 1..640, all but the window's first column.
+        {"colour and depth, box differing only in x", Layout::kW, kColour | kDepth, false, {1, 0, 640, 480},
+         {1, 479}, {0, 479}, colour_and_depth},
+        // One column narrower: columns 0..638, all but the window's last column.
+        {"colour only, box differing only in width", Layout::kZ, kColour, false, {0, 0, 639, 480}, {638, 479},
+         {639, 479}, colour_only},
+        // One row lower: rows 480 - 0 - 479 = 1 down to 479, all but the window's top row.
+        {"colour and depth, box differing only in height", Layout::kZ, kColour | kDepth, false, {0, 0, 640, 479},
+         {0, 1}, {0, 0}, colour_and_depth},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,15 +149,13 @@ TEST_F(ClearTest, ScissoredClearSequence) {
         g_batch.texture_state_valid = true;
         ferrox::clear_calls();
         draw_capture::Draws().clear();
-        // The box's bottom row is window row 480 - y - 1; the row below it is outside.
-        const int below = 480 - c.box[1];
-        auto colour = [](int x, int y) { return ferrox::argb(ferrox::colour_buffer(), x, y); };
-        const std::uint32_t last_row = colour(c.box[0], below - 1);
-        const std::uint32_t row_below = colour(c.box[0], below);
+        auto colour = [](const int at[2]) { return ferrox::argb(ferrox::colour_buffer(), at[0], at[1]); };
+        const std::uint32_t inside = colour(c.inside);
+        const std::uint32_t outside = colour(c.outside);
         glClear(c.mask);
         EXPECT_EQ(CallsWithoutTexturing(), c.expected);
-        EXPECT_EQ(colour(c.box[0], below - 1) != last_row, (c.mask & kColour) != 0);
-        EXPECT_EQ(colour(c.box[0], below), row_below);
+        EXPECT_EQ(colour(c.inside) != inside, (c.mask & kColour) != 0);
+        EXPECT_EQ(colour(c.outside), outside);
         EXPECT_FALSE(g_batch.texture_state_valid);  // the next glBegin binds textures again
         EXPECT_TRUE(ferrox::in_scene());
 
