@@ -138,9 +138,10 @@ std::uint32_t TextureStageChanged(D3DContext* c) {
 // The stages are examined when anything is marked, and also when stage 0's palette or the
 // target changed, so that the palette is loaded again.
 void ValidateHwState(D3DContext* c) {
-    const ValidationEntry entry{c->DirtyBits, c->StageDirtyMask[0]};
+    ValidationEntry entry{c->DirtyBits, c->StageDirtyMask[0]};
     if (c->DirtyBits || c->StageDirtyMask[0] || c->StageDirtyMask[1] || TextureStageChanged(c)) {
         PruneTextureStages(c);
+        entry.stage0_mask |= c->StageDirtyMask[0] & 1;
         ValidateStage(c, 0);
         ValidateStage(c, 1);
         ValidateLegacyBlend(c, entry);

@@ -6,7 +6,8 @@
 #include "driver/d3d/d3d_context.h"
 #include "driver/d3d/hal_texture.h"
 
-// DirtyBits and stage 0's mask as they were when validation began.
+// DirtyBits and stage 0's mask as they were when validation began; bit 0 as well when validation
+// dropped stage 0's texture.
 struct ValidationEntry {
     std::uint32_t dirty;
     std::uint32_t stage0_mask;
