@@ -33,9 +33,11 @@ bool alloc_slot_arrays(HalTexture* t, SharedDriverData* sd) {
     return true;
 }
 
-// Tags the use of the current slot with the next event tag, which the draw path sends.
+// Tags the use of the current slot with the next event tag, which the draw path sends. Tag 0xFFFF
+// marks a free slot, so at the wrap it is passed over and the use takes tag 0.
 void tag_current_slot(HalTexture* t, SharedDriverData* sd) {
-    const std::uint16_t tag = sdd::NextEventTag.get(sd);
+    std::uint16_t tag = sdd::NextEventTag.get(sd);
+    if (tag == kFreeSlot) tag = 0;
     t->slot_tags[t->current_slot] = tag;
     sdd::NextEventTag.put(sd, static_cast<std::uint16_t>(tag + 1));
     PendingPaletteTag.pending = 1;

@@ -52,14 +52,16 @@ void WrapTriangle(const D3DContext* c, const VertexFormatRecord& f, VertexPtr p0
     out->v[0] = p0;
     out->v[1] = p1;
     out->v[2] = p2;
-    const std::uint32_t wrap[2] = {wrap_of(c, 0), wrap_of(c, 1)};
+    // A stage whose coordinate set the vertex lacks has its pair read from offset 0, the position:
+    // it is never corrected, so that the vertex stays where the caller put it.
+    const std::uint32_t pair[2] = {f.pair0, f.pair1};
+    const std::uint32_t wrap[2] = {pair[0] ? wrap_of(c, 0) : 0, pair[1] ? wrap_of(c, 1) : 0};
     if ((wrap[0] == 0 && wrap[1] == 0) || f.stride > kMaxVertexBytes) return;
     std::uint8_t* const v[3] = {out->copies[0], out->copies[1], out->copies[2]};
     for (int i = 0; i < 3; ++i) {
         std::memcpy(v[i], out->v[i], f.stride);
         out->v[i] = v[i];
     }
-    const std::uint32_t pair[2] = {f.pair0, f.pair1};
     for (int s = 0; s < 2; ++s) {
         if (wrap[s] & D3DWRAP_U) correct(v, pair[s]);
         if (wrap[s] & D3DWRAP_V) correct(v, pair[s] + 4);

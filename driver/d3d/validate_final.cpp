@@ -14,6 +14,7 @@ constexpr std::uint32_t kStage1Textured = 1u << 26; // register 0x27
 constexpr std::uint32_t kDualTrilinear = 1u << 28;  // register 0x27
 constexpr std::uint32_t kRenderingMode = 1u << 11;  // register 0x36
 constexpr std::uint32_t kMaskTrilinearChoice = 0x70001;  // stage 0: texture and filters
+constexpr std::uint32_t kMaskFilters = 0x70000;          // stage states 16-18
 constexpr std::uint32_t kShortForm = 0x3FF;         // exactly registers 0x1E-0x27
 
 // Sets bit `mask` of register r to `on`; marks it when it changed.
@@ -45,6 +46,18 @@ bool dual_trilinear_wanted(D3DContext* c, const HalTexture* t0) {
            c->texture_count < 10;
 }
 
+// Trilinear filtering by two units takes unit 1 from stage 1: once stage 1 has a texture, stage 0
+// goes back to one unit and unit 1 to stage 1. This happens before the stages are validated, and
+// both are validated afresh, since SelectDualTexture left its values in registers 0x20, 0x21 and
+// 0x25 and SelectSingleTexture clears register 0x21.
+void give_unit1_to_stage1(D3DContext* c) {
+    if (!(c->texture_unit_mode & 1) || !StageTexture(c, 1)) return;
+    c->texture_unit_mode &= ~1u;
+    SelectSingleTexture(c);
+    c->StageDirtyMask[0] |= kMaskFilters;
+    c->StageDirtyMask[1] |= tss::AllValidated;
+}
+
 }  // namespace
 
 void ValidateFinalSteps(D3DContext* c, const ValidationEntry& entry) {
@@ -57,7 +70,9 @@ void ValidateFinalSteps(D3DContext* c, const ValidationEntry& entry) {
         SetBits(c, reg3d::ClipBottomRight, kRenderingMode, rendering_mode(c, t0));
         Mark(c, reg3d::ClipBottomRight);
     }
-    if (entry.stage0_mask & kMaskTrilinearChoice) {
+    // Made again when stage 0's texture or filters changed, or stage 1's texture (which it needs
+    // absent).
+    if ((entry.stage0_mask & kMaskTrilinearChoice) || (entry.stage1_mask & 1)) {
         if (dual_trilinear_wanted(c, t0)) {
             c->texture_unit_mode |= 1;
             SelectDualTexture(c);
@@ -138,9 +153,12 @@ std::uint32_t TextureStageChanged(D3DContext* c) {
 // The stages are examined when anything is marked, and also when stage 0's palette or the
 // target changed, so that the palette is loaded again.
 void ValidateHwState(D3DContext* c) {
-    const ValidationEntry entry{c->DirtyBits, c->StageDirtyMask[0]};
+    ValidationEntry entry{c->DirtyBits, c->StageDirtyMask[0], c->StageDirtyMask[1]};
     if (c->DirtyBits || c->StageDirtyMask[0] || c->StageDirtyMask[1] || TextureStageChanged(c)) {
         PruneTextureStages(c);
+        entry.stage0_mask |= c->StageDirtyMask[0] & 1;
+        entry.stage1_mask |= c->StageDirtyMask[1] & 1;
+        give_unit1_to_stage1(c);
         ValidateStage(c, 0);
         ValidateStage(c, 1);
         ValidateLegacyBlend(c, entry);

@@ -141,14 +141,20 @@ std::uint32_t lod_bias_field(D3DContext* c, int s) {
 
 }  // namespace
 
+// A dropped texture's stage is marked for binding, so that its texture is unbound as if the
+// application had taken it away.
 void PruneTextureStages(D3DContext* c) {
+    auto drop = [c](int s) {
+        c->StageStates[s][tss::Texture] = 0;
+        c->StageDirtyMask[s] |= 1;
+    };
     for (int s = 0; s < 2; ++s) {
-        std::uint32_t& handle = c->StageStates[s][tss::Texture];
+        const std::uint32_t handle = c->StageStates[s][tss::Texture];
         const HalTexture* t = FindTexture(c, handle);
         const DDRAWI_DDRAWSURFACE_GBL* g = t && t->surface ? t->surface->lpGbl : nullptr;
-        if (handle && (!t || (g && g->dwReserved1 == 0))) handle = 0;
+        if (handle && (!t || (g && g->dwReserved1 == 0))) drop(s);
     }
-    if (Palettised(StageTexture(c, 0)) && Palettised(StageTexture(c, 1))) c->StageStates[1][tss::Texture] = 0;
+    if (Palettised(StageTexture(c, 0)) && Palettised(StageTexture(c, 1))) drop(1);
 }
 
 void ValidateStage(D3DContext* c, int s) {

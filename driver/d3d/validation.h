@@ -7,7 +7,7 @@
 #include "driver/d3d/d3d_context.h"
 
 void ValidateHwState(D3DContext* context);
-// Drops stage textures that must not be used.
+// Drops stage textures that must not be used; their stages are marked to be unbound.
 void PruneTextureStages(D3DContext* context);
 // The legacy TEXTUREMAPBLEND value as stage 0's operations and arguments.
 void MapLegacyTextureBlend(D3DContext* context);

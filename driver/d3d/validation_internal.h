@@ -6,10 +6,12 @@
 #include "driver/d3d/d3d_context.h"
 #include "driver/d3d/hal_texture.h"
 
-// DirtyBits and stage 0's mask as they were when validation began.
+// DirtyBits and the stage masks as they were when validation began; a stage whose texture
+// validation dropped has bit 0 as well.
 struct ValidationEntry {
     std::uint32_t dirty;
     std::uint32_t stage0_mask;
+    std::uint32_t stage1_mask;
 };
 
 // Steps 2 to 7 for one stage: the texture's address, binding, filters, addressing, LOD bias and

@@ -102,4 +102,37 @@ TEST_F(FvfTriangleTest, WrapOfAStageWithoutTextureChangesNothing) {
     EXPECT_EQ(Us(p[0]), (std::vector<float>{-0.25f, 0.9f, 2.25f}));
 }
 
+// The correction works on the coordinate set a stage's TEXCOORDINDEX names. A set the vertex
+// lacks (the pre-transformed vertex has set 0 only; an index of 8 or more names no set) is read
+// from the vertex's first words, its position, and is never corrected: the packet is the plain
+// emitter's, each vertex where the caller put it.
+TEST_F(FvfTriangleTest, WrapLeavesASetTheVertexLacks) {
+    struct AbsentCase {
+        const char* what;
+        int stage;
+        std::uint32_t index;
+        bool corrected;
+    } cases[] = {
+        {"stage 0, set 0", 0, 0, true},   {"stage 0, set 1", 0, 1, false}, {"stage 0, index 8", 0, 8, false},
+        {"stage 1, set 0", 1, 0, true},   {"stage 1, set 1", 1, 1, false}, {"stage 1, index 8", 1, 8, false},
+    };
+    const std::vector<std::pair<float, float>> given = {{10, 0}, {0, 10}, {0, 0}};  // P1, P2, P0
+    for (const AbsentCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        c->StageStates[0][tss::Texture] = k.stage == 0 ? 0x1000 : 0;
+        c->StageStates[1][tss::Texture] = k.stage == 1 ? 0x2000 : 0;
+        c->StageStates[k.stage][D3DTSS_TEXCOORDINDEX] = k.index;
+        c->wrap0 = k.stage == 0 ? D3DWRAP_U | D3DWRAP_V : 0;
+        c->wrap1 = k.stage == 1 ? D3DWRAP_U | D3DWRAP_V : 0;
+        std::vector<TlVertex> t = WithU(0.9f, 0.1f, 0.2f);
+        EmitFvfTriangleWrap(c, &t[0], &t[1], &t[2], &tl);
+        EmitFvfTriangle(c, &t[0], &t[1], &t[2], &tl);
+        const auto p = Packets();
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_EQ(Positions(p[0]), given);
+        if (k.corrected) EXPECT_EQ(Us(p[0]), (std::vector<float>{1.1f, 1.2f, 0.9f}));
+        else EXPECT_EQ(p[0].vertices, p[1].vertices);
+    }
+}
+
 }  // namespace

@@ -174,6 +174,18 @@ TEST_F(LegacyDrawTest, PendingPaletteTagIsWritten) {
     EXPECT_EQ(tags, 2);
 }
 
+// Stage 1's TEXCOORDINDEX is 1 from the context's creation and a pre-transformed vertex has one
+// coordinate set: with a stage 1 texture and WRAP1 on, each triangle is still drawn where the
+// caller put it, far from the corner of the coordinates' [0, 1] range.
+TEST_F(LegacyDrawTest, WrapOfStageOneLeavesThePositions) {
+    Bind(c, 1, NewTexture(c, 32, 32, &px::Rgb565));
+    SetOneRenderState(c, D3DRENDERSTATE_WRAP1, D3DWRAP_U | D3DWRAP_V);
+    DrawOne(D3DPT_TRIANGLELIST, {V(100, 50, 1), V(300, 60.5f, 2), V(200, 250, 3)});
+    const auto p = Packets();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(Positions(p[0]), (std::vector<std::pair<float, float>>{{300, 60.5f}, {200, 250}, {100, 50}}));
+}
+
 class RenderPrimitiveTest : public LegacyDrawTest {
 protected:
     D3DHAL_RENDERPRIMITIVEDATA Execute(BYTE op, BYTE size, WORD count, const std::vector<WORD>& records,

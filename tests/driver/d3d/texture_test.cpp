@@ -255,6 +255,33 @@ TEST_F(TextureTest, PaletteSlotBusyAcrossTheTagWrap) {
     sdd::PacingWord.put(sd, 0);
 }
 
+// A palette load is tagged with the next event tag, but never with 0xFFFF, which marks a free
+// slot: at the wrap the load takes tag 0. With the engine at 0xFFF0 the slot stays busy until the
+// engine reaches the tag, both at the texture's first use (slot 0) and at a palette change (slot 1).
+TEST_F(TextureTest, PaletteLoadIsNeverTaggedAsFree) {
+    struct TagCase {
+        std::uint16_t next;
+        std::uint32_t tag;
+        std::uint16_t after;
+    } cases[] = {{0xFFFE, 0xFFFE, 0xFFFF}, {0xFFFF, 0, 1}, {0, 0, 1}};
+    for (const TagCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << "next tag " << k.next);
+        chip::set_engine_position(0xFFF0, chip::engine_chunk());
+        HalTexture* t = Palettised(DDRAWIPAL_256);
+        for (std::uint32_t slot : {0u, 1u}) {
+            SCOPED_TRACE(slot == 0 ? "first use" : "palette changed");
+            sdd::NextEventTag.put(sd, k.next);
+            if (slot == 1) ddraw::set_palette_entries(t->surface->lpDDPalette, 0, {{0x80, 0, 0, 0}});
+            MakeTextureCurrent(c, t);
+            ASSERT_EQ(t->current_slot, slot);
+            EXPECT_EQ(t->slot_tags[slot], k.tag);
+            EXPECT_EQ(PendingPaletteTag.tag, k.tag);
+            EXPECT_EQ(sdd::NextEventTag.get(sd), k.after);
+            EXPECT_EQ(PaletteSlotBusy(t, c), 1u);
+        }
+    }
+}
+
 class PaletteWaitTest : public TextureTest {
 protected:
     HalTexture* t = nullptr;

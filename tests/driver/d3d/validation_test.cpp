@@ -557,4 +557,103 @@ TEST_F(StageValidationTest, DualTextureKeepsUnitOnesOwnValueWithoutBitOne) {
     EXPECT_EQ(chip::engine_reg(0x21) & 0xFFF00000, 0xE00000u);
 }
 
+// Trilinear by two units needs unit 1 free. A texture bound to stage 1 ends it: stage 0 filters
+// trilinear on its own unit and unit 1 takes stage 1's states alone, nothing left of the second
+// trilinear unit. Stage 1's texture taken away gives unit 1 back to stage 0. Both ways, twice: the
+// second binding changes only the texture, and unit 1 still takes stage 1's own addressing.
+TEST_F(StageValidationTest, DualTextureFollowsStageOnesTexture) {
+    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+    t->surface->lpSurfMore->dwMipMapCount = 7;
+    t->flags &= ~texflag::Prepared;
+    c->StageDirtyMask[0] |= 1;
+    SetStage(tss::MinFilter, 2);
+    SetStage(tss::MipFilter, 3);
+    HalTexture* t1 = NewTexture(c, 32, 32, &px::Rgb565);
+    c->StageStates[1][tss::AddressU] = 3;  // clamp
+    c->StageDirtyMask[1] |= 1u << tss::AddressU;
+    Validate(c);
+    ASSERT_EQ(c->texture_unit_mode, 1u);
+    const std::uint32_t t1_offset = t1->surface->lpGbl->fpVidMem - vram;
+    for (const char* round : {"first binding", "bound again"}) {
+        SCOPED_TRACE(round);
+        Bind(c, 1, t1);
+        Validate(c);
+        EXPECT_EQ(c->texture_unit_mode, 0u);
+        // Both units (24), both stages textured (25, 26), not bit 28; descriptors 0x655 and 0x666.
+        EXPECT_EQ(chip::engine_reg(0x27), 0x07655666u);
+        EXPECT_EQ(chip::engine_reg(0x23), t1_offset | 2);
+        EXPECT_EQ(chip::engine_reg(0x20) & 7, 4u | 3u);  // trilinear with mip-mapping
+        // Unit 1: point filter, U clamp, V wrap, texture alpha in use (bit 21), alpha source 0.
+        EXPECT_EQ(chip::engine_reg(0x21) & 0x00EF0003, 0x00210000u | 1u << 16);
+        Bind(c, 1, nullptr);
+        Validate(c);
+        EXPECT_EQ(c->texture_unit_mode, 1u);
+        EXPECT_EQ(chip::engine_reg(0x27) & 0x17000000, 0x13000000u);
+        EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
+        EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    }
+}
+
+// A stage texture that validation drops (its surface has lost the driver's word, or stage 1's
+// when both stages hold 8-bit textures) is unbound as one taken away: the stage's textured bit in
+// register 0x27 clears, and bit 24 (both units) with it; stage 0's combiner passes diffuse;
+// trilinear by two units, which sampled stage 0's texture on unit 1, ends.
+TEST_F(StageValidationTest, DroppedTextureIsUnbound) {
+    enum Why { DriverWordZero, BothEightBit };
+    struct DropCase {
+        const char* what;
+        int stage;
+        Why why;
+        bool dual;
+    } cases[] = {
+        {"stage 0, driver word 0", 0, DriverWordZero, false},
+        {"stage 0 trilinear by two units, driver word 0", 0, DriverWordZero, true},
+        {"stage 1, driver word 0", 1, DriverWordZero, false},
+        {"stage 1, both stages 8-bit", 1, BothEightBit, false},
+    };
+    for (const DropCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        HalTexture* t0 = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+        if (k.dual) {
+            t0->surface->lpSurfMore->dwMipMapCount = 7;
+            t0->flags &= ~texflag::Prepared;
+            c->StageDirtyMask[0] |= 1;
+            SetStage(tss::MinFilter, 2);
+            SetStage(tss::MipFilter, 3);
+        }
+        HalTexture* dropped = t0;
+        if (k.stage == 1) {
+            DDRAWI_DDRAWSURFACE_LCL* s1 = NewTextureSurface(32, 32, k.why == BothEightBit ? &px::Pal8 : &px::Rgb565);
+            if (k.why == BothEightBit) s1->lpDDPalette = ddraw::new_palette(DDRAWIPAL_256, std::vector<PALETTEENTRY>(256));
+            dropped = TextureFor(c, s1);
+            Bind(c, 1, dropped);
+        }
+        Validate(c);
+        ASSERT_EQ(c->texture_unit_mode, k.dual ? 1u : 0u);
+        ASSERT_EQ(chip::engine_reg(0x27) >> (25 + k.stage) & 1, 1u);
+        DDRAWI_DDRAWSURFACE_GBL* g = dropped->surface->lpGbl;
+        const DWORD word = g->dwReserved1;
+        if (k.why == DriverWordZero) {
+            g->dwReserved1 = 0;
+            c->DirtyBits |= dirty::Blend;
+        } else {
+            DDRAWI_DDRAWSURFACE_LCL* s0 = NewTextureSurface(64, 64, &px::Pal8);
+            s0->lpDDPalette = ddraw::new_palette(DDRAWIPAL_256, std::vector<PALETTEENTRY>(256));
+            // As a texture-stage command binds it: the stage mode stays on, so stage 0's binding
+            // leaves bit 26 alone.
+            c->StageStates[0][tss::Texture] = Handle(TextureFor(c, s0));
+            c->StageDirtyMask[0] |= 1;
+        }
+        Validate(c);
+        g->dwReserved1 = word;
+        EXPECT_EQ(c->StageStates[k.stage][tss::Texture], 0u);
+        EXPECT_EQ(chip::engine_reg(0x27) >> (25 + k.stage) & 1, 0u);
+        EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, 0u);  // bits 24 and 28
+        EXPECT_EQ(c->texture_unit_mode, 0u);
+        if (k.stage == 0) {
+            EXPECT_EQ(chip::engine_reg(0x24) & 0x1F001F, 0x50005u);  // four diffuse sources
+        }
+    }
+}
+
 }  // namespace
