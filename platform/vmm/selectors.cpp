@@ -1,6 +1,6 @@
-// Selectors: GDT selectors built from real descriptor words, and the mapping of a selector (GDT,
-// or a 16-bit program's LDT selector, which the Win32 stand-in's selector table holds) or of a
-// client's segment:offset pair to a flat address.
+// Selectors: GDT selectors built from real descriptor words, a selector's descriptor, and the
+// mapping of a selector (GDT, or a 16-bit program's LDT selector, which the Win32 stand-in's
+// selector table holds) or of a client's segment:offset pair to a flat address.
 #include <cstring>
 #include <map>
 
@@ -31,14 +31,21 @@ std::uint32_t descriptor_limit(const Descriptor& d) {
     return (d.high & 0x00800000u) ? (field << 12 | 0xFFF) : field;
 }
 
+// The descriptor of a GDT selector; null for another one.
+const Descriptor* gdt_entry(std::uint32_t selector) {
+    const std::uint16_t sel = static_cast<std::uint16_t>(selector);
+    if (sel == 0) return nullptr;
+    auto it = st().gdt.find(static_cast<std::uint16_t>(sel & ~3u));
+    return it == st().gdt.end() ? nullptr : &it->second;
+}
+
 // Base and limit of a GDT or LDT selector; false for an unknown one.
 bool resolve(std::uint32_t selector, std::uint32_t* base, std::uint32_t* limit) {
     const std::uint16_t sel = static_cast<std::uint16_t>(selector);
     if (sel == 0) return false;
-    auto it = st().gdt.find(static_cast<std::uint16_t>(sel & ~3u));
-    if (it != st().gdt.end()) {
-        *base = descriptor_base(it->second);
-        *limit = descriptor_limit(it->second);
+    if (const Descriptor* d = gdt_entry(sel)) {
+        *base = descriptor_base(*d);
+        *limit = descriptor_limit(*d);
         return true;
     }
     void* flat = nullptr;
@@ -56,10 +63,10 @@ namespace vmm {
 void reset_selectors() { st() = SelectorState{}; }
 std::size_t gdt_selectors() { return st().gdt.size(); }
 bool gdt_descriptor(std::uint16_t selector, std::uint32_t* low, std::uint32_t* high) {
-    auto it = st().gdt.find(static_cast<std::uint16_t>(selector & ~3u));
-    if (it == st().gdt.end()) return false;
-    *low = it->second.low;
-    *high = it->second.high;
+    const Descriptor* d = gdt_entry(selector);
+    if (!d) return false;
+    *low = d->low;
+    *high = d->high;
     return true;
 }
 
@@ -96,6 +103,18 @@ std::uint32_t _SelectorMapFlat(VMHANDLE, std::uint32_t selector, std::uint32_t) 
     if (fault::fails(fault::Kind::Handle, "_SelectorMapFlat", vmm::hex(selector & 0xFFFF).c_str())) return 0xFFFFFFFFu;
     std::uint32_t base = 0, limit = 0;
     return resolve(selector, &base, &limit) ? base : 0xFFFFFFFFu;
+}
+
+void _GetDescriptor(std::uint32_t selector, VMHANDLE, std::uint32_t, std::uint32_t* low, std::uint32_t* high) {
+    *low = *high = 0;
+    if (fault::fails(fault::Kind::Handle, "_GetDescriptor", vmm::hex(selector & 0xFFFF).c_str())) return;
+    if (vmm::gdt_descriptor(static_cast<std::uint16_t>(selector), low, high)) return;
+    // A 16-bit program's LDT selector: a present ring-3 data segment over its base and limit; past
+    // 1 MB the limit counts whole pages, so it is rounded down to one.
+    std::uint32_t base = 0, limit = 0;
+    if (!resolve(selector, &base, &limit)) return;
+    if (limit <= 0xFFFFF) return _BuildDescriptorDWORDs(base, limit, 0xF2, 0x00, 0, low, high);
+    _BuildDescriptorDWORDs(base, ((limit + 1) & ~0xFFFu) - 1, 0xF2, 0x80, 0, low, high);
 }
 
 std::uint32_t Map_Flat(const Client_Reg_Struc* client, std::uint8_t segment_offset, std::uint8_t offset_offset) {

@@ -162,6 +162,9 @@ std::uint32_t _Allocate_GDT_Selector(std::uint32_t low, std::uint32_t high, std:
 bool _Free_GDT_Selector(std::uint16_t selector, std::uint32_t flags);
 // The linear base of a selector in a VM; 0xFFFFFFFF when it cannot be mapped.
 std::uint32_t _SelectorMapFlat(VMHANDLE vm, std::uint32_t selector, std::uint32_t flags);
+// The two descriptor words of a GDT selector or of a selector in a VM's LDT; both 0 when the
+// selector is not valid.
+void _GetDescriptor(std::uint32_t selector, VMHANDLE vm, std::uint32_t flags, std::uint32_t* low, std::uint32_t* high);
 // The flat address of a client's segment:offset pair, named by the byte offsets of the segment
 // register and the (16-bit) offset register in the client's register structure; 0xFFFFFFFF when
 // it cannot be mapped.

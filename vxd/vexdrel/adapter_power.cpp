@@ -16,18 +16,36 @@ namespace lp = low_power;
 // Two-unit chips whose display driver owns the hardware state do their own power handling.
 bool driver_handles_power() { return (Device.ChipClass & kClassTwoUnits) && DriverOwnsHardwareState(); }
 
-// Saves a sequencer register and writes it with `keep`/`set` applied.
-void save_and_update(std::uint8_t index, std::uint8_t* saved, std::uint16_t bit, std::uint8_t keep, std::uint8_t set) {
-    *saved = ReadSequencer(index);
+// What is saved for the return to D0 is saved on the way out of D0 and kept until D0: a low state
+// entered from another one finds that state's values, not the desktop's.
+bool leaving_d0() { return Power.StatesSinceD0 == 0; }
+
+void save_word(std::uint8_t value, std::uint8_t* saved, std::uint16_t bit) {
+    if (!leaving_d0()) return;
+    *saved = value;
     Power.LowPower.saved |= bit;
-    WriteSequencer(index, static_cast<std::uint8_t>((*saved & keep) | set));
+}
+
+// Saves a sequencer register and writes it with `keep`/`set` applied; returns the value it had.
+std::uint8_t save_and_update(std::uint8_t index, std::uint8_t* saved, std::uint16_t bit, std::uint8_t keep,
+                             std::uint8_t set) {
+    const std::uint8_t value = ReadSequencer(index);
+    save_word(value, saved, bit);
+    WriteSequencer(index, static_cast<std::uint8_t>((value & keep) | set));
+    return value;
+}
+
+// The desktop's whole register state, for the return to D0 through the BIOS.
+void capture_desktop() {
+    if (!leaving_d0() || driver_handles_power()) return;
+    CaptureAdapterRegisters(&Power.SavedAdapterRegisters);
+    Power.AdapterImageValid = 1;
 }
 
 // The screen off and the clocks slowed: what D1 and D2 share. `sr0d_bit` is the standby bit of
 // SR0D for the state (bit 4 for D1, bit 6 for D2); `sr1b_bits` the bits set in SR1B.
 void enter_low_power(std::uint8_t sr0d_bit, std::uint8_t sr1b_bits) {
     LowPowerSave& s = Power.LowPower;
-    s = LowPowerSave{};
     const std::uint8_t sr01 = ReadSequencer(0x01);
     if (!(sr01 & 0x20)) save_and_update(0x01, &s.sr01, lp::Sr01, 0xFF, 0x20);
     if (!(ReadSequencer(0x0D) & sr0d_bit)) save_and_update(0x0D, &s.sr0d, lp::Sr0d, 0x03, sr0d_bit);
@@ -36,6 +54,7 @@ void enter_low_power(std::uint8_t sr0d_bit, std::uint8_t sr1b_bits) {
 }
 
 void enter_d3() {
+    capture_desktop();
     UnlockExtendedCrtc();
     if (ReadCrtc(0x70) & 0x80) {
         UpdateCrtc(0x70, 0xFF, 0x01);
@@ -54,18 +73,17 @@ void enter_d2() {
     Power.AdapterPowerState = kPowerD2;
     WriteSequencer(0x08, 0x06);
     if (driver_handles_power()) return;
-    CaptureAdapterRegisters(&Power.SavedAdapterRegisters);
-    Power.AdapterImageValid = 1;
+    capture_desktop();
     enter_low_power(0x40, 0x38);
     LowPowerSave& s = Power.LowPower;
-    s.misc = ReadMiscOutput();
-    s.saved |= lp::Misc;
-    WriteMiscOutput(MiscOutputBits(static_cast<std::uint8_t>((s.misc & 0xF3) | 0x0C)));
-    save_and_update(0x15, &s.sr15, lp::Sr15, 0xFC, 0);
+    const std::uint8_t misc = ReadMiscOutput();
+    save_word(misc, &s.misc, lp::Misc);
+    WriteMiscOutput(MiscOutputBits(static_cast<std::uint8_t>((misc & 0xF3) | 0x0C)));
+    const std::uint8_t sr15 = save_and_update(0x15, &s.sr15, lp::Sr15, 0xFC, 0);
     save_and_update(0x12, &s.sr12, lp::Sr12, 0x00, 0x83);
     save_and_update(0x13, &s.sr13, lp::Sr13, 0x00, 0x36);
-    WriteSequencer(0x15, static_cast<std::uint8_t>((s.sr15 & 0xFC) | 0x20));
-    WriteSequencer(0x15, static_cast<std::uint8_t>(s.sr15 & 0xDC));
+    WriteSequencer(0x15, static_cast<std::uint8_t>((sr15 & 0xFC) | 0x20));
+    WriteSequencer(0x15, static_cast<std::uint8_t>(sr15 & 0xDC));
     UpdateCrtc(0x5F, 0xFC, 0);
     UpdateCrtc(0x5D, 0xFE, 0);
     save_and_update(0x0E, &s.sr0e, lp::Sr0e, 0xFF, 0x02);
@@ -80,30 +98,29 @@ void enter_d1() {
         UpdateSequencer(0x42, 0xFF, 0x20);
         return;
     }
+    capture_desktop();
     enter_low_power(0x10, 0x18);
 }
 
-// Runs in the system VM: the BIOS's mode 3 reinitialises the adapter; after D2 (reference 1) the
-// captured register state is written back over it, so the desktop's mode returns as it was.
+// Runs in the system VM: the BIOS's mode 3 reinitialises the adapter; with reference 1 the
+// desktop's register state is written back over it, so the desktop's mode returns as it was.
 void reset_adapter_through_bios(VxdRegs& r) {
     ExecVmIntAx(0x10, 0x0003);
-    if (r.EDX == 1 && Power.AdapterImageValid) RestoreAdapterRegisters(Power.SavedAdapterRegisters);
-    Power.AdapterImageValid = 0;
+    if (r.EDX == 1) RestoreAdapterRegisters(Power.SavedAdapterRegisters);
 }
 
-// Back from D2 or D3.
-void wake_from_d2_d3(std::uint32_t from) {
+// Back from a path through D2 or D3; `restore` when the desktop's state is to be written back.
+void wake_through_bios(bool restore) {
     Power.AdapterPowerState = kPowerD0;
     UnlockExtendedCrtc();
     if (ReadCrtc(0x70) & 0x80) {
         UpdateCrtc(0x70, 0xF7, 0);
         UpdateCrtc(0x70, 0xFE, 0);
     }
-    Power.LowPower = LowPowerSave{};
-    RunInSystemVm(reset_adapter_through_bios, from == kPowerD2 ? 1 : 0);
+    RunInSystemVm(reset_adapter_through_bios, restore ? 1 : 0);
 }
 
-// Back from D1: only what D1 saved is written back, newest first.
+// Back from D1 alone: only what D1 saved is written back, newest first.
 void wake_from_d1() {
     Power.AdapterPowerState = kPowerD0;
     WriteSequencer(0x08, 0x06);
@@ -116,6 +133,18 @@ void wake_from_d1() {
     if (s.saved & lp::Sr18) WriteSequencer(0x18, s.sr18);
     if (s.saved & lp::Sr0d) WriteSequencer(0x0D, s.sr0d);
     if (s.saved & lp::Sr01) WriteSequencer(0x01, s.sr01);
+}
+
+// Back to D0 from wherever the low states led: D1 alone writes back its saved words; a path through
+// D2 or D3 needs the BIOS, after which the desktop's state captured on leaving D0 goes back when
+// D1 or D2 changed the screen's registers on the way (D3 alone leaves the BIOS's mode).
+void wake() {
+    const std::uint32_t passed = Power.StatesSinceD0;
+    const bool restore = Power.AdapterImageValid && (passed & (kPowerD1 | kPowerD2));
+    Power.StatesSinceD0 = 0;
+    Power.AdapterImageValid = 0;
+    if (passed & (kPowerD2 | kPowerD3)) wake_through_bios(restore);
+    else wake_from_d1();
     Power.LowPower = LowPowerSave{};
 }
 
@@ -129,8 +158,8 @@ void SetAdapterPowerState(VxdRegs& r) {
         if (state & kPowerD3) enter_d3();
         else if (state & kPowerD2) enter_d2();
         else if (state & kPowerD1) enter_d1();
-        else if ((state & kPowerD0) && (from & (kPowerD2 | kPowerD3))) wake_from_d2_d3(from);
-        else if ((state & kPowerD0) && (from & kPowerD1)) wake_from_d1();
+        else if ((state & kPowerD0) && Power.StatesSinceD0) wake();
+        Power.StatesSinceD0 |= Power.AdapterPowerState & ~kPowerD0;
     }
     _outp(0x80, 0x51);
     r.EAX = 1;

@@ -146,10 +146,15 @@ void SaveRestoreChipIrqMask(std::uint32_t notification) {
     KernelVideoState& kv = KernelVideo;
     if (!kv.IrqEnables) return;
     if (notification == kNotifyDosVmCreated) {
-        kv.SavedIrqStatus = ReadRegisterBlock(kPortStatus);
-        WriteRegisterBlock(kPortStatus, kv.SavedIrqStatus & 0xFFFF);
-        kv.SavedVideoPortControl = ReadRegisterBlock(kPortControl);
-        g_mask_saved = true;
+        // The sources are masked for every DOS VM, but a saved pair not yet restored (a full-screen
+        // VM starts the count again) holds the client's values, which the masked ones must not replace.
+        const std::uint32_t status = ReadRegisterBlock(kPortStatus);
+        WriteRegisterBlock(kPortStatus, status & 0xFFFF);
+        if (!g_mask_saved) {
+            kv.SavedIrqStatus = status;
+            kv.SavedVideoPortControl = ReadRegisterBlock(kPortControl);
+            g_mask_saved = true;
+        }
     } else if (notification == kNotifyFullScreenStarts && g_mask_saved) {
         WriteRegisterBlock(kPortControl, kv.SavedVideoPortControl & ~1u);
     }

@@ -11,7 +11,7 @@ constexpr std::uint32_t kPowerD1 = 0x02;
 constexpr std::uint32_t kPowerD2 = 0x04;
 constexpr std::uint32_t kPowerD3 = 0x08;
 
-// The adapter's whole VGA register state, captured on entry to D2.
+// The adapter's whole VGA register state, captured on the way out of D0.
 struct AdapterRegisterImage {
     std::uint8_t MiscOutput;
     std::uint8_t Crtc[0xA0];        // CR00-CR18, CR30-CR9F (CR38 and CR39 among them)
@@ -38,6 +38,7 @@ struct PowerState {
     LowPowerSave LowPower{};
     AdapterRegisterImage SavedAdapterRegisters{};
     std::uint8_t AdapterImageValid = 0;
+    std::uint32_t StatesSinceD0 = 0;  // the low states entered since the adapter left D0
 };
 
 extern PowerState Power;

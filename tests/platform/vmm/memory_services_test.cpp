@@ -89,6 +89,28 @@ TEST_F(MemoryServices, SelectorsMapToTheirBase) {
     EXPECT_EQ(Map_Flat(&c, ds, dx), 0xFFFFFFFFu);
     c.Client_DS = 0;
     EXPECT_EQ(Map_Flat(&c, ds, dx), 0xFFFFFFFFu);
+
+    // Descriptors: a GDT selector's own words; an LDT selector's as a ring-3 data segment, its
+    // limit in bytes up to 1 MB and else in whole pages (rounded down); none for an unknown one.
+    std::uint32_t words[2] = {1, 1};
+    _GetDescriptor(gdt, Get_Sys_VM_Handle(), 0, &words[0], &words[1]);
+    EXPECT_EQ(words[0], 0x50000001u);
+    EXPECT_EQ(words[1], 0x12C0F234u);
+    const std::uint32_t base = linear_of(data);
+    _GetDescriptor(ldt, Get_Sys_VM_Handle(), 0, &words[0], &words[1]);
+    EXPECT_EQ(words[0], base << 16 | 0x00FF);
+    EXPECT_EQ(words[1], (base & 0xFF000000u) | 0xF200 | (base >> 16 & 0xFF));
+    const auto big = static_cast<std::uint16_t>(win32::selector_publish(data, 0x123456) >> 16);
+    _GetDescriptor(big, Get_Sys_VM_Handle(), 0, &words[0], &words[1]);
+    EXPECT_EQ(words[0], base << 16 | 0x0122);
+    EXPECT_EQ(words[1], (base & 0xFF000000u) | 0x80F200 | (base >> 16 & 0xFF));
+    const auto edge = static_cast<std::uint16_t>(win32::selector_publish(data, 0x100FFF) >> 16);
+    _GetDescriptor(edge, Get_Sys_VM_Handle(), 0, &words[0], &words[1]);
+    EXPECT_EQ(words[0], base << 16 | 0x0100);
+    EXPECT_EQ(words[1], (base & 0xFF000000u) | 0x80F200 | (base >> 16 & 0xFF));
+    _GetDescriptor(0x7FF7, Get_Sys_VM_Handle(), 0, &words[0], &words[1]);
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(words[1], 0u);
 }
 
 TEST_F(MemoryServices, PermissionsAndLocksOnlyOnPresentPages) {

@@ -428,6 +428,61 @@ TEST_F(KernelVideo, InterruptEnablesAreKeptAcrossDosVms) {
     vmm::run_events();
 }
 
+// Whatever DOS VMs came before (a full-screen one leaves its masks in place with the count at 0),
+// the sources stay masked while the last DOS VM runs, and its return to the desktop brings back
+// the client's sources (0xFF08 bits 16-19) and video port (0xFF00 bit 0).
+TEST_F(KernelVideo, TheClientsEnablesComeBackWhenTheLastDosVmLeaves) {
+    struct Case {
+        const char* what;
+        const char* events;  // w: windowed VM created, f: full-screen VM created and started,
+                             // e: the client enables its sources again, b: back to the desktop
+    } const cases[] = {
+        {"one windowed VM", "wb"},
+        {"two windowed VMs", "wwb"},
+        {"a full-screen VM, then a windowed one", "fwb"},
+        {"two full-screen VMs, then a windowed one", "ffwb"},
+        {"a full-screen VM, then two windowed ones", "fwwb"},
+        {"a full-screen VM that returned, then a windowed one", "fbwb"},
+        {"the client enables again after a full-screen VM", "fewb"},
+    };
+    constexpr std::uint32_t kSources = 0x000F0000u, kPortOn = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        chip::set_video_input(false);
+        VxdRegs sys;
+        sys.EBX = Get_Sys_VM_Handle();
+        vmm::call_slot(GET_VDD_BANK, sys);
+        in[1] = 4;
+        ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+        chip::set_reg32(0xFF08, kSources | 0x0500);
+        chip::set_reg32(0xFF00, 0x2000000C | kPortOn);
+        std::vector<VMHANDLE> vms;
+        for (const char* e = c.events; *e; ++e) {
+            if (*e == 'w' || *e == 'f') {
+                vms.push_back(vmm::create_vm());
+                vmm::set_vm_info(vms.back(), *e == 'w' ? SVMI_WINDOWED : 0);
+                vmm::send_control(&ZqMINI_DDB, Create_VM, vms.back());
+                vmm::send_control(&ZqMINI_DDB, VM_Init, vms.back());
+            } else if (*e == 'e') {
+                ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+            } else {
+                if (!e[1]) {
+                    EXPECT_EQ(Reg(0xFF08) & kSources, 0u) << "masked while the last VM runs";
+                }
+                // Every DOS VM goes back to the desktop.
+                do vmm::call_slot(ACCESS_LINEAR_MEMORY_MODE, sys);
+                while (Device.VmNotifyCount != 0);
+            }
+        }
+        EXPECT_EQ(Reg(0xFF08) & kSources, kSources);
+        EXPECT_EQ(Reg(0xFF00) & kPortOn, kPortOn);
+        vmm::run_events();
+        for (VMHANDLE vm : vms) vmm::destroy_vm(vm);
+    }
+}
+
 // Transfers: 4 lines of 600 pixels at 16 bits (1200 bytes) from a surface into memory described
 // by its pages.
 class Transfer : public KernelVideo {

@@ -15,9 +15,10 @@ std::vector<std::uint8_t> port80_writes() {
 
 class PowerTest : public ModeTest {
 protected:
+    ChipIdentity chip_ = kVgaPathChip;
     void SetUp() override {
         ModeTest::SetUp();
-        BootAndRegister(kVgaPathChip);
+        BootAndRegister(chip_);
         set_seq(0x08, 0x06);
         // A desktop register state with every power bit clear.
         set_seq(0x01, 0x01);
@@ -101,6 +102,76 @@ TEST_F(PowerTest, D2ThenD0RestoresTheWholeAdapterState) {
     EXPECT_EQ(chip::vga_differences(before, chip::vga_snapshot()), std::vector<std::string>{"SR08 00 -> 06"});
 }
 
+// Every path through the low states back to D0 (one, two or three of D1-D3, a state repeated
+// being no transition): the screen is on again with the desktop's values in every register D1
+// and D2 change, and the chip is powered up (CR70 bits 0 and 3 clear).
+TEST_F(PowerTest, EveryPathBackToD0LeavesTheScreenOnAndTheChipPoweredUp) {
+    struct Desktop {
+        const char* name;
+        bool sequencer;
+        std::uint8_t index, value;
+    };
+    const Desktop desktop[] = {
+        {"SR01", true, 0x01, 0x01},  {"SR0D", true, 0x0D, 0x81},  {"SR18", true, 0x18, 0x02},
+        {"SR1B", true, 0x1B, 0x41},  {"SR12", true, 0x12, 0x11},  {"SR13", true, 0x13, 0x22},
+        {"SR15", true, 0x15, 0x47},  {"SR0E", true, 0x0E, 0x10},  {"SR21", true, 0x21, 0x40},
+        {"CR5D", false, 0x5D, 0x31}, {"CR5F", false, 0x5F, 0x07}, {"CR70", false, 0x70, 0x80},
+    };
+    const std::uint32_t low[] = {kPowerD1, kPowerD2, kPowerD3};
+    std::vector<std::vector<std::uint32_t>> paths;
+    for (std::uint32_t a : low) {
+        paths.push_back({a});
+        for (std::uint32_t b : low) {
+            paths.push_back({a, b});
+            for (std::uint32_t c : low) paths.push_back({a, b, c});
+        }
+    }
+    for (const std::vector<std::uint32_t>& path : paths) {
+        std::string name = "D0";
+        for (std::uint32_t s : path) name += " -> D" + std::to_string(s == kPowerD1 ? 1 : s == kPowerD2 ? 2 : 3);
+        TearDown();
+        SetUp();
+        set_crtc(0x70, 0x80);  // the chip's power control register answers
+        for (std::uint32_t s : path) Adapter(s);
+        Adapter(kPowerD0);
+        vmm::run_events();
+        std::string wrong;
+        for (const Desktop& d : desktop)
+            if ((d.sequencer ? seq(d.index) : crtc(d.index)) != d.value) wrong += std::string(" ") + d.name;
+        if (chip::vga_misc_output() != 0x67) wrong += " Misc";
+        EXPECT_EQ(Power.AdapterPowerState, kPowerD0) << name;
+        EXPECT_EQ(wrong, "") << name << " -> D0";
+    }
+}
+
+// A two-unit chip (0x881200, class 3) whose display driver owns the hardware state: D1 only sets
+// SR41 bits 6-7 and SR42 bit 5, and D0 clears SR42 bit 5 again; D2 captures nothing, so its return
+// writes back no desktop state, not even one captured on an earlier way out of D0.
+TEST_F(PowerTest, TheDisplayDriverOwningTheHardwareKeepsItsOwnRegisters) {
+    chip_ = ChipIdentity{0xE1, 0x88, 0x12, 0x00};
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Device.ChipClass, 3);
+    set_seq(0x41, 0x05);
+    set_seq(0x42, 0x09);
+    Adapter(kPowerD1);  // not owned yet: the desktop's state is captured
+    Adapter(kPowerD0);
+    EXPECT_EQ(seq(0x01), 0x01);
+    display16::display_state()[0xD8] |= 0x20;
+    Adapter(kPowerD1);
+    EXPECT_EQ(seq(0x41), 0xC5);
+    EXPECT_EQ(seq(0x42), 0x29);
+    EXPECT_EQ(seq(0x01), 0x01);  // the screen left as it is
+    Adapter(kPowerD0);
+    EXPECT_EQ(seq(0x41), 0xC5);
+    EXPECT_EQ(seq(0x42), 0x09);
+    Adapter(kPowerD2);
+    set_seq(0x01, 0x21);  // the display driver's own doing
+    Adapter(kPowerD0);
+    vmm::run_events();
+    EXPECT_EQ(seq(0x01), 0x21);
+}
+
 TEST_F(PowerTest, D3AndBack) {
     Adapter(kPowerD3);
     EXPECT_EQ(Power.AdapterPowerState, kPowerD3);
@@ -111,9 +182,11 @@ TEST_F(PowerTest, D3AndBack) {
     EXPECT_EQ(prep.Client_EAX & 0xFFFF, 0x4F14u);
     EXPECT_EQ(prep.Client_EBX & 0xFFFF, 3u);
     EXPECT_EQ(prep.Client_ECX & 0xFFFF, 1u);
+    chip::clear_access_log();
     Adapter(kPowerD0);
     EXPECT_EQ(Power.AdapterPowerState, kPowerD0);
     EXPECT_EQ(vmm::executed_ints().back().regs.Client_EAX & 0xFFFF, 3u);
+    EXPECT_EQ(register_writes(), 2u);  // the unlock (CR38, CR39): the BIOS's mode stays
 }
 
 // The BIOS's mode 3 reinitialises the adapter in the system VM, whichever VM is current when the

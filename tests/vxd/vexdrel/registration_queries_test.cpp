@@ -77,6 +77,67 @@ TEST_F(Queries, IdentificationTextsNotCopiedWithoutTextsOrBuffer) {
     EXPECT_EQ(buffer[0], 0xCC);
 }
 
+// The client's buffer must hold all of a query's bytes (35 written for 96h, 16 read for 98h)
+// within its segment's limit, whether an LDT selector, a GDT selector with a byte limit or one
+// with a limit in 4 KB pages; a buffer that ends before is answered as a bad selector (96h: EAX =
+// -1, nothing written; 98h: the current settings' rate, the setting not replaced).
+TEST_F(Queries, ABufferMustLieWhollyWithinItsSegment) {
+    enum Segment { Ldt, GdtBytes, GdtPages };
+    struct Case {
+        const char* what;
+        std::uint8_t cl;
+        Segment segment;
+        std::uint32_t limit;
+        std::uint16_t di;
+        bool fits;
+    } const cases[] = {
+        {"96h, last byte at the limit", 0x96, Ldt, 63, 29, true},
+        {"96h, last byte one past the limit", 0x96, Ldt, 63, 30, false},
+        {"96h, first byte at the limit", 0x96, Ldt, 63, 63, false},
+        {"96h, GDT byte limit, last byte at it", 0x96, GdtBytes, 40, 6, true},
+        {"96h, GDT byte limit, one past it", 0x96, GdtBytes, 40, 7, false},
+        {"96h, GDT page limit, last byte at it", 0x96, GdtPages, 0xFFF, 0xFFF - 34, true},
+        {"96h, GDT page limit, one past it", 0x96, GdtPages, 0xFFF, 0xFFF - 33, false},
+        {"98h, last byte at the limit", 0x98, Ldt, 63, 48, true},
+        {"98h, last byte one past the limit", 0x98, Ldt, 63, 49, false},
+        {"98h, GDT byte limit, one past it", 0x98, GdtBytes, 40, 26, false},
+        {"98h, GDT page limit, last byte at it", 0x98, GdtPages, 0xFFF, 0xFFF - 15, true},
+    };
+    const std::vector<std::uint8_t> current = {'1', '0', '2', '4', ',', '7', '6', '8', 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        win32::registry_reset();
+        win32::registry_set(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", REG_SZ, current);
+        vmm::set_resolution_refresh("800,600", 75);
+        vmm::display_info().diRefreshRateMax = 85;
+        ASSERT_TRUE(boot());
+        std::vector<std::uint8_t> memory(0x1000 + 64, 0xCC);
+        std::memcpy(memory.data() + c.di, "800,600\0\0\0\0\0\0\0\0", 16);
+        const std::vector<std::uint8_t> before = memory;
+        Client_Reg_Struc query = Query(c.cl, c.di);
+        if (c.segment == Ldt) {
+            query.Client_ES = static_cast<WORD>(win32::selector_publish(memory.data(), c.limit) >> 16);
+        } else {
+            std::uint32_t low = 0, high = 0;
+            _BuildDescriptorDWORDs(linear_of(memory.data()), c.limit, 0xF2, c.segment == GdtPages ? 0x80 : 0x00, 0,
+                                   &low, &high);
+            query.Client_ES = static_cast<WORD>(_Allocate_GDT_Selector(low, high, 0));
+        }
+        const Client_Reg_Struc after = display16::register_display_driver(query);
+        if (c.cl == 0x96) {
+            EXPECT_EQ(after.Client_EAX, c.fits ? linear_of(memory.data() + c.di) : 0xFFFFFFFFu);
+            EXPECT_EQ(memory != before, c.fits);
+        } else {
+            EXPECT_EQ(after.Client_EAX, c.fits ? 75u : 85u);
+        }
+        win32::RegValue v;
+        ASSERT_TRUE(win32::registry_get(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", &v));
+        EXPECT_EQ(v.data, current);
+        if (c.segment != Ldt) _Free_GDT_Selector(query.Client_ES, 0);
+    }
+}
+
 struct RefreshCase {
     const char* what;
     HKEY root;                  // where `Resolution` is (null: nowhere)
