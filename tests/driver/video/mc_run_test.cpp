@@ -279,6 +279,8 @@ std::vector<Fetch> CoefficientFetches() {
 // (192 bytes: 0x96010050 = 192 - 8 = 184), the second one of 4 blocks (256 bytes: 248). A list
 // buffer set takes 2 x H x P = 2 x 16 x 96 = 3072 bytes, 8 KB once rounded to whole 8 KB, so each
 // pair's area is 4096 bytes: the first pair's at the DMA buffer's start, the second's 4096 after.
+// The record's counters still show the counts as the library keeps them: a pair's two cleared by
+// its McBeginPicture, bytes while its macroblocks are added, units of 64 from its McEndPicture.
 enum class Rewrite { BetweenMacroblocks, BeforeEnd, AfterEnd };
 struct CounterCase {
     const char* what;
@@ -317,6 +319,11 @@ TEST_P(McCounters, TheEngineFetchesTheBytesThePictureWrote) {
     std::int8_t blocks[3][768];
     for (int m = 0; m < 3; ++m)
         for (int k = 0; k < 768; ++k) blocks[m][k] = static_cast<std::int8_t>(m * 50 + k * 7);
+    const auto counters = [&] {
+        std::vector<std::uint32_t> v;
+        for (std::size_t at = 0x58; at <= 0x64; at += 4) v.push_back(Field(at));
+        return v;
+    };
     const auto add = [&](int m, std::uint32_t coded) {
         Macroblock mb{};
         mb.t = coded;
@@ -328,12 +335,20 @@ TEST_P(McCounters, TheEngineFetchesTheBytesThePictureWrote) {
     EXPECT_EQ(add(0, 0x30), 1u);  // blocks 0 and 1
     rewrite(Rewrite::BetweenMacroblocks);
     EXPECT_EQ(add(1, 0x20), 1u);  // block 0
+    EXPECT_EQ(Field(0x58), 192u);
     rewrite(Rewrite::BeforeEnd);
     ASSERT_EQ(McEndPicture(mc), 1u);
+    EXPECT_EQ(Field(0x58), 3u);
+    EXPECT_EQ(Field(0x5C), 0u);
     ASSERT_EQ(McBeginPicture(&word, mc), 1u);
+    EXPECT_EQ(counters(), (std::vector<std::uint32_t>{3, 0, 0, 0}));
     EXPECT_EQ(add(2, 0x3C), 1u);  // blocks 0 to 3
+    EXPECT_EQ(Field(0x60), 256u);
     rewrite(Rewrite::BeforeEnd);
     ASSERT_EQ(McEndPicture(mc), 1u);
+    // The second pair's end converts its own counters only.
+    const bool rewritten = c.when == Rewrite::BeforeEnd;
+    EXPECT_EQ(counters(), (std::vector<std::uint32_t>{rewritten ? c.value : 3, rewritten ? c.value : 0, 4, 0}));
     rewrite(Rewrite::AfterEnd);
     chip::clear_commands();
     ASSERT_EQ(McRunPicture(sd), 1u);
