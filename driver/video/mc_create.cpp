@@ -170,6 +170,7 @@ void fill_interface(SharedDriverData* sd) {
     McLibrary& m = Mc;
     std::uint8_t* r = m.record;
     std::memset(r, 0, mci::kSize + kMcSubpictureSize);
+    for (std::uint32_t& bytes : m.list_bytes) bytes = 0;
     mci::Size.put(r, mci::kSize);
     mci::Version.put(r, 0x10000);
     for (int i = 0; i < 2; ++i) {

@@ -67,8 +67,10 @@ std::uint32_t McBeginPicture(const std::uint32_t* picture, std::uint8_t* mc) {
     first[2] = header;
     second[0] = 2;
     coefficients[0] = 1;
-    rec::put<std::uint32_t>(mc, mci::kByteCounters + 4 * pair, 0);
-    rec::put<std::uint32_t>(mc, mci::kByteCounters + 4 * (pair + 1), 0);
+    for (int i = 0; i < 2; ++i) {
+        Mc.list_bytes[pair + i] = 0;
+        rec::put<std::uint32_t>(mc, mci::kByteCounters + 4 * (pair + i), 0);
+    }
     return 1;
 }
 
@@ -91,8 +93,7 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
     // Coefficient blocks into the list buffer of the set being filled, within its capacity.
     const std::uint32_t l = (t >> 16) & 0x3F;
     if (t & 0x3F) {
-        const std::size_t counter_at = mci::kByteCounters + 4 * pair;
-        const std::uint32_t counter = rec::get<std::uint32_t>(mc, counter_at);
+        const std::uint32_t counter = Mc.list_bytes[pair];
         if (counter > Mc.list_capacity || Mc.list_capacity - counter < kBlocks * kBlockBytes) return 0;
         if (!McListSetReady(false)) return 0;  // the engine still reads the set
         const std::uint32_t buffer = McListAddress(Mc.list_set, static_cast<std::uint32_t>(pair));
@@ -102,7 +103,8 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
         std::uint16_t written = 0;
         const McAverageBlocksFn average = Mc.average_blocks ? Mc.average_blocks : McAverageBlocks;
         average(reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(buffer + counter)), blocks, t, &written);
-        rec::put<std::uint32_t>(mc, counter_at, counter + written);
+        Mc.list_bytes[pair] = counter + written;
+        rec::put<std::uint32_t>(mc, mci::kByteCounters + 4 * pair, counter + written);
     }
     std::uint32_t n = length;
     list[n++] = ((x2 + (l ? 0xD8000u : 0xD0000u)) << 12) + (y2 << 6) + (t & 0xFF8007FFu);
@@ -132,8 +134,7 @@ std::uint32_t McEndPicture(std::uint8_t* mc) {
     if (pair < 0) return 0;
     for (int i = 0; i < 2; ++i) {
         std::uint32_t* list = list_at(Mc.list_addresses[pair + i]);
-        const std::size_t counter_at = mci::kByteCounters + 4 * (pair + i);
-        rec::put<std::uint32_t>(mc, counter_at, rec::get<std::uint32_t>(mc, counter_at) >> 6);
+        rec::put<std::uint32_t>(mc, mci::kByteCounters + 4 * (pair + i), Mc.list_bytes[pair + i] >> 6);
         if (list[0] < kListWords) list[list[0]] = 0xFFFFFFFFu;
     }
     list_at(Mc.coefficient_lists[pair / 2])[1] = 0xFFFFFFFFu;

@@ -66,7 +66,8 @@ void send_pair(SharedDriverData* sd, std::uint8_t* mc, int pair) {
     WriteCommandPort(units_2k(sd, m.pictures[fwd].address));
     WriteCommandPort(units_2k(sd, m.pictures[bwd].address));
     WriteCommandPort((chroma & 0x7FFF) | ((header & 0xFFF) << 15) | (header & 0xF8000000u));
-    const std::uint32_t counter = rec::get<std::uint32_t>(mc, mci::kByteCounters + 4 * pair);
+    // The library's own count: the record's copy is the client's to overwrite.
+    const std::uint32_t counter = m.list_bytes[pair] >> 6;
     if (counter) {
         const McBlock& b = m.lists[m.list_set];
         const std::uint32_t address = McEngineAddress(sd, b, McListAddress(m.list_set, static_cast<std::uint32_t>(pair)));

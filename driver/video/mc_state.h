@@ -103,6 +103,9 @@ struct McLibrary {
     std::uint32_t texture_width, texture_height;  // of each subpicture texture, in bytes and lines
     McBlock lists[kMcListSets];
     std::uint32_t list_capacity;  // bytes of one pair's coefficient area (half a list buffer)
+    // The coefficient bytes written into each list since its pair began: what the engine is told
+    // to fetch (the record's byte counters show them to the client, who may write over them).
+    std::uint32_t list_bytes[4];
     McAverageBlocksFn average_blocks;  // McAverageBlocks or its MMX twin (null: the plain one)
     std::uint16_t list_tag[kMcListSets];
     bool list_tag_valid[kMcListSets];

@@ -18,8 +18,10 @@ bool StreamsProcessorOn(SharedDriverData* sd) { return (vhw::Crtc(sd, 0x67) & 0x
 
 std::uint32_t OverlayWindowStart(SharedDriverData* sd, std::int32_t x, std::int32_t y) {
     const bool shifted = sdd::PrimaryBitCount.get(sd) == 8 && !vhw::PanelExpansion(sd);
-    const std::uint32_t left = static_cast<std::uint32_t>(x + (shifted ? 6 : 1));
-    return (static_cast<std::uint32_t>(y + 1) & 0x7FF) | ((left << 16) & 0x7FF0000);
+    // Added in 32 bits that wrap (the caller may give any position): only 11 bits are kept.
+    const std::uint32_t left = static_cast<std::uint32_t>(x) + (shifted ? 6u : 1u);
+    const std::uint32_t top = static_cast<std::uint32_t>(y) + 1u;
+    return (top & 0x7FF) | ((left << 16) & 0x7FF0000);
 }
 
 std::uint32_t OverlayScreenPosition(SharedDriverData* sd, std::uint32_t start) {

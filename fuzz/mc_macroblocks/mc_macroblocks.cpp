@@ -3,7 +3,8 @@
 // record; its coefficient blocks come from a fixed buffer), 2 end the picture, 3 change a word of
 // the shared interface record (offset byte, 4-byte value); bit 7 of the first byte averages
 // repeated blocks through the MMX twin. Whatever the client writes, the lists
-// stay within their areas and the coefficient counters within their buffers.
+// stay within their areas, the coefficient counters within their buffers, and the byte counts a
+// run gives the engine (the library's, not the record's) within the lists' capacity.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             break;
         }
+        for (const std::uint32_t bytes : Mc.list_bytes)
+            if (bytes > Mc.list_capacity) std::abort();
     }
     return 0;
 }

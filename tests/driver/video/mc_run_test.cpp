@@ -257,4 +257,150 @@ INSTANTIATE_TEST_SUITE_P(Sizes, McIntra,
                                          IntraCase{720, 480, false}, IntraCase{720, 480, true},
                                          IntraCase{720, 576, true}));
 
+// The coefficient fetches of a run as the engine received them: for each pair with coefficient
+// data, the address written to register 0x51 and the length written to 0x50 after it.
+struct Fetch {
+    std::uint32_t address, length;
+};
+std::vector<Fetch> CoefficientFetches() {
+    std::vector<Fetch> out;
+    for (const chip::Command& c : chip::commands()) {
+        if (c.kind != chip::CmdKind::SetRegisters || c.args.size() != 1) continue;
+        if (c.reg == 0x51) out.push_back({c.args[0], 0});
+        if (c.reg == 0x50 && !out.empty()) out.back().length = c.args[0];
+    }
+    return out;
+}
+
+// The byte counters at +0x58..+0x64 live in the record the client shares. Whatever the client
+// writes there while it builds a picture, the engine is told to fetch the coefficient bytes the
+// picture's macroblocks put into each pair's area, and no more. The picture (64x16, lists in
+// Vexdrel's DMA buffer) is a field pair: the first pair gets macroblocks of 2 and 1 coded blocks
+// (192 bytes: 0x96010050 = 192 - 8 = 184), the second one of 4 blocks (256 bytes: 248). A list
+// buffer set takes 2 x H x P = 2 x 16 x 96 = 3072 bytes, 8 KB once rounded to whole 8 KB, so each
+// pair's area is 4096 bytes: the first pair's at the DMA buffer's start, the second's 4096 after.
+// The record's counters still show the counts as the library keeps them: a pair's two cleared by
+// its McBeginPicture, bytes while its macroblocks are added, units of 64 from its McEndPicture.
+enum class Rewrite { BetweenMacroblocks, BeforeEnd, AfterEnd };
+struct CounterCase {
+    const char* what;
+    Rewrite when;
+    std::uint32_t value;  // written to all four counters
+};
+constexpr CounterCase kCounterRewrites[] = {
+    {"after the end: cleared", Rewrite::AfterEnd, 0},
+    {"after the end: one unit", Rewrite::AfterEnd, 1},
+    {"after the end: the whole 4096-byte area in units", Rewrite::AfterEnd, 64},
+    {"after the end: one unit past the area", Rewrite::AfterEnd, 65},
+    {"after the end: 64 MB", Rewrite::AfterEnd, 0x00100000},
+    {"after the end: x 64 wraps to 0", Rewrite::AfterEnd, 0x04000000},
+    {"after the end: all ones", Rewrite::AfterEnd, 0xFFFFFFFF},
+    {"before the end: cleared", Rewrite::BeforeEnd, 0},
+    {"before the end: the whole area in bytes", Rewrite::BeforeEnd, 4096},
+    {"before the end: 64 bytes past it", Rewrite::BeforeEnd, 4096 + 64},
+    {"before the end: all ones", Rewrite::BeforeEnd, 0xFFFFFFFF},
+    {"between macroblocks: cleared", Rewrite::BetweenMacroblocks, 0},
+    {"between macroblocks: one block", Rewrite::BetweenMacroblocks, 64},
+    {"between macroblocks: the area full", Rewrite::BetweenMacroblocks, 4096},
+    {"between macroblocks: all ones", Rewrite::BetweenMacroblocks, 0xFFFFFFFF},
+};
+
+class McCounters : public McRun, public testing::WithParamInterface<CounterCase> {};
+
+TEST_P(McCounters, TheEngineFetchesTheBytesThePictureWrote) {
+    const CounterCase c = GetParam();
+    SCOPED_TRACE(c.what);
+    Make();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto rewrite = [&](Rewrite when) {
+        if (when != c.when) return;
+        for (std::size_t at = 0x58; at <= 0x64; at += 4) rec::put<std::uint32_t>(mc, at, c.value);
+    };
+    std::int8_t blocks[3][768];
+    for (int m = 0; m < 3; ++m)
+        for (int k = 0; k < 768; ++k) blocks[m][k] = static_cast<std::int8_t>(m * 50 + k * 7);
+    const auto counters = [&] {
+        std::vector<std::uint32_t> v;
+        for (std::size_t at = 0x58; at <= 0x64; at += 4) v.push_back(Field(at));
+        return v;
+    };
+    const auto add = [&](int m, std::uint32_t coded) {
+        Macroblock mb{};
+        mb.t = coded;
+        mb.blocks = Flat(blocks[m]);
+        return McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc);
+    };
+    const std::uint32_t word = kFieldPair;
+    ASSERT_EQ(McBeginPicture(&word, mc), 1u);
+    EXPECT_EQ(add(0, 0x30), 1u);  // blocks 0 and 1
+    rewrite(Rewrite::BetweenMacroblocks);
+    EXPECT_EQ(add(1, 0x20), 1u);  // block 0
+    EXPECT_EQ(Field(0x58), 192u);
+    rewrite(Rewrite::BeforeEnd);
+    ASSERT_EQ(McEndPicture(mc), 1u);
+    EXPECT_EQ(Field(0x58), 3u);
+    EXPECT_EQ(Field(0x5C), 0u);
+    ASSERT_EQ(McBeginPicture(&word, mc), 1u);
+    EXPECT_EQ(counters(), (std::vector<std::uint32_t>{3, 0, 0, 0}));
+    EXPECT_EQ(add(2, 0x3C), 1u);  // blocks 0 to 3
+    EXPECT_EQ(Field(0x60), 256u);
+    rewrite(Rewrite::BeforeEnd);
+    ASSERT_EQ(McEndPicture(mc), 1u);
+    // The second pair's end converts its own counters only.
+    const bool rewritten = c.when == Rewrite::BeforeEnd;
+    EXPECT_EQ(counters(), (std::vector<std::uint32_t>{rewritten ? c.value : 3, rewritten ? c.value : 0, 4, 0}));
+    rewrite(Rewrite::AfterEnd);
+    chip::clear_commands();
+    ASSERT_EQ(McRunPicture(sd), 1u);
+
+    const std::vector<Fetch> fetches = CoefficientFetches();
+    ASSERT_EQ(fetches.size(), 2u);
+    const Fetch expected[2] = {{mcfake::kDmaPhysical + 1, 192 - 8}, {mcfake::kDmaPhysical + 4096 + 1, 256 - 8}};
+    std::vector<std::uint8_t> given[2];
+    given[0].insert(given[0].end(), blocks[0], blocks[0] + 128);
+    given[0].insert(given[0].end(), blocks[1], blocks[1] + 64);
+    given[1].insert(given[1].end(), blocks[2], blocks[2] + 256);
+    for (int pair = 0; pair < 2; ++pair) {
+        SCOPED_TRACE(pair);
+        const Fetch f = fetches[pair];
+        EXPECT_EQ(f.address, expected[pair].address);
+        EXPECT_EQ(f.length, expected[pair].length);
+        // The bytes the engine reads lie inside the pair's 4096-byte area.
+        const std::uint32_t area = expected[pair].address - 1, start = f.address & ~3u;
+        const std::uint64_t bytes = std::uint64_t(f.length) + 8;
+        ASSERT_GE(start, area);
+        ASSERT_LE(start - area + bytes, 4096u) << "the fetch ends past the pair's area";
+        const std::uint8_t* read = mcfake::dma().data() + (start - mcfake::kDmaPhysical);
+        EXPECT_TRUE(std::vector<std::uint8_t>(read, read + bytes) == given[pair]) << "the blocks as given";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Rewrites, McCounters, testing::ValuesIn(kCounterRewrites));
+
+// A record marked ready and counted by the client, with no picture begun on this surface set,
+// sends no coefficient data, even after a larger set whose last picture filled more than this
+// set's whole list area (a 720x480 picture of 11 intra macroblocks, 4224 bytes, then 64x16).
+TEST_F(McRun, AReadyMarkWithoutAPictureSendsNoCoefficients) {
+    Make(0, false, 720, 480);
+    ASSERT_FALSE(HasFatalFailure());
+    std::int8_t blocks[768] = {};
+    const std::uint32_t word = kFrame;
+    ASSERT_EQ(McBeginPicture(&word, mc), 1u);
+    for (int x = 0; x < 11; ++x) {
+        Macroblock mb{};
+        mb.t = 0x3F;
+        mb.x = 16 * x;
+        mb.blocks = Flat(blocks);
+        ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), 1u);
+    }
+    Destroy(surface);
+    surface = nullptr;
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    mc = Record();
+    mci::ListCount.put(mc, 2);
+    mci::PictureFlags.put(mc, mci::PictureFlags.get(mc) | mci::kPictureReady);
+    chip::clear_commands();
+    ASSERT_EQ(McRunPicture(sd), 1u);
+    EXPECT_TRUE(CoefficientFetches().empty());
+}
+
 }  // namespace

@@ -518,6 +518,60 @@ TEST_F(Overlay, WindowStartAtEightBitsAndPanning) {
     EXPECT_EQ(Writes(), std::vector<std::string>{}) << "the streams processor is off";
 }
 
+// The window start at the far end of the caller's coordinates: x + 1 (x + 6 at 8 bits per pixel
+// without the panel in use) and y + 1 wrap in 32 bits and keep their low 11 bits, in
+// SetOverlayPosition (any position) and in UpdateOverlay (a one-pixel window whose right and
+// bottom edges are at most 0x7FFFFFFF). No panning, no panel expansion: 0x81F8 and CmdBufState
+// +0x76 both hold the start.
+struct WindowStartCase {
+    const char* what;
+    bool set_position;  // SetOverlayPosition, else UpdateOverlay
+    std::uint32_t bits;
+    bool panel;  // the panel block's byte +6 bit 1
+    LONG x, y;
+    std::uint32_t start;  // worked out by hand
+};
+constexpr LONG kMax = 0x7FFFFFFF, kMin = -kMax - 1;
+constexpr WindowStartCase kWindowStarts[] = {
+    {"position, 16 bits: x + 1 and y + 1 = 0x80000000", true, 16, false, kMax, kMax, 0x00000000},
+    {"position, 16 bits: x + 1 and y + 1 = 0x7FFFFFFF", true, 16, false, kMax - 1, kMax - 1, 0x07FF07FF},
+    {"position, 16 bits: x + 1 and y + 1 = 0x80000001", true, 16, false, kMin, kMin, 0x00010001},
+    {"position, 8 bits: x + 6 = 0x80000005, y + 1 = 1", true, 8, false, kMax, 0, 0x00050001},
+    {"position, 8 bits: x + 6 = 0x7FFFFFFF, the last below 2^31", true, 8, false, kMax - 6, 0, 0x07FF0001},
+    {"position, 8 bits: x + 6 = 0x80000000, the first at 2^31", true, 8, false, kMax - 5, 0, 0x00000001},
+    {"position, 8 bits, panel in use: x + 1 and y + 1 = 0x80000000", true, 8, true, kMax, kMax, 0x00000000},
+    {"position, 24 bits: x + 1 = 0x7FFFFFFF, y + 1 = 0x80000000", true, 24, false, kMax - 1, kMax, 0x07FF0000},
+    {"position, 32 bits: x + 1 = 0x80000000, y + 1 = 0x7FFFFFFF", true, 32, false, kMax, kMax - 1, 0x000007FF},
+    {"update, 8 bits: x + 6 = 0x80000004, y + 1 = 0x7FFFFFFF", false, 8, false, kMax - 1, kMax - 1, 0x000407FF},
+    {"update, 8 bits: x + 6 = 0x7FFFFFFF, the last below 2^31", false, 8, false, kMax - 6, 0, 0x07FF0001},
+    {"update, 8 bits: x + 6 = 0x80000000, the first at 2^31", false, 8, false, kMax - 5, 0, 0x00000001},
+    {"update, 8 bits, panel in use: x + 1 = 0x7FFFFFFF", false, 8, true, kMax - 1, 0, 0x07FF0001},
+    {"update, 16 bits: x + 1 and y + 1 = 0x7FFFFFFF", false, 16, false, kMax - 1, kMax - 1, 0x07FF07FF},
+    {"update, 32 bits: x + 1 = 0x7FFFFFFF, y + 1 = 6", false, 32, false, kMax - 1, 5, 0x07FF0006},
+};
+
+class OverlayWindowStarts : public Overlay, public testing::WithParamInterface<WindowStartCase> {};
+
+TEST_P(OverlayWindowStarts, WrapInElevenBits) {
+    const WindowStartCase c = GetParam();
+    SCOPED_TRACE(c.what);
+    BeginMode(c.bits);
+    if (c.panel) SetPanel(640, 480, 0x02, 0);
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(2, 2, kYuy2);
+    if (c.set_position) {
+        DDHAL_SETOVERLAYPOSITIONDATA pos{dd, src, primary, c.x, c.y, 0x1234, nullptr};
+        EXPECT_EQ(SetOverlayPosition(&pos), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(pos.ddRVal, DD_OK);
+    } else {
+        const Result r = Update(src, {0, 0, 1, 1}, {c.x, c.y, c.x + 1, c.y + 1}, DDOVER_SHOW);
+        EXPECT_EQ(r.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(r.r, DD_OK);
+    }
+    EXPECT_EQ(Reg(0x81F8), c.start);
+    EXPECT_EQ(CmdBufWord(0x76), c.start);
+}
+INSTANTIATE_TEST_SUITE_P(Ends, OverlayWindowStarts, testing::ValuesIn(kWindowStarts));
+
 // Bob with interleaved fields doubles the pitch and halves the source; a shrinking prescale code
 // with bit 1 and a vertical stretch without bob sets the second vertical constant.
 TEST_F(Overlay, BobAndTheSecondVerticalConstant) {
