@@ -98,10 +98,8 @@ DWORD WINAPI SceneCapture(D3DHAL_SCENECAPTUREDATA* data) {
         }
         const std::uint32_t all = kPacingOn | kDepthClearedThisScene | kFirstDepthClearDone;
         if ((pacing & all) == all && (c->RenderFlags & (rflag::ZBuffer | rflag::WBuffer))) flip_depth_sense(c, sd);
-    } else {
-        data->ddrval = D3D_OK;
-        return DDHAL_DRIVER_HANDLED;
     }
+    // Every call, whatever its flag, marks a scene drawn since the last flip.
     if (!(sdd::AppCompatFlags.get(sd) & appcompat::NoSceneMark))
         sdd::AppCompatFlags.set_bits(sd, appcompat::SceneSinceFlip);
     SceneAntialiasStep(data);

@@ -383,4 +383,23 @@ TEST_F(SceneTest, ADepthBufferNotNamedCurrentKeepsAntiAliasingOff) {
     EXPECT_EQ(chip::engine_reg(0x34) >> 29 & 3, 0u) << "no oversampling";
 }
 
+// Whatever its flag, SceneCapture marks a scene drawn since the last flip (AppCompatFlags 0x40)
+// unless the rule bit 0x80 forbids it, and answers D3D_OK.
+TEST_F(SceneTest, EveryFlagMarksTheSceneUnlessTheRuleForbids) {
+    Setup(640, 480, false);
+    SetOneRenderState(c, rs::Antialias, 0);
+    struct Case {
+        DWORD flag;
+        std::uint32_t before, after;
+    };
+    for (const Case& k : {Case{D3DHAL_SCENE_CAPTURE_START, 0, 0x40}, Case{D3DHAL_SCENE_CAPTURE_START, 0x80, 0x80},
+                          Case{D3DHAL_SCENE_CAPTURE_END, 0, 0x40}, Case{D3DHAL_SCENE_CAPTURE_END, 0x80, 0x80},
+                          Case{2, 0, 0x40}, Case{2, 0x80, 0x80}, Case{0xFFFFFFFF, 0, 0x40}, Case{0xFFFFFFFF, 0x80, 0x80}}) {
+        SCOPED_TRACE(testing::Message() << k.flag << " " << k.before);
+        sdd::AppCompatFlags.put(sd, k.before);
+        EXPECT_EQ(Scene(k.flag), D3D_OK);
+        EXPECT_EQ(sdd::AppCompatFlags.get(sd), k.after);
+    }
+}
+
 }  // namespace
