@@ -1,6 +1,7 @@
 // SetRenderTarget: a context draws into another target (and depth buffer) from now on.
 #include "driver/d3d/d3d_callbacks.h"
 #include "driver/d3d/d3d_globals.h"
+#include "driver/d3d/render_state.h"
 
 namespace {
 bool in_system_memory(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0; }
@@ -21,12 +22,10 @@ DWORD WINAPI SetRenderTarget(D3DHAL_SETRENDERTARGETDATA* data) {
     c->render_target = target;
     c->depth_buffer = depth;
     if (depth) {
-        c->RenderFlags |= rflag::ZBuffer | rflag::ZWrite;
-        c->DirtyBits |= dirty::DepthBuffer | dirty::DepthControl;
-    } else {
-        c->DirtyBits |= dirty::DepthControl;
+        DepthBufferGiven(c);
+        c->DirtyBits |= dirty::DepthBuffer;
     }
-    c->DirtyBits |= dirty::Target;
+    c->DirtyBits |= dirty::DepthControl | dirty::Target;
     data->ddrval = D3D_OK;
     return DDHAL_DRIVER_HANDLED;
 }
