@@ -8,8 +8,9 @@ bool in_system_memory(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwC
 }  // namespace
 
 // Both surfaces are checked before either is taken, so a refused request leaves the context
-// drawing where it drew. A context left without a depth buffer has its depth control recomputed,
-// so the chip never tests or writes a depth buffer that is gone.
+// drawing where it drew. Depth control and stencil are recomputed whether a depth buffer comes or
+// goes, so the chip never tests or writes a depth or stencil buffer that is gone, and stencil
+// resumes on the one given.
 DWORD WINAPI SetRenderTarget(D3DHAL_SETRENDERTARGETDATA* data) {
     D3DContext* c = ContextOfRequest(data);
     if (!c) return DDHAL_DRIVER_HANDLED;
@@ -25,7 +26,7 @@ DWORD WINAPI SetRenderTarget(D3DHAL_SETRENDERTARGETDATA* data) {
         DepthBufferGiven(c);
         c->DirtyBits |= dirty::DepthBuffer;
     }
-    c->DirtyBits |= dirty::DepthControl | dirty::Target;
+    c->DirtyBits |= dirty::DepthControl | dirty::Stencil | dirty::Target;
     data->ddrval = D3D_OK;
     return DDHAL_DRIVER_HANDLED;
 }

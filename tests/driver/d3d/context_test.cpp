@@ -319,7 +319,7 @@ TEST_F(ContextTest, SetRenderTargetChecksBothSurfacesFirst) {
     EXPECT_EQ(set(Handle(c), other, depth), D3D_OK);
     EXPECT_EQ(c->render_target, other);
     EXPECT_EQ(c->RenderFlags & 0x30, 0x30u);
-    EXPECT_EQ(c->DirtyBits, 0x809u);
+    EXPECT_EQ(c->DirtyBits, 0x909u);  // target, depth buffer, depth control and stencil
 }
 
 TEST_F(ContextTest, WithoutDepthBufferValidationTurnsDepthTestAndWriteOff) {
