@@ -58,13 +58,15 @@ void mark_every_context(SharedDriverData* sd, std::uint32_t bits) {
     for (D3DContext* c = ContextListHead(sd); c; c = c->next) c->DirtyBits |= bits;
 }
 
-// The depth buffer takes `raw` from `heap`.
+// The depth buffer takes `raw` from `heap`; every context sends its depth-buffer register again,
+// as any of them may draw on it.
 void take_block(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* z, SurfaceNode* node, FLATPTR raw, int heap) {
     z->lpGbl->fpVidMem = round_up(raw, kAlign);
     z->lpGbl->dwBlockSizeX = static_cast<DWORD>(heap);
     node->depth_allocation = raw;
     node->heap_index = static_cast<std::uint32_t>(heap);
     sdd::DepthAllocation.put(sd, raw);
+    mark_every_context(sd, dirty::DepthBuffer);
 }
 
 // Gives the depth buffer its normal size again in `heap`. When even that fails the buffer is

@@ -508,6 +508,24 @@ TEST_F(SceneTest, ASceneStartOnAnotherSurfaceLeavesTheBuffer) {
     }
 }
 
+// The depth buffer enlarged for the buffer moves: a second context on it (the current one, so no
+// context switch marks it) sends register 0x33 again with its new place before it draws.
+TEST_F(SceneTest, EveryContextSendsTheMovedDepthBufferAgain) {
+    Setup();
+    MarkAfter(sdd::DepthAllocation.get(sd));  // the enlarged block cannot stay where it was
+    const FLATPTR before = depth->lpGbl->fpVidMem;
+    DWORD h = 0;
+    ASSERT_EQ(Create(&h, Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 640, 480, 0x680000), depth), D3D_OK);
+    D3DContext* d = Ctx(h);
+    Draw(d);
+    ASSERT_EQ(chip::engine_reg(0x33), (before - vram) / 2048 | 10u << 25);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    ASSERT_NE(depth->lpGbl->fpVidMem, before);
+    Draw(d);
+    EXPECT_EQ(chip::engine_reg(0x33), (depth->lpGbl->fpVidMem - vram) / 2048 | 10u << 25);
+}
+
 // Whatever its flag, SceneCapture marks a scene drawn since the last flip (AppCompatFlags 0x40)
 // unless the rule bit 0x80 forbids it, and answers D3D_OK.
 TEST_F(SceneTest, EveryFlagMarksTheSceneUnlessTheRuleForbids) {
