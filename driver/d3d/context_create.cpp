@@ -10,6 +10,7 @@
 #include "driver/d3d/d3d_callbacks.h"
 #include "driver/d3d/d3d_globals.h"
 #include "driver/d3d/emitters.h"
+#include "driver/d3d/render_state.h"
 #include "platform/ddraw/d3dhal.h"
 #include "platform/win32/win32.h"
 
@@ -100,7 +101,7 @@ DWORD WINAPI ContextCreate(D3DHAL_CONTEXTCREATEDATA* data) {
 
     c->render_target = target;
     c->depth_buffer = depth;
-    if (depth) c->RenderFlags |= rflag::ZBuffer | rflag::ZWrite;
+    if (depth) DepthBufferGiven(c);
     init_states(c);
 
     if (IcdShareRecord* icd = reinterpret_cast<IcdShareRecord*>(static_cast<std::uintptr_t>(sdd::IcdShare.get(sd))))

@@ -21,8 +21,10 @@ namespace {
 constexpr std::uint32_t kAlign = 2048;
 constexpr std::uint32_t kMaxWidth = 640;
 
-// Bytes of the buffer in use (library-wide, like the record's anti-aliasing words).
+// Bytes of the buffer in use and the surface it was made for (library-wide, like the record's
+// anti-aliasing words): only contexts drawing into that surface draw, clear and resolve through it.
 std::uint32_t OversampledBytes = 0;
+const DDRAWI_DDRAWSURFACE_LCL* OversampledSurface = nullptr;
 
 std::uint32_t round_up(std::uint32_t v, std::uint32_t unit) { return (v + unit - 1) / unit * unit; }
 
@@ -39,19 +41,32 @@ std::uint32_t pixel_bytes(D3DContext* c) {
     return SurfacePixelFormat(c->render_target, OwnerOf(c)).dwRGBBitCount > 16 ? 4 : 2;
 }
 
+// True when the buffer in use holds the context's target.
+bool fits(D3DContext* c) {
+    const DDRAWI_DDRAWSURFACE_GBL* t = target_of(c);
+    return t && t->wWidth <= kMaxWidth &&
+           buffer_bytes(t, sdd::OversampleFactor.get(OwnerOf(c)), pixel_bytes(c)) <= OversampledBytes;
+}
+
 // The current 16-bit depth buffer the library allocated itself (null when none).
 DDRAWI_DDRAWSURFACE_LCL* current_depth(SharedDriverData* sd) {
     if (!sdd::DepthSurface.get(sd) || !sdd::DepthAllocation.get(sd)) return nullptr;
     return reinterpret_cast<DDRAWI_DDRAWSURFACE_LCL*>(static_cast<std::uintptr_t>(sdd::DepthSurface.get(sd)));
 }
 
-// The depth buffer takes `raw` from `heap`.
+void mark_every_context(SharedDriverData* sd, std::uint32_t bits) {
+    for (D3DContext* c = ContextListHead(sd); c; c = c->next) c->DirtyBits |= bits;
+}
+
+// The depth buffer takes `raw` from `heap`; every context sends its depth-buffer register again,
+// as any of them may draw on it.
 void take_block(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* z, SurfaceNode* node, FLATPTR raw, int heap) {
     z->lpGbl->fpVidMem = round_up(raw, kAlign);
     z->lpGbl->dwBlockSizeX = static_cast<DWORD>(heap);
     node->depth_allocation = raw;
     node->heap_index = static_cast<std::uint32_t>(heap);
     sdd::DepthAllocation.put(sd, raw);
+    mark_every_context(sd, dirty::DepthBuffer);
 }
 
 // Gives the depth buffer its normal size again in `heap`. When even that fails the buffer is
@@ -72,14 +87,14 @@ void restore_depth(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAW
 
 }  // namespace
 
-bool OversampledBufferFits(D3DContext* c) {
-    const DDRAWI_DDRAWSURFACE_GBL* t = target_of(c);
-    return t && t->wWidth <= kMaxWidth &&
-           buffer_bytes(t, sdd::OversampleFactor.get(OwnerOf(c)), pixel_bytes(c)) <= OversampledBytes;
+bool OversampledBufferServes(D3DContext* c) {
+    return sdd::AntiAliasActive.get(OwnerOf(c)) != 0 && c->render_target == OversampledSurface && fits(c);
 }
 
-bool OversampledBufferServes(D3DContext* c) {
-    return sdd::AntiAliasActive.get(OwnerOf(c)) != 0 && OversampledBufferFits(c);
+bool OversampledSurfaceDrawnByOthers(D3DContext* c) {
+    for (D3DContext* other = ContextListHead(OwnerOf(c)); other; other = other->next)
+        if (other != c && other->render_target == OversampledSurface) return true;
+    return false;
 }
 
 std::uint32_t AllocOversampledBuffer(D3DContext* c) {
@@ -139,6 +154,8 @@ std::uint32_t AllocOversampledBuffer(D3DContext* c) {
     sdd::AntiAliasHeap.put(sd, static_cast<std::uint32_t>(heap));
     sdd::AntiAliasBuffer.put(sd, round_up(block, kAlign));
     OversampledBytes = static_cast<std::uint32_t>(size);
+    OversampledSurface = c->render_target;
+    mark_every_context(sd, dirty::Target);
     std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(block)), 0, bytes);
     return 1;
 }
@@ -148,8 +165,7 @@ void ReleaseOversampledBuffer(SharedDriverData* sd, D3DContext* c) {
         DDRAWI_DDRAWSURFACE_GBL* t = target_of(c);
         DDHAL32_VidMemFree(t ? t->lpDD : nullptr, static_cast<int>(sdd::AntiAliasHeap.get(sd)),
                            sdd::AntiAliasAllocation.get(sd));
-        for (D3DContext* other = ContextListHead(sd); other; other = other->next)
-            other->DirtyBits |= dirty::Target | dirty::AntiAlias;
+        mark_every_context(sd, dirty::Target | dirty::AntiAlias);
     }
     c->fvf_triangle_emitter = EmitFvfTriangle;
     sdd::AntiAliasActive.put(sd, 0);
@@ -157,11 +173,13 @@ void ReleaseOversampledBuffer(SharedDriverData* sd, D3DContext* c) {
     sdd::AntiAliasAllocation.put(sd, 0);
     sdd::AntiAliasHeap.put(sd, 0);
     OversampledBytes = 0;
+    OversampledSurface = nullptr;
 }
 
 namespace {
 void reset_anti_alias_state() {
     OversampledBytes = 0;
+    OversampledSurface = nullptr;
     DepthSenseToggle = 0;
 }
 const zq::ResetRegistration registration{zq::ResetLayer::Library, reset_anti_alias_state};

@@ -224,6 +224,11 @@ std::uint32_t SetOneRenderState(D3DContext* c, std::uint32_t state, std::uint32_
     return 0;
 }
 
+void DepthBufferGiven(D3DContext* c) {
+    c->RenderFlags |= rflag::ZBuffer | rflag::ZWrite;
+    if (c->z_enable != 2) c->z_enable = 1;
+}
+
 void SetPrivateRenderFlag(D3DContext* c, std::uint32_t state, std::uint32_t flag) {
     if (state != rs::PrivateFlag) return;
     c->RenderFlags = flag ? (c->RenderFlags | rflag::Private1000) : (c->RenderFlags & ~rflag::Private1000);

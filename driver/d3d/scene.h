@@ -13,12 +13,13 @@ DWORD WINAPI Clear(D3DHAL_CLEARDATA* data);
 void SceneAntialiasStep(D3DHAL_SCENECAPTUREDATA* data);
 // 1 when the oversampled buffer exists or was made for the context's target, else 0.
 std::uint32_t AllocOversampledBuffer(D3DContext* c);
-// True when the buffer in use was made for a target at least as large as the context's.
-bool OversampledBufferFits(D3DContext* c);
-// True while the buffer is in use and holds the context's target: only then does the context
-// draw, clear and resolve through it. A target that outgrew it (SetRenderTarget after the scene
-// start that made it) is drawn without anti-aliasing until a scene start makes it fit.
+// True while the buffer is in use, was made for the context's target and holds it: only then does
+// the context draw, clear and resolve through it. A context drawing into another surface (a second
+// context, or one moved by SetRenderTarget after the scene start that made the buffer) draws
+// without anti-aliasing.
 bool OversampledBufferServes(D3DContext* c);
+// True when a context other than `c` draws into the surface the buffer was made for.
+bool OversampledSurfaceDrawnByOthers(D3DContext* c);
 // Gives the oversampled buffer back (with `c`'s DirectDraw object) and clears the record's
 // anti-aliasing words; every context recomputes its target and anti-aliasing registers.
 void ReleaseOversampledBuffer(SharedDriverData* sd, D3DContext* c);

@@ -59,8 +59,11 @@ void SceneAntialiasStep(D3DHAL_SCENECAPTUREDATA* data) {
     const bool in_use = sdd::AntiAliasActive.get(sd) != 0;
     if (data->dwFlag == D3DHAL_SCENE_CAPTURE_START) {
         const bool antialias = (c->RenderFlags & rflag::AntiAlias) != 0;
-        // A buffer made for a smaller target cannot hold this one's scene.
-        if (in_use && antialias && !OversampledBufferFits(c)) ReleaseOversampledBuffer(sd, c);
+        // A buffer that does not serve this context is left to a context still drawing into its
+        // surface, mid-frame perhaps; this one then draws without anti-aliasing. Drawn into by no
+        // context, it is given back, and this context may make one for its own target.
+        if (in_use && !OversampledBufferServes(c) && !OversampledSurfaceDrawnByOthers(c))
+            ReleaseOversampledBuffer(sd, c);
         if (antialias && sdd::AntiAliasActive.get(sd) == 0) {
             if (ZBufferCount < 2) {
                 const std::uint32_t made = AllocOversampledBuffer(c);
@@ -69,7 +72,7 @@ void SceneAntialiasStep(D3DHAL_SCENECAPTUREDATA* data) {
             } else {
                 ReleaseOversampledBuffer(sd, c);
             }
-        } else if (!antialias && in_use) {
+        } else if (!antialias && OversampledBufferServes(c)) {
             ReleaseOversampledBuffer(sd, c);
         }
         if (sdd::AntiAliasActive.get(sd) != 0)
@@ -98,10 +101,8 @@ DWORD WINAPI SceneCapture(D3DHAL_SCENECAPTUREDATA* data) {
         }
         const std::uint32_t all = kPacingOn | kDepthClearedThisScene | kFirstDepthClearDone;
         if ((pacing & all) == all && (c->RenderFlags & (rflag::ZBuffer | rflag::WBuffer))) flip_depth_sense(c, sd);
-    } else {
-        data->ddrval = D3D_OK;
-        return DDHAL_DRIVER_HANDLED;
     }
+    // Every call, whatever its flag, marks a scene drawn since the last flip.
     if (!(sdd::AppCompatFlags.get(sd) & appcompat::NoSceneMark))
         sdd::AppCompatFlags.set_bits(sd, appcompat::SceneSinceFlip);
     SceneAntialiasStep(data);

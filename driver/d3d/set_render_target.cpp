@@ -1,14 +1,16 @@
 // SetRenderTarget: a context draws into another target (and depth buffer) from now on.
 #include "driver/d3d/d3d_callbacks.h"
 #include "driver/d3d/d3d_globals.h"
+#include "driver/d3d/render_state.h"
 
 namespace {
 bool in_system_memory(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0; }
 }  // namespace
 
 // Both surfaces are checked before either is taken, so a refused request leaves the context
-// drawing where it drew. A context left without a depth buffer has its depth control recomputed,
-// so the chip never tests or writes a depth buffer that is gone.
+// drawing where it drew. Depth control and stencil are recomputed whether a depth buffer comes or
+// goes, so the chip never tests or writes a depth or stencil buffer that is gone, and stencil
+// resumes on the one given.
 DWORD WINAPI SetRenderTarget(D3DHAL_SETRENDERTARGETDATA* data) {
     D3DContext* c = ContextOfRequest(data);
     if (!c) return DDHAL_DRIVER_HANDLED;
@@ -21,12 +23,10 @@ DWORD WINAPI SetRenderTarget(D3DHAL_SETRENDERTARGETDATA* data) {
     c->render_target = target;
     c->depth_buffer = depth;
     if (depth) {
-        c->RenderFlags |= rflag::ZBuffer | rflag::ZWrite;
-        c->DirtyBits |= dirty::DepthBuffer | dirty::DepthControl;
-    } else {
-        c->DirtyBits |= dirty::DepthControl;
+        DepthBufferGiven(c);
+        c->DirtyBits |= dirty::DepthBuffer;
     }
-    c->DirtyBits |= dirty::Target;
+    c->DirtyBits |= dirty::DepthControl | dirty::Stencil | dirty::Target;
     data->ddrval = D3D_OK;
     return DDHAL_DRIVER_HANDLED;
 }

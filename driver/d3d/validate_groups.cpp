@@ -180,15 +180,18 @@ void validate_depth_control(D3DContext* c) {
     Mark(c, reg3d::DepthControl);
 }
 
+// Stencil lives in the depth buffer: without one there is no stencil test or write (bit 3 clear),
+// and the latch neither acts nor is set until a depth buffer is given again.
 void validate_stencil(D3DContext* c) {
     std::uint32_t v = ((c->stencil_func - 1) & 7) | (c->stencil_mask & 0xFF) << 4 | (c->stencil_write_mask & 0xFF) << 12 |
                       ((c->stencil_fail - 1) & 7) << 20 | ((c->stencil_zfail - 1) & 7) << 23 |
                       ((c->stencil_pass - 1) & 7) << 26;
     const bool enabled = c->RenderFlags & rflag::Stencil;
-    if (c->RenderFlags & rflag::StencilLatch) {
+    const bool depth = c->depth_buffer != nullptr;
+    if (depth && (c->RenderFlags & rflag::StencilLatch)) {
         // Once used, stencil stays on; switched off it always passes and keeps the buffer.
         v = enabled ? v | 8 : 7 | 8 | 0xFF << 4 | 0xFF << 12;
-    } else if (enabled) {
+    } else if (depth && enabled) {
         c->RenderFlags |= rflag::StencilLatch;
         v |= 8;
     }

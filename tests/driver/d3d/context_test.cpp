@@ -99,7 +99,7 @@ TEST_F(ContextTest, NewContextHasItsDefaults) {
     EXPECT_EQ(c->src_blend, 2u);
     EXPECT_EQ(c->dest_blend, 1u);
     EXPECT_EQ(c->alpha_func, 8u);
-    EXPECT_EQ(c->z_enable, 0u);
+    EXPECT_EQ(c->z_enable, 1u);  // Z buffering on the depth buffer given
     EXPECT_EQ(c->z_func, 4u);
     EXPECT_EQ(c->shade_mode, 2u);
     EXPECT_EQ(c->fill_mode, 3u);
@@ -147,6 +147,7 @@ TEST_F(ContextTest, WithoutDepthBufferTheZFlagsStayClear) {
     D3DContext* c = NewContext(false);
     EXPECT_EQ(c->depth_buffer, nullptr);
     EXPECT_EQ(c->RenderFlags, 0x100u);
+    EXPECT_EQ(c->z_enable, 0u);
 }
 
 TEST_F(ContextTest, ContextsHangInOneListNewestFirst) {
@@ -318,7 +319,7 @@ TEST_F(ContextTest, SetRenderTargetChecksBothSurfacesFirst) {
     EXPECT_EQ(set(Handle(c), other, depth), D3D_OK);
     EXPECT_EQ(c->render_target, other);
     EXPECT_EQ(c->RenderFlags & 0x30, 0x30u);
-    EXPECT_EQ(c->DirtyBits, 0x809u);
+    EXPECT_EQ(c->DirtyBits, 0x909u);  // target, depth buffer, depth control and stencil
 }
 
 TEST_F(ContextTest, WithoutDepthBufferValidationTurnsDepthTestAndWriteOff) {

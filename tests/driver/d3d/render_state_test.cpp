@@ -130,6 +130,56 @@ TEST_F(RenderStateTest, ZEnableWithoutDepthBufferStoresNothing) {
     EXPECT_EQ(nz->RenderFlags & 0x30, 0x30u);
 }
 
+// The depth test (register 0x32 bit 5) while the context has a depth buffer follows the last
+// ZENABLE: on for a context made with one until ZENABLE 0; a depth buffer given by SetRenderTarget
+// turns Z buffering on, and a later ZENABLE 0 turns it off again. W buffering (ZENABLE 2) scales
+// by W (bit 31 clear, TEXTUREPERSPECTIVE being on) and stays W through SetRenderTarget.
+TEST_F(RenderStateTest, ZEnableTurnsTheDepthTestOnAndOff) {
+    constexpr std::uint32_t kDepth = 100, kNoDepth = 101;  // SetRenderTarget with and without one
+    struct Case {
+        const char* what;
+        bool made_with_depth;
+        std::vector<std::uint32_t> steps;  // ZENABLE values and SetRenderTarget calls
+        bool depth_test, w_scaling;
+    };
+    const Case cases[] = {
+        {"made with a depth buffer", true, {}, true, false},
+        {"ZENABLE 0", true, {0}, false, false},
+        {"ZENABLE 1", true, {1}, true, false},
+        {"ZENABLE 0, then 1", true, {0, 1}, true, false},
+        {"ZENABLE 2", true, {2}, true, true},
+        {"ZENABLE 2, then 0", true, {2, 0}, false, false},
+        {"ZENABLE 0, then SetRenderTarget with a depth buffer", true, {0, kDepth}, true, false},
+        {"SetRenderTarget with a depth buffer, then ZENABLE 0", true, {kDepth, 0}, false, false},
+        {"ZENABLE 0, SetRenderTarget with a depth buffer, ZENABLE 0", true, {0, kDepth, 0}, false, false},
+        {"ZENABLE 2, SetRenderTarget with a depth buffer", true, {2, kDepth}, true, true},
+        {"ZENABLE 2, SetRenderTarget with a depth buffer, ZENABLE 1", true, {2, kDepth, 1}, true, false},
+        {"ZENABLE 2, SetRenderTarget with a depth buffer, ZENABLE 0", true, {2, kDepth, 0}, false, false},
+        {"the depth buffer taken away", true, {kNoDepth}, false, false},
+        {"ZENABLE 0 without a depth buffer, then one given", true, {kNoDepth, 0, kDepth}, true, false},
+        {"made without one: ZENABLE 1, then one given", false, {1, kDepth}, true, false},
+        {"made without one: ZENABLE 1, one given, ZENABLE 0", false, {1, kDepth, 0}, false, false},
+        {"made without one: one given, ZENABLE 0", false, {kDepth, 0}, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        D3DContext* ctx = NewContext(k.made_with_depth);
+        SetOneRenderState(ctx, rs::TexturePerspective, 1);
+        for (std::uint32_t step : k.steps) {
+            if (step == kDepth || step == kNoDepth) {
+                D3DHAL_SETRENDERTARGETDATA data{Handle(ctx), Int(target), step == kDepth ? Int(depth) : nullptr, E_INVALIDARG};
+                SetRenderTarget(&data);
+                ASSERT_EQ(data.ddrval, D3D_OK);
+            } else {
+                SetOneRenderState(ctx, rs::ZEnable, step);
+            }
+        }
+        Validate(ctx);
+        EXPECT_EQ(chip::engine_reg(0x32) >> 5 & 1, k.depth_test ? 1u : 0u);
+        EXPECT_EQ(chip::engine_reg(0x32) >> 31, k.w_scaling ? 0u : 1u);
+    }
+}
+
 TEST_F(RenderStateTest, TextureHandleMarksOnlyAChange) {
     c->RenderFlags |= rflag::StageMode;
     SetOneRenderState(c, rs::TextureHandle, 0x5000);
@@ -194,7 +244,7 @@ TEST_F(ExecuteBufferTest, OverridesLockStatesAndNeverReachTheSetter) {
                 9, 1,        // SHADEMODE
             });
     EXPECT_EQ(Run(Handle(c), 16, 9), D3D_OK);
-    EXPECT_EQ(c->z_enable, 0u);
+    EXPECT_EQ(c->z_enable, 1u);  // as the depth buffer of creation left it
     EXPECT_EQ(c->src_blend, 5u);
     EXPECT_EQ(c->fog_color, 0u);
     EXPECT_EQ(c->shade_mode, 1u);

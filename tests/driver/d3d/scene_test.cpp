@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/d3d/draw_prims2.h"
 #include "driver/d3d/emitters.h"
 #include "driver/d3d/scene.h"
 #include "platform/fault/control.h"
@@ -61,6 +62,26 @@ protected:
         D3DHAL_SETRENDERTARGETDATA rt{Handle(ctx), Int(t), Int(z), 1};
         EXPECT_EQ(SetRenderTarget(&rt), DDHAL_DRIVER_HANDLED);
         return rt.ddrval;
+    }
+
+    // The draw prologue of a draw by `ctx`, its packets handed to the chip: register 0x34 then
+    // names where the draw goes.
+    void Draw(D3DContext* ctx) {
+        chip::clear_commands();
+        DrawPrologue(ctx);
+        CmdBufKick(sd);
+    }
+    // The destination offset and the size word of each fill on the command port.
+    std::vector<std::uint32_t> Fills() {
+        const std::vector<std::uint32_t> port = PortValues();
+        std::vector<std::uint32_t> out;
+        for (std::size_t i = 0; i + 5 < port.size(); ++i)
+            if (port[i] == 0x4BCC8C00u) out.insert(out.end(), {port[i + 1], port[i + 5]});
+        return out;
+    }
+    bool Resolved() {
+        const std::vector<std::uint32_t> port = PortValues();
+        return std::find(port.begin(), port.end(), 0x96010050u) != port.end();
     }
 
     // A block of video memory right after the heap-0 block that starts at `start` (first fit puts
@@ -218,19 +239,35 @@ TEST_F(SceneTest, ResolveWordsAtTheEndOfTheScene) {
     }
 }
 
-TEST_F(SceneTest, ANewTargetLargerThanTheBufferGetsANewOne) {
+// The context moved to another surface, larger or smaller, while no context draws into the one
+// the buffer was made for: its next scene start gives that buffer back and makes one for the new
+// surface (lines x 2 of rows rounded up to 64 pixels, 2048 bytes for the alignment), which its
+// draws then use.
+TEST_F(SceneTest, ANewTargetGetsABufferOfItsOwn) {
     Setup(320, 240, false);
-    Scene(D3DHAL_SCENE_CAPTURE_START);
-    ASSERT_EQ(BlockSizes(), (std::vector<DWORD>{320 * 240 * 2 * 2 + 2048}));
-    D3DContext* other = NewContext(false);
-    other->DirtyBits = 0;
-    DDRAWI_DDRAWSURFACE_LCL* big = Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 640, 480, 0x680000);
-    D3DHAL_SETRENDERTARGETDATA rt{Handle(c), Int(big), nullptr, 1};
-    SetRenderTarget(&rt);
-    Scene(D3DHAL_SCENE_CAPTURE_START);
-    EXPECT_EQ(BlockSizes(), (std::vector<DWORD>{kOversampled2}));
-    EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
-    EXPECT_TRUE(other->DirtyBits & dirty::Target) << "every context recomputes its target";
+    DWORD h = 0;
+    ASSERT_EQ(Create(&h, Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x700000), nullptr), D3D_OK);
+    D3DContext* other = Ctx(h);
+    struct Case {
+        WORD width, height;
+        DWORD block;
+    };
+    for (const Case& k : {Case{640, 480, kOversampled2}, Case{64, 64, 64 * 64 * 2 * 2 + 2048}}) {
+        SCOPED_TRACE(k.width);
+        ReleaseOversampledBuffer(sd, c);
+        ASSERT_EQ(Retarget(c, target, nullptr), D3D_OK);
+        Scene(D3DHAL_SCENE_CAPTURE_START);
+        ASSERT_EQ(BlockSizes(), (std::vector<DWORD>{320 * 240 * 2 * 2 + 2048}));
+        other->DirtyBits = 0;
+        ASSERT_EQ(Retarget(c, Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, k.width, k.height, 0x680000), nullptr), D3D_OK);
+        Scene(D3DHAL_SCENE_CAPTURE_START);
+        EXPECT_EQ(BlockSizes(), (std::vector<DWORD>{k.block}));
+        EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+        EXPECT_TRUE(other->DirtyBits & dirty::Target) << "every context recomputes its target";
+        Draw(c);
+        EXPECT_EQ(chip::engine_reg(0x34) >> 8 & 0x3FFF, (sdd::AntiAliasBuffer.get(sd) - vram) / 2048);
+        EXPECT_EQ(chip::engine_reg(0x34) >> 29 & 3, 1u);
+    }
 }
 
 TEST_F(SceneTest, NoRoomForTheBufferGivesTheDepthBufferItsNormalSize) {
@@ -381,6 +418,131 @@ TEST_F(SceneTest, ADepthBufferNotNamedCurrentKeepsAntiAliasingOff) {
     EXPECT_EQ(chip::mmio_read16(depth->lpGbl->fpVidMem + (640 * 479 + 639) * 2), 0xFFFFu);
     Validate(c);
     EXPECT_EQ(chip::engine_reg(0x34) >> 29 & 3, 0u) << "no oversampling";
+}
+
+// The buffer made for a 320 x 240 target serves that surface only. A context drawing into a
+// 64 x 64 texture at 0x680000, a second context or the owner retargeted, clears and draws there:
+// its fill goes to 0x680000 for its own 64 lines, register 0x34 names it (0xD00 units of 2 KB, one
+// unit of 128 bytes a line, no oversampling) with a 64 x 64 clip, and its scene end resolves
+// nothing. The owner still clears the buffer's 480 lines and draws into it (oversampling 1, 640
+// bytes a line: 5 units; clip 319 x 479).
+TEST_F(SceneTest, TheBufferServesOnlyTheSurfaceItWasMadeFor) {
+    Setup(320, 240, false);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
+    DDRAWI_DDRAWSURFACE_LCL* texture =
+        Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000);
+    struct Case {
+        const char* what;
+        bool second_context;
+        std::uint32_t antialias;
+    };
+    for (const Case& k : {Case{"a second context that never set ANTIALIAS", true, 0},
+                          Case{"a second context with ANTIALIAS on", true, 1},
+                          Case{"the owner retargeted to a texture", false, 1}}) {
+        SCOPED_TRACE(k.what);
+        D3DContext* d = c;
+        if (k.second_context) {
+            DWORD h = 0;
+            ASSERT_EQ(Create(&h, texture, nullptr), D3D_OK);
+            d = Ctx(h);
+            if (k.antialias) SetOneRenderState(d, rs::Antialias, k.antialias);
+        } else {
+            ASSERT_EQ(Retarget(c, texture, nullptr), D3D_OK);
+        }
+        chip::clear_commands();
+        EXPECT_EQ(Clear(d, D3DCLEAR_TARGET, {0, 0, 64, 64}), D3D_OK);
+        EXPECT_EQ(Fills(), (std::vector<std::uint32_t>{0x680000, 64u << 16 | 64}));
+        Draw(d);
+        EXPECT_EQ(chip::engine_reg(0x34), 0xD00u << 8 | 1);
+        EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, 63u | 63u << 12);
+        chip::clear_commands();
+        Scene(D3DHAL_SCENE_CAPTURE_END, d);
+        EXPECT_FALSE(Resolved());
+
+        if (!k.second_context) {
+            ASSERT_EQ(Retarget(c, target, nullptr), D3D_OK);
+        }
+        chip::clear_commands();
+        EXPECT_EQ(Clear(c, D3DCLEAR_TARGET, {0, 0, 320, 240}), D3D_OK);
+        EXPECT_EQ(Fills(), (std::vector<std::uint32_t>{buffer, 480u << 16 | 320}));
+        Draw(c);
+        EXPECT_EQ(chip::engine_reg(0x34), 1u << 29 | buffer / 2048 << 8 | 5);
+        EXPECT_EQ(chip::engine_reg(0x36) & 0xFFF7FF, 319u | 479u << 12);
+        EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    }
+}
+
+// A scene start of a context on another surface, with ANTIALIAS off or on, leaves the buffer to
+// the surface it was made for while a context still draws into that: the owner's frame goes on,
+// its clear filling the buffer and its end resolving the buffer into its target at 0x600000.
+TEST_F(SceneTest, ASceneStartOnAnotherSurfaceLeavesTheBuffer) {
+    Setup(320, 240, false);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    const FLATPTR allocation = sdd::AntiAliasAllocation.get(sd);
+    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
+    DDRAWI_DDRAWSURFACE_LCL* texture =
+        Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000);
+    for (std::uint32_t antialias : {0u, 1u}) {
+        SCOPED_TRACE(antialias);
+        DWORD h = 0;
+        ASSERT_EQ(Create(&h, texture, nullptr), D3D_OK);
+        D3DContext* d = Ctx(h);
+        SetOneRenderState(d, rs::Antialias, antialias);
+        EXPECT_EQ(Scene(D3DHAL_SCENE_CAPTURE_START, d), D3D_OK);
+        EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+        EXPECT_EQ(sdd::AntiAliasAllocation.get(sd), allocation);
+        chip::clear_commands();
+        Clear(d, D3DCLEAR_TARGET, {0, 0, 64, 64});
+        EXPECT_EQ(Fills(), (std::vector<std::uint32_t>{0x680000, 64u << 16 | 64}));
+
+        chip::clear_commands();
+        Clear(c, D3DCLEAR_TARGET, {0, 0, 320, 240});
+        EXPECT_EQ(Fills(), (std::vector<std::uint32_t>{buffer, 480u << 16 | 320}));
+        chip::clear_commands();
+        Scene(D3DHAL_SCENE_CAPTURE_END);
+        const std::vector<std::uint32_t> port = PortValues();
+        const std::vector<std::uint32_t> ends = {0x96010051, buffer & ~0x1Fu, 0x96010052, 0x600000};
+        EXPECT_NE(std::search(port.begin(), port.end(), ends.begin(), ends.end()), port.end());
+    }
+}
+
+// The depth buffer enlarged for the buffer moves: a second context on it (the current one, so no
+// context switch marks it) sends register 0x33 again with its new place before it draws.
+TEST_F(SceneTest, EveryContextSendsTheMovedDepthBufferAgain) {
+    Setup();
+    MarkAfter(sdd::DepthAllocation.get(sd));  // the enlarged block cannot stay where it was
+    const FLATPTR before = depth->lpGbl->fpVidMem;
+    DWORD h = 0;
+    ASSERT_EQ(Create(&h, Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 640, 480, 0x680000), depth), D3D_OK);
+    D3DContext* d = Ctx(h);
+    Draw(d);
+    ASSERT_EQ(chip::engine_reg(0x33), (before - vram) / 2048 | 10u << 25);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    ASSERT_NE(depth->lpGbl->fpVidMem, before);
+    Draw(d);
+    EXPECT_EQ(chip::engine_reg(0x33), (depth->lpGbl->fpVidMem - vram) / 2048 | 10u << 25);
+}
+
+// Whatever its flag, SceneCapture marks a scene drawn since the last flip (AppCompatFlags 0x40)
+// unless the rule bit 0x80 forbids it, and answers D3D_OK.
+TEST_F(SceneTest, EveryFlagMarksTheSceneUnlessTheRuleForbids) {
+    Setup(640, 480, false);
+    SetOneRenderState(c, rs::Antialias, 0);
+    struct Case {
+        DWORD flag;
+        std::uint32_t before, after;
+    };
+    for (const Case& k : {Case{D3DHAL_SCENE_CAPTURE_START, 0, 0x40}, Case{D3DHAL_SCENE_CAPTURE_START, 0x80, 0x80},
+                          Case{D3DHAL_SCENE_CAPTURE_END, 0, 0x40}, Case{D3DHAL_SCENE_CAPTURE_END, 0x80, 0x80},
+                          Case{2, 0, 0x40}, Case{2, 0x80, 0x80}, Case{0xFFFFFFFF, 0, 0x40}, Case{0xFFFFFFFF, 0x80, 0x80}}) {
+        SCOPED_TRACE(testing::Message() << k.flag << " " << k.before);
+        sdd::AppCompatFlags.put(sd, k.before);
+        EXPECT_EQ(Scene(k.flag), D3D_OK);
+        EXPECT_EQ(sdd::AppCompatFlags.get(sd), k.after);
+    }
 }
 
 }  // namespace

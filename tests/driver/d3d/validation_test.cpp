@@ -205,6 +205,50 @@ TEST_F(ValidationTest, StencilRegisterFields) {
     }
 }
 
+// Stencil needs a depth buffer: without one register 0x31 tests and writes nothing (bit 3 clear,
+// the other fields from the states); the latch of a context that used stencil on its depth buffer
+// resumes when a depth buffer is back. States: fail 2, zfail 3, pass 4, function 5, masks 0x12
+// and 0x34.
+TEST_F(ValidationTest, StencilFollowsTheDepthBuffer) {
+    constexpr std::uint32_t kFromStates = 4 | 0x12 << 4 | 0x34 << 12 | 1 << 20 | 2 << 23 | 3 << 26;
+    constexpr std::uint32_t kAlwaysKeep = 7 | 8 | 0xFF << 4 | 0xFF << 12;
+    enum Step { kOn, kOff, kNoDepth, kDepth };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;  // each followed by a validation
+        std::uint32_t reg31;
+    };
+    const Case cases[] = {
+        {"enabled", {kOn}, kFromStates | 8},
+        {"enabled, the depth buffer taken away", {kOn, kNoDepth}, kFromStates},
+        {"used and switched off, the depth buffer taken away", {kOn, kOff, kNoDepth}, kFromStates},
+        {"enabled without a depth buffer", {kNoDepth, kOn}, kFromStates},
+        {"enabled, the depth buffer taken away and given back", {kOn, kNoDepth, kDepth}, kFromStates | 8},
+        {"used and switched off, the depth buffer taken away and given back", {kOn, kOff, kNoDepth, kDepth}, kAlwaysKeep},
+        {"enabled without a depth buffer, then one given", {kNoDepth, kOn, kDepth}, kFromStates | 8},
+        {"switched on and off without a depth buffer, then one given", {kNoDepth, kOn, kOff, kDepth}, kFromStates},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        D3DContext* c = NewContext();
+        const std::uint32_t values[] = {2, 3, 4, 5, 0x40, 0x12, 0x34};
+        for (std::uint32_t i = 0; i < 7; ++i) SetOneRenderState(c, rs::StencilFail + i, values[i]);
+        Validate(c);
+        for (Step step : k.steps) {
+            if (step == kOn || step == kOff) {
+                SetOneRenderState(c, rs::StencilEnable, step == kOn);
+            } else {
+                D3DHAL_SETRENDERTARGETDATA data{Handle(c), Int(target), step == kDepth ? Int(depth) : nullptr, E_INVALIDARG};
+                SetRenderTarget(&data);
+                ASSERT_EQ(data.ddrval, D3D_OK);
+            }
+            Validate(c);
+        }
+        EXPECT_EQ(chip::engine_reg(0x31), k.reg31);
+        EXPECT_EQ(chip::engine_reg(0x32) >> 16 & 0xFF, 0x40u);
+    }
+}
+
 TEST_F(ValidationTest, BlendFactorCodes) {
     DDRAWI_DDRAWSURFACE_LCL* t32 = Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x500000, &px3::Rgb32);
     struct BlendCase {
