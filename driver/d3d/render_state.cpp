@@ -226,7 +226,9 @@ std::uint32_t SetOneRenderState(D3DContext* c, std::uint32_t state, std::uint32_
 
 void DepthBufferGiven(D3DContext* c) {
     c->RenderFlags |= rflag::ZBuffer | rflag::ZWrite;
-    if (c->z_enable != 2) c->z_enable = 1;
+    // W buffering still on (a ZENABLE without a depth buffer stored 0 but left the flag) stays on,
+    // and the stored value says so: a later ZENABLE 1 is then a change that ends it.
+    c->z_enable = (c->RenderFlags & rflag::WBuffer) ? 2u : 1u;  // W : Z
 }
 
 void SetPrivateRenderFlag(D3DContext* c, std::uint32_t state, std::uint32_t flag) {

@@ -52,8 +52,8 @@ std::uint32_t SetOneRenderState(D3DContext* context, std::uint32_t state, std::u
 // states above 512, outside the override bits, are skipped; the rest go to SetOneRenderState.
 void SetExecuteBufferState(D3DContext* context, std::uint32_t state, std::uint32_t value);
 // A depth buffer given to the context (at its creation or by SetRenderTarget) turns Z buffering
-// and depth writes on. The stored ZENABLE says so too (1, or 2 while W buffering was chosen), so
-// that a later ZENABLE 0 is a change and turns the depth test off.
+// and depth writes on. The stored ZENABLE says so too (1, or 2 while W buffering is on), so that
+// a later ZENABLE that differs from what the chip does is a change.
 void DepthBufferGiven(D3DContext* context);
 // The second setter: only state 0x1000, kept in RenderFlags 0x4000.
 void SetPrivateRenderFlag(D3DContext* context, std::uint32_t state, std::uint32_t flag);

@@ -157,6 +157,12 @@ TEST_F(RenderStateTest, ZEnableTurnsTheDepthTestOnAndOff) {
         {"ZENABLE 2, SetRenderTarget with a depth buffer, ZENABLE 0", true, {2, kDepth, 0}, false, false},
         {"the depth buffer taken away", true, {kNoDepth}, false, false},
         {"ZENABLE 0 without a depth buffer, then one given", true, {kNoDepth, 0, kDepth}, true, false},
+        // W buffering left on by ZENABLE 2 while a ZENABLE without a depth buffer stored 0: the
+        // depth buffer given keeps it, and a ZENABLE 1 sent again then ends it.
+        {"ZENABLE 2, taken away, ZENABLE 1, given back", true, {2, kNoDepth, 1, kDepth}, true, true},
+        {"ZENABLE 2, taken away, ZENABLE 1, given back, ZENABLE 1", true, {2, kNoDepth, 1, kDepth, 1}, true, false},
+        {"ZENABLE 2, taken away, ZENABLE 0, given back, ZENABLE 0", true, {2, kNoDepth, 0, kDepth, 0}, false, false},
+        {"ZENABLE 2, taken away and given back, ZENABLE 1", true, {2, kNoDepth, kDepth, 1}, true, false},
         {"made without one: ZENABLE 1, then one given", false, {1, kDepth}, true, false},
         {"made without one: ZENABLE 1, one given, ZENABLE 0", false, {1, kDepth, 0}, false, false},
         {"made without one: one given, ZENABLE 0", false, {kDepth, 0}, false, false},
