@@ -594,6 +594,38 @@ TEST_F(StageValidationTest, DualTextureFollowsStageOnesTexture) {
     }
 }
 
+// A texture given to stage 1 that validation drops (a handle of no texture, a surface without the
+// driver's word) leaves stage 1 untextured, so trilinear by two units goes on: bit 28 stays, unit 0
+// keeps filter 1 with mip-mapping and unit 1 stage 0's texture.
+TEST_F(StageValidationTest, DualTextureSurvivesADroppedStageOneTexture) {
+    enum Why { NoSuchTexture, DriverWordZero };
+    for (Why why : {NoSuchTexture, DriverWordZero}) {
+        SCOPED_TRACE(why == NoSuchTexture ? "no such texture" : "driver word 0");
+        HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+        t->surface->lpSurfMore->dwMipMapCount = 7;
+        t->flags &= ~texflag::Prepared;
+        c->StageDirtyMask[0] |= 1;
+        SetStage(tss::MinFilter, 2);
+        SetStage(tss::MipFilter, 3);
+        Validate(c);
+        ASSERT_EQ(c->texture_unit_mode, 1u);
+        if (why == NoSuchTexture) {
+            c->StageStates[1][tss::Texture] = 0x10;
+            c->StageDirtyMask[1] |= 1;
+        } else {
+            HalTexture* t1 = NewTexture(c, 32, 32, &px::Rgb565);
+            t1->surface->lpGbl->dwReserved1 = 0;
+            Bind(c, 1, t1);
+        }
+        Validate(c);
+        EXPECT_EQ(c->StageStates[1][tss::Texture], 0u);
+        EXPECT_EQ(c->texture_unit_mode, 1u);
+        EXPECT_EQ(chip::engine_reg(0x27) & 0x17000000, 0x13000000u);
+        EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
+        EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    }
+}
+
 // A stage texture that validation drops (its surface has lost the driver's word, or stage 1's
 // when both stages hold 8-bit textures) is unbound as one taken away: the stage's textured bit in
 // register 0x27 clears, and bit 24 (both units) with it; stage 0's combiner passes diffuse;
