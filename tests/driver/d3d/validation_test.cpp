@@ -257,6 +257,17 @@ protected:
         c->StageStates[0][state] = value;
         c->StageDirtyMask[0] |= 1u << state;
     }
+    // Stage 0 with a 64x64 mip-mapped texture of 7 levels, filtered trilinear: what trilinear by
+    // two units asks for. Not validated yet.
+    HalTexture* TrilinearMipMapped() {
+        HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+        t->surface->lpSurfMore->dwMipMapCount = 7;
+        t->flags &= ~texflag::Prepared;
+        c->StageDirtyMask[0] |= 1;
+        SetStage(tss::MinFilter, 2);
+        SetStage(tss::MipFilter, 3);
+        return t;
+    }
 };
 
 TEST_F(StageValidationTest, FilterFollowsTheTextureSize) {
@@ -562,12 +573,7 @@ TEST_F(StageValidationTest, DualTextureKeepsUnitOnesOwnValueWithoutBitOne) {
 // trilinear unit. Stage 1's texture taken away gives unit 1 back to stage 0. Both ways, twice: the
 // second binding changes only the texture, and unit 1 still takes stage 1's own addressing.
 TEST_F(StageValidationTest, DualTextureFollowsStageOnesTexture) {
-    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
-    t->surface->lpSurfMore->dwMipMapCount = 7;
-    t->flags &= ~texflag::Prepared;
-    c->StageDirtyMask[0] |= 1;
-    SetStage(tss::MinFilter, 2);
-    SetStage(tss::MipFilter, 3);
+    TrilinearMipMapped();
     HalTexture* t1 = NewTexture(c, 32, 32, &px::Rgb565);
     c->StageStates[1][tss::AddressU] = 3;  // clamp
     c->StageDirtyMask[1] |= 1u << tss::AddressU;
@@ -601,12 +607,7 @@ TEST_F(StageValidationTest, DualTextureSurvivesADroppedStageOneTexture) {
     enum Why { NoSuchTexture, DriverWordZero };
     for (Why why : {NoSuchTexture, DriverWordZero}) {
         SCOPED_TRACE(why == NoSuchTexture ? "no such texture" : "driver word 0");
-        HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
-        t->surface->lpSurfMore->dwMipMapCount = 7;
-        t->flags &= ~texflag::Prepared;
-        c->StageDirtyMask[0] |= 1;
-        SetStage(tss::MinFilter, 2);
-        SetStage(tss::MipFilter, 3);
+        TrilinearMipMapped();
         Validate(c);
         ASSERT_EQ(c->texture_unit_mode, 1u);
         if (why == NoSuchTexture) {
