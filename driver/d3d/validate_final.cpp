@@ -71,8 +71,10 @@ void ValidateFinalSteps(D3DContext* c, const ValidationEntry& entry) {
         Mark(c, reg3d::ClipBottomRight);
     }
     // Made again when stage 0's texture or filters changed, or stage 1's texture (which it needs
-    // absent).
-    if ((entry.stage0_mask & kMaskTrilinearChoice) || (entry.stage1_mask & 1)) {
+    // absent). Two units still in use here mean stage 1 has no texture (one it has took unit 1
+    // back before the stages were validated): a change that left it without one keeps them.
+    const bool stage1_changed = (entry.stage1_mask & 1) && !(c->texture_unit_mode & 1);
+    if ((entry.stage0_mask & kMaskTrilinearChoice) || stage1_changed) {
         if (dual_trilinear_wanted(c, t0)) {
             c->texture_unit_mode |= 1;
             SelectDualTexture(c);

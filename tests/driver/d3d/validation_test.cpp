@@ -301,6 +301,17 @@ protected:
         c->StageStates[0][state] = value;
         c->StageDirtyMask[0] |= 1u << state;
     }
+    // Stage 0 with a 64x64 mip-mapped texture of 7 levels, filtered trilinear: what trilinear by
+    // two units asks for. Not validated yet.
+    HalTexture* TrilinearMipMapped() {
+        HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
+        t->surface->lpSurfMore->dwMipMapCount = 7;
+        t->flags &= ~texflag::Prepared;
+        c->StageDirtyMask[0] |= 1;
+        SetStage(tss::MinFilter, 2);
+        SetStage(tss::MipFilter, 3);
+        return t;
+    }
 };
 
 TEST_F(StageValidationTest, FilterFollowsTheTextureSize) {
@@ -606,12 +617,7 @@ TEST_F(StageValidationTest, DualTextureKeepsUnitOnesOwnValueWithoutBitOne) {
 // trilinear unit. Stage 1's texture taken away gives unit 1 back to stage 0. Both ways, twice: the
 // second binding changes only the texture, and unit 1 still takes stage 1's own addressing.
 TEST_F(StageValidationTest, DualTextureFollowsStageOnesTexture) {
-    HalTexture* t = Textured(64, 64, &px::Rgb565, DDSCAPS_MIPMAP);
-    t->surface->lpSurfMore->dwMipMapCount = 7;
-    t->flags &= ~texflag::Prepared;
-    c->StageDirtyMask[0] |= 1;
-    SetStage(tss::MinFilter, 2);
-    SetStage(tss::MipFilter, 3);
+    TrilinearMipMapped();
     HalTexture* t1 = NewTexture(c, 32, 32, &px::Rgb565);
     c->StageStates[1][tss::AddressU] = 3;  // clamp
     c->StageDirtyMask[1] |= 1u << tss::AddressU;
@@ -631,6 +637,33 @@ TEST_F(StageValidationTest, DualTextureFollowsStageOnesTexture) {
         EXPECT_EQ(chip::engine_reg(0x21) & 0x00EF0003, 0x00210000u | 1u << 16);
         Bind(c, 1, nullptr);
         Validate(c);
+        EXPECT_EQ(c->texture_unit_mode, 1u);
+        EXPECT_EQ(chip::engine_reg(0x27) & 0x17000000, 0x13000000u);
+        EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
+        EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    }
+}
+
+// A texture given to stage 1 that validation drops (a handle of no texture, a surface without the
+// driver's word) leaves stage 1 untextured, so trilinear by two units goes on: bit 28 stays, unit 0
+// keeps filter 1 with mip-mapping and unit 1 stage 0's texture.
+TEST_F(StageValidationTest, DualTextureSurvivesADroppedStageOneTexture) {
+    enum Why { NoSuchTexture, DriverWordZero };
+    for (Why why : {NoSuchTexture, DriverWordZero}) {
+        SCOPED_TRACE(why == NoSuchTexture ? "no such texture" : "driver word 0");
+        TrilinearMipMapped();
+        Validate(c);
+        ASSERT_EQ(c->texture_unit_mode, 1u);
+        if (why == NoSuchTexture) {
+            c->StageStates[1][tss::Texture] = 0x10;
+            c->StageDirtyMask[1] |= 1;
+        } else {
+            HalTexture* t1 = NewTexture(c, 32, 32, &px::Rgb565);
+            t1->surface->lpGbl->dwReserved1 = 0;
+            Bind(c, 1, t1);
+        }
+        Validate(c);
+        EXPECT_EQ(c->StageStates[1][tss::Texture], 0u);
         EXPECT_EQ(c->texture_unit_mode, 1u);
         EXPECT_EQ(chip::engine_reg(0x27) & 0x17000000, 0x13000000u);
         EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
