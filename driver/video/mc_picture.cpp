@@ -47,7 +47,7 @@ void McAverageBlocks(std::uint8_t* output, const std::int8_t* input, std::uint32
 }
 
 std::uint32_t McBeginPicture(const std::uint32_t* picture, std::uint8_t* mc) {
-    if (!picture || mc != Mc.record) return 0;
+    if (!picture || !mc || mc != Mc.record) return 0;  // no record: no surface set
     if (mci::ListCount.get(mc) == 4) mci::ListCount.put(mc, 0);
     const int pair = pair_of(mc);
     if (pair < 0) return 0;
@@ -75,7 +75,7 @@ std::uint32_t McBeginPicture(const std::uint32_t* picture, std::uint8_t* mc) {
 }
 
 std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) {
-    if (!macroblock || mc != Mc.record) return 0;
+    if (!macroblock || !mc || mc != Mc.record) return 0;
     const int pair = pair_of(mc);
     if (pair < 0) return 0;
     std::uint32_t* list = list_at(Mc.list_addresses[pair]);
@@ -129,7 +129,7 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
 }
 
 std::uint32_t McEndPicture(std::uint8_t* mc) {
-    if (mc != Mc.record) return 0;
+    if (!mc || mc != Mc.record) return 0;
     const int pair = pair_of(mc);
     if (pair < 0) return 0;
     for (int i = 0; i < 2; ++i) {

@@ -404,3 +404,70 @@ TEST_F(McRun, AReadyMarkWithoutAPictureSendsNoCoefficients) {
 }
 
 }  // namespace
+
+// Once the surface set is gone the client may still hold the three interface functions: called
+// with the record it had or with none, each refuses (0) and touches no list.
+TEST_F(McRun, TheInterfaceFunctionsRefuseWithoutASurfaceSet) {
+    Make();
+    ASSERT_FALSE(HasFatalFailure());
+    std::uint8_t* old = mc;
+    Destroy(surface);
+    surface = nullptr;
+    ASSERT_EQ(Mc.record, nullptr);
+    std::int8_t blocks[768] = {};
+    Macroblock mb{};
+    mb.t = 0x20;
+    mb.blocks = Flat(blocks);
+    const std::uint32_t word = kFrame;
+    for (std::uint8_t* record : {old, static_cast<std::uint8_t*>(nullptr)}) {
+        SCOPED_TRACE(record ? "the old record" : "no record");
+        EXPECT_EQ(McBeginPicture(&word, record), 0u);
+        EXPECT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), record), 0u);
+        EXPECT_EQ(McEndPicture(record), 0u);
+    }
+}
+
+// A pair's coefficient area (4096 bytes at 64x16) filled to its last byte: nine macroblocks of six
+// blocks and one of four (3712 bytes) leave exactly 384, which a further six-block macroblock
+// takes; one more block is refused and nothing past the area is written or fetched. With 3776
+// bytes a six-block macroblock would end 64 bytes past the area: refused too.
+TEST_F(McRun, ThePairsAreaFilledToItsEndAndOneBlockPast) {
+    struct Case {
+        std::uint32_t before;  // bytes written by macroblocks of 6 and then 1 blocks
+        bool taken;
+        std::uint32_t fetched;  // bytes the engine is told to read
+    };
+    for (const Case c : {Case{3712, true, 4096}, Case{3776, false, 3776}}) {
+        SCOPED_TRACE(c.before);
+        if (surface && sdd::McSurfaceCount.get(sd)) Destroy(surface);
+        Make();
+        ASSERT_FALSE(HasFatalFailure());
+        std::int8_t blocks[768];
+        std::fill(std::begin(blocks), std::end(blocks), std::int8_t{5});
+        const auto add = [&](std::uint32_t coded) {
+            Macroblock mb{};
+            mb.t = coded;
+            mb.blocks = Flat(blocks);
+            return McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc);
+        };
+        const std::uint32_t word = kFrame;
+        ASSERT_EQ(McBeginPicture(&word, mc), 1u);
+        std::uint32_t bytes = 0;
+        for (; bytes + 384 <= c.before - c.before % 384; bytes += 384) ASSERT_EQ(add(0x3F), 1u);
+        for (; bytes < c.before; bytes += 64) ASSERT_EQ(add(0x20), 1u);
+        ASSERT_EQ(Field(0x58), c.before);
+        const auto* area = reinterpret_cast<const std::int8_t*>(static_cast<std::uintptr_t>(Mc.lists[0].address));
+        const std::int8_t next_area = area[4096];
+        EXPECT_EQ(add(0x3F), c.taken ? 1u : 0u);
+        if (c.taken) {
+            EXPECT_EQ(add(0x20), 0u) << "one block past the area";
+        }
+        EXPECT_EQ(area[4096], next_area) << "the second pair's area untouched";
+        ASSERT_EQ(McEndPicture(mc), 1u);
+        chip::clear_commands();
+        ASSERT_EQ(McRunPicture(sd), 1u);
+        const std::vector<Fetch> fetches = CoefficientFetches();
+        ASSERT_EQ(fetches.size(), 1u);
+        EXPECT_EQ(fetches[0].length, c.fetched - 8);
+    }
+}
