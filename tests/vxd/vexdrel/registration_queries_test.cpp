@@ -38,6 +38,15 @@ protected:
         c.Client_EAX = 0x5555AAAA;
         return c;
     }
+    // Boots with `Resolution` in the current user's settings and a current mode of 800x600 at 75 Hz
+    // (at most 85 Hz).
+    void BootWithResolution(const std::vector<std::uint8_t>& resolution) {
+        win32::registry_reset();
+        win32::registry_set(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", REG_SZ, resolution);
+        vmm::set_resolution_refresh("800,600", 75);
+        vmm::display_info().diRefreshRateMax = 85;
+        ASSERT_TRUE(boot());
+    }
     std::uint8_t buffer[64];
     std::uint16_t selector = 0;
 };
@@ -107,11 +116,8 @@ TEST_F(Queries, ABufferMustLieWhollyWithinItsSegment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        win32::registry_reset();
-        win32::registry_set(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", REG_SZ, current);
-        vmm::set_resolution_refresh("800,600", 75);
-        vmm::display_info().diRefreshRateMax = 85;
-        ASSERT_TRUE(boot());
+        BootWithResolution(current);
+        if (HasFatalFailure()) return;
         std::vector<std::uint8_t> memory(0x1000 + 64, 0xCC);
         std::memcpy(memory.data() + c.di, "800,600\0\0\0\0\0\0\0\0", 16);
         const std::vector<std::uint8_t> before = memory;
@@ -160,11 +166,8 @@ TEST_F(Queries, ABufferMustLieInAUsableSegment) {
         for (const std::uint8_t cl : {std::uint8_t{0x96}, std::uint8_t{0x98}}) {
             SCOPED_TRACE(std::string(c.what) + (cl == 0x96 ? ", 96h" : ", 98h"));
             SetUp();
-            win32::registry_reset();
-            win32::registry_set(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", REG_SZ, current);
-            vmm::set_resolution_refresh("800,600", 75);
-            vmm::display_info().diRefreshRateMax = 85;
-            ASSERT_TRUE(boot());
+            BootWithResolution(current);
+            if (HasFatalFailure()) return;
             std::vector<std::uint8_t> memory(64, 0xCC);
             std::memcpy(memory.data(), "800,600\0\0\0\0\0\0\0\0", 16);
             const std::vector<std::uint8_t> before = memory;
