@@ -120,14 +120,18 @@ void wake_through_bios(bool restore) {
     RunInSystemVm(reset_adapter_through_bios, restore ? 1 : 0);
 }
 
+// The display driver's own D1 standby bit (SR42 bit 5) cleared; the return through the BIOS
+// needs it too, as the BIOS's mode 3 is not relied on to clear it.
+void clear_driver_standby() {
+    WriteSequencer(0x08, 0x06);
+    UpdateSequencer(0x42, 0xDF, 0);
+}
+
 // Back from D1 alone: only what D1 saved is written back, newest first.
 void wake_from_d1() {
     Power.AdapterPowerState = kPowerD0;
+    if (driver_handles_power()) return clear_driver_standby();
     WriteSequencer(0x08, 0x06);
-    if (driver_handles_power()) {
-        UpdateSequencer(0x42, 0xDF, 0);
-        return;
-    }
     const LowPowerSave& s = Power.LowPower;
     if (s.saved & lp::Sr1b) WriteSequencer(0x1B, s.sr1b);
     if (s.saved & lp::Sr18) WriteSequencer(0x18, s.sr18);
@@ -143,8 +147,12 @@ void wake() {
     const bool restore = Power.AdapterImageValid && (passed & (kPowerD1 | kPowerD2));
     Power.StatesSinceD0 = 0;
     Power.AdapterImageValid = 0;
-    if (passed & (kPowerD2 | kPowerD3)) wake_through_bios(restore);
-    else wake_from_d1();
+    if (passed & (kPowerD2 | kPowerD3)) {
+        if ((passed & kPowerD1) && driver_handles_power()) clear_driver_standby();
+        wake_through_bios(restore);
+    } else {
+        wake_from_d1();
+    }
     Power.LowPower = LowPowerSave{};
 }
 

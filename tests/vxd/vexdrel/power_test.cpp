@@ -172,6 +172,24 @@ TEST_F(PowerTest, TheDisplayDriverOwningTheHardwareKeepsItsOwnRegisters) {
     EXPECT_EQ(seq(0x01), 0x21);
 }
 
+// With the display driver owning the hardware, D1's SR42 bit 5 is cleared on the way back to D0
+// whichever states came before or after it; SR41 keeps what D1 set.
+TEST_F(PowerTest, TheDisplayDriverOwningTheHardwareGetsSr42Bit5BackOnEveryPathThroughD1) {
+    chip_ = ChipIdentity{0xE1, 0x88, 0x12, 0x00};
+    const std::vector<std::vector<std::uint32_t>> paths = {
+        {kPowerD1}, {kPowerD2, kPowerD1}, {kPowerD1, kPowerD2}, {kPowerD3, kPowerD1}, {kPowerD1, kPowerD3}};
+    for (const std::vector<std::uint32_t>& path : paths) {
+        TearDown();
+        SetUp();
+        set_seq(0x42, 0x09);
+        display16::display_state()[0xD8] |= 0x20;
+        for (std::uint32_t s : path) Adapter(s);
+        Adapter(kPowerD0);
+        vmm::run_events();
+        EXPECT_EQ(seq(0x42), 0x09) << "path of " << path.size() << " from D" << (path[0] == kPowerD1 ? 1 : path[0] == kPowerD2 ? 2 : 3);
+    }
+}
+
 TEST_F(PowerTest, D3AndBack) {
     Adapter(kPowerD3);
     EXPECT_EQ(Power.AdapterPowerState, kPowerD3);

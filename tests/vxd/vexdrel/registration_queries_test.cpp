@@ -38,6 +38,15 @@ protected:
         c.Client_EAX = 0x5555AAAA;
         return c;
     }
+    // Boots with `Resolution` in the current user's settings and a current mode of 800x600 at 75 Hz
+    // (at most 85 Hz).
+    void BootWithResolution(const std::vector<std::uint8_t>& resolution) {
+        win32::registry_reset();
+        win32::registry_set(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", REG_SZ, resolution);
+        vmm::set_resolution_refresh("800,600", 75);
+        vmm::display_info().diRefreshRateMax = 85;
+        ASSERT_TRUE(boot());
+    }
     std::uint8_t buffer[64];
     std::uint16_t selector = 0;
 };
@@ -107,11 +116,8 @@ TEST_F(Queries, ABufferMustLieWhollyWithinItsSegment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        win32::registry_reset();
-        win32::registry_set(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", REG_SZ, current);
-        vmm::set_resolution_refresh("800,600", 75);
-        vmm::display_info().diRefreshRateMax = 85;
-        ASSERT_TRUE(boot());
+        BootWithResolution(current);
+        if (HasFatalFailure()) return;
         std::vector<std::uint8_t> memory(0x1000 + 64, 0xCC);
         std::memcpy(memory.data() + c.di, "800,600\0\0\0\0\0\0\0\0", 16);
         const std::vector<std::uint8_t> before = memory;
@@ -135,6 +141,49 @@ TEST_F(Queries, ABufferMustLieWhollyWithinItsSegment) {
         ASSERT_TRUE(win32::registry_get(HKEY_CURRENT_USER, "Display\\Settings", "Resolution", &v));
         EXPECT_EQ(v.data, current);
         if (c.segment != Ldt) _Free_GDT_Selector(query.Client_ES, 0);
+    }
+}
+
+// The buffer's segment must also be one the query may use: present, a code or data segment (not a
+// system one), not expand-down (its limit is where it starts), writable data for the 35 bytes 96h
+// writes, readable for the 16 bytes 98h reads; another one is answered as a bad selector.
+TEST_F(Queries, ABufferMustLieInAUsableSegment) {
+    struct Case {
+        const char* what;
+        std::uint8_t access;  // the descriptor's access byte (P, DPL, S, type)
+        bool writes, reads;   // taken by 96h, by 98h
+    } const cases[] = {
+        {"writable data", 0xF2, true, true},
+        {"writable data, not present", 0x72, false, false},
+        {"read-only data", 0xF0, false, true},
+        {"readable code", 0xFA, false, true},
+        {"execute-only code", 0xF8, false, false},
+        {"expand-down writable data", 0xF6, false, false},
+        {"a system descriptor (an LDT)", 0xE2, false, false},
+    };
+    const std::vector<std::uint8_t> current = {'1', '0', '2', '4', ',', '7', '6', '8', 0};
+    for (const Case& c : cases) {
+        for (const std::uint8_t cl : {std::uint8_t{0x96}, std::uint8_t{0x98}}) {
+            SCOPED_TRACE(std::string(c.what) + (cl == 0x96 ? ", 96h" : ", 98h"));
+            SetUp();
+            BootWithResolution(current);
+            if (HasFatalFailure()) return;
+            std::vector<std::uint8_t> memory(64, 0xCC);
+            std::memcpy(memory.data(), "800,600\0\0\0\0\0\0\0\0", 16);
+            const std::vector<std::uint8_t> before = memory;
+            Client_Reg_Struc query = Query(cl, 0);
+            std::uint32_t low = 0, high = 0;
+            _BuildDescriptorDWORDs(linear_of(memory.data()), 40, c.access, 0x00, 0, &low, &high);
+            query.Client_ES = static_cast<WORD>(_Allocate_GDT_Selector(low, high, 0));
+            const Client_Reg_Struc after = display16::register_display_driver(query);
+            if (cl == 0x96) {
+                EXPECT_EQ(after.Client_EAX, c.writes ? linear_of(memory.data()) : 0xFFFFFFFFu);
+                EXPECT_EQ(memory != before, c.writes);
+            } else {
+                EXPECT_EQ(after.Client_EAX, c.reads ? 75u : 85u);
+            }
+            _Free_GDT_Selector(query.Client_ES, 0);
+        }
     }
 }
 
