@@ -161,21 +161,23 @@ bool place_non_local(SurfaceCreation& c, DWORD row_bytes, DWORD rows, bool palet
     return try_heap(c, static_cast<int>(NonLocalHeap(c.sd)), row_bytes, rows, palette, out);
 }
 
-// Every surface of the list takes its level of the block.
-void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_local, bool driver_chain) {
+// The `count` surfaces from `first` on (one texture, or the levels of one chain) take their
+// levels of the block.
+void settle(SurfaceCreation& c, DWORD first, DWORD count, const Storage& st, const Placement& p, bool non_local,
+            bool driver_chain) {
     SharedDriverData* sd = c.sd;
-    DDRAWI_DDRAWSURFACE_LCL* first = c.surface(0);
-    std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
+    DDRAWI_DDRAWSURFACE_LCL* top = c.surface(first);
+    std::uint32_t w = top->lpGbl->wWidth, h = top->lpGbl->wHeight;
     const std::uint32_t top_stride = TiledStrideClass(w, st.bits);
     std::uint32_t offset_blocks = 0;
-    for (DWORD i = 0; i < c.data->dwSCnt; ++i) {
+    for (DWORD i = first; i < first + count; ++i) {
         DDRAWI_DDRAWSURFACE_LCL* s = c.surface(i);
         DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
         SurfaceNode* node = SurfaceNodeOf(s);
         g->fpVidMem = p.base + offset_blocks * st.block_bytes;
         g->dwBlockSizeX = static_cast<DWORD>(p.heap);
         node->heap_index = static_cast<std::uint32_t>(p.heap);
-        if (i == 0) {
+        if (i == first) {
             node->texture_state &= ~texstate::LaterLevel;
             node->owned_block = p.base;
             node->palette_block = p.palette;
@@ -199,52 +201,41 @@ void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_
         w = half(w);
         h = half(h);
     }
-    if (non_local) GET_LPDDRAWSURFACE_GBL_MORE(first->lpGbl)->fpPhysicalVidMem = p.base + AgpDeviceDelta(sd);
-    if (!non_local && st.tiled) {
+    if (non_local) GET_LPDDRAWSURFACE_GBL_MORE(top->lpGbl)->fpPhysicalVidMem = p.base + AgpDeviceDelta(sd);
+    if (!non_local && st.tiled && first == 0) {
         c.data->lpDDSurfaceDesc->dwFlags |= DDSD_PITCH;
         c.data->lpDDSurfaceDesc->lPitch = static_cast<LONG>(top_stride);
     }
 }
 
-}  // namespace
+// How many surfaces from `first` on one block holds: the levels of a mip chain, each half the
+// size of the one before. Any other surface of a list (a back buffer of a flipping texture, the
+// next buffer's chain) is a texture of its own.
+DWORD texture_levels(const SurfaceCreation& c, DWORD first) {
+    DWORD n = 1;
+    if (!(c.caps & DDSCAPS_MIPMAP)) return n;
+    for (; first + n < c.data->dwSCnt; ++n) {
+        const DDRAWI_DDRAWSURFACE_GBL* a = c.surface(first + n - 1)->lpGbl;
+        const DDRAWI_DDRAWSURFACE_GBL* b = c.surface(first + n)->lpGbl;
+        if ((a->wWidth == 1 && a->wHeight == 1) || b->wWidth != half(a->wWidth) || b->wHeight != half(a->wHeight)) break;
+    }
+    return n;
+}
 
-DWORD CreateTextures(SurfaceCreation& c) {
+// One texture (with its chain's levels) in a block of its own.
+HRESULT place_texture(SurfaceCreation& c, DWORD first, DWORD count) {
     SharedDriverData* sd = c.sd;
-    auto answer = [&](HRESULT r) {
-        c.data->ddRVal = r;
-        return DDHAL_DRIVER_HANDLED;
-    };
-    DDRAWI_DDRAWSURFACE_LCL* first = c.surface(0);
-    const std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
-    const DDPIXELFORMAT pf = SurfacePixelFormat(first, sd);
+    DDRAWI_DDRAWSURFACE_LCL* top = c.surface(first);
+    const std::uint32_t w = top->lpGbl->wWidth, h = top->lpGbl->wHeight;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(top, sd);
     const Storage st = storage_of(sd, pf, c.caps, w, h);
     // A chain has room when the runtime asks for one or the driver builds one; the driver builds
     // it where the runtime gives it no levels of its own (no mipmap, or a one-level mipmap).
     const bool mipmap = (c.caps & DDSCAPS_MIPMAP) != 0;
     const bool builds = driver_builds_chain(sd, pf, c.data->lpDD, w, h);
     const bool chain = mipmap || builds;
-    const bool driver_chain =
-        builds && (!mipmap || (c.data->dwSCnt == 1 && !first->lpAttachListFrom &&
-                               (!first->lpSurfMore || first->lpSurfMore->dwMipMapCount < 2)));
-    if (!power_of_two(w) || !power_of_two(h)) {
-        c.data->ddRVal = DDERR_OUTOFVIDEOMEMORY;
-        return DDHAL_DRIVER_NOTHANDLED;
-    }
-    if (st.tiled && WiderThanStrideClass(w, st.bits)) return answer(DDERR_OUTOFVIDEOMEMORY);
-
-    // Levels made below an existing chain go into its block when every one of them has room
-    // there; otherwise they are placed as a texture of their own.
-    if ((c.caps & DDSCAPS_MIPMAP) && first->lpAttachListFrom) {
-        ChainPlace p;
-        bool fits = true;
-        for (DWORD i = 0; i < c.data->dwSCnt && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &p);
-        if (fits) {
-            for (DWORD i = 0; i < c.data->dwSCnt; ++i)
-                if (find_place_in_chain(c, c.surface(i), &p)) place_in_chain(p, c.surface(i));
-            return answer(DD_OK);
-        }
-    }
-
+    const bool driver_chain = builds && (!mipmap || (count == 1 && !top->lpAttachListFrom &&
+                                                     (!top->lpSurfMore || top->lpSurfMore->dwMipMapCount < 2)));
     const std::uint32_t size = total_blocks(w, h, chain) * st.block_bytes;
     const DWORD row_bytes = (w * st.row_bits + 7) / 8;
     const DWORD rows = ceil_div(size, row_bytes);
@@ -262,7 +253,64 @@ DWORD CreateTextures(SurfaceCreation& c) {
         non_local = !agp_first;
         placed = agp_first ? place_local(c, row_bytes, rows, palette, &p) : place_non_local(c, row_bytes, rows, palette, &p);
     }
-    if (!placed) return answer(DDERR_OUTOFVIDEOMEMORY);
-    settle(c, st, p, non_local, driver_chain);
+    if (!placed) return DDERR_OUTOFVIDEOMEMORY;
+    settle(c, first, count, st, p, non_local, driver_chain);
+    return DD_OK;
+}
+
+// A list that did not fit gives back the blocks its first `placed` surfaces took.
+void give_back(SurfaceCreation& c, DWORD placed) {
+    for (DWORD i = 0; i < placed; ++i) {
+        DDRAWI_DDRAWSURFACE_LCL* s = c.surface(i);
+        SurfaceNode* node = SurfaceNodeOf(s);
+        if (node->owned_block) DDHAL32_VidMemFree(c.data->lpDD, static_cast<int>(node->heap_index), node->owned_block);
+        if (node->palette_block) DDHAL32_VidMemFree(c.data->lpDD, static_cast<int>(node->heap_index), node->palette_block);
+        node->owned_block = node->palette_block = node->palette_slots = 0;
+        node->texture_state = texstate::Initial;
+        s->lpGbl->fpVidMem = 0;
+        GET_LPDDRAWSURFACE_GBL_MORE(s->lpGbl)->fpPhysicalVidMem = 0;
+    }
+}
+
+}  // namespace
+
+DWORD CreateTextures(SurfaceCreation& c) {
+    auto answer = [&](HRESULT r) {
+        c.data->ddRVal = r;
+        return DDHAL_DRIVER_HANDLED;
+    };
+    const DWORD n = c.data->dwSCnt;
+    for (DWORD i = 0; i < n; i += texture_levels(c, i)) {
+        DDRAWI_DDRAWSURFACE_LCL* top = c.surface(i);
+        const std::uint32_t w = top->lpGbl->wWidth, h = top->lpGbl->wHeight;
+        if (!power_of_two(w) || !power_of_two(h)) {
+            c.data->ddRVal = DDERR_OUTOFVIDEOMEMORY;
+            return DDHAL_DRIVER_NOTHANDLED;
+        }
+        const Storage st = storage_of(c.sd, SurfacePixelFormat(top, c.sd), c.caps, w, h);
+        if (st.tiled && WiderThanStrideClass(w, st.bits)) return answer(DDERR_OUTOFVIDEOMEMORY);
+    }
+
+    // Levels made below an existing chain go into its block when every one of them has room
+    // there; otherwise they are placed as a texture of their own.
+    if ((c.caps & DDSCAPS_MIPMAP) && c.surface(0)->lpAttachListFrom) {
+        ChainPlace p;
+        bool fits = true;
+        for (DWORD i = 0; i < n && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &p);
+        if (fits) {
+            for (DWORD i = 0; i < n; ++i)
+                if (find_place_in_chain(c, c.surface(i), &p)) place_in_chain(p, c.surface(i));
+            return answer(DD_OK);
+        }
+    }
+
+    for (DWORD i = 0, count = 0; i < n; i += count) {
+        count = texture_levels(c, i);
+        const HRESULT r = place_texture(c, i, count);
+        if (r != DD_OK) {
+            give_back(c, i);
+            return answer(r);
+        }
+    }
     return answer(DD_OK);
 }

@@ -346,3 +346,104 @@ TEST_F(TextureCreation, NoScratchBufferIsOutOfMemory) {
     EXPECT_EQ(d.handled, DDHAL_DRIVER_NOTHANDLED);
     EXPECT_EQ(TextureSurfaceCount, 0u);
 }
+
+// A texture list that is no mip chain (a flipping texture and its back buffers, or one mip chain
+// per buffer of a flipping mip texture) gives every texture, and every chain, a block of its own
+// sized by its own dimensions: 8x8 blocks of bits x 8 bytes (32 for 4-bit blocks), the levels of
+// a chain at the blocks of the levels before them.
+TEST_F(TextureCreation, ListsThatAreNoMipChainGetABlockPerTexture) {
+    constexpr DWORD kFlip = DDSCAPS_TEXTURE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int buffers, levels;
+        std::uint32_t block_bytes;                // each buffer's block
+        std::vector<std::uint32_t> level_blocks;  // where each level of a buffer starts, in 8x8 blocks
+        std::uint32_t bytes_per_block;
+        bool agp;
+    } cases[] = {
+        // 64 x 64 at 16 bits: 64 blocks of 128 bytes; the back buffer no longer at +8192.
+        {"16-bit flipping texture", kFlip, &px::Rgb565, 64, 64, 2, 1, 64 * 128, {0}, 128, false},
+        // 64 x 32 at 8 bits: 8 x 4 blocks of 64 bytes, and a palette block each.
+        {"8-bit flipping texture, two back buffers", kFlip, &px::Pal8, 64, 32, 3, 1, 32 * 64, {0}, 64, false},
+        // 128 x 64 "DXT1": 16 x 8 blocks of 32 bytes.
+        {"DXT1 flipping texture", kFlip, &dxt1, 128, 64, 2, 1, 128 * 32, {0}, 32, false},
+        // Two 64 x 64 chains: 64 + 16 + 4 + 1 + 1 = 86 blocks each.
+        {"flipping mip chains", kFlip | DDSCAPS_MIPMAP, &px::Rgb565, 64, 64, 2, 7, 86 * 128,
+         {0, 64, 80, 84, 85, 85, 85}, 128, false},
+        // Two 1 x 1 chains of one level: one block each, not one shared by both.
+        {"flipping 1 x 1 mip textures", kFlip | DDSCAPS_MIPMAP, &px::Rgb565, 1, 1, 2, 1, 128, {0}, 128, false},
+        {"16-bit flipping texture in AGP memory", kFlip, &px::Rgb565, 64, 64, 2, 1, 64 * 128, {0}, 128, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.hardware_flags = c.agp ? hwflag::NonLocalVideoMemory : 0;
+        Begin();
+        SetOptions(c.agp ? opt::AA : 0, opt::AC | opt::AP | opt::AM | (c.agp ? 0 : opt::AA));
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> list;
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> tops;
+        for (int b = 0; b < c.buffers; ++b) {
+            DWORD w = c.w, h = c.h;
+            for (int l = 0; l < c.levels; ++l) {
+                DDRAWI_DDRAWSURFACE_LCL* s = Make(c.caps | (b > 0 && l == 0 ? DDSCAPS_BACKBUFFER : 0), w, h, c.pf);
+                if (l > 0) ddraw::attach(list.back(), s);
+                if (l == 0 && b > 0) ddraw::attach(tops.back(), s);
+                if (l == 0) tops.push_back(s);
+                list.push_back(s);
+                w = w > 1 ? w / 2 : 1;
+                h = h > 1 ? h / 2 : 1;
+            }
+        }
+        DDSURFACEDESC desc = Request(c.caps, c.w, c.h, c.pf);
+        ASSERT_EQ(Create(&desc, list).result, DD_OK);
+        std::vector<ddraw::Block> blocks;
+        for (const ddraw::Block& b : ddraw::live_blocks())
+            if (b.bytes == c.block_bytes) blocks.push_back(b);
+        ASSERT_EQ(blocks.size(), std::size_t(c.buffers)) << "one block for each buffer";
+        EXPECT_EQ(ddraw::live_blocks().size(), std::size_t(c.buffers) * (c.pf == &px::Pal8 ? 2 : 1));
+        for (int b = 0; b < c.buffers; ++b) {
+            SCOPED_TRACE(b);
+            const FLATPTR base = tops[std::size_t(b)]->lpGbl->fpVidMem;
+            bool own_block = false;
+            for (const ddraw::Block& k : blocks) own_block |= k.memory == base;
+            EXPECT_TRUE(own_block) << "the buffer starts a block of its own";
+            for (int b2 = 0; b2 < b; ++b2) EXPECT_NE(tops[std::size_t(b2)]->lpGbl->fpVidMem, base);
+            for (int l = 0; l < c.levels; ++l) {
+                DDRAWI_DDRAWSURFACE_LCL* s = list[std::size_t(b * c.levels + l)];
+                EXPECT_EQ(s->lpGbl->fpVidMem, base + c.level_blocks[std::size_t(l)] * c.bytes_per_block) << l;
+                EXPECT_EQ(NodeOf(s)->texture_state & texstate::LaterLevel, l > 0 ? texstate::LaterLevel : 0u) << l;
+            }
+            if (c.agp) {
+                EXPECT_TRUE(base >= agp && base < agp + kAgpSize);
+                EXPECT_EQ(GET_LPDDRAWSURFACE_GBL_MORE(tops[std::size_t(b)]->lpGbl)->fpPhysicalVidMem,
+                          base - agp + kAgpDevice);
+            }
+        }
+        for (auto it = list.rbegin(); it != list.rend(); ++it) EXPECT_EQ(Destroy(*it).handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
+// When a later texture of such a list finds no room, the call fails and the blocks it took for
+// the textures before are given back.
+TEST_F(TextureCreation, ListThatDoesNotFitLeavesNoBlockBehind) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM | opt::AA);
+    // Room for one 64 x 64 16-bit texture (8192 bytes) only.
+    const FLATPTR filler = DDHAL32_VidMemAlloc(dd, 0, kHeap0Size - 8192, 1);
+    ASSERT_NE(filler, 0u);
+    constexpr DWORD kFlip = DDSCAPS_TEXTURE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    DDRAWI_DDRAWSURFACE_LCL* front = Make(kFlip, 64, 64, &px::Rgb565);
+    DDRAWI_DDRAWSURFACE_LCL* back = Make(kFlip | DDSCAPS_BACKBUFFER, 64, 64, &px::Rgb565);
+    ddraw::attach(front, back);
+    DDSURFACEDESC desc = Request(kFlip, 64, 64, &px::Rgb565);
+    EXPECT_EQ(Create(&desc, {front, back}).result, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u) << "only the filler";
+    EXPECT_EQ(Destroy(back).result, DD_OK);
+    EXPECT_EQ(Destroy(front).result, DD_OK);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+}
