@@ -1,5 +1,8 @@
 // Textures: how a texture is stored (compressed, palettised, tiled, with a driver-built mip
-// chain), how large its block is, and where it is placed (local heaps, the AGP heap).
+// chain), how large its block is, and where it is placed (local heaps, the AGP heap; a level of
+// a chain in its chain's block, also when it is attached to the chain later).
+#include <cstring>
+
 #include "driver/core/driver_options.h"
 #include "driver/ddraw/create_surface_internal.h"
 #include "driver/ddraw/surface.h"
@@ -85,43 +88,56 @@ std::uint32_t total_blocks(std::uint32_t w, std::uint32_t h, bool chain) {
     return blocks + 1;
 }
 
-// A mip level made on its own below an existing chain lies inside the top level's block, at
-// the blocks of the levels above it, when that block has room for it: the top was placed with a
-// chain (the runtime's or the driver's) and the level's blocks end inside it.
+// Blocks a level of w x h takes (the levels of 4x4 and smaller share one block).
+std::uint32_t level_blocks(std::uint32_t w, std::uint32_t h) { return w > 4 || h > 4 ? blocks_of(w, h) : 1; }
+
+// Where a mip level lies in the block of the chain above it.
 struct ChainPlace {
-    DDRAWI_DDRAWSURFACE_LCL* top;
+    DDRAWI_DDRAWSURFACE_LCL* top;  // the level whose block holds the chain
     SurfaceNode* top_node;
-    Storage st;
-    std::uint32_t offset_blocks;
+    std::uint32_t bits;            // bits per texel as stored
+    std::uint32_t offset_bytes;    // the level's place in the block
+    std::uint32_t block_bytes;     // the chain's blocks
 };
 
-bool find_place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s, ChainPlace* out) {
-    std::uint32_t k = 0;
-    DDRAWI_DDRAWSURFACE_LCL* top = ChainTop(s, &k);
+// Where the layout of the chain in `top`'s block puts level `k` (the top is level 0), a level of
+// w x h: false when `top` owns no block or the block has no room for the level there (the top
+// was placed without a chain, or the level ends past the chain's blocks).
+bool place_of_level(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* top, std::uint32_t k, std::uint32_t w,
+                    std::uint32_t h, ChainPlace* out) {
     SurfaceNode* top_node = SurfaceNodeOf(top);
-    if (k == 0 || !top_node || !top_node->owned_block || !SurfaceNodeOf(s)) return false;
+    const std::uint32_t bits = StoredTexelsOf(top, sd).bits;
+    if (k == 0 || !top_node || !top_node->owned_block || bits == 0) return false;
     const DDRAWI_DDRAWSURFACE_GBL* tg = top->lpGbl;
-    const Storage st = storage_of(c.sd, SurfacePixelFormat(top, c.sd), top->ddsCaps.dwCaps, tg->wWidth, tg->wHeight);
-    const bool top_chain = HasCaps(top, DDSCAPS_MIPMAP) || (top_node->texture_state & texstate::DriverChain);
-    const std::uint32_t w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
+    const bool chain = HasCaps(top, DDSCAPS_MIPMAP) || (top_node->texture_state & texstate::DriverChain);
     const std::uint32_t offset = blocks_before_level(tg->wWidth, tg->wHeight, k);
-    const std::uint32_t own = w > 4 || h > 4 ? blocks_of(w, h) : 1;  // levels of 4x4 and smaller share one block
-    if (offset + own > total_blocks(tg->wWidth, tg->wHeight, top_chain)) return false;
-    *out = ChainPlace{top, top_node, st, offset};
+    const std::uint32_t total = total_blocks(tg->wWidth, tg->wHeight, chain);
+    if (offset + level_blocks(w, h) > total) return false;
+    const std::uint32_t block_bytes = bits * 8;  // 8x8 texels; 32 bytes for 4-bit blocks
+    *out = ChainPlace{top, top_node, bits, offset * block_bytes, total * block_bytes};
     return true;
 }
 
+// A mip level made on its own below an existing chain lies inside the top level's block, at
+// the blocks of the levels above it, when that block has room for it.
+bool find_place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s, ChainPlace* out) {
+    std::uint32_t k = 0;
+    DDRAWI_DDRAWSURFACE_LCL* top = ChainTop(s, &k);
+    return SurfaceNodeOf(s) && place_of_level(c.sd, top, k, s->lpGbl->wWidth, s->lpGbl->wHeight, out);
+}
+
+// The level takes its place in the chain's block, with the top's heap, storage and memory caps.
 void place_in_chain(const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
     const DDRAWI_DDRAWSURFACE_GBL* tg = p.top->lpGbl;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     SurfaceNode* node = SurfaceNodeOf(s);
-    g->fpVidMem = tg->fpVidMem + p.offset_blocks * p.st.block_bytes;
+    g->fpVidMem = p.top_node->owned_block + p.offset_bytes;
     g->dwBlockSizeX = p.top_node->heap_index;
     g->lPitch = tg->lPitch;
     node->heap_index = p.top_node->heap_index;
-    node->stride_class = TiledStrideClass(g->wWidth, p.st.bits);
+    node->stride_class = TiledStrideClass(g->wWidth, p.bits);
     constexpr std::uint32_t kInherited = texstate::NonLocal | texstate::Tiled | texstate::AutoCompressed | texstate::AutoPalettised;
-    node->texture_state |= texstate::LaterLevel | (p.top_node->texture_state & kInherited);
+    node->texture_state = (node->texture_state & ~kInherited) | texstate::LaterLevel | (p.top_node->texture_state & kInherited);
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
     s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (p.top->ddsCaps.dwCaps & kMemoryCaps);
 }
@@ -313,4 +329,75 @@ DWORD CreateTextures(SurfaceCreation& c) {
         }
     }
     return answer(DD_OK);
+}
+
+namespace {
+
+// The surface whose block holds `s`: `s` itself when it owns one, else the nearest level above
+// it that does; null when none does.
+DDRAWI_DDRAWSURFACE_LCL* block_owner(DDRAWI_DDRAWSURFACE_LCL* s) {
+    constexpr int kMaxChainDepth = 16;
+    for (int k = 0; s && k <= kMaxChainDepth; ++k) {
+        const SurfaceNode* node = SurfaceNodeOf(s);
+        if (node && node->owned_block) return s;
+        s = s->lpAttachListFrom ? s->lpAttachListFrom->lpAttached : nullptr;
+    }
+    return nullptr;
+}
+
+// The level of a chain whose top is w x h that is lw x lh (halving each side not yet 1), 0 when
+// no level below the top is.
+std::uint32_t level_of_size(std::uint32_t w, std::uint32_t h, std::uint32_t lw, std::uint32_t lh) {
+    for (std::uint32_t k = 1; w > 1 || h > 1; ++k) {
+        w = half(w);
+        h = half(h);
+        if (w == lw && h == lh) return k;
+    }
+    return 0;
+}
+
+bool same_storage(StoredTexels a, StoredTexels b) { return a.bits == b.bits && a.blocks == b.blocks; }
+
+}  // namespace
+
+bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAWSURFACE_LCL* parent,
+                           DDRAWI_DDRAWSURFACE_LCL* level) {
+    DDRAWI_DDRAWSURFACE_GBL* g = level->lpGbl;
+    SurfaceNode* node = SurfaceNodeOf(level);
+    // Only a level that holds a block of its own, with nothing below it sharing that block, and
+    // that no lock has redirected.
+    if (!HasCaps(level, DDSCAPS_TEXTURE) || !HasCaps(parent, DDSCAPS_TEXTURE) || !node || !node->owned_block ||
+        node->owned_block != g->fpVidMem || node->saved_vidmem || (node->texture_state & texstate::DriverChain) ||
+        level->lpAttachList)
+        return false;
+    DDRAWI_DDRAWSURFACE_LCL* top = block_owner(parent);
+    if (!top || top == level) return false;
+    const std::uint32_t lw = g->wWidth, lh = g->wHeight;
+    const std::uint32_t k = level_of_size(top->lpGbl->wWidth, top->lpGbl->wHeight, lw, lh);
+    const StoredTexels texels = StoredTexelsOf(level, sd);
+    ChainPlace p;
+    LevelLayout l;
+    if (!same_storage(texels, StoredTexelsOf(top, sd)) || !place_of_level(sd, top, k, lw, lh, &p) ||
+        !TextureLevelLayout(lw, lh, texels, &l))
+        return false;
+    const FLATPTR parent_at = parent->lpGbl->fpVidMem, block = p.top_node->owned_block;
+    if (parent_at < block || parent_at - block >= p.block_bytes) return false;  // the parent lies in another block
+
+    // The level's stored units, each where the level's layout keeps it, inside its blocks.
+    const std::uint32_t own = level_blocks(lw, lh) * p.bits * 8;
+    const std::uint8_t* from = FlatBytes(g->fpVidMem);
+    std::uint8_t* to = FlatBytes(block + p.offset_bytes);
+    for (std::uint32_t y = 0; y < l.stored_h; ++y)
+        for (std::uint32_t x = 0; x < l.stored_w; ++x) {
+            const std::uint32_t at = LevelUnitOffset(l, x, y);
+            if (at + l.unit_bytes <= own) std::memcpy(to + at, from + at, l.unit_bytes);
+        }
+
+    // Its own blocks go back; the level's node then describes a level of the chain.
+    DDHAL32_VidMemFree(dd, static_cast<int>(node->heap_index), node->owned_block);
+    if (node->palette_block) DDHAL32_VidMemFree(dd, static_cast<int>(node->heap_index), node->palette_block);
+    if (node->loaded_palette) DDHAL32_VidMemFree(dd, LoadedPaletteHeap(node, sd), node->loaded_palette);
+    node->owned_block = node->palette_block = node->palette_slots = node->loaded_palette = 0;
+    place_in_chain(p, level);
+    return true;
 }

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "driver/core/core_callbacks.h"
 #include "tests/common/fault_loop.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
@@ -17,6 +20,23 @@ protected:
             h = h > 1 ? h / 2 : 1;
         }
         return chain;
+    }
+    // The first 256 KB of local heap 0 as they are now (where this file's textures lie, and well
+    // beyond).
+    static constexpr DWORD kWatched = 0x40000;
+    std::vector<std::uint8_t> Heap0() {
+        const std::uint8_t* p = FlatBytes(vram + kHeap0);
+        return {p, p + kWatched};
+    }
+    DWORD Attach(DDRAWI_DDRAWSURFACE_LCL* parent, DDRAWI_DDRAWSURFACE_LCL* level) {
+        DDHAL_ADDATTACHEDSURFACEDATA data{};
+        data.lpDD = dd;
+        data.lpDDSurface = parent;
+        data.lpSurfAttached = level;
+        data.ddRVal = -1;
+        const DWORD handled = AddAttachedSurface(&data);
+        EXPECT_EQ(data.ddRVal, DD_OK);
+        return handled;
     }
     // The one block the heaps hold now.
     ddraw::Block OnlyBlock() {
@@ -446,4 +466,125 @@ TEST_F(TextureCreation, ListThatDoesNotFitLeavesNoBlockBehind) {
     EXPECT_EQ(Destroy(front).result, DD_OK);
     EXPECT_EQ(ddraw::live_blocks().size(), 1u);
     EXPECT_EQ(TextureSurfaceCount, 0u);
+}
+
+// AddAttachedSurface moves a mip level that the driver placed on its own into the block of the
+// chain it is attached to, at the place the chain's layout gives a level of its size (after the
+// blocks of the larger levels), when that block has room for it: the level's stored bytes go
+// there and nothing else changes. The chain is 128 x 32 at 16 bits: 64 + 16 + 4 + 2 + 1 blocks
+// of 128 bytes and the shared block, 88 in all; its rows are 2048 bytes apart, so the level's
+// image (its height x 2048 bytes) has no room directly behind the top's 32 rows. A 16-bit 8x8
+// block holds its left and right 4x8 halves row by row: a 4 x 1 level, repeated over the top-left
+// quadrant of the shared block, is the first 4 rows of the left half, 32 bytes. The level's own
+// block is given back and the level names its new place. Anything else stays where it is.
+TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
+    enum class Level { Alone, WithLevelsBelow, InAnotherChain };
+    const struct Case {
+        const char* what;
+        int parent;  // level of the 128 x 32 chain the level is attached to
+        DWORD w, h;
+        const DDPIXELFORMAT* pf;
+        Level kind;
+        bool moves;
+        std::uint32_t place;  // bytes into the chain's block
+        std::uint32_t bytes;  // the level's stored bytes
+    } cases[] = {
+        {"64 x 16 below the top: after 64 blocks", 0, 64, 16, &px::Rgb565, Level::Alone, true, 64 * 128, 16 * 128},
+        {"32 x 8 below the 64 x 16 level: after 80 blocks", 1, 32, 8, &px::Rgb565, Level::Alone, true, 80 * 128,
+         4 * 128},
+        {"4 x 1 below the top: the shared block, after 87", 0, 4, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32},
+        {"64 x 8: no level of the chain", 0, 64, 8, &px::Rgb565, Level::Alone, false, 0, 8 * 128},
+        {"64 x 16 of another format", 0, 64, 16, &px::Rgb888, Level::Alone, false, 0, 16 * 256},
+        {"64 x 16 with a level of its own below it", 0, 64, 16, &px::Rgb565, Level::WithLevelsBelow, false, 0,
+         16 * 128},
+        {"64 x 16 level inside another chain's block", 0, 64, 16, &px::Rgb565, Level::InAnotherChain, false, 0,
+         16 * 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        std::uint8_t* heap = FlatBytes(vram + kHeap0);
+        for (DWORD i = 0; i < kWatched; ++i) heap[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        auto chain = MakeChain(128, 32, 8, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        ASSERT_EQ(OnlyBlock().bytes, 88u * 128u);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> others;
+        if (c.kind == Level::Alone) {
+            others = MakeChain(c.w, c.h, 1, c.pf);
+        } else if (c.kind == Level::WithLevelsBelow) {
+            others = MakeChain(c.w, c.h, 2, c.pf);
+        } else {
+            others = MakeChain(128, 32, 8, c.pf);
+        }
+        DDSURFACEDESC other_desc = Request(kMip, others[0]->lpGbl->wWidth, others[0]->lpGbl->wHeight, c.pf);
+        ASSERT_EQ(Create(&other_desc, others).result, DD_OK);
+        DDRAWI_DDRAWSURFACE_LCL* level = c.kind == Level::InAnotherChain ? others[1] : others[0];
+        const FLATPTR was = level->lpGbl->fpVidMem;
+        ASSERT_LT(was + c.bytes, vram + kHeap0 + kWatched);
+        for (std::uint32_t i = 0; i < c.bytes; ++i) FlatBytes(was)[i] = static_cast<std::uint8_t>(0x80 + i % 113);
+        const std::vector<std::uint8_t> before = Heap0();
+        const std::size_t blocks = ddraw::live_blocks().size();
+        const std::size_t frees = ddraw::freed_blocks().size();
+
+        EXPECT_EQ(Attach(chain[std::size_t(c.parent)], level), DDHAL_DRIVER_NOTHANDLED);
+        const std::vector<std::uint8_t> after = Heap0();
+        const FLATPTR chain_block = chain[0]->lpGbl->fpVidMem;
+        if (c.moves) {
+            EXPECT_EQ(level->lpGbl->fpVidMem, chain_block + c.place);
+            ASSERT_EQ(ddraw::freed_blocks().size(), frees + 1);
+            EXPECT_EQ(ddraw::freed_blocks().back().memory, was);
+            EXPECT_EQ(ddraw::live_blocks().size(), blocks - 1);
+            // Heap 0 as it was, the level's bytes at their new place; its old block is free.
+            const std::uint32_t level_block = was - (vram + kHeap0);
+            const std::uint32_t target = chain_block + c.place - (vram + kHeap0);
+            std::vector<std::uint8_t> expected = before;
+            std::copy_n(before.begin() + level_block, c.bytes, expected.begin() + target);
+            std::copy_n(after.begin() + level_block, c.bytes, expected.begin() + level_block);
+            const auto differ = std::mismatch(after.begin(), after.end(), expected.begin());
+            EXPECT_TRUE(differ.first == after.end()) << "heap 0 differs at " << std::hex << (differ.first - after.begin());
+        } else {
+            EXPECT_EQ(level->lpGbl->fpVidMem, was);
+            EXPECT_EQ(ddraw::freed_blocks().size(), frees);
+            EXPECT_TRUE(after == before) << "nothing written";
+        }
+        // Attached again: the level has no block of its own left to give back or move.
+        EXPECT_EQ(Attach(chain[std::size_t(c.parent)], level), DDHAL_DRIVER_NOTHANDLED);
+        EXPECT_EQ(ddraw::freed_blocks().size(), frees + (c.moves ? 1 : 0));
+        EXPECT_EQ(level->lpGbl->fpVidMem, c.moves ? chain_block + c.place : was);
+
+        for (auto it = others.rbegin(); it != others.rend(); ++it) Destroy(*it);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) Destroy(*it);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
+// Once a level has moved into its chain's block, its own block is freed once, at the move: its
+// destruction leaves alone the texture that the heap has given that block to since.
+TEST_F(TextureCreation, MovedLevelsBlockIsFreedOnceByItsOwner) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    auto chain = MakeChain(128, 32, 8, &px::Rgb565);
+    DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
+    ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, 64, 16, &px::Rgb565, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    const FLATPTR was = level->lpGbl->fpVidMem;
+    Attach(chain[0], level);
+    Attach(chain[0], level);
+    DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kTexture, 64, 16, &px::Rgb565, &a);
+    ASSERT_EQ(newcomer->lpGbl->fpVidMem, was) << "the heap hands the freed block out again";
+    EXPECT_EQ(Destroy(level).handled, DDHAL_DRIVER_HANDLED);
+    bool newcomer_live = false;
+    for (const ddraw::Block& b : ddraw::live_blocks()) newcomer_live |= b.memory == was;
+    EXPECT_TRUE(newcomer_live) << "the newcomer keeps its block";
+    EXPECT_EQ(Destroy(newcomer).handled, DDHAL_DRIVER_HANDLED);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) Destroy(*it);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_EQ(std::count_if(ddraw::freed_blocks().begin(), ddraw::freed_blocks().end(),
+                            [&](const ddraw::Freed& f) { return f.memory == was; }),
+              2)
+        << "once for the level at its move, once for the newcomer";
 }
