@@ -155,6 +155,46 @@ TEST_F(TextureCreation, DriverBuiltChainNeedsTheSizeAndTheRuntimesConsent) {
     EXPECT_EQ(NodeOf(s)->texture_state & (1u << 21), 0u);
 }
 
+// The plan is recorded (bit 21) only where the runtime gives the texture no levels of its own: no
+// mipmap, or one mipmap surface that hangs below no other level with a mip count of at most 1.
+// Every 64 x 64 mipmap has room for the chain: 86 blocks.
+TEST_F(TextureCreation, DriverBuiltChainIsRecordedWhereTheRuntimeGivesNoLevels) {
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        DWORD mip_count;
+        int levels;  // surfaces of the list
+        bool recorded;
+    } cases[] = {
+        {"no mipmap", kTexture, 0, 1, true},
+        {"a mipmap with no mip count", kMip, 0, 1, true},
+        {"a one-level mipmap", kMip, 1, 1, true},
+        {"a mipmap of two levels to come", kMip, 2, 1, false},
+        {"a list of two levels", kMip, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(opt::AM, opt::AC | opt::AP);
+        sdd::Tm.put(sd, 64);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> list;
+        for (int i = 0; i < c.levels; ++i) {
+            ddraw::SurfaceSpec spec;
+            spec.caps = c.caps;
+            spec.width = spec.height = 64u >> i;
+            spec.format = &px::Rgb565;
+            spec.mip_count = c.mip_count - DWORD(i);
+            spec.dd = dd;
+            list.push_back(ddraw::new_surface(spec));
+            if (i > 0) ddraw::attach(list[0], list[1]);
+        }
+        DDSURFACEDESC desc = Request(c.caps, 64, 64, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, list).result, DD_OK);
+        EXPECT_EQ(OnlyBlock().bytes, 86u * 128u);
+        EXPECT_EQ(NodeOf(list[0])->texture_state & (1u << 21), c.recorded ? 1u << 21 : 0u);
+    }
+}
+
 TEST_F(TextureCreation, StoredFormsAndTheirBlocks) {
     const DDPIXELFORMAT dxt5 = px::FourCC(fourcc::DXT5, 4), dxt1 = px::FourCC(fourcc::DXT1, 4);
     const struct Case {
@@ -226,17 +266,19 @@ TEST_F(TextureCreation, SeparateMipLevelLiesInTheTopLevelsBlock) {
 }
 
 // A level made on its own below a top level whose block holds no room for it (the top placed
-// without a chain, or a level larger than the chain's) gets a block of its own: every level's
-// storage (8x8 blocks of 128 bytes at 16 bits) lies inside a block the heaps handed out.
+// without a chain, or a level larger than the chain's) gets a block of its own, and so does a
+// texture that is no mip level: every level's storage (8x8 blocks of 128 bytes at 16 bits) lies
+// inside a block the heaps handed out.
 TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
     const struct Case {
         const char* what;
-        DWORD top_caps, top_w, top_h, level_w, level_h;
+        DWORD top_caps, top_w, top_h, level_caps, level_w, level_h;
         bool in_top_block;
     } cases[] = {
-        {"below a 64 x 64 top placed without a chain", kTexture, 64, 64, 32, 32, false},
-        {"64 x 64 below an 8 x 8 chain", kMip, 8, 8, 64, 64, false},
-        {"32 x 32 below a 64 x 64 chain", kMip, 64, 64, 32, 32, true},
+        {"below a 64 x 64 top placed without a chain", kTexture, 64, 64, kMip, 32, 32, false},
+        {"64 x 64 below an 8 x 8 chain", kMip, 8, 8, kMip, 64, 64, false},
+        {"32 x 32 below a 64 x 64 chain", kMip, 64, 64, kMip, 32, 32, true},
+        {"32 x 32 texture, no mip level, below a 64 x 64 chain", kMip, 64, 64, kTexture, 32, 32, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,9 +288,9 @@ TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
         DDRAWI_DDRAWSURFACE_LCL* top = CreateOne(c.top_caps, c.top_w, c.top_h, &px::Rgb565, &a);
         ASSERT_EQ(a.result, DD_OK);
         const ddraw::Block top_block = OnlyBlock();
-        DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, c.level_w, c.level_h, &px::Rgb565);
+        DDRAWI_DDRAWSURFACE_LCL* level = Make(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
         ddraw::attach(top, level);
-        DDSURFACEDESC desc = Request(kMip, c.level_w, c.level_h, &px::Rgb565);
+        DDSURFACEDESC desc = Request(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
         ASSERT_EQ(Create(&desc, {level}).result, DD_OK);
         const FLATPTR at = level->lpGbl->fpVidMem;
         const DWORD bytes = ((c.level_w + 7) / 8) * ((c.level_h + 7) / 8) * 128;
