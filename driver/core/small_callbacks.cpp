@@ -1,6 +1,7 @@
 // AddAttachedSurface, the four palette callbacks (the runtime does their work) and the palette
 // lookup for colour keys of 8-bit surfaces.
 #include "driver/core/core_callbacks.h"
+#include "driver/ddraw/create_surface_internal.h"
 
 namespace {
 bool in_system_memory(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0; }
@@ -8,25 +9,18 @@ bool is_mip_level(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwCaps 
 std::uint32_t* words_at(FLATPTR a) { return reinterpret_cast<std::uint32_t*>(static_cast<std::uintptr_t>(a)); }
 }  // namespace
 
-// A mip level attached to a larger level in video memory moves directly behind that level's
-// image, and its own block goes back to the heap; the level's address then names its new place.
+// A mip level attached to a larger level in video memory moves into the block of that level's
+// chain, at the place the chain's layout gives it, when the block has room for it there; its own
+// block goes back to the heap and the level names its new place. Any other level stays where it
+// is (the driver knows no room for it, or does not own its memory).
 DWORD WINAPI AddAttachedSurface(DDHAL_ADDATTACHEDSURFACEDATA* data) {
     DDRAWI_DDRAWSURFACE_LCL* surface = data->lpDDSurface;
     DDRAWI_DDRAWSURFACE_LCL* attached = data->lpSurfAttached;
-    if (surface && attached && surface->lpGbl && attached->lpGbl && is_mip_level(surface) &&
+    SharedDriverData* sd = GetDriverData(data->lpDD);
+    if (sd && surface && attached && surface->lpGbl && attached->lpGbl && is_mip_level(surface) &&
         is_mip_level(attached) && !in_system_memory(surface) && !in_system_memory(attached) &&
-        surface->lpGbl->wWidth >= attached->lpGbl->wWidth && surface->lpGbl->lPitch > 0 &&
-        attached->lpGbl->lPitch > 0) {
-        DDRAWI_DDRAWSURFACE_GBL* parent = surface->lpGbl;
-        DDRAWI_DDRAWSURFACE_GBL* level = attached->lpGbl;
-        const FLATPTR target = parent->fpVidMem + FLATPTR(parent->wHeight) * FLATPTR(parent->lPitch);
-        const std::uint32_t words = std::uint32_t(level->wHeight) * std::uint32_t(level->lPitch) / 4;
-        const std::uint32_t* from = words_at(level->fpVidMem);
-        std::uint32_t* to = words_at(target);
-        for (std::uint32_t i = 0; i < words; ++i) to[i] = from[i];
-        DDHAL32_VidMemFree(data->lpDD, static_cast<int>(level->lpVidMemHeap), level->fpVidMem);
-        level->fpVidMem = target;
-    }
+        surface->lpGbl->wWidth >= attached->lpGbl->wWidth)
+        MoveMipLevelIntoChain(sd, data->lpDD, surface, attached);
     data->ddRVal = DD_OK;
     return DDHAL_DRIVER_NOTHANDLED;
 }

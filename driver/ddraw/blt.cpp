@@ -56,7 +56,7 @@ void write_fill(std::uint32_t offset, std::uint32_t descriptor, std::uint32_t co
 
 // Colour and depth fills, straight to the command port.
 DWORD fill(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
-    if (!HasCaps(dst.lcl, DDSCAPS_LOCALVIDMEM)) {
+    if (!InLocalVideoMemory(dst.lcl)) {
         d->ddRVal = DD_OK;  // not in local video memory: the runtime fills it
         return DDHAL_DRIVER_NOTHANDLED;
     }
@@ -142,7 +142,7 @@ DWORD copy(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
         d->ddRVal = DD_OK;
         return DDHAL_DRIVER_HANDLED;
     }
-    if (!HasCaps(source, DDSCAPS_LOCALVIDMEM) || !HasCaps(dst.lcl, DDSCAPS_LOCALVIDMEM)) return RopBlt(d);
+    if (!InLocalVideoMemory(source) || !InLocalVideoMemory(dst.lcl)) return RopBlt(d);
     const BltSurface src = DescribeSource(sd, source, dst.lcl);
     const RECTL& rs = d->rSrc;
     const RECTL& rd = d->rDest;

@@ -120,4 +120,8 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* data) {
 
 std::uint32_t NonLocalHeap(SharedDriverData* sd) { return sdd::LocalHeapCount.get(sd); }
 
+int LoadedPaletteHeap(const SurfaceNode* node, SharedDriverData* sd) {
+    return (node->texture_state & texstate::NonLocal) ? static_cast<int>(NonLocalHeap(sd)) : 0;
+}
+
 std::uint32_t AgpDeviceDelta(SharedDriverData* sd) { return sdd::AgpHeapDevice.get(sd) - sdd::AgpHeapLinear.get(sd); }

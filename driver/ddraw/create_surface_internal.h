@@ -1,7 +1,9 @@
-// Shared between the files of CreateSurface: one creation call and its paths.
+// Shared between the files of CreateSurface: one creation call and its paths; and the move of a
+// mip level into its chain's block, which AddAttachedSurface asks for.
 #pragma once
 
 #include "driver/core/shared_driver_data.h"
+#include "driver/core/surface_node.h"
 #include "platform/ddraw/ddrawi.h"
 
 struct SurfaceCreation {
@@ -22,5 +24,14 @@ DWORD CreateTextures(SurfaceCreation& c);
 DWORD CreateOtherSurfaces(SurfaceCreation& c);
 // The index of the non-local (AGP) heap: the one after the local heaps.
 std::uint32_t NonLocalHeap(SharedDriverData* sd);
+// The heap of a texture's loaded palette: the AGP heap for a texture there, else heap 0.
+int LoadedPaletteHeap(const SurfaceNode* node, SharedDriverData* sd);
 // How far the chip sees the AGP heap from where the processor sees it (device - linear base).
 std::uint32_t AgpDeviceDelta(SharedDriverData* sd);
+
+// AddAttachedSurface of `level` below `parent`: a level that the driver placed in a block of its
+// own moves into the block of the chain `parent` lies in, at the place the chain's layout gives a
+// level of its size, when that block has room for it there; its own block is given back. False
+// (nothing written, nothing freed) for any other level.
+bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAWSURFACE_LCL* parent,
+                           DDRAWI_DDRAWSURFACE_LCL* level);

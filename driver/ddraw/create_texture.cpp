@@ -1,5 +1,8 @@
 // Textures: how a texture is stored (compressed, palettised, tiled, with a driver-built mip
-// chain), how large its block is, and where it is placed (local heaps, the AGP heap).
+// chain), how large its block is, and where it is placed (local heaps, the AGP heap; a level of
+// a chain in its chain's block, also when it is attached to the chain later).
+#include <cstring>
+
 #include "driver/core/driver_options.h"
 #include "driver/ddraw/create_surface_internal.h"
 #include "driver/ddraw/surface.h"
@@ -85,43 +88,56 @@ std::uint32_t total_blocks(std::uint32_t w, std::uint32_t h, bool chain) {
     return blocks + 1;
 }
 
-// A mip level made on its own below an existing chain lies inside the top level's block, at
-// the blocks of the levels above it, when that block has room for it: the top was placed with a
-// chain (the runtime's or the driver's) and the level's blocks end inside it.
+// Blocks a level of w x h takes (the levels of 4x4 and smaller share one block).
+std::uint32_t level_blocks(std::uint32_t w, std::uint32_t h) { return w > 4 || h > 4 ? blocks_of(w, h) : 1; }
+
+// Where a mip level lies in the block of the chain above it.
 struct ChainPlace {
-    DDRAWI_DDRAWSURFACE_LCL* top;
+    DDRAWI_DDRAWSURFACE_LCL* top;  // the level whose block holds the chain
     SurfaceNode* top_node;
-    Storage st;
-    std::uint32_t offset_blocks;
+    std::uint32_t bits;            // bits per texel as stored
+    std::uint32_t offset_bytes;    // the level's place in the block
+    std::uint32_t block_bytes;     // the chain's blocks
 };
 
-bool find_place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s, ChainPlace* out) {
-    std::uint32_t k = 0;
-    DDRAWI_DDRAWSURFACE_LCL* top = ChainTop(s, &k);
+// Where the layout of the chain in `top`'s block puts level `k` (the top is level 0), a level of
+// w x h: false when `top` owns no block or the block has no room for the level there (the top
+// was placed without a chain, or the level ends past the chain's blocks).
+bool place_of_level(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* top, std::uint32_t k, std::uint32_t w,
+                    std::uint32_t h, ChainPlace* out) {
     SurfaceNode* top_node = SurfaceNodeOf(top);
-    if (k == 0 || !top_node || !top_node->owned_block || !SurfaceNodeOf(s)) return false;
+    const std::uint32_t bits = StoredTexelsOf(top, sd).bits;
+    if (k == 0 || !top_node || !top_node->owned_block || bits == 0) return false;
     const DDRAWI_DDRAWSURFACE_GBL* tg = top->lpGbl;
-    const Storage st = storage_of(c.sd, SurfacePixelFormat(top, c.sd), top->ddsCaps.dwCaps, tg->wWidth, tg->wHeight);
-    const bool top_chain = HasCaps(top, DDSCAPS_MIPMAP) || (top_node->texture_state & texstate::DriverChain);
-    const std::uint32_t w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
+    const bool chain = HasCaps(top, DDSCAPS_MIPMAP) || (top_node->texture_state & texstate::DriverChain);
     const std::uint32_t offset = blocks_before_level(tg->wWidth, tg->wHeight, k);
-    const std::uint32_t own = w > 4 || h > 4 ? blocks_of(w, h) : 1;  // levels of 4x4 and smaller share one block
-    if (offset + own > total_blocks(tg->wWidth, tg->wHeight, top_chain)) return false;
-    *out = ChainPlace{top, top_node, st, offset};
+    const std::uint32_t total = total_blocks(tg->wWidth, tg->wHeight, chain);
+    if (offset + level_blocks(w, h) > total) return false;
+    const std::uint32_t block_bytes = bits * 8;  // 8x8 texels; 32 bytes for 4-bit blocks
+    *out = ChainPlace{top, top_node, bits, offset * block_bytes, total * block_bytes};
     return true;
 }
 
+// A mip level made on its own below an existing chain lies inside the top level's block, at
+// the blocks of the levels above it, when that block has room for it.
+bool find_place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s, ChainPlace* out) {
+    std::uint32_t k = 0;
+    DDRAWI_DDRAWSURFACE_LCL* top = ChainTop(s, &k);
+    return SurfaceNodeOf(s) && place_of_level(c.sd, top, k, s->lpGbl->wWidth, s->lpGbl->wHeight, out);
+}
+
+// The level takes its place in the chain's block, with the top's heap, storage and memory caps.
 void place_in_chain(const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
     const DDRAWI_DDRAWSURFACE_GBL* tg = p.top->lpGbl;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     SurfaceNode* node = SurfaceNodeOf(s);
-    g->fpVidMem = tg->fpVidMem + p.offset_blocks * p.st.block_bytes;
+    g->fpVidMem = p.top_node->owned_block + p.offset_bytes;
     g->dwBlockSizeX = p.top_node->heap_index;
     g->lPitch = tg->lPitch;
     node->heap_index = p.top_node->heap_index;
-    node->stride_class = TiledStrideClass(g->wWidth, p.st.bits);
+    node->stride_class = TiledStrideClass(g->wWidth, p.bits);
     constexpr std::uint32_t kInherited = texstate::NonLocal | texstate::Tiled | texstate::AutoCompressed | texstate::AutoPalettised;
-    node->texture_state |= texstate::LaterLevel | (p.top_node->texture_state & kInherited);
+    node->texture_state = (node->texture_state & ~kInherited) | texstate::LaterLevel | (p.top_node->texture_state & kInherited);
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
     s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (p.top->ddsCaps.dwCaps & kMemoryCaps);
 }
@@ -161,21 +177,23 @@ bool place_non_local(SurfaceCreation& c, DWORD row_bytes, DWORD rows, bool palet
     return try_heap(c, static_cast<int>(NonLocalHeap(c.sd)), row_bytes, rows, palette, out);
 }
 
-// Every surface of the list takes its level of the block.
-void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_local, bool driver_chain) {
+// The `count` surfaces from `first` on (one texture, or the levels of one chain) take their
+// levels of the block.
+void settle(SurfaceCreation& c, DWORD first, DWORD count, const Storage& st, const Placement& p, bool non_local,
+            bool driver_chain) {
     SharedDriverData* sd = c.sd;
-    DDRAWI_DDRAWSURFACE_LCL* first = c.surface(0);
-    std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
+    DDRAWI_DDRAWSURFACE_LCL* top = c.surface(first);
+    std::uint32_t w = top->lpGbl->wWidth, h = top->lpGbl->wHeight;
     const std::uint32_t top_stride = TiledStrideClass(w, st.bits);
     std::uint32_t offset_blocks = 0;
-    for (DWORD i = 0; i < c.data->dwSCnt; ++i) {
+    for (DWORD i = first; i < first + count; ++i) {
         DDRAWI_DDRAWSURFACE_LCL* s = c.surface(i);
         DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
         SurfaceNode* node = SurfaceNodeOf(s);
         g->fpVidMem = p.base + offset_blocks * st.block_bytes;
         g->dwBlockSizeX = static_cast<DWORD>(p.heap);
         node->heap_index = static_cast<std::uint32_t>(p.heap);
-        if (i == 0) {
+        if (i == first) {
             node->texture_state &= ~texstate::LaterLevel;
             node->owned_block = p.base;
             node->palette_block = p.palette;
@@ -199,52 +217,41 @@ void settle(SurfaceCreation& c, const Storage& st, const Placement& p, bool non_
         w = half(w);
         h = half(h);
     }
-    if (non_local) GET_LPDDRAWSURFACE_GBL_MORE(first->lpGbl)->fpPhysicalVidMem = p.base + AgpDeviceDelta(sd);
-    if (!non_local && st.tiled) {
+    if (non_local) GET_LPDDRAWSURFACE_GBL_MORE(top->lpGbl)->fpPhysicalVidMem = p.base + AgpDeviceDelta(sd);
+    if (!non_local && st.tiled && first == 0) {
         c.data->lpDDSurfaceDesc->dwFlags |= DDSD_PITCH;
         c.data->lpDDSurfaceDesc->lPitch = static_cast<LONG>(top_stride);
     }
 }
 
-}  // namespace
+// How many surfaces from `first` on one block holds: the levels of a mip chain, each half the
+// size of the one before. Any other surface of a list (a back buffer of a flipping texture, the
+// next buffer's chain) is a texture of its own.
+DWORD texture_levels(const SurfaceCreation& c, DWORD first) {
+    DWORD n = 1;
+    if (!(c.caps & DDSCAPS_MIPMAP)) return n;
+    for (; first + n < c.data->dwSCnt; ++n) {
+        const DDRAWI_DDRAWSURFACE_GBL* a = c.surface(first + n - 1)->lpGbl;
+        const DDRAWI_DDRAWSURFACE_GBL* b = c.surface(first + n)->lpGbl;
+        if ((a->wWidth == 1 && a->wHeight == 1) || b->wWidth != half(a->wWidth) || b->wHeight != half(a->wHeight)) break;
+    }
+    return n;
+}
 
-DWORD CreateTextures(SurfaceCreation& c) {
+// One texture (with its chain's levels) in a block of its own.
+HRESULT place_texture(SurfaceCreation& c, DWORD first, DWORD count) {
     SharedDriverData* sd = c.sd;
-    auto answer = [&](HRESULT r) {
-        c.data->ddRVal = r;
-        return DDHAL_DRIVER_HANDLED;
-    };
-    DDRAWI_DDRAWSURFACE_LCL* first = c.surface(0);
-    const std::uint32_t w = first->lpGbl->wWidth, h = first->lpGbl->wHeight;
-    const DDPIXELFORMAT pf = SurfacePixelFormat(first, sd);
+    DDRAWI_DDRAWSURFACE_LCL* top = c.surface(first);
+    const std::uint32_t w = top->lpGbl->wWidth, h = top->lpGbl->wHeight;
+    const DDPIXELFORMAT pf = SurfacePixelFormat(top, sd);
     const Storage st = storage_of(sd, pf, c.caps, w, h);
     // A chain has room when the runtime asks for one or the driver builds one; the driver builds
     // it where the runtime gives it no levels of its own (no mipmap, or a one-level mipmap).
     const bool mipmap = (c.caps & DDSCAPS_MIPMAP) != 0;
     const bool builds = driver_builds_chain(sd, pf, c.data->lpDD, w, h);
     const bool chain = mipmap || builds;
-    const bool driver_chain =
-        builds && (!mipmap || (c.data->dwSCnt == 1 && !first->lpAttachListFrom &&
-                               (!first->lpSurfMore || first->lpSurfMore->dwMipMapCount < 2)));
-    if (!power_of_two(w) || !power_of_two(h)) {
-        c.data->ddRVal = DDERR_OUTOFVIDEOMEMORY;
-        return DDHAL_DRIVER_NOTHANDLED;
-    }
-    if (st.tiled && WiderThanStrideClass(w, st.bits)) return answer(DDERR_OUTOFVIDEOMEMORY);
-
-    // Levels made below an existing chain go into its block when every one of them has room
-    // there; otherwise they are placed as a texture of their own.
-    if ((c.caps & DDSCAPS_MIPMAP) && first->lpAttachListFrom) {
-        ChainPlace p;
-        bool fits = true;
-        for (DWORD i = 0; i < c.data->dwSCnt && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &p);
-        if (fits) {
-            for (DWORD i = 0; i < c.data->dwSCnt; ++i)
-                if (find_place_in_chain(c, c.surface(i), &p)) place_in_chain(p, c.surface(i));
-            return answer(DD_OK);
-        }
-    }
-
+    const bool driver_chain = builds && (!mipmap || (count == 1 && !top->lpAttachListFrom &&
+                                                     (!top->lpSurfMore || top->lpSurfMore->dwMipMapCount < 2)));
     const std::uint32_t size = total_blocks(w, h, chain) * st.block_bytes;
     const DWORD row_bytes = (w * st.row_bits + 7) / 8;
     const DWORD rows = ceil_div(size, row_bytes);
@@ -262,7 +269,135 @@ DWORD CreateTextures(SurfaceCreation& c) {
         non_local = !agp_first;
         placed = agp_first ? place_local(c, row_bytes, rows, palette, &p) : place_non_local(c, row_bytes, rows, palette, &p);
     }
-    if (!placed) return answer(DDERR_OUTOFVIDEOMEMORY);
-    settle(c, st, p, non_local, driver_chain);
+    if (!placed) return DDERR_OUTOFVIDEOMEMORY;
+    settle(c, first, count, st, p, non_local, driver_chain);
+    return DD_OK;
+}
+
+// A list that did not fit gives back the blocks its first `placed` surfaces took.
+void give_back(SurfaceCreation& c, DWORD placed) {
+    for (DWORD i = 0; i < placed; ++i) {
+        DDRAWI_DDRAWSURFACE_LCL* s = c.surface(i);
+        SurfaceNode* node = SurfaceNodeOf(s);
+        if (node->owned_block) DDHAL32_VidMemFree(c.data->lpDD, static_cast<int>(node->heap_index), node->owned_block);
+        if (node->palette_block) DDHAL32_VidMemFree(c.data->lpDD, static_cast<int>(node->heap_index), node->palette_block);
+        node->owned_block = node->palette_block = node->palette_slots = 0;
+        node->texture_state = texstate::Initial;
+        s->lpGbl->fpVidMem = 0;
+        GET_LPDDRAWSURFACE_GBL_MORE(s->lpGbl)->fpPhysicalVidMem = 0;
+    }
+}
+
+}  // namespace
+
+DWORD CreateTextures(SurfaceCreation& c) {
+    auto answer = [&](HRESULT r) {
+        c.data->ddRVal = r;
+        return DDHAL_DRIVER_HANDLED;
+    };
+    const DWORD n = c.data->dwSCnt;
+    for (DWORD i = 0; i < n; i += texture_levels(c, i)) {
+        DDRAWI_DDRAWSURFACE_LCL* top = c.surface(i);
+        const std::uint32_t w = top->lpGbl->wWidth, h = top->lpGbl->wHeight;
+        if (!power_of_two(w) || !power_of_two(h)) {
+            c.data->ddRVal = DDERR_OUTOFVIDEOMEMORY;
+            return DDHAL_DRIVER_NOTHANDLED;
+        }
+        const Storage st = storage_of(c.sd, SurfacePixelFormat(top, c.sd), c.caps, w, h);
+        if (st.tiled && WiderThanStrideClass(w, st.bits)) return answer(DDERR_OUTOFVIDEOMEMORY);
+    }
+
+    // Levels made below an existing chain go into its block when every one of them has room
+    // there; otherwise they are placed as a texture of their own.
+    if ((c.caps & DDSCAPS_MIPMAP) && c.surface(0)->lpAttachListFrom) {
+        ChainPlace p;
+        bool fits = true;
+        for (DWORD i = 0; i < n && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &p);
+        if (fits) {
+            for (DWORD i = 0; i < n; ++i)
+                if (find_place_in_chain(c, c.surface(i), &p)) place_in_chain(p, c.surface(i));
+            return answer(DD_OK);
+        }
+    }
+
+    for (DWORD i = 0, count = 0; i < n; i += count) {
+        count = texture_levels(c, i);
+        const HRESULT r = place_texture(c, i, count);
+        if (r != DD_OK) {
+            give_back(c, i);
+            return answer(r);
+        }
+    }
     return answer(DD_OK);
+}
+
+namespace {
+
+// The surface whose block holds `s`: `s` itself when it owns one, else the nearest level above
+// it that does; null when none does.
+DDRAWI_DDRAWSURFACE_LCL* block_owner(DDRAWI_DDRAWSURFACE_LCL* s) {
+    constexpr int kMaxChainDepth = 16;
+    for (int k = 0; s && k <= kMaxChainDepth; ++k) {
+        const SurfaceNode* node = SurfaceNodeOf(s);
+        if (node && node->owned_block) return s;
+        s = s->lpAttachListFrom ? s->lpAttachListFrom->lpAttached : nullptr;
+    }
+    return nullptr;
+}
+
+// The level of a chain whose top is w x h that is lw x lh (halving each side not yet 1), 0 when
+// no level below the top is.
+std::uint32_t level_of_size(std::uint32_t w, std::uint32_t h, std::uint32_t lw, std::uint32_t lh) {
+    for (std::uint32_t k = 1; w > 1 || h > 1; ++k) {
+        w = half(w);
+        h = half(h);
+        if (w == lw && h == lh) return k;
+    }
+    return 0;
+}
+
+bool same_storage(StoredTexels a, StoredTexels b) { return a.bits == b.bits && a.blocks == b.blocks; }
+
+}  // namespace
+
+bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAWSURFACE_LCL* parent,
+                           DDRAWI_DDRAWSURFACE_LCL* level) {
+    DDRAWI_DDRAWSURFACE_GBL* g = level->lpGbl;
+    SurfaceNode* node = SurfaceNodeOf(level);
+    // Only a level that holds a block of its own, with nothing below it sharing that block, and
+    // that no lock has redirected.
+    if (!HasCaps(level, DDSCAPS_TEXTURE) || !HasCaps(parent, DDSCAPS_TEXTURE) || !node || !node->owned_block ||
+        node->owned_block != g->fpVidMem || node->saved_vidmem || (node->texture_state & texstate::DriverChain) ||
+        level->lpAttachList)
+        return false;
+    DDRAWI_DDRAWSURFACE_LCL* top = block_owner(parent);
+    if (!top || top == level) return false;
+    const std::uint32_t lw = g->wWidth, lh = g->wHeight;
+    const std::uint32_t k = level_of_size(top->lpGbl->wWidth, top->lpGbl->wHeight, lw, lh);
+    const StoredTexels texels = StoredTexelsOf(level, sd);
+    ChainPlace p;
+    LevelLayout l;
+    if (!same_storage(texels, StoredTexelsOf(top, sd)) || !place_of_level(sd, top, k, lw, lh, &p) ||
+        !TextureLevelLayout(lw, lh, texels, &l))
+        return false;
+    const FLATPTR parent_at = parent->lpGbl->fpVidMem, block = p.top_node->owned_block;
+    if (parent_at < block || parent_at - block >= p.block_bytes) return false;  // the parent lies in another block
+
+    // The level's stored units, each where the level's layout keeps it, inside its blocks.
+    const std::uint32_t own = level_blocks(lw, lh) * p.bits * 8;
+    const std::uint8_t* from = FlatBytes(g->fpVidMem);
+    std::uint8_t* to = FlatBytes(block + p.offset_bytes);
+    for (std::uint32_t y = 0; y < l.stored_h; ++y)
+        for (std::uint32_t x = 0; x < l.stored_w; ++x) {
+            const std::uint32_t at = LevelUnitOffset(l, x, y);
+            if (at + l.unit_bytes <= own) std::memcpy(to + at, from + at, l.unit_bytes);
+        }
+
+    // Its own blocks go back; the level's node then describes a level of the chain.
+    DDHAL32_VidMemFree(dd, static_cast<int>(node->heap_index), node->owned_block);
+    if (node->palette_block) DDHAL32_VidMemFree(dd, static_cast<int>(node->heap_index), node->palette_block);
+    if (node->loaded_palette) DDHAL32_VidMemFree(dd, LoadedPaletteHeap(node, sd), node->loaded_palette);
+    node->owned_block = node->palette_block = node->palette_slots = node->loaded_palette = 0;
+    place_in_chain(p, level);
+    return true;
 }

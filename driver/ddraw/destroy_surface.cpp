@@ -79,9 +79,7 @@ DWORD destroy(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd) {
         node->palette_block = 0;
     }
     if (node && node->loaded_palette) {
-        // A palettising load took it from the AGP heap for a texture there, else from heap 0.
-        const bool agp = (node->texture_state & texstate::NonLocal) != 0;
-        free_block(data, agp ? NonLocalHeap(sd) : 0, node->loaded_palette);
+        free_block(data, static_cast<std::uint32_t>(LoadedPaletteHeap(node, sd)), node->loaded_palette);
         node->loaded_palette = 0;
     }
     if (node && node != &PrimarySurfaceNode) FreeSurfaceNode(node);

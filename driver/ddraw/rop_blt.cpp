@@ -30,7 +30,7 @@ DWORD answer(DDHAL_BLTDATA* d, HRESULT r, DWORD handled) {
 DWORD not_handled(DDHAL_BLTDATA* d) { return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED); }
 DWORD handled(DDHAL_BLTDATA* d) { return answer(d, DD_OK, DDHAL_DRIVER_HANDLED); }
 
-bool local(const DDRAWI_DDRAWSURFACE_LCL* s) { return HasCaps(s, DDSCAPS_LOCALVIDMEM); }
+bool local(const DDRAWI_DDRAWSURFACE_LCL* s) { return InLocalVideoMemory(s); }
 std::uint32_t width_of(const RECTL& r) { return static_cast<std::uint32_t>(r.right - r.left); }
 std::uint32_t height_of(const RECTL& r) { return static_cast<std::uint32_t>(r.bottom - r.top); }
 std::uint32_t pair(LONG low, LONG high) { return Cmd2DPair(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)); }
@@ -166,7 +166,7 @@ DWORD engine_stretch_from_memory(DDHAL_BLTDATA* d, SharedDriverData* sd, std::ui
     DDRAWI_DDRAWSURFACE_GBL_MORE* more = GET_LPDDRAWSURFACE_GBL_MORE(src->lpGbl);
     // The memory type goes in the address's low two bits: 3 AGP, 1 system memory.
     std::uint32_t physical, type;
-    if (HasCaps(src, DDSCAPS_NONLOCALVIDMEM)) {
+    if (InNonLocalVideoMemory(src)) {
         physical = more->fpPhysicalVidMem;
         type = 3;
     } else if (more->dwPageCount == 1 && more->lpPageTable) {
@@ -224,7 +224,7 @@ DWORD SourcelessRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd
         if (same_size(d) && !four_cc) return engine_copy(d, sd, rop);
         return engine_rop_stretch(d, sd, rop);
     }
-    if (!HasCaps(src, DDSCAPS_NONLOCALVIDMEM) && !HasCaps(src, DDSCAPS_SYSTEMMEMORY)) return not_handled(d);
+    if (!InNonLocalVideoMemory(src) && !HasCaps(src, DDSCAPS_SYSTEMMEMORY)) return not_handled(d);
     if (same_size(d)) {
         if (sdd::AntiAliasActive.get(sd) != 0 && (sdd::AppCompatFlags.get(sd) & 0x3C) == 8) return SystemToVideoStretch(d);
         return processor_copy(d, sd, rop);
@@ -251,7 +251,7 @@ DWORD SourceRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd) {
         const std::uint32_t total = pitch * pattern->lpGbl->wHeight;
         const std::uint32_t start = (pbits >= 16 && pbits <= 23) || (pbits >= 64 && pbits <= 71) ? 0xB8000000 : 0xA8000000;
         DDRAWI_DDRAWSURFACE_GBL_MORE* more = GET_LPDDRAWSURFACE_GBL_MORE(pattern->lpGbl);
-        if (HasCaps(pattern, DDSCAPS_NONLOCALVIDMEM)) {
+        if (InNonLocalVideoMemory(pattern)) {
             write_port({CmdSetRegisters(0x59, 1), area & ~3u, CmdSetRegisters(0x58, 1), (more->fpPhysicalVidMem & ~1u) | 2,
                         CmdSetRegisters(0x5E, 1), total & 0x7FFFF8, start},
                        sd);

@@ -85,6 +85,22 @@ bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps) {
     return surface && (surface->ddsCaps.dwCaps & caps) == caps;
 }
 
+namespace {
+bool texture_in_agp(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    if (!HasCaps(surface, DDSCAPS_TEXTURE)) return false;  // a reused node keeps a former texture's word
+    const SurfaceNode* node = SurfaceNodeOf(surface);
+    return node && (node->texture_state & texstate::NonLocal);
+}
+}  // namespace
+
+bool InLocalVideoMemory(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    return HasCaps(surface, DDSCAPS_LOCALVIDMEM) && !texture_in_agp(surface);
+}
+
+bool InNonLocalVideoMemory(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    return HasCaps(surface, DDSCAPS_NONLOCALVIDMEM) || texture_in_agp(surface);
+}
+
 void SetLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface) {
     DWORD& caps = surface->ddsCaps.dwCaps;
     caps = (caps & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_NONLOCALVIDMEM)) | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;

@@ -106,6 +106,11 @@ void CopySurfaceRecords(SurfaceRecords& out, const DDRAWI_DDRAWSURFACE_LCL* surf
 // Hangs a node on a surface.
 void SetSurfaceNode(DDRAWI_DDRAWSURFACE_LCL* surface, SurfaceNode* node);
 bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps);
+// Where a surface lies: a texture where creation placed it (state bit 17: AGP memory; a texture
+// placed there while a Direct3D context existed keeps the caps it was asked with), any other
+// surface where its caps say.
+bool InLocalVideoMemory(const DDRAWI_DDRAWSURFACE_LCL* surface);
+bool InNonLocalVideoMemory(const DDRAWI_DDRAWSURFACE_LCL* surface);
 // The surface's caps become local (or non-local) video memory.
 void SetLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);
 void SetNonLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);

@@ -180,8 +180,7 @@ void to_chip_entries(std::uint8_t* palette, std::uint32_t entries, std::uint32_t
 // for a texture there, else from heap 0); 0 when it cannot be had.
 std::uint32_t loaded_palette(DDRAWI_DDRAWSURFACE_LCL* texture, SurfaceNode* node, SharedDriverData* sd) {
     if (node->loaded_palette) return node->loaded_palette;
-    const int heap = (node->texture_state & texstate::NonLocal) ? static_cast<int>(NonLocalHeap(sd)) : 0;
-    node->loaded_palette = DDHAL32_VidMemAlloc(texture->lpGbl->lpDD, heap, kLoadedPaletteBytes, 1);
+    node->loaded_palette = DDHAL32_VidMemAlloc(texture->lpGbl->lpDD, LoadedPaletteHeap(node, sd), kLoadedPaletteBytes, 1);
     return node->loaded_palette;
 }
 

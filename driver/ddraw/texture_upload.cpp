@@ -136,8 +136,7 @@ HRESULT UploadTexture(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* 
     if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd) return DDERR_INVALIDPARAMS;
     LevelLayout l;
     if (!TextureLevelLayout(width, height, StoredTexelsOf(texture, sd), &l)) return E_NOTIMPL;
-    const SurfaceNode* node = SurfaceNodeOf(texture);
-    const bool local = HasCaps(texture, DDSCAPS_LOCALVIDMEM) && !(node && (node->texture_state & texstate::NonLocal));
+    const bool local = InLocalVideoMemory(texture);
     const bool window = local && !(sdd::DriverOptions.get(sd) & opt::AA);
     if (sdd::AppCompatFlags.get(sd) & kWaitIdleBeforeUpload) WaitForEngineIdle();
 

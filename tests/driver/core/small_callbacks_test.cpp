@@ -42,22 +42,14 @@ protected:
 
 }  // namespace
 
-TEST_F(AddAttached, MovesAMipLevelBehindItsParentAndFreesItsBlock) {
-    EXPECT_EQ(AddAttachedSurface(&data), DDHAL_DRIVER_NOTHANDLED);
-    EXPECT_EQ(data.ddRVal, DD_OK);
-    // 32 lines of 64 bytes = 512 words: the level lands at word 512.
-    for (std::size_t i = 0; i < 128; ++i) ASSERT_EQ(memory[512 + i], 0xA0000000u + i);
-    EXPECT_EQ(memory[512 + 128], 0u);
-    ASSERT_EQ(ddraw::freed_blocks().size(), 1u);
-    EXPECT_EQ(ddraw::freed_blocks()[0].memory, at(2048));
-    EXPECT_EQ(child.gbl.fpVidMem, at(512));  // the level names its new place
-}
-
+// Only a level whose block the driver placed moves (the moves themselves: TextureCreation); these
+// surfaces have no driver record, so none of them is written behind its parent or freed.
 TEST_F(AddAttached, OtherAttachmentsOnlyAnswerOk) {
     const struct {
         const char* what;
         void (*change)(Level& parent, Level& child);
     } cases[] = {
+        {"levels the driver did not place", [](Level&, Level&) {}},
         {"not a mip level", [](Level&, Level& c) { c.lcl.ddsCaps.dwCaps = DDSCAPS_TEXTURE; }},
         {"smaller parent", [](Level& p, Level&) { p.gbl.wWidth = 8; }},
         {"system-memory level", [](Level&, Level& c) { c.lcl.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY; }},
@@ -69,6 +61,7 @@ TEST_F(AddAttached, OtherAttachmentsOnlyAnswerOk) {
         EXPECT_EQ(AddAttachedSurface(&data), DDHAL_DRIVER_NOTHANDLED) << c.what;
         EXPECT_EQ(data.ddRVal, DD_OK) << c.what;
         EXPECT_EQ(memory[512], 0u) << c.what;
+        EXPECT_EQ(child.gbl.fpVidMem, at(2048)) << c.what;
         EXPECT_TRUE(ddraw::freed_blocks().empty()) << c.what;
     }
 }

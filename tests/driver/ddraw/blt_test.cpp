@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "driver/ddraw/blt_internal.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 #include "tests/driver/ddraw/tiled_reference.h"
@@ -83,6 +85,71 @@ TEST_F(BltTest, FillOutsideLocalVideoMemoryIsLeftToTheRuntime) {
     EXPECT_EQ(Run(&d), DDHAL_DRIVER_NOTHANDLED);
     EXPECT_EQ(d.ddRVal, DD_OK);
     EXPECT_TRUE(chip::port_words().empty());
+}
+
+// A texture lies where creation placed it. One placed in AGP memory while a Direct3D context
+// existed keeps the caps it was asked with (local video memory here), yet every blit reaches it
+// as AGP memory, as it does a twin placed with no context, whose caps say AGP: a fill or a raster
+// operation on it is the runtime's; a same-size copy from it is the processor's; a stretch from
+// it is the engine's, reading its physical address (AGP device base + its place in the heap)
+// with the memory type 3 in the low bits. The engine never gets its AGP address as an offset
+// into video memory.
+TEST_F(BltTest, ATextureInAgpMemoryIsReachedThereWhateverItsCaps) {
+    enum class Op { ColourFill, Blackness, CopyFrom, StretchFrom };
+    const struct Case {
+        const char* what;
+        Op op;
+        DWORD handled;
+        bool engine_reads_it;
+    } cases[] = {
+        {"colour fill", Op::ColourFill, DDHAL_DRIVER_NOTHANDLED, false},
+        {"BLACKNESS", Op::Blackness, DDHAL_DRIVER_NOTHANDLED, false},
+        {"same-size copy from it", Op::CopyFrom, DDHAL_DRIVER_HANDLED, false},
+        {"stretch from it", Op::StretchFrom, DDHAL_DRIVER_HANDLED, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool context_at_placement : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (context_at_placement ? ", placed under a context" : ""));
+            setup.hardware_flags = hwflag::NonLocalVideoMemory;
+            Begin();
+            SetOptions(opt::AA, opt::AC | opt::AP | opt::AM);
+            if (context_at_placement) sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
+            Answer a;
+            DDRAWI_DDRAWSURFACE_LCL* tex = CreateOne(DDSCAPS_TEXTURE | kLocal, 64, 64, &px::Rgb565, &a);
+            ASSERT_EQ(a.result, DD_OK);
+            const FLATPTR at = tex->lpGbl->fpVidMem;
+            ASSERT_TRUE(at >= agp && at < agp + kAgpSize);
+            ASSERT_EQ(HasCaps(tex, DDSCAPS_LOCALVIDMEM), context_at_placement);
+            sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
+            DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 128, 128, 0x200000, 256, &px::Rgb565);
+            chip::clear_commands();
+            DDHAL_BLTDATA d{};
+            switch (c.op) {
+                case Op::ColourFill: d = Fill(tex, {0, 0, 64, 64}, 0x1234); break;
+                case Op::Blackness:
+                    d = Fill(tex, {0, 0, 64, 64}, 0);
+                    d.dwFlags = DDBLT_ROP;
+                    d.bltFX.dwROP = 0x00000042;
+                    break;
+                case Op::CopyFrom: d = Copy(tex, {0, 0, 64, 64}, plain, {0, 0, 64, 64}); break;
+                case Op::StretchFrom: d = Copy(tex, {0, 0, 32, 32}, plain, {0, 0, 64, 64}); break;
+            }
+            EXPECT_EQ(Run(&d), c.handled);
+            EXPECT_EQ(d.ddRVal, DD_OK);
+            EXPECT_TRUE(BufferCommands().empty());
+            const std::vector<std::uint32_t> words = PortValues();
+            for (std::uint32_t w : words) EXPECT_NE(w, at - vram) << "the AGP address as a video-memory offset";
+            if (c.engine_reads_it) {
+                const auto it = std::find(words.begin(), words.end(), 0x96010066u);
+                ASSERT_TRUE(it != words.end() && it + 1 != words.end());
+                EXPECT_EQ(*(it + 1), (at - agp + kAgpDevice) | 3);
+            } else {
+                EXPECT_TRUE(commands_of(chip::CmdKind::TwoD).empty() && commands_of(chip::CmdKind::SetRegisters).empty())
+                    << "no engine operation";
+            }
+            EXPECT_EQ(chip::video_memory_faults(), 0u);
+        }
+    }
 }
 
 TEST_F(BltTest, ColourFillOfA3DTargetIsMarked) {

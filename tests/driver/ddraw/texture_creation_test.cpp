@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "driver/core/core_callbacks.h"
 #include "tests/common/fault_loop.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
@@ -17,6 +20,23 @@ protected:
             h = h > 1 ? h / 2 : 1;
         }
         return chain;
+    }
+    // The first 256 KB of local heap 0 as they are now (where this file's textures lie, and well
+    // beyond).
+    static constexpr DWORD kWatched = 0x40000;
+    std::vector<std::uint8_t> Heap0() {
+        const std::uint8_t* p = FlatBytes(vram + kHeap0);
+        return {p, p + kWatched};
+    }
+    DWORD Attach(DDRAWI_DDRAWSURFACE_LCL* parent, DDRAWI_DDRAWSURFACE_LCL* level) {
+        DDHAL_ADDATTACHEDSURFACEDATA data{};
+        data.lpDD = dd;
+        data.lpDDSurface = parent;
+        data.lpSurfAttached = level;
+        data.ddRVal = -1;
+        const DWORD handled = AddAttachedSurface(&data);
+        EXPECT_EQ(data.ddRVal, DD_OK);
+        return handled;
     }
     // The one block the heaps hold now.
     ddraw::Block OnlyBlock() {
@@ -135,6 +155,46 @@ TEST_F(TextureCreation, DriverBuiltChainNeedsTheSizeAndTheRuntimesConsent) {
     EXPECT_EQ(NodeOf(s)->texture_state & (1u << 21), 0u);
 }
 
+// The plan is recorded (bit 21) only where the runtime gives the texture no levels of its own: no
+// mipmap, or one mipmap surface that hangs below no other level with a mip count of at most 1.
+// Every 64 x 64 mipmap has room for the chain: 86 blocks.
+TEST_F(TextureCreation, DriverBuiltChainIsRecordedWhereTheRuntimeGivesNoLevels) {
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        DWORD mip_count;
+        int levels;  // surfaces of the list
+        bool recorded;
+    } cases[] = {
+        {"no mipmap", kTexture, 0, 1, true},
+        {"a mipmap with no mip count", kMip, 0, 1, true},
+        {"a one-level mipmap", kMip, 1, 1, true},
+        {"a mipmap of two levels to come", kMip, 2, 1, false},
+        {"a list of two levels", kMip, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(opt::AM, opt::AC | opt::AP);
+        sdd::Tm.put(sd, 64);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> list;
+        for (int i = 0; i < c.levels; ++i) {
+            ddraw::SurfaceSpec spec;
+            spec.caps = c.caps;
+            spec.width = spec.height = 64u >> i;
+            spec.format = &px::Rgb565;
+            spec.mip_count = c.mip_count - DWORD(i);
+            spec.dd = dd;
+            list.push_back(ddraw::new_surface(spec));
+            if (i > 0) ddraw::attach(list[0], list[1]);
+        }
+        DDSURFACEDESC desc = Request(c.caps, 64, 64, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, list).result, DD_OK);
+        EXPECT_EQ(OnlyBlock().bytes, 86u * 128u);
+        EXPECT_EQ(NodeOf(list[0])->texture_state & (1u << 21), c.recorded ? 1u << 21 : 0u);
+    }
+}
+
 TEST_F(TextureCreation, StoredFormsAndTheirBlocks) {
     const DDPIXELFORMAT dxt5 = px::FourCC(fourcc::DXT5, 4), dxt1 = px::FourCC(fourcc::DXT1, 4);
     const struct Case {
@@ -206,17 +266,19 @@ TEST_F(TextureCreation, SeparateMipLevelLiesInTheTopLevelsBlock) {
 }
 
 // A level made on its own below a top level whose block holds no room for it (the top placed
-// without a chain, or a level larger than the chain's) gets a block of its own: every level's
-// storage (8x8 blocks of 128 bytes at 16 bits) lies inside a block the heaps handed out.
+// without a chain, or a level larger than the chain's) gets a block of its own, and so does a
+// texture that is no mip level: every level's storage (8x8 blocks of 128 bytes at 16 bits) lies
+// inside a block the heaps handed out.
 TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
     const struct Case {
         const char* what;
-        DWORD top_caps, top_w, top_h, level_w, level_h;
+        DWORD top_caps, top_w, top_h, level_caps, level_w, level_h;
         bool in_top_block;
     } cases[] = {
-        {"below a 64 x 64 top placed without a chain", kTexture, 64, 64, 32, 32, false},
-        {"64 x 64 below an 8 x 8 chain", kMip, 8, 8, 64, 64, false},
-        {"32 x 32 below a 64 x 64 chain", kMip, 64, 64, 32, 32, true},
+        {"below a 64 x 64 top placed without a chain", kTexture, 64, 64, kMip, 32, 32, false},
+        {"64 x 64 below an 8 x 8 chain", kMip, 8, 8, kMip, 64, 64, false},
+        {"32 x 32 below a 64 x 64 chain", kMip, 64, 64, kMip, 32, 32, true},
+        {"32 x 32 texture, no mip level, below a 64 x 64 chain", kMip, 64, 64, kTexture, 32, 32, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,9 +288,9 @@ TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
         DDRAWI_DDRAWSURFACE_LCL* top = CreateOne(c.top_caps, c.top_w, c.top_h, &px::Rgb565, &a);
         ASSERT_EQ(a.result, DD_OK);
         const ddraw::Block top_block = OnlyBlock();
-        DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, c.level_w, c.level_h, &px::Rgb565);
+        DDRAWI_DDRAWSURFACE_LCL* level = Make(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
         ddraw::attach(top, level);
-        DDSURFACEDESC desc = Request(kMip, c.level_w, c.level_h, &px::Rgb565);
+        DDSURFACEDESC desc = Request(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
         ASSERT_EQ(Create(&desc, {level}).result, DD_OK);
         const FLATPTR at = level->lpGbl->fpVidMem;
         const DWORD bytes = ((c.level_w + 7) / 8) * ((c.level_h + 7) / 8) * 128;
@@ -345,4 +407,226 @@ TEST_F(TextureCreation, NoScratchBufferIsOutOfMemory) {
     const Answer d = Destroy(s);
     EXPECT_EQ(d.handled, DDHAL_DRIVER_NOTHANDLED);
     EXPECT_EQ(TextureSurfaceCount, 0u);
+}
+
+// A texture list that is no mip chain (a flipping texture and its back buffers, or one mip chain
+// per buffer of a flipping mip texture) gives every texture, and every chain, a block of its own
+// sized by its own dimensions: 8x8 blocks of bits x 8 bytes (32 for 4-bit blocks), the levels of
+// a chain at the blocks of the levels before them.
+TEST_F(TextureCreation, ListsThatAreNoMipChainGetABlockPerTexture) {
+    constexpr DWORD kFlip = DDSCAPS_TEXTURE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int buffers, levels;
+        std::uint32_t block_bytes;                // each buffer's block
+        std::vector<std::uint32_t> level_blocks;  // where each level of a buffer starts, in 8x8 blocks
+        std::uint32_t bytes_per_block;
+        bool agp;
+    } cases[] = {
+        // 64 x 64 at 16 bits: 64 blocks of 128 bytes; the back buffer no longer at +8192.
+        {"16-bit flipping texture", kFlip, &px::Rgb565, 64, 64, 2, 1, 64 * 128, {0}, 128, false},
+        // 64 x 32 at 8 bits: 8 x 4 blocks of 64 bytes, and a palette block each.
+        {"8-bit flipping texture, two back buffers", kFlip, &px::Pal8, 64, 32, 3, 1, 32 * 64, {0}, 64, false},
+        // 128 x 64 "DXT1": 16 x 8 blocks of 32 bytes.
+        {"DXT1 flipping texture", kFlip, &dxt1, 128, 64, 2, 1, 128 * 32, {0}, 32, false},
+        // Two 64 x 64 chains: 64 + 16 + 4 + 1 + 1 = 86 blocks each.
+        {"flipping mip chains", kFlip | DDSCAPS_MIPMAP, &px::Rgb565, 64, 64, 2, 7, 86 * 128,
+         {0, 64, 80, 84, 85, 85, 85}, 128, false},
+        // Two 1 x 1 chains of one level: one block each, not one shared by both.
+        {"flipping 1 x 1 mip textures", kFlip | DDSCAPS_MIPMAP, &px::Rgb565, 1, 1, 2, 1, 128, {0}, 128, false},
+        {"16-bit flipping texture in AGP memory", kFlip, &px::Rgb565, 64, 64, 2, 1, 64 * 128, {0}, 128, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.hardware_flags = c.agp ? hwflag::NonLocalVideoMemory : 0;
+        Begin();
+        SetOptions(c.agp ? opt::AA : 0, opt::AC | opt::AP | opt::AM | (c.agp ? 0 : opt::AA));
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> list;
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> tops;
+        for (int b = 0; b < c.buffers; ++b) {
+            DWORD w = c.w, h = c.h;
+            for (int l = 0; l < c.levels; ++l) {
+                DDRAWI_DDRAWSURFACE_LCL* s = Make(c.caps | (b > 0 && l == 0 ? DDSCAPS_BACKBUFFER : 0), w, h, c.pf);
+                if (l > 0) ddraw::attach(list.back(), s);
+                if (l == 0 && b > 0) ddraw::attach(tops.back(), s);
+                if (l == 0) tops.push_back(s);
+                list.push_back(s);
+                w = w > 1 ? w / 2 : 1;
+                h = h > 1 ? h / 2 : 1;
+            }
+        }
+        DDSURFACEDESC desc = Request(c.caps, c.w, c.h, c.pf);
+        ASSERT_EQ(Create(&desc, list).result, DD_OK);
+        std::vector<ddraw::Block> blocks;
+        for (const ddraw::Block& b : ddraw::live_blocks())
+            if (b.bytes == c.block_bytes) blocks.push_back(b);
+        ASSERT_EQ(blocks.size(), std::size_t(c.buffers)) << "one block for each buffer";
+        EXPECT_EQ(ddraw::live_blocks().size(), std::size_t(c.buffers) * (c.pf == &px::Pal8 ? 2 : 1));
+        for (int b = 0; b < c.buffers; ++b) {
+            SCOPED_TRACE(b);
+            const FLATPTR base = tops[std::size_t(b)]->lpGbl->fpVidMem;
+            bool own_block = false;
+            for (const ddraw::Block& k : blocks) own_block |= k.memory == base;
+            EXPECT_TRUE(own_block) << "the buffer starts a block of its own";
+            for (int b2 = 0; b2 < b; ++b2) EXPECT_NE(tops[std::size_t(b2)]->lpGbl->fpVidMem, base);
+            for (int l = 0; l < c.levels; ++l) {
+                DDRAWI_DDRAWSURFACE_LCL* s = list[std::size_t(b * c.levels + l)];
+                EXPECT_EQ(s->lpGbl->fpVidMem, base + c.level_blocks[std::size_t(l)] * c.bytes_per_block) << l;
+                EXPECT_EQ(NodeOf(s)->texture_state & texstate::LaterLevel, l > 0 ? texstate::LaterLevel : 0u) << l;
+            }
+            if (c.agp) {
+                EXPECT_TRUE(base >= agp && base < agp + kAgpSize);
+                EXPECT_EQ(GET_LPDDRAWSURFACE_GBL_MORE(tops[std::size_t(b)]->lpGbl)->fpPhysicalVidMem,
+                          base - agp + kAgpDevice);
+            }
+        }
+        for (auto it = list.rbegin(); it != list.rend(); ++it) EXPECT_EQ(Destroy(*it).handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
+// When a later texture of such a list finds no room, the call fails and the blocks it took for
+// the textures before are given back.
+TEST_F(TextureCreation, ListThatDoesNotFitLeavesNoBlockBehind) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM | opt::AA);
+    // Room for one 64 x 64 16-bit texture (8192 bytes) only.
+    const FLATPTR filler = DDHAL32_VidMemAlloc(dd, 0, kHeap0Size - 8192, 1);
+    ASSERT_NE(filler, 0u);
+    constexpr DWORD kFlip = DDSCAPS_TEXTURE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    DDRAWI_DDRAWSURFACE_LCL* front = Make(kFlip, 64, 64, &px::Rgb565);
+    DDRAWI_DDRAWSURFACE_LCL* back = Make(kFlip | DDSCAPS_BACKBUFFER, 64, 64, &px::Rgb565);
+    ddraw::attach(front, back);
+    DDSURFACEDESC desc = Request(kFlip, 64, 64, &px::Rgb565);
+    EXPECT_EQ(Create(&desc, {front, back}).result, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u) << "only the filler";
+    EXPECT_EQ(Destroy(back).result, DD_OK);
+    EXPECT_EQ(Destroy(front).result, DD_OK);
+    EXPECT_EQ(ddraw::live_blocks().size(), 1u);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+}
+
+// AddAttachedSurface moves a mip level that the driver placed on its own into the block of the
+// chain it is attached to, at the place the chain's layout gives a level of its size (after the
+// blocks of the larger levels), when that block has room for it: the level's stored bytes go
+// there and nothing else changes. The chain is 128 x 32 at 16 bits: 64 + 16 + 4 + 2 + 1 blocks
+// of 128 bytes and the shared block, 88 in all; its rows are 2048 bytes apart, so the level's
+// image (its height x 2048 bytes) has no room directly behind the top's 32 rows. A 16-bit 8x8
+// block holds its left and right 4x8 halves row by row: a 4 x 1 level, repeated over the top-left
+// quadrant of the shared block, is the first 4 rows of the left half, 32 bytes. The level's own
+// block is given back and the level names its new place. Anything else stays where it is.
+TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
+    enum class Level { Alone, WithLevelsBelow, InAnotherChain };
+    const struct Case {
+        const char* what;
+        int parent;  // level of the 128 x 32 chain the level is attached to
+        DWORD w, h;
+        const DDPIXELFORMAT* pf;
+        Level kind;
+        bool moves;
+        std::uint32_t place;  // bytes into the chain's block
+        std::uint32_t bytes;  // the level's stored bytes
+    } cases[] = {
+        {"64 x 16 below the top: after 64 blocks", 0, 64, 16, &px::Rgb565, Level::Alone, true, 64 * 128, 16 * 128},
+        {"32 x 8 below the 64 x 16 level: after 80 blocks", 1, 32, 8, &px::Rgb565, Level::Alone, true, 80 * 128,
+         4 * 128},
+        {"4 x 1 below the top: the shared block, after 87", 0, 4, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32},
+        {"64 x 8: no level of the chain", 0, 64, 8, &px::Rgb565, Level::Alone, false, 0, 8 * 128},
+        {"64 x 16 of another format", 0, 64, 16, &px::Rgb888, Level::Alone, false, 0, 16 * 256},
+        {"64 x 16 with a level of its own below it", 0, 64, 16, &px::Rgb565, Level::WithLevelsBelow, false, 0,
+         16 * 128},
+        {"64 x 16 level inside another chain's block", 0, 64, 16, &px::Rgb565, Level::InAnotherChain, false, 0,
+         16 * 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        std::uint8_t* heap = FlatBytes(vram + kHeap0);
+        for (DWORD i = 0; i < kWatched; ++i) heap[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        auto chain = MakeChain(128, 32, 8, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        ASSERT_EQ(OnlyBlock().bytes, 88u * 128u);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> others;
+        if (c.kind == Level::Alone) {
+            others = MakeChain(c.w, c.h, 1, c.pf);
+        } else if (c.kind == Level::WithLevelsBelow) {
+            others = MakeChain(c.w, c.h, 2, c.pf);
+        } else {
+            others = MakeChain(128, 32, 8, c.pf);
+        }
+        DDSURFACEDESC other_desc = Request(kMip, others[0]->lpGbl->wWidth, others[0]->lpGbl->wHeight, c.pf);
+        ASSERT_EQ(Create(&other_desc, others).result, DD_OK);
+        DDRAWI_DDRAWSURFACE_LCL* level = c.kind == Level::InAnotherChain ? others[1] : others[0];
+        const FLATPTR was = level->lpGbl->fpVidMem;
+        ASSERT_LT(was + c.bytes, vram + kHeap0 + kWatched);
+        for (std::uint32_t i = 0; i < c.bytes; ++i) FlatBytes(was)[i] = static_cast<std::uint8_t>(0x80 + i % 113);
+        const std::vector<std::uint8_t> before = Heap0();
+        const std::size_t blocks = ddraw::live_blocks().size();
+        const std::size_t frees = ddraw::freed_blocks().size();
+
+        EXPECT_EQ(Attach(chain[std::size_t(c.parent)], level), DDHAL_DRIVER_NOTHANDLED);
+        const std::vector<std::uint8_t> after = Heap0();
+        const FLATPTR chain_block = chain[0]->lpGbl->fpVidMem;
+        if (c.moves) {
+            EXPECT_EQ(level->lpGbl->fpVidMem, chain_block + c.place);
+            ASSERT_EQ(ddraw::freed_blocks().size(), frees + 1);
+            EXPECT_EQ(ddraw::freed_blocks().back().memory, was);
+            EXPECT_EQ(ddraw::live_blocks().size(), blocks - 1);
+            // Heap 0 as it was, the level's bytes at their new place; its old block is free.
+            const std::uint32_t level_block = was - (vram + kHeap0);
+            const std::uint32_t target = chain_block + c.place - (vram + kHeap0);
+            std::vector<std::uint8_t> expected = before;
+            std::copy_n(before.begin() + level_block, c.bytes, expected.begin() + target);
+            std::copy_n(after.begin() + level_block, c.bytes, expected.begin() + level_block);
+            const auto differ = std::mismatch(after.begin(), after.end(), expected.begin());
+            EXPECT_TRUE(differ.first == after.end()) << "heap 0 differs at " << std::hex << (differ.first - after.begin());
+        } else {
+            EXPECT_EQ(level->lpGbl->fpVidMem, was);
+            EXPECT_EQ(ddraw::freed_blocks().size(), frees);
+            EXPECT_TRUE(after == before) << "nothing written";
+        }
+        // Attached again: the level has no block of its own left to give back or move.
+        EXPECT_EQ(Attach(chain[std::size_t(c.parent)], level), DDHAL_DRIVER_NOTHANDLED);
+        EXPECT_EQ(ddraw::freed_blocks().size(), frees + (c.moves ? 1 : 0));
+        EXPECT_EQ(level->lpGbl->fpVidMem, c.moves ? chain_block + c.place : was);
+
+        for (auto it = others.rbegin(); it != others.rend(); ++it) Destroy(*it);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) Destroy(*it);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
+// Once a level has moved into its chain's block, its own block is freed once, at the move: its
+// destruction leaves alone the texture that the heap has given that block to since.
+TEST_F(TextureCreation, MovedLevelsBlockIsFreedOnceByItsOwner) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    auto chain = MakeChain(128, 32, 8, &px::Rgb565);
+    DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
+    ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, 64, 16, &px::Rgb565, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    const FLATPTR was = level->lpGbl->fpVidMem;
+    Attach(chain[0], level);
+    Attach(chain[0], level);
+    DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kTexture, 64, 16, &px::Rgb565, &a);
+    ASSERT_EQ(newcomer->lpGbl->fpVidMem, was) << "the heap hands the freed block out again";
+    EXPECT_EQ(Destroy(level).handled, DDHAL_DRIVER_HANDLED);
+    bool newcomer_live = false;
+    for (const ddraw::Block& b : ddraw::live_blocks()) newcomer_live |= b.memory == was;
+    EXPECT_TRUE(newcomer_live) << "the newcomer keeps its block";
+    EXPECT_EQ(Destroy(newcomer).handled, DDHAL_DRIVER_HANDLED);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) Destroy(*it);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_EQ(std::count_if(ddraw::freed_blocks().begin(), ddraw::freed_blocks().end(),
+                            [&](const ddraw::Freed& f) { return f.memory == was; }),
+              2)
+        << "once for the level at its move, once for the newcomer";
 }

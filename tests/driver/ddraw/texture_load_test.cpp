@@ -210,6 +210,10 @@ TEST_F(TextureLoad, Palettising32BitTexels) {
     LoadTextureFromSurface(Source(64, 32, &px::Rgb888, 256, Bytes(texels)), t, sd);
     const std::uint32_t palette = NodeOf(t)->loaded_palette;
     ASSERT_NE(palette, 0u);
+    // 1024 x 1 bytes of heap 0, the texture being local.
+    bool in_heap0 = false;
+    for (const ddraw::Block& b : ddraw::live_blocks()) in_heap0 |= b.memory == palette && b.heap == 0 && b.bytes == 1024;
+    EXPECT_TRUE(in_heap0);
     const auto* entries = reinterpret_cast<const std::uint16_t*>(static_cast<std::uintptr_t>(palette));
     for (std::uint32_t y = 0; y < 32; y += 5)
         for (std::uint32_t x = 0; x < 64; x += 3) {
