@@ -32,7 +32,7 @@ bool compressed_four_cc(const DDPIXELFORMAT& pf) { return IsFourCC(pf, fourcc::Z
 
 // The scratch buffer serves a lock of `bytes` while a Direct3D context exists, when no other lock
 // holds it (or this texture's does).
-bool scratch_serves(SharedDriverData* sd, const SurfaceNode* node, std::uint32_t bytes) {
+bool scratch_serves(SharedDriverData* sd, const SurfaceNode* node, std::uint64_t bytes) {
     return TextureScratchBuffer && bytes <= kTextureScratchBytes &&
            (ScratchLockCount == 0 || (node->texture_state & texstate::LockedThroughScratch)) &&
            (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
@@ -75,7 +75,9 @@ DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node,
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const std::uint32_t pitch = LockPitch(g, bits);
-    const bool serves = scratch_serves(sd, node, g->wHeight * pitch);
+    // The image is wHeight rows of lPitch: a compressed texture's lPitch is the runtime's whole
+    // linear size, so the product can pass 32 bits.
+    const bool serves = scratch_serves(sd, node, std::uint64_t(g->wHeight) * pitch);
     const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
     if (d3d && !compressed_four_cc(SurfacePixelFormat(s, sd)) && (node->texture_state & texstate::LoadedFromSurface)) {
         if (serves) {

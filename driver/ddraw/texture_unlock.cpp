@@ -24,6 +24,14 @@ void reload(DDRAWI_DDRAWSURFACE_LCL* s, const void* image, std::uint32_t pitch, 
     LoadTextureFromSurface(&records.lcl, s, sd);
 }
 
+// A zero-filled heap copy of `bytes` bytes from `from` (null when it cannot be had).
+std::uint8_t* heap_copy(const std::uint8_t* from, std::uint64_t bytes) {
+    if (!SurfaceHeap || bytes > 0xFFFFFFFFu) return nullptr;
+    auto* copy = static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, static_cast<DWORD>(bytes)));
+    if (copy) std::memcpy(copy, from, static_cast<std::size_t>(bytes));
+    return copy;
+}
+
 DDRAWI_DDRAWSURFACE_LCL* following_level(const DDRAWI_DDRAWSURFACE_LCL* level) {
     return level->lpAttachList ? level->lpAttachList->lpAttached : nullptr;
 }
@@ -50,7 +58,7 @@ void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     for (DWORD i = 0; i < count; ++i) {
         const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
         const bool below_4x4 = w < 4 && h < 4;
-        const std::uint32_t bytes = (w < 4 ? 4 : w) * (h < 4 ? 4 : h) / 2 * (below_4x4 ? 2 : 1);
+        const std::uint64_t bytes = std::uint64_t(w < 4 ? 4 : w) * (h < 4 ? 4 : h) / 2 * (below_4x4 ? 2 : 1);
         SurfaceNode* node = SurfaceNodeOf(level);
         const std::uint8_t* blocks;
         std::uint8_t* copy = nullptr;
@@ -58,10 +66,9 @@ void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
             blocks = ScratchBytes();
             EndScratchLock(node);
         } else {
-            copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
-            if (!copy) return;  // the rest stays as the application left it
             const std::uint32_t skip = w == 2 && h == 2 ? 8 : w == 1 && h == 1 ? 16 : 0;
-            std::memcpy(copy, FlatBytes(level->lpGbl->fpVidMem) + skip, bytes);
+            copy = heap_copy(FlatBytes(level->lpGbl->fpVidMem) + skip, bytes);
+            if (!copy) return;  // the rest stays as the application left it
             blocks = copy;
         }
         upload_blocks(level, blocks, w, h, sd);
@@ -84,11 +91,11 @@ void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
 
 // The application's image of a level: w x h x bits / 8 bytes, and for 4x4 blocks at least one
 // block a side.
-std::uint32_t image_bytes(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, SharedDriverData* sd) {
-    const std::uint32_t w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
-    const std::uint32_t texels = w * h * bits / 8;
+std::uint64_t image_bytes(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, SharedDriverData* sd) {
+    const std::uint64_t w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
+    const std::uint64_t texels = w * h * bits / 8;
     if (!(SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC)) return texels;
-    const std::uint32_t blocks = ((w + 3) / 4) * ((h + 3) / 4) * bits * 2;  // 16 texels of `bits` bits a block
+    const std::uint64_t blocks = ((w + 3) / 4) * ((h + 3) / 4) * bits * 2;  // 16 texels of `bits` bits a block
     return blocks > texels ? blocks : texels;
 }
 
@@ -96,16 +103,15 @@ std::uint32_t image_bytes(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, Shared
 // of the image in its memory.
 void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    const std::uint32_t bytes = image_bytes(s, bits, sd);
+    const std::uint64_t bytes = image_bytes(s, bits, sd);
     if (bytes <= kTextureScratchBytes && (node->texture_state & texstate::LockedThroughScratch)) {
         EndScratchLock(node);
         reload(s, ScratchBytes(), LockPitch(g, bits), sd);
         ScratchImageOf = g;  // the texture now holds what the scratch buffer holds
         return;
     }
-    auto* copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
+    std::uint8_t* copy = heap_copy(FlatBytes(g->fpVidMem), bytes);
     if (!copy) return;  // the image stays in the texture's memory, as the application left it
-    std::memcpy(copy, FlatBytes(g->fpVidMem), bytes);
     reload(s, copy, g->wWidth * bits / 8, sd);
     HeapFree(SurfaceHeap, 0, copy);
 }

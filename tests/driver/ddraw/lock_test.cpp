@@ -626,6 +626,46 @@ TEST_F(LockTest, ScratchBufferTakesWholeRows) {
     }
 }
 
+// A compressed texture's lPitch holds the runtime's whole linear size; placed in AGP memory while a
+// Direct3D context exists it keeps its local caps, and with them that lPitch, so its image as Lock
+// measures it, wHeight rows of lPitch, passes 32 bits for large textures: a 2048 x 2048 "DXT1"
+// texture (2^21 bytes, 2048 rows: 2^32) and a 1024 x 2048 "DXT3" one (2^21 bytes, 2048 rows:
+// 2^32) do not fit the 256 KB scratch buffer and are left in place. 128 x 64 "DXT1" (4,096 bytes,
+// 64 rows: 0x40000) fits it; 64 x 128 "DXT1" (4,096 bytes, 128 rows: 0x80000) does not.
+TEST_F(LockTest, ScratchBufferFitIsMeasuredWithoutWrap) {
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), dxt3 = px::FourCC(fourcc::DXT3, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        LONG linear_size;
+        bool scratch;
+    } cases[] = {
+        {"DXT1 2048 x 2048", &dxt1, 2048, 2048, 2048 * 2048 / 2, false},
+        {"DXT3 1024 x 2048", &dxt3, 1024, 2048, 1024 * 2048, false},
+        {"DXT1 128 x 64", &dxt1, 128, 64, 128 * 64 / 2, true},
+        {"DXT1 64 x 128", &dxt1, 64, 128, 64 * 128 / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(true);
+        Direct3D(true);
+        DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, c.pf, c.w, c.h)[0];
+        ASSERT_EQ(State(t) & kNonLocal, kNonLocal);
+        ASSERT_FALSE(HasCaps(t, DDSCAPS_NONLOCALVIDMEM)) << "placed while a context exists";
+        t->lpGbl->lPitch = c.linear_size;
+        const Locked l = DoLock(t);
+        EXPECT_EQ(l.result, DD_OK);
+        EXPECT_EQ(l.handled, c.scratch ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        if (c.scratch) {
+            EXPECT_EQ(l.at, Flat(TextureScratchBuffer));
+        }
+        EXPECT_EQ(ScratchLockCount, c.scratch ? 1u : 0u);
+        EXPECT_EQ(t->lpGbl->lPitch, c.linear_size) << "a compressed texture keeps the runtime's size";
+        DoUnlock(t);
+    }
+}
+
 // A "DXT3" texture of 2 x 2 texels is one 16-byte block (4 x 4 texels of 8 bits): its Unlock
 // loads it again from a copy of the whole block (not of 2 x 2 bytes), and stores it as a load of
 // that block does.
