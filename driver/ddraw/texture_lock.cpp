@@ -1,9 +1,10 @@
-// Lock of a texture. A texture in non-local memory is de-tiled for the application into the
-// scratch buffer, or in place; a tiled texture that the next load will store otherwise, or that
-// is smaller than the tiling window serves, is left to the runtime with a linear pitch, and a
-// larger one is reached through the tiling window; any other texture is the runtime's as it is.
-// Textures stored in a form of the driver's own (compressed or palettised by the driver) hand
-// out their image rebuilt in the application's format, since their memory is smaller than it.
+// Lock of a texture. A texture in non-local memory is handed out under Direct3D in the scratch
+// buffer, or in place; a tiled texture that the next load will store otherwise, or that is smaller
+// than the tiling window serves, is left to the runtime with a linear pitch, and a larger one is
+// reached through the tiling window; any other texture is left to the runtime. A texture left to
+// the runtime shows its image in its memory: one loaded since its last lock is de-tiled in place
+// first. Textures stored in a form of the driver's own (compressed or palettised by the driver)
+// hand out their image rebuilt in the application's format, since their memory is smaller than it.
 #include "driver/ddraw/texture_lock.h"
 
 #include <cstring>
@@ -28,11 +29,9 @@ DWORD handed(DDHAL_LOCKDATA* d, void* image, std::uint32_t offset) {
     return answer(d, DD_OK, DDHAL_DRIVER_HANDLED);
 }
 
-bool compressed_four_cc(const DDPIXELFORMAT& pf) { return IsFourCC(pf, fourcc::ZQTC) || IsFourCC(pf, fourcc::DXT1); }
-
 // The scratch buffer serves a lock of `bytes` while a Direct3D context exists, when no other lock
 // holds it (or this texture's does).
-bool scratch_serves(SharedDriverData* sd, const SurfaceNode* node, std::uint32_t bytes) {
+bool scratch_serves(SharedDriverData* sd, const SurfaceNode* node, std::uint64_t bytes) {
     return TextureScratchBuffer && bytes <= kTextureScratchBytes &&
            (ScratchLockCount == 0 || (node->texture_state & texstate::LockedThroughScratch)) &&
            (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
@@ -61,36 +60,50 @@ bool detile_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     return true;
 }
 
+// The texture's memory handed to the runtime for the application: when a load or a write-back
+// stored the texture since its last lock (state bit 29), its level is de-tiled in place first, so
+// that the application sees its image there; either way it is then no longer counted loaded, so
+// that Unlock writes back what the application leaves. False when the de-tile cannot get its copy
+// (nothing changed).
+bool show_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverData* sd) {
+    if ((node->texture_state & texstate::LoadedFromSurface) && !detile_in_place(s, sd)) return false;
+    node->texture_state &= ~texstate::LoadedFromSurface;
+    return true;
+}
+
 void hand_scratch_to(const DDRAWI_DDRAWSURFACE_GBL* g, SurfaceNode* node) {
     ++ScratchLockCount;
     node->texture_state |= texstate::LockedThroughScratch;
     if (ScratchImageOf != g) ScratchImageOf = nullptr;  // the application may write into it
 }
 
-// A texture in non-local memory. Under Direct3D (a context, or a 3D-device texture) a texture
-// loaded since its last lock is de-tiled, into the scratch buffer when that serves the lock, else
-// in place; a compressed one only counts as no longer loaded. The scratch buffer is handed out
-// whenever it serves the lock.
+// A texture in non-local memory, under Direct3D (a context, or a 3D-device texture): handed out
+// in the scratch buffer when that serves the lock, else in place; a texture loaded since its last
+// lock is de-tiled there first, a compressed one as 4x4 blocks in scan-line order of blocks.
 DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    const std::uint32_t pitch = LockPitch(g, bits);
-    const bool serves = scratch_serves(sd, node, g->wHeight * pitch);
     const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
-    if (d3d && !compressed_four_cc(SurfacePixelFormat(s, sd)) && (node->texture_state & texstate::LoadedFromSurface)) {
-        if (serves) {
-            if (ScratchImageOf != g) detile_into(s, ScratchBytes(), pitch, sd);
-            ScratchImageOf = g;
-        } else if (!detile_in_place(s, sd)) {
-            return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
-        }
-    }
-    if (d3d) node->texture_state &= ~texstate::LoadedFromSurface;
-    // The application steps the image's rows by lPitch, which a texture placed while a context
-    // existed has from the runtime only: it becomes the pitch the rows lie apart (tight in place).
+    if (!d3d) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    // The rows the application steps: lPitch (at least a row), or a row of blocks.
     const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
-    if (!blocks && d3d) g->lPitch = static_cast<LONG>(serves ? pitch : g->wWidth * bits / 8);
-    if (!serves) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    std::uint32_t pitch = LockPitch(g, bits), rows;
+    if (blocks && !ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    // The image is wHeight rows of lPitch: a compressed texture's lPitch is the runtime's whole
+    // linear size, so the product can pass 32 bits.
+    if (!scratch_serves(sd, node, std::uint64_t(g->wHeight) * LockPitch(g, bits))) {
+        if (!show_in_place(s, node, sd)) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+        // A texture placed while a context existed has its lPitch from the runtime only: it becomes
+        // the pitch of the tight rows in its memory.
+        if (!blocks) g->lPitch = static_cast<LONG>(g->wWidth * bits / 8);
+        return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    }
+    if (node->texture_state & texstate::LoadedFromSurface) {
+        if (ScratchImageOf != g) detile_into(s, ScratchBytes(), pitch, sd);
+        ScratchImageOf = g;
+        node->texture_state &= ~texstate::LoadedFromSurface;
+    }
+    if (!blocks) g->lPitch = static_cast<LONG>(pitch);
     hand_scratch_to(g, node);
     return handed(d, ScratchBytes(), blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
@@ -114,40 +127,25 @@ bool lock_tiled(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std:
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const std::uint32_t code = TexelFormatCode(SurfacePixelFormat(s, sd));
-    const LONG linear = static_cast<LONG>(g->wWidth * bits / 8);
-    // The next load compresses it (option AC on a 1555 or 565 chain whose top is TC on each side):
-    // left to the runtime as it is.
+    // Left to the runtime at a linear pitch: a texture that the next load compresses (option AC on
+    // a 1555 or 565 chain whose top is TC on each side), one whose chain the next load builds (no
+    // longer kept tiled when never loaded), and one smaller than the tiling window serves (every
+    // 32-bit texture).
     const bool ac_format = (sdd::DriverOptions.get(sd) & opt::AC) && (code == texel::Argb1555 || code == texel::Rgb565);
     DDRAWI_DDRAWSURFACE_LCL* top = ac_format ? ChainTop(s) : s;
-    const std::uint32_t tc = sdd::Tc.get(sd);
-    if (ac_format && top->lpGbl->wWidth >= tc && top->lpGbl->wHeight >= tc) {
-        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    const std::uint32_t tc = sdd::Tc.get(sd), w = g->wWidth, h = g->wHeight;
+    const bool compresses = ac_format && top->lpGbl->wWidth >= tc && top->lpGbl->wHeight >= tc;
+    const bool levels = !compresses && auto_levels_act(top, code, sd);
+    const bool small = bits == 32 || (bits == 8 && (w <= 63 || h <= 31)) || (bits == 16 && (w <= 63 || h <= 15));
+    if (!compresses && !levels && !small) return false;
+    if (levels && !(node->texture_state & texstate::LoadedFromSurface)) node->texture_state &= ~texstate::Tiled;
+    if (!show_in_place(s, node, sd)) {
+        *handled = answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
         return true;
     }
-    // The next load builds the chain itself: the memory holds the application's image, de-tiled
-    // in place once a load stored it tiled; never loaded, the texture is no longer kept tiled.
-    if (auto_levels_act(top, code, sd)) {
-        if (node->texture_state & texstate::LoadedFromSurface) {
-            if (!detile_in_place(s, sd)) {
-                *handled = answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
-                return true;
-            }
-            node->texture_state &= ~texstate::LoadedFromSurface;
-        } else {
-            node->texture_state &= ~texstate::Tiled;
-        }
-        g->lPitch = linear;
-        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
-        return true;
-    }
-    // Smaller than the tiling window serves (every 32-bit texture): the runtime's, linear pitch.
-    const std::uint32_t w = g->wWidth, h = g->wHeight;
-    if (bits == 32 || (bits == 8 && (w <= 63 || h <= 31)) || (bits == 16 && (w <= 63 || h <= 15))) {
-        g->lPitch = linear;
-        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
-        return true;
-    }
-    return false;
+    g->lPitch = static_cast<LONG>(w * bits / 8);
+    *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    return true;
 }
 
 // Textures in the driver's own stored form: the image rebuilt into the scratch buffer (when it
@@ -193,7 +191,13 @@ bool LockTexture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std
         *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
         return true;
     }
-    node->texture_state &= ~texstate::LoadedFromSurface;
+    // Any other texture: its memory, texels at the pitch of the tight rows Unlock reads.
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    if (!show_in_place(s, node, sd)) {
+        *handled = answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+        return true;
+    }
+    if (!(SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC)) s->lpGbl->lPitch = static_cast<LONG>(s->lpGbl->wWidth * bits / 8);
     *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     return true;
 }

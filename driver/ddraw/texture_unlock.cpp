@@ -24,6 +24,14 @@ void reload(DDRAWI_DDRAWSURFACE_LCL* s, const void* image, std::uint32_t pitch, 
     LoadTextureFromSurface(&records.lcl, s, sd);
 }
 
+// A zero-filled heap copy of `bytes` bytes from `from` (null when it cannot be had).
+std::uint8_t* heap_copy(const std::uint8_t* from, std::uint64_t bytes) {
+    if (!SurfaceHeap || bytes > 0xFFFFFFFFu) return nullptr;
+    auto* copy = static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, static_cast<DWORD>(bytes)));
+    if (copy) std::memcpy(copy, from, static_cast<std::size_t>(bytes));
+    return copy;
+}
+
 DDRAWI_DDRAWSURFACE_LCL* following_level(const DDRAWI_DDRAWSURFACE_LCL* level) {
     return level->lpAttachList ? level->lpAttachList->lpAttached : nullptr;
 }
@@ -42,53 +50,55 @@ void mark_loaded(DDRAWI_DDRAWSURFACE_LCL* level) {
 // one). A level of w x h texels takes max(w, 4) x max(h, 4) / 2 bytes, twice that when both are
 // below 4, from the scratch buffer when its lock used it, else from the level's memory (8 bytes in
 // for a 2x2 level, 16 for a 1x1 level); a level below 4x4 also writes the following level (or
-// itself, when it is the last) as 1x1 from its second block, and that level counts as done. Each
-// level moved on to is marked loaded, and the last one after its own upload.
+// itself, when it is the last) as 1x1 from its second block, and that level counts as done. A
+// later level that a load or a write-back stored since its own last lock (state bit 29) holds its
+// stored form, not blocks of the application's, and is left as it is. Every level is marked
+// loaded, the unlocked one too, so that its next lock de-tiles it.
 void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     const DWORD count = !HasCaps(s, DDSCAPS_MIPMAP) ? 1 : s->lpSurfMore ? s->lpSurfMore->dwMipMapCount : 0;
     DDRAWI_DDRAWSURFACE_LCL* level = s;
-    for (DWORD i = 0; i < count; ++i) {
-        const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
-        const bool below_4x4 = w < 4 && h < 4;
-        const std::uint32_t bytes = (w < 4 ? 4 : w) * (h < 4 ? 4 : h) / 2 * (below_4x4 ? 2 : 1);
+    for (DWORD i = 0; i < count && level; ++i) {
         SurfaceNode* node = SurfaceNodeOf(level);
-        const std::uint8_t* blocks;
-        std::uint8_t* copy = nullptr;
-        if (bytes <= kTextureScratchBytes && node && (node->texture_state & texstate::LockedThroughScratch)) {
-            blocks = ScratchBytes();
-            EndScratchLock(node);
-        } else {
-            copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
-            if (!copy) return;  // the rest stays as the application left it
-            const std::uint32_t skip = w == 2 && h == 2 ? 8 : w == 1 && h == 1 ? 16 : 0;
-            std::memcpy(copy, FlatBytes(level->lpGbl->fpVidMem) + skip, bytes);
-            blocks = copy;
-        }
-        upload_blocks(level, blocks, w, h, sd);
-        if (below_4x4) {
-            DDRAWI_DDRAWSURFACE_LCL* following = i + 1 < count ? following_level(level) : nullptr;
-            upload_blocks(following ? following : level, blocks + 8, 1, 1, sd);
-            if (following) {
-                level = following;
-                mark_loaded(level);
-                ++i;
+        const bool stored = level != s && node && (node->texture_state & texstate::LoadedFromSurface);
+        if (!stored) {
+            const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
+            const bool below_4x4 = w < 4 && h < 4;
+            const std::uint64_t bytes = std::uint64_t(w < 4 ? 4 : w) * (h < 4 ? 4 : h) / 2 * (below_4x4 ? 2 : 1);
+            const std::uint8_t* blocks;
+            std::uint8_t* copy = nullptr;
+            if (bytes <= kTextureScratchBytes && node && (node->texture_state & texstate::LockedThroughScratch)) {
+                blocks = ScratchBytes();
+                EndScratchLock(node);
+            } else {
+                const std::uint32_t skip = w == 2 && h == 2 ? 8 : w == 1 && h == 1 ? 16 : 0;
+                copy = heap_copy(FlatBytes(level->lpGbl->fpVidMem) + skip, bytes);
+                if (!copy) return;  // the rest stays as the application left it
+                blocks = copy;
             }
+            upload_blocks(level, blocks, w, h, sd);
+            if (below_4x4) {
+                DDRAWI_DDRAWSURFACE_LCL* following = i + 1 < count ? following_level(level) : nullptr;
+                upload_blocks(following ? following : level, blocks + 8, 1, 1, sd);
+                if (following) {
+                    mark_loaded(level);
+                    level = following;
+                    ++i;
+                }
+            }
+            if (copy) HeapFree(SurfaceHeap, 0, copy);
         }
-        if (copy) HeapFree(SurfaceHeap, 0, copy);
-        DDRAWI_DDRAWSURFACE_LCL* next = i + 1 < count ? following_level(level) : nullptr;
-        if (!next) return mark_loaded(level);
-        level = next;
         mark_loaded(level);
+        level = i + 1 < count ? following_level(level) : nullptr;
     }
 }
 
 // The application's image of a level: w x h x bits / 8 bytes, and for 4x4 blocks at least one
 // block a side.
-std::uint32_t image_bytes(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, SharedDriverData* sd) {
-    const std::uint32_t w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
-    const std::uint32_t texels = w * h * bits / 8;
+std::uint64_t image_bytes(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, SharedDriverData* sd) {
+    const std::uint64_t w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
+    const std::uint64_t texels = w * h * bits / 8;
     if (!(SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC)) return texels;
-    const std::uint32_t blocks = ((w + 3) / 4) * ((h + 3) / 4) * bits * 2;  // 16 texels of `bits` bits a block
+    const std::uint64_t blocks = ((w + 3) / 4) * ((h + 3) / 4) * bits * 2;  // 16 texels of `bits` bits a block
     return blocks > texels ? blocks : texels;
 }
 
@@ -96,16 +106,15 @@ std::uint32_t image_bytes(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, Shared
 // of the image in its memory.
 void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    const std::uint32_t bytes = image_bytes(s, bits, sd);
+    const std::uint64_t bytes = image_bytes(s, bits, sd);
     if (bytes <= kTextureScratchBytes && (node->texture_state & texstate::LockedThroughScratch)) {
         EndScratchLock(node);
         reload(s, ScratchBytes(), LockPitch(g, bits), sd);
         ScratchImageOf = g;  // the texture now holds what the scratch buffer holds
         return;
     }
-    auto* copy = SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
+    std::uint8_t* copy = heap_copy(FlatBytes(g->fpVidMem), bytes);
     if (!copy) return;  // the image stays in the texture's memory, as the application left it
-    std::memcpy(copy, FlatBytes(g->fpVidMem), bytes);
     reload(s, copy, g->wWidth * bits / 8, sd);
     HeapFree(SurfaceHeap, 0, copy);
 }

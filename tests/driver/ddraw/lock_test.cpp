@@ -75,17 +75,82 @@ protected:
     // The image a lock hands out, read a row at a time at the surface's pitch (through the
     // accessor, which reaches both memory and the apertures).
     std::vector<std::uint8_t> ReadLocked(std::uint32_t at, DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t row_bytes) {
-        std::vector<std::uint8_t> out;
-        for (std::uint32_t y = 0; y < s->lpGbl->wHeight; ++y)
-            for (std::uint32_t x = 0; x < row_bytes; ++x) out.push_back(chip::mmio_read8(at + y * s->lpGbl->lPitch + x));
-        return out;
+        return ReadImage(at, static_cast<std::uint32_t>(s->lpGbl->lPitch), {row_bytes, s->lpGbl->wHeight});
     }
     void WriteLocked(std::uint32_t at, DDRAWI_DDRAWSURFACE_LCL* s, const std::vector<std::uint8_t>& img, std::uint32_t row_bytes) {
-        for (std::uint32_t y = 0; y < s->lpGbl->wHeight; ++y)
-            for (std::uint32_t x = 0; x < row_bytes; ++x) chip::mmio_write8(at + y * s->lpGbl->lPitch + x, img[y * row_bytes + x]);
+        WriteImage(at, static_cast<std::uint32_t>(s->lpGbl->lPitch), {row_bytes, s->lpGbl->wHeight}, img);
     }
-    // A texture of `levels` levels from w x h down (more than one: a mipmap chain whose top
-    // counts `levels` levels), created in one call.
+    // A level's image as the application sees it: rows of texels, or rows of 4x4 blocks (8 bytes
+    // each for "DXT1", 16 for "DXT2" to "DXT5").
+    struct Shape {
+        std::uint32_t row, rows;
+    };
+    static Shape ImageShape(const DDPIXELFORMAT* pf, DWORD w, DWORD h) {
+        if (!(pf->dwFlags & DDPF_FOURCC)) return {w * pf->dwRGBBitCount / 8, h};
+        return {(w + 3) / 4 * (pf->dwFourCC == fourcc::DXT1 ? 8 : 16), (h + 3) / 4};
+    }
+    std::vector<std::uint8_t> ReadImage(std::uint32_t at, std::uint32_t pitch, Shape s) {
+        std::vector<std::uint8_t> out;
+        for (std::uint32_t y = 0; y < s.rows; ++y)
+            for (std::uint32_t x = 0; x < s.row; ++x) out.push_back(chip::mmio_read8(at + y * pitch + x));
+        return out;
+    }
+    void WriteImage(std::uint32_t at, std::uint32_t pitch, Shape s, const std::vector<std::uint8_t>& img) {
+        for (std::uint32_t y = 0; y < s.rows; ++y)
+            for (std::uint32_t x = 0; x < s.row; ++x) chip::mmio_write8(at + y * pitch + x, img[y * s.row + x]);
+    }
+    // Bytes of the block a chain of `levels` levels from w x h down takes: ceil(w / 8) x ceil(h / 8)
+    // blocks of `block` bytes for each level more than 4 texels on a side, one block for the others.
+    static std::uint32_t ChainBytes(DWORD w, DWORD h, int levels, std::uint32_t block) {
+        std::uint32_t blocks = 0, shared = 0;
+        for (int i = 0; i < levels; ++i, w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
+            if (w > 4 || h > 4) blocks += (w + 7) / 8 * ((h + 7) / 8);
+            else shared = 1;
+        }
+        return (blocks + shared) * block;
+    }
+    // Rounds of Lock, write and Unlock on level `locked` of `t`, beside `twin`, a texture made
+    // alike. Every level of both is first loaded with an image of its own; the first of three rounds
+    // writes nothing, the others a new image, which is then loaded into the twin's level. Each lock
+    // is answered `handled` and shows the image last stored; after each Unlock the texture's whole
+    // block (`stored` bytes) is what the twin's is.
+    void Rounds(const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& t, const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& twin,
+                std::size_t locked, const DDPIXELFORMAT* pf, DWORD handled, std::uint32_t stored) {
+        auto load = [&](DDRAWI_DDRAWSURFACE_LCL* level, const std::vector<std::uint8_t>& img) {
+            LoadTextureFromSurface(Source(level->lpGbl->wWidth, level->lpGbl->wHeight, pf, img), level, sd);
+        };
+        auto image = [&](std::size_t i, std::uint32_t salt) {
+            const Shape s = ImageShape(pf, t[i]->lpGbl->wWidth, t[i]->lpGbl->wHeight);
+            return Pattern(s.row, s.rows, 1, salt);
+        };
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            load(t[i], image(i, static_cast<std::uint32_t>(i * 31)));
+            load(twin[i], image(i, static_cast<std::uint32_t>(i * 31)));
+        }
+        DDRAWI_DDRAWSURFACE_LCL* level = t[locked];
+        const Shape shape = ImageShape(pf, level->lpGbl->wWidth, level->lpGbl->wHeight);
+        std::vector<std::uint8_t> last = image(locked, static_cast<std::uint32_t>(locked * 31));
+        for (std::uint32_t round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            const Locked l = DoLock(level);
+            ASSERT_EQ(l.result, DD_OK);
+            EXPECT_EQ(l.handled, handled);
+            const std::uint32_t at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
+            const bool blocks = (pf->dwFlags & DDPF_FOURCC) != 0;
+            const std::uint32_t pitch = blocks ? shape.row : static_cast<std::uint32_t>(level->lpGbl->lPitch);
+            EXPECT_TRUE(ReadImage(at, pitch, shape) == last) << "the lock shows the image last stored";
+            if (round > 1) {
+                last = image(locked, 100 + round);
+                WriteImage(at, pitch, shape, last);
+                load(twin[locked], last);
+            }
+            DoUnlock(level);
+            EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), stored), 0)
+                << "the texture keeps what the application left";
+        }
+    }
+    // A texture of `levels` levels from w x h down (more than one: a mipmap chain, each level
+    // counting the levels from it down, as the runtime counts them), created in one call.
     std::vector<DDRAWI_DDRAWSURFACE_LCL*> Texture(DWORD caps, const DDPIXELFORMAT* pf, DWORD w, DWORD h, int levels = 1) {
         if (levels > 1) caps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
         std::vector<DDRAWI_DDRAWSURFACE_LCL*> chain;
@@ -93,7 +158,7 @@ protected:
             chain.push_back(Make(DDSCAPS_TEXTURE | caps, w >> i ? w >> i : 1, h >> i ? h >> i : 1, pf));
             if (i > 0) ddraw::attach(chain[i - 1], chain[i]);
         }
-        chain[0]->lpSurfMore->dwMipMapCount = levels > 1 ? DWORD(levels) : 0;
+        for (int i = 0; i < levels; ++i) chain[std::size_t(i)]->lpSurfMore->dwMipMapCount = levels > 1 ? DWORD(levels - i) : 0;
         DDSURFACEDESC desc = Request(DDSCAPS_TEXTURE | caps, w, h, pf);
         EXPECT_EQ(Create(&desc, chain).result, DD_OK);
         return chain;
@@ -305,30 +370,31 @@ TEST_F(LockTest, TextureLockRules) {
         LONG pitch;              // after the lock; 0: as before
         std::uint32_t state;     // bits 17, 18, 19, 20 and 29 after the lock
     } cases[] = {
-        // Tiled, the next load compresses it: left as it is.
-        {"AC, a 565 texture TC wide", &px::Rgb565, 64, 64, 1, 0, 0, opt::AC, 64, 8, kWasLoaded, Where::Runtime, 0, kTiled | kLoaded},
-        {"AC, a level below a top TC wide", &px::Rgb565, 64, 64, 3, 1, 3, opt::AC, 64, 8, kWasLoaded, Where::Runtime, 0, kTiled | kLoaded},
+        // Tiled, the next load compresses it: linear, de-tiled in place once loaded.
+        {"AC, a 565 texture TC wide", &px::Rgb565, 64, 64, 1, 0, 0, opt::AC, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
+        {"AC, a level below a top TC wide", &px::Rgb565, 64, 64, 3, 1, 3, opt::AC, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled},
         {"AC, a top narrower than TC", &px::Rgb565, 64, 64, 1, 0, 0, opt::AC, 128, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
         {"AC, a 4444 texture", &px::Argb4444, 64, 64, 1, 0, 0, opt::AC, 64, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
         // Tiled, the next load builds its levels: linear, de-tiled in place once loaded.
         {"AM, never loaded", &px::Rgb565, 64, 64, 1, 0, 0, opt::AM, 64, 8, 0, Where::Runtime, 128, 0},
         {"AM, loaded", &px::Rgb565, 64, 64, 1, 0, 0, opt::AM, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
         {"AM, a top of three levels", &px::Rgb565, 64, 64, 3, 0, 3, opt::AM, 64, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
-        {"AM, a level of a chain", &px::Rgb565, 64, 64, 3, 1, 3, opt::AM, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled | kLoaded},
+        {"AM, a level of a chain", &px::Rgb565, 64, 64, 3, 1, 3, opt::AM, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled},
         {"AM, below TM", &px::Rgb565, 64, 64, 1, 0, 0, opt::AM, 64, 128, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
         {"AM, withheld by the runtime", &px::Rgb565, 64, 64, 1, 0, 0, opt::AM, 64, 8, kWasLoaded | kWithheld, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
         {"levels for every texture of the application", &px::Rgb565, 64, 64, 1, 0, 0, 0, 64, 8, kAlwaysLevels, Where::Runtime, 128, 0},
         {"AM with AC: the top of one counted level decides", &px::Rgb565, 64, 64, 2, 1, 1, opt::AC | opt::AM, 128, 8, 0, Where::Runtime, 64, 0},
         {"AM alone: the level of a chain decides", &px::Rgb565, 64, 64, 2, 1, 1, opt::AM, 128, 8, 0, Where::Runtime, 64, kTiled},
-        // Tiled, neither: the window from one tile's size on, else linear (every 32-bit texture).
+        // Tiled, neither: the window from one tile's size on, else linear (every 32-bit texture),
+        // de-tiled in place once loaded.
         {"8 bits, 64 x 32", &px::Pal8, 64, 32, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
-        {"8 bits, 32 x 32", &px::Pal8, 64, 64, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 32, kTiled | kLoaded},
-        {"8 bits, 64 x 16", &px::Pal8, 128, 32, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled | kLoaded},
+        {"8 bits, 32 x 32", &px::Pal8, 64, 64, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 32, kTiled},
+        {"8 bits, 64 x 16", &px::Pal8, 128, 32, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled},
         {"16 bits, 64 x 16", &px::Rgb565, 64, 16, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Window, 0, kTiled | kThroughWindow | kLoaded},
-        {"16 bits, 32 x 16", &px::Rgb565, 64, 32, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled | kLoaded},
-        {"16 bits, 64 x 8", &px::Rgb565, 128, 16, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled | kLoaded},
-        {"32 bits, 32 x 16", &px::Rgb888, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled | kLoaded},
-        {"32 bits, 64 x 64", &px::Rgb888, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 256, kTiled | kLoaded},
+        {"16 bits, 32 x 16", &px::Rgb565, 64, 32, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 64, kTiled},
+        {"16 bits, 64 x 8", &px::Rgb565, 128, 16, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
+        {"32 bits, 32 x 16", &px::Rgb888, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
+        {"32 bits, 64 x 64", &px::Rgb888, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 256, kTiled},
         // Non-local: de-tiled under Direct3D, into the scratch buffer when it serves the lock.
         {"AGP, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
         {"AGP, a context, 256 KB", &px::Rgb888, 256, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 1024, kNonLocal | kThroughScratch},
@@ -337,9 +403,10 @@ TEST_F(LockTest, TextureLockRules) {
         {"AGP, no Direct3D", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded, Where::Runtime, 128, kNonLocal | kLoaded},
         {"AGP DXT1, a context", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 32, kNonLocal | kThroughScratch},
         {"AGP, never loaded, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
-        // A tiled "ZQTC" texture is left as it is; any other texture is no longer counted loaded.
+        // A tiled "ZQTC" texture is left as it is; any other texture is no longer counted
+        // loaded, its texels at a linear pitch.
         {"tiled ZQTC", &zqtc, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kForceTiled, Where::Runtime, 0, kTiled | kLoaded},
-        {"local 565, 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
+        {"local 565, 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 64, 0},
         {"local DXT1", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
     };
     for (const Case& c : cases) {
@@ -460,9 +527,10 @@ TEST_F(LockTest, ScratchImageFollowsLoads) {
 // What Unlock writes back of an image the application wrote into the texture's memory: under
 // Direct3D (a context or a 3D-device texture) a texture not loaded since its lock is loaded from
 // it (as a load of the same image stores it), unless it was written through the tiling window;
-// a texture loaded since its lock is loaded again only for the applications that ask for it.
+// a texture loaded since its lock is loaded again only for the applications that ask for it. A
+// load before the lock is the texture's image the lock de-tiles; it does not stop the write-back.
 TEST_F(LockTest, UnlockLoadsWhatTheApplicationWrote) {
-    enum : std::uint32_t { kContext = 1, kDevice = 2, kLoadedFirst = 4, kReloadAlways = 8 };
+    enum : std::uint32_t { kContext = 1, kDevice = 2, kLoadedFirst = 4, kReloadAlways = 8, kLoadedSince = 16 };
     const struct Case {
         const char* what;
         const DDPIXELFORMAT* pf;
@@ -474,8 +542,10 @@ TEST_F(LockTest, UnlockLoadsWhatTheApplicationWrote) {
         {"local 32 x 16, a context", &px::Rgb565, 32, 16, kContext, false, true},
         {"local 32 x 16, a 3D device", &px::Rgb565, 32, 16, kDevice, false, true},
         {"local 32 x 16, no Direct3D", &px::Rgb565, 32, 16, 0, false, false},
-        {"32 bits, loaded since", &px::Rgb888, 32, 16, kContext | kLoadedFirst, false, false},
-        {"32 bits, loaded since, reloaded always", &px::Rgb888, 32, 16, kContext | kLoadedFirst | kReloadAlways, false, true},
+        {"32 bits, loaded before its lock", &px::Rgb888, 32, 16, kContext | kLoadedFirst, false, true},
+        {"32 bits, loaded before its lock, reloaded always", &px::Rgb888, 32, 16, kContext | kLoadedFirst | kReloadAlways, false, true},
+        {"32 bits, loaded since its lock", &px::Rgb888, 32, 16, kContext | kLoadedSince, false, false},
+        {"32 bits, loaded since its lock, reloaded always", &px::Rgb888, 32, 16, kContext | kLoadedSince | kReloadAlways, false, true},
         {"through the tiling window", &px::Rgb565, 64, 64, kContext, true, false},
     };
     for (const Case& c : cases) {
@@ -492,6 +562,7 @@ TEST_F(LockTest, UnlockLoadsWhatTheApplicationWrote) {
         LoadTextureFromSurface(Source(c.w, c.h, c.pf, img), twin, sd);
         const Locked l = DoLock(t);
         ASSERT_EQ(l.handled, c.window ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        if (c.flags & kLoadedSince) LoadTextureFromSurface(Source(c.w, c.h, c.pf, Pattern(c.w, c.h, bytes, 9)), t, sd);
         const std::uint32_t loaded_before = State(t) & kLoaded;
         // The application's rows: through the window, else at the texture's memory, a row apart.
         if (c.window) {
@@ -515,7 +586,7 @@ TEST_F(LockTest, UnlockLoadsWhatTheApplicationWrote) {
 // - 2 x 2: 16 bytes from 8 bytes into the group; their first block is stored as block 2 with
 //   each row's two texels repeated and rows 0-1 repeated as rows 2-3; the second block is the
 //   1 x 1 level's (which counts as done), stored as block 3 with texel 0 everywhere.
-// Every level moved on to is marked loaded; the unlocked level is not.
+// Every level written back is marked loaded, the unlocked one too (its next lock de-tiles it).
 TEST_F(LockTest, CompressedChainWriteBack) {
     const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
     const auto chain = Texture(0, &dxt1, 8, 8, 4);
@@ -528,11 +599,11 @@ TEST_F(LockTest, CompressedChainWriteBack) {
         return std::vector<std::uint8_t>{0x00, std::uint8_t(0x10 + k), 0x00, std::uint8_t(0x20 + k),
                                          std::uint8_t(0x1B + k), std::uint8_t(0x4E + k), std::uint8_t(0xE4 + k), std::uint8_t(0xB1 + k)};
     };
-    for (std::uint8_t k = 0; k < 8; ++k) std::memcpy(level0 + 8 * k, block(k).data(), 8);
     State(chain[0]) |= kLoaded;
     Direct3D(true);
     ASSERT_EQ(DoLock(chain[0]).handled, DDHAL_DRIVER_NOTHANDLED);
     EXPECT_EQ(State(chain[0]) & kLoaded, 0u);
+    for (std::uint8_t k = 0; k < 8; ++k) std::memcpy(level0 + 8 * k, block(k).data(), 8);
     DoUnlock(chain[0]);
 
     auto two_wide = [](std::uint8_t row) { return std::uint8_t((row & 0x0F) | (row & 0x0F) << 4); };
@@ -547,8 +618,7 @@ TEST_F(LockTest, CompressedChainWriteBack) {
     const std::uint8_t t = one_texel(g2[4]);
     want.insert(want.end(), {g2[0], g2[1], g2[2], g2[3], t, t, t, t});
     EXPECT_EQ(std::vector<std::uint8_t>(level0, level0 + 64), want);
-    EXPECT_EQ(State(chain[0]) & kLoaded, 0u) << "the unlocked level";
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(State(chain[static_cast<std::size_t>(i)]) & kLoaded, kLoaded) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(State(chain[static_cast<std::size_t>(i)]) & kLoaded, kLoaded) << i;
 }
 
 // The scratch buffer serves one texture's lock at a time. While one texture holds it another is
@@ -623,6 +693,136 @@ TEST_F(LockTest, ScratchBufferTakesWholeRows) {
         const std::uint8_t* image = c.scratch ? Bytes(l.at) : Bytes(t->lpGbl->fpVidMem);
         EXPECT_EQ(std::memcmp(image, img.data(), img.size()), 0) << "the image, rows " << c.w * 4 << " bytes apart";
         DoUnlock(t);
+    }
+}
+
+// A compressed texture's lPitch holds the runtime's whole linear size; placed in AGP memory while a
+// Direct3D context exists it keeps its local caps, and with them that lPitch, so its image as Lock
+// measures it, wHeight rows of lPitch, passes 32 bits for large textures: a 2048 x 2048 "DXT1"
+// texture (2^21 bytes, 2048 rows: 2^32) and a 1024 x 2048 "DXT3" one (2^21 bytes, 2048 rows:
+// 2^32) do not fit the 256 KB scratch buffer and are left in place. 128 x 64 "DXT1" (4,096 bytes,
+// 64 rows: 0x40000) fits it; 64 x 128 "DXT1" (4,096 bytes, 128 rows: 0x80000) does not.
+TEST_F(LockTest, ScratchBufferFitIsMeasuredWithoutWrap) {
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), dxt3 = px::FourCC(fourcc::DXT3, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        LONG linear_size;
+        bool scratch;
+    } cases[] = {
+        {"DXT1 2048 x 2048", &dxt1, 2048, 2048, 2048 * 2048 / 2, false},
+        {"DXT3 1024 x 2048", &dxt3, 1024, 2048, 1024 * 2048, false},
+        {"DXT1 128 x 64", &dxt1, 128, 64, 128 * 64 / 2, true},
+        {"DXT1 64 x 128", &dxt1, 64, 128, 64 * 128 / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(true);
+        Direct3D(true);
+        DDRAWI_DDRAWSURFACE_LCL* t = Texture(0, c.pf, c.w, c.h)[0];
+        ASSERT_EQ(State(t) & kNonLocal, kNonLocal);
+        ASSERT_FALSE(HasCaps(t, DDSCAPS_NONLOCALVIDMEM)) << "placed while a context exists";
+        t->lpGbl->lPitch = c.linear_size;
+        const Locked l = DoLock(t);
+        EXPECT_EQ(l.result, DD_OK);
+        EXPECT_EQ(l.handled, c.scratch ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        if (c.scratch) {
+            EXPECT_EQ(l.at, Flat(TextureScratchBuffer));
+        }
+        EXPECT_EQ(ScratchLockCount, c.scratch ? 1u : 0u);
+        EXPECT_EQ(t->lpGbl->lPitch, c.linear_size) << "a compressed texture keeps the runtime's size";
+        DoUnlock(t);
+    }
+}
+
+// A compressed texture's lock shows its level's 4x4 blocks in scan-line order of blocks, and what
+// the application leaves there is what the texture keeps, the chain's other levels included: in
+// AGP memory through the scratch buffer when it serves the lock (the texture placed while a
+// context exists, lPitch the runtime's linear size: 64 rows of 4,096 bytes for 64 x 64 "DXT3"
+// fit it, 128 rows of 8,192 bytes for 128 x 128 "DXT1" do not), else in place; in local memory in
+// place. A lock and Unlock that change nothing leave the texture as its load stored it.
+TEST_F(LockTest, CompressedLockShowsItsBlocks) {
+    enum : std::uint32_t { kAgp = 1, kDevice = 2 };
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), dxt3 = px::FourCC(fourcc::DXT3, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int levels, locked;
+        std::uint32_t flags;
+        bool scratch;
+    } cases[] = {
+        {"AGP DXT1 64 x 64, a context", &dxt1, 64, 64, 1, 0, kAgp, true},
+        {"AGP DXT1 64 x 64, a 3D device", &dxt1, 64, 64, 1, 0, kAgp | kDevice, false},
+        {"AGP DXT1 128 x 128, a context", &dxt1, 128, 128, 1, 0, kAgp, false},
+        {"AGP DXT3 64 x 64, a context", &dxt3, 64, 64, 1, 0, kAgp, true},
+        {"AGP DXT3 128 x 128, a context", &dxt3, 128, 128, 1, 0, kAgp, false},
+        {"AGP DXT1 chain of 7 levels, its top", &dxt1, 64, 64, 7, 0, kAgp, true},
+        {"AGP DXT1 chain of 7 levels, its 32 x 32 level", &dxt1, 64, 64, 7, 1, kAgp, true},
+        {"local DXT1 64 x 64", &dxt1, 64, 64, 1, 0, 0, false},
+        {"local DXT1 chain of 7 levels, its top", &dxt1, 64, 64, 7, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.flags & kAgp);
+        const DWORD caps = (c.flags & kDevice) ? DDSCAPS_3DDEVICE : 0;
+        Direct3D(!(c.flags & kDevice));
+        const auto t = Texture(caps, c.pf, c.w, c.h, c.levels), twin = Texture(caps, c.pf, c.w, c.h, c.levels);
+        ASSERT_EQ((State(t[0]) & kNonLocal) != 0, (c.flags & kAgp) != 0);
+        for (DDRAWI_DDRAWSURFACE_LCL* level : t) {
+            const Shape s = ImageShape(c.pf, level->lpGbl->wWidth, level->lpGbl->wHeight);
+            level->lpGbl->lPitch = static_cast<LONG>(s.row * s.rows);
+        }
+        const std::uint32_t block = c.pf == &dxt1 ? 32 : 64;
+        Rounds(t, twin, static_cast<std::size_t>(c.locked), c.pf, c.scratch ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED,
+               ChainBytes(c.w, c.h, c.levels, block));
+    }
+}
+
+// Every update an application makes through Lock is stored, however the texture is kept: a
+// texture of each kind, loaded, is locked, written and unlocked in rounds (the first writes
+// nothing); each lock shows the image last stored, and after each Unlock the texture holds what a
+// twin holds that is loaded with the same images. Options AC and AM are switched on after
+// creation, so that the texture is stored in its own format.
+TEST_F(LockTest, EveryUpdateThroughLockIsStored) {
+    enum : std::uint32_t { kAgp = 1, kDevice = 2 };
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int levels, locked;
+        std::uint32_t options;
+        std::uint32_t flags;
+        bool handled;  // through the tiling window or the scratch buffer; else in place
+    } cases[] = {
+        {"32 bits, 32 x 16", &px::Rgb888, 32, 16, 1, 0, 0, 0, false},
+        {"32 bits, 64 x 64, a 3D device", &px::Rgb888, 64, 64, 1, 0, 0, kDevice, false},
+        {"8 bits, a 32 x 32 level", &px::Pal8, 64, 64, 2, 1, 0, 0, false},
+        {"8 bits, a 64 x 16 level", &px::Pal8, 128, 32, 2, 1, 0, 0, false},
+        {"16 bits, a 32 x 16 level", &px::Rgb565, 64, 32, 2, 1, 0, 0, false},
+        {"16 bits, a 64 x 8 level", &px::Rgb565, 128, 16, 2, 1, 0, 0, false},
+        {"AC, a 565 texture TC wide", &px::Rgb565, 64, 64, 1, 0, opt::AC, 0, false},
+        {"AC, a level below a top TC wide", &px::Rgb565, 64, 64, 2, 1, opt::AC, 0, false},
+        {"AM, a 565 texture", &px::Rgb565, 64, 64, 1, 0, opt::AM, 0, false},
+        {"16 bits, 32 x 16, below a tile", &px::Rgb565, 32, 16, 1, 0, 0, 0, false},
+        {"16 bits, 64 x 64, the tiling window", &px::Rgb565, 64, 64, 1, 0, 0, 0, true},
+        {"AGP 565, a context: the scratch buffer", &px::Rgb565, 64, 32, 1, 0, 0, kAgp, true},
+        {"AGP 565, a 3D device", &px::Rgb565, 64, 32, 1, 0, 0, kAgp | kDevice, false},
+        {"AGP 32 bits, 512 x 256, a context", &px::Rgb888, 512, 256, 1, 0, 0, kAgp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.flags & kAgp);
+        const DWORD caps = (c.flags & kDevice) ? DDSCAPS_3DDEVICE : 0;
+        const auto t = Texture(caps, c.pf, c.w, c.h, c.levels), twin = Texture(caps, c.pf, c.w, c.h, c.levels);
+        ASSERT_EQ((State(t[0]) & kNonLocal) != 0, (c.flags & kAgp) != 0);
+        SetOptions(c.options);
+        sdd::Tc.put(sd, 64);
+        sdd::Tm.put(sd, 8);
+        Direct3D(!(c.flags & kDevice));
+        Rounds(t, twin, static_cast<std::size_t>(c.locked), c.pf, c.handled ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED,
+               ChainBytes(c.w, c.h, c.levels, c.pf->dwRGBBitCount * 8));
     }
 }
 
