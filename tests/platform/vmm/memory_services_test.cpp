@@ -108,6 +108,10 @@ TEST_F(MemoryServices, SelectorsMapToTheirBase) {
     _GetDescriptor(edge, Get_Sys_VM_Handle(), 0, &words[0], &words[1]);
     EXPECT_EQ(words[0], base << 16 | 0x0100);
     EXPECT_EQ(words[1], (base & 0xFF000000u) | 0x80F200 | (base >> 16 & 0xFF));
+    // One byte short of 0x102000 bytes: 0x101 whole pages, the limit field 0x100.
+    const auto short_page = static_cast<std::uint16_t>(win32::selector_publish(data, 0x101FFE) >> 16);
+    _GetDescriptor(short_page, Get_Sys_VM_Handle(), 0, &words[0], &words[1]);
+    EXPECT_EQ(words[0], base << 16 | 0x0100);
     _GetDescriptor(0x7FF7, Get_Sys_VM_Handle(), 0, &words[0], &words[1]);
     EXPECT_EQ(words[0], 0u);
     EXPECT_EQ(words[1], 0u);
