@@ -517,24 +517,29 @@ TEST_F(TextureCreation, ListThatDoesNotFitLeavesNoBlockBehind) {
 // of 128 bytes and the shared block, 88 in all; its rows are 2048 bytes apart, so the level's
 // image (its height x 2048 bytes) has no room directly behind the top's 32 rows. A 16-bit 8x8
 // block holds its left and right 4x8 halves row by row: a 4 x 1 level, repeated over the top-left
-// quadrant of the shared block, is the first 4 rows of the left half, 32 bytes. The level's own
-// block is given back and the level names its new place. Anything else stays where it is.
+// quadrant of the shared block, is the first 4 rows of the left half, 32 bytes; a 2 x 1 level,
+// in the top-right quadrant, the first 4 rows of the right half, 32 bytes from byte 64. The
+// level's own block is given back and the level names its new place. Anything else stays where
+// it is.
 TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
     enum class Level { Alone, WithLevelsBelow, InAnotherChain };
     const struct Case {
         const char* what;
-        int parent;  // level of the 128 x 32 chain the level is attached to
+        int parent;  // level of the 128 x 32 chain the level is attached to; -1: a mipmap the runtime placed
         DWORD w, h;
         const DDPIXELFORMAT* pf;
         Level kind;
         bool moves;
-        std::uint32_t place;  // bytes into the chain's block
-        std::uint32_t bytes;  // the level's stored bytes
+        std::uint32_t place;     // bytes into the chain's block
+        std::uint32_t bytes;     // the level's stored bytes ...
+        std::uint32_t from = 0;  // ... from this byte of its storage on
     } cases[] = {
         {"64 x 16 below the top: after 64 blocks", 0, 64, 16, &px::Rgb565, Level::Alone, true, 64 * 128, 16 * 128},
         {"32 x 8 below the 64 x 16 level: after 80 blocks", 1, 32, 8, &px::Rgb565, Level::Alone, true, 80 * 128,
          4 * 128},
         {"4 x 1 below the top: the shared block, after 87", 0, 4, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32},
+        {"2 x 1 below the top: the shared block, after 87", 0, 2, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32, 64},
+        {"64 x 16 below a 96 x 64 mipmap the runtime placed", -1, 64, 16, &px::Rgb565, Level::Alone, false, 0, 16 * 128},
         {"64 x 8: no level of the chain", 0, 64, 8, &px::Rgb565, Level::Alone, false, 0, 8 * 128},
         {"64 x 16 of another format", 0, 64, 16, &px::Rgb888, Level::Alone, false, 0, 16 * 256},
         {"64 x 16 with a level of its own below it", 0, 64, 16, &px::Rgb565, Level::WithLevelsBelow, false, 0,
@@ -563,14 +568,18 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
         DDSURFACEDESC other_desc = Request(kMip, others[0]->lpGbl->wWidth, others[0]->lpGbl->wHeight, c.pf);
         ASSERT_EQ(Create(&other_desc, others).result, DD_OK);
         DDRAWI_DDRAWSURFACE_LCL* level = c.kind == Level::InAnotherChain ? others[1] : others[0];
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* runtimes = CreateOne(kMip, 96, 64, &px::Rgb565, &a);
+        ASSERT_EQ(a.handled, DDHAL_DRIVER_NOTHANDLED);
+        DDRAWI_DDRAWSURFACE_LCL* parent = c.parent < 0 ? runtimes : chain[std::size_t(c.parent)];
         const FLATPTR was = level->lpGbl->fpVidMem;
-        ASSERT_LT(was + c.bytes, vram + kHeap0 + kWatched);
-        for (std::uint32_t i = 0; i < c.bytes; ++i) FlatBytes(was)[i] = static_cast<std::uint8_t>(0x80 + i % 113);
+        ASSERT_LT(was + c.from + c.bytes, vram + kHeap0 + kWatched);
+        for (std::uint32_t i = 0; i < c.bytes; ++i) FlatBytes(was + c.from)[i] = static_cast<std::uint8_t>(0x80 + i % 113);
         const std::vector<std::uint8_t> before = Heap0();
         const std::size_t blocks = ddraw::live_blocks().size();
         const std::size_t frees = ddraw::freed_blocks().size();
 
-        EXPECT_EQ(Attach(chain[std::size_t(c.parent)], level), DDHAL_DRIVER_NOTHANDLED);
+        EXPECT_EQ(Attach(parent, level), DDHAL_DRIVER_NOTHANDLED);
         const std::vector<std::uint8_t> after = Heap0();
         const FLATPTR chain_block = chain[0]->lpGbl->fpVidMem;
         if (c.moves) {
@@ -579,8 +588,8 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
             EXPECT_EQ(ddraw::freed_blocks().back().memory, was);
             EXPECT_EQ(ddraw::live_blocks().size(), blocks - 1);
             // Heap 0 as it was, the level's bytes at their new place; its old block is free.
-            const std::uint32_t level_block = was - (vram + kHeap0);
-            const std::uint32_t target = chain_block + c.place - (vram + kHeap0);
+            const std::uint32_t level_block = was + c.from - (vram + kHeap0);
+            const std::uint32_t target = chain_block + c.place + c.from - (vram + kHeap0);
             std::vector<std::uint8_t> expected = before;
             std::copy_n(before.begin() + level_block, c.bytes, expected.begin() + target);
             std::copy_n(after.begin() + level_block, c.bytes, expected.begin() + level_block);
@@ -592,12 +601,13 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
             EXPECT_TRUE(after == before) << "nothing written";
         }
         // Attached again: the level has no block of its own left to give back or move.
-        EXPECT_EQ(Attach(chain[std::size_t(c.parent)], level), DDHAL_DRIVER_NOTHANDLED);
+        EXPECT_EQ(Attach(parent, level), DDHAL_DRIVER_NOTHANDLED);
         EXPECT_EQ(ddraw::freed_blocks().size(), frees + (c.moves ? 1 : 0));
         EXPECT_EQ(level->lpGbl->fpVidMem, c.moves ? chain_block + c.place : was);
 
         for (auto it = others.rbegin(); it != others.rend(); ++it) Destroy(*it);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) Destroy(*it);
+        Destroy(runtimes);
         EXPECT_TRUE(ddraw::live_blocks().empty());
     }
 }
