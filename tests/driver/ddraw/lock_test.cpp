@@ -587,6 +587,7 @@ TEST_F(LockTest, UnlockLoadsWhatTheApplicationWrote) {
 //   each row's two texels repeated and rows 0-1 repeated as rows 2-3; the second block is the
 //   1 x 1 level's (which counts as done), stored as block 3 with texel 0 everywhere.
 // Every level written back is marked loaded, the unlocked one too (its next lock de-tiles it).
+// The 1 x 1 level unlocked alone takes its 16 bytes from 16 bytes into the group.
 TEST_F(LockTest, CompressedChainWriteBack) {
     const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
     const auto chain = Texture(0, &dxt1, 8, 8, 4);
@@ -619,6 +620,17 @@ TEST_F(LockTest, CompressedChainWriteBack) {
     want.insert(want.end(), {g2[0], g2[1], g2[2], g2[3], t, t, t, t});
     EXPECT_EQ(std::vector<std::uint8_t>(level0, level0 + 64), want);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(State(chain[static_cast<std::size_t>(i)]) & kLoaded, kLoaded) << i;
+
+    // The 1 x 1 level unlocked alone: 16 bytes from 16 bytes into the group, uploaded as the level,
+    // then its second block (byte 24 of the group) as the level again: block 3 is that block with
+    // texel 0 everywhere.
+    ASSERT_EQ(DoLock(chain[3]).handled, DDHAL_DRIVER_NOTHANDLED);
+    for (std::uint8_t k = 0; k < 4; ++k) std::memcpy(group + 8 * k, block(std::uint8_t(8 + k)).data(), 8);
+    const std::vector<std::uint8_t> g3 = block(11);
+    DoUnlock(chain[3]);
+    const std::uint8_t t3 = one_texel(g3[4]);
+    EXPECT_EQ(std::vector<std::uint8_t>(group + 24, group + 32),
+              (std::vector<std::uint8_t>{g3[0], g3[1], g3[2], g3[3], t3, t3, t3, t3}));
 }
 
 // The scratch buffer serves one texture's lock at a time. While one texture holds it another is
@@ -740,10 +752,11 @@ TEST_F(LockTest, ScratchBufferFitIsMeasuredWithoutWrap) {
 // the application leaves there is what the texture keeps, the chain's other levels included: in
 // AGP memory through the scratch buffer when it serves the lock (the texture placed while a
 // context exists, lPitch the runtime's linear size: 64 rows of 4,096 bytes for 64 x 64 "DXT3"
-// fit it, 128 rows of 8,192 bytes for 128 x 128 "DXT1" do not), else in place; in local memory in
-// place. A lock and Unlock that change nothing leave the texture as its load stored it.
+// fit it, 128 rows of 8,192 bytes for 128 x 128 "DXT1" do not; without a pitch of the runtime's,
+// 512 x 512 "DXT3" is 512 rows of 512 bytes, 256 KB, and fits it too), else in place; in local
+// memory in place. A lock and Unlock that change nothing leave the texture as its load stored it.
 TEST_F(LockTest, CompressedLockShowsItsBlocks) {
-    enum : std::uint32_t { kAgp = 1, kDevice = 2 };
+    enum : std::uint32_t { kAgp = 1, kDevice = 2, kNoPitch = 4 };
     const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), dxt3 = px::FourCC(fourcc::DXT3, 4);
     const struct Case {
         const char* what;
@@ -758,6 +771,7 @@ TEST_F(LockTest, CompressedLockShowsItsBlocks) {
         {"AGP DXT1 128 x 128, a context", &dxt1, 128, 128, 1, 0, kAgp, false},
         {"AGP DXT3 64 x 64, a context", &dxt3, 64, 64, 1, 0, kAgp, true},
         {"AGP DXT3 128 x 128, a context", &dxt3, 128, 128, 1, 0, kAgp, false},
+        {"AGP DXT3 512 x 512 (256 KB), a context, no pitch", &dxt3, 512, 512, 1, 0, kAgp | kNoPitch, true},
         {"AGP DXT1 chain of 7 levels, its top", &dxt1, 64, 64, 7, 0, kAgp, true},
         {"AGP DXT1 chain of 7 levels, its 32 x 32 level", &dxt1, 64, 64, 7, 1, kAgp, true},
         {"local DXT1 64 x 64", &dxt1, 64, 64, 1, 0, 0, false},
@@ -772,7 +786,7 @@ TEST_F(LockTest, CompressedLockShowsItsBlocks) {
         ASSERT_EQ((State(t[0]) & kNonLocal) != 0, (c.flags & kAgp) != 0);
         for (DDRAWI_DDRAWSURFACE_LCL* level : t) {
             const Shape s = ImageShape(c.pf, level->lpGbl->wWidth, level->lpGbl->wHeight);
-            level->lpGbl->lPitch = static_cast<LONG>(s.row * s.rows);
+            level->lpGbl->lPitch = (c.flags & kNoPitch) ? 0 : static_cast<LONG>(s.row * s.rows);
         }
         const std::uint32_t block = c.pf == &dxt1 ? 32 : 64;
         Rounds(t, twin, static_cast<std::size_t>(c.locked), c.pf, c.scratch ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED,
@@ -809,7 +823,8 @@ TEST_F(LockTest, EveryUpdateThroughLockIsStored) {
         {"16 bits, 64 x 64, the tiling window", &px::Rgb565, 64, 64, 1, 0, 0, 0, true},
         {"AGP 565, a context: the scratch buffer", &px::Rgb565, 64, 32, 1, 0, 0, kAgp, true},
         {"AGP 565, a 3D device", &px::Rgb565, 64, 32, 1, 0, 0, kAgp | kDevice, false},
-        {"AGP 32 bits, 512 x 256, a context", &px::Rgb888, 512, 256, 1, 0, 0, kAgp, false},
+        {"AGP 32 bits, 256 x 256 (256 KB), a context: the scratch buffer", &px::Rgb888, 256, 256, 1, 0, 0, kAgp, true},
+        {"AGP 32 bits, 512 x 256 (512 KB), a context", &px::Rgb888, 512, 256, 1, 0, 0, kAgp, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
