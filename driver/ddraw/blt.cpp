@@ -56,8 +56,8 @@ void write_fill(std::uint32_t offset, std::uint32_t descriptor, std::uint32_t co
 
 // Colour and depth fills, straight to the command port.
 DWORD fill(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
-    if (!InLocalVideoMemory(dst.lcl)) {
-        d->ddRVal = DD_OK;  // not in local video memory: the runtime fills it
+    if (!EngineWritesDest(sd, dst.lcl)) {
+        d->ddRVal = DD_OK;  // the runtime fills it
         return DDHAL_DRIVER_NOTHANDLED;
     }
     if ((d->dwFlags & DDBLT_COLORFILL) && HasCaps(dst.lcl, DDSCAPS_3DDEVICE))
@@ -179,6 +179,17 @@ std::uint32_t tiled_engine_stride(std::uint32_t bytes, std::uint32_t bpp) {
 
 bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
     return sdd::SurfacesTiled.get(sd) == 1 && !HasCaps(dest, DDSCAPS_OVERLAY);
+}
+
+bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
+    if (!InLocalVideoMemory(dest)) return false;
+    if (!HasCaps(dest, DDSCAPS_TEXTURE)) return true;
+    const SurfaceNode* node = SurfaceNodeOf(dest);
+    if (!node || !(node->texture_state & texstate::LoadedFromSurface) || !TiledForEngine(sd, dest)) return false;
+    const StoredTexels texels = StoredTexelsOf(dest, sd);
+    LevelLayout level;
+    return texels.bits == SurfacePixelFormat(dest, sd).dwRGBBitCount &&
+           TextureLevelLayout(dest->lpGbl->wWidth, dest->lpGbl->wHeight, texels, &level) && level.form == LevelForm::Tiled;
 }
 
 BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest) {

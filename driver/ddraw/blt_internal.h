@@ -18,6 +18,13 @@ struct BltSurface {
 // True when the engine sees surfaces tiled for a blit to `dest` (tiled mode, no overlay).
 bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest);
 BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest);
+// True when the engine (or the processor through the tiling window) may write the destination's
+// pixels as a surface it sees tiled or linear: a surface in local video memory; of a texture, only
+// a level stored tiled at its format's own depth while the engine sees it tiled and its memory
+// holds what a load or a write-back stored (state bit 29: an in-place lock since may have left the
+// application's rows there). Any other texture level (smaller than a tile, compressed, kept in a
+// form of the driver's own) is the runtime's to write, through Lock and Unlock.
+bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest);
 BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest);
 
 // True when the processor may copy pixels of one format as pixels of the other: the same kind,

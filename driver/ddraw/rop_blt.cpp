@@ -201,8 +201,9 @@ DWORD SourcelessRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd
     d->ddRVal = DD_OK;
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     if (rop == kNothing) return handled(d);
-    // The engine writes video memory only: anything else is the runtime's.
-    if (!local(dst)) return not_handled(d);
+    // The engine writes video memory only, and of textures only levels it sees as they are
+    // stored: anything else is the runtime's.
+    if (!EngineWritesDest(sd, dst)) return not_handled(d);
     const BltSurface ddesc = DescribeDest(sd, dst);
     const RECTL& r = d->rDest;
     if (rop == kBlackness || rop == kWhiteness) {
@@ -236,7 +237,7 @@ DWORD SourceRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd) {
     d->ddRVal = DD_OK;
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     DDRAWI_DDRAWSURFACE_LCL* pattern = d->bltFX.lpDDSPattern;
-    if (!local(dst) || !pattern || !pattern->lpGbl) return not_handled(d);
+    if (!EngineWritesDest(sd, dst) || !pattern || !pattern->lpGbl) return not_handled(d);
     const DDPIXELFORMAT ppf = SurfacePixelFormat(pattern, sd);
     const std::uint32_t pbits = ppf.dwRGBBitCount;
     std::uint32_t pattern_offset, pattern_desc;

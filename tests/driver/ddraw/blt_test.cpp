@@ -750,3 +750,167 @@ TEST_F(BltPixels, SplitFillOf8BitTilesFillsEveryPixel) {
         EXPECT_EQ(wrong, 0u);
     }
 }
+
+namespace {
+
+// A blit that writes a texture level: the texture made and loaded as an application does it.
+class BltIntoTextures : public BltTest {
+protected:
+    // The first 256 KB of heap 0, where the textures here lie.
+    static constexpr DWORD kWatched = 0x40000;
+    std::vector<std::uint8_t> Heap0() {
+        const std::uint8_t* p = FlatBytes(vram + kHeap0);
+        return {p, p + kWatched};
+    }
+    // One texture, or a mip chain of `levels` levels, created in local video memory.
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> CreateTexture(const DDPIXELFORMAT* pf, DWORD w, DWORD h, int levels) {
+        const DWORD caps = DDSCAPS_TEXTURE | kLocal | (levels > 1 ? DDSCAPS_MIPMAP | DDSCAPS_COMPLEX : 0);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> list;
+        for (int i = 0; i < levels; ++i) {
+            list.push_back(Make(caps, std::max(w >> i, 1u), std::max(h >> i, 1u), pf));
+            if (i > 0) ddraw::attach(list[i - 1], list[i]);
+        }
+        DDSURFACEDESC desc = Request(caps, w, h, pf);
+        EXPECT_EQ(Create(&desc, list).result, DD_OK);
+        return list;
+    }
+    // A source-copy blit of a system-memory image of the level's size: the level is loaded.
+    void Load(DDRAWI_DDRAWSURFACE_LCL* level, const DDPIXELFORMAT* pf) {
+        const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
+        const bool blocks = (pf->dwFlags & DDPF_FOURCC) != 0;
+        const DWORD pitch = blocks ? (w + 3) / 4 * 8 : w * pf->dwRGBBitCount / 8;
+        const DWORD rows = blocks ? (h + 3) / 4 : h;
+        image.resize(pitch * rows);
+        for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_SYSTEMMEMORY, w, h, pf);
+        src->lpGbl->fpVidMem = Flat(image.data());
+        src->lpGbl->lPitch = static_cast<LONG>(pitch);
+        DDHAL_BLTDATA d = Copy(src, {0, 0, LONG(w), LONG(h)}, level, {0, 0, LONG(w), LONG(h)});
+        ASSERT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        ASSERT_EQ(d.ddRVal, DD_OK);
+    }
+    std::vector<std::uint8_t> image;
+};
+
+}  // namespace
+
+// A blit that writes a texture level changes exactly the texels of its rectangle where the level
+// keeps them, and nothing else. The engine reaches a level stored tiled at its format's own depth
+// whose memory holds what a load stored; its texel (x, y) lies at tile T x 2048 plus, at 16 bits,
+// ((y / 8) mod 2) x 1024 + ((x / 4) mod 16) x 64 + (y mod 8) x 8 + (x mod 4) x 2; at 32 bits
+// ((y / 8) mod 2) x 1024 + ((x / 4) mod 8) x 128 + (y mod 8) x 16 + (x mod 4) x 4; at 8 bits
+// ((y / 8) mod 4) x 512 + ((x / 4) mod 16) x 32 + (y mod 8) x 4 + (x mod 4). Every other level
+// is left to the runtime with nothing written, whatever the operation (a colour fill, BLACKNESS,
+// DSTINVERT, SRCINVERT from a plain surface, PATCOPY; the engine here decodes pattern operations
+// without drawing them): a level smaller than a tile (kept in 8 x 8 blocks side by side, or in its
+// quadrant of the block a chain's levels of 4 x 4 and smaller share), compressed blocks, a texture
+// kept as 8-bit indices of its own palette (option AP), one whose memory holds the rows an
+// in-place lock left there, and any texture while surfaces are linear.
+TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int levels, level;
+        std::uint32_t level_at;  // bytes from the texture's start to the level's
+        RECTL rect;
+        std::vector<std::uint32_t> texels;  // bytes from the level's start, row by row; empty: left to the runtime
+        std::uint32_t options;
+        bool locked_since, linear;
+    } cases[] = {
+        {"16-bit 64 x 16, one tile: texel (5, 9) at 1024 + 64 + 8 + 2", &px::Rgb565, 64, 16, 1, 0, 0, {5, 9, 6, 10}, {1098}, 0,
+         false, false},
+        // Tile 0 ends at x = 31: (31, 3) at 7 x 128 + 3 x 16 + 3 x 4 = 956; (32, 3) at 2048 + 48.
+        {"32-bit 64 x 16, two tiles a row", &px::Rgb888, 64, 16, 1, 0, 0, {31, 3, 33, 4}, {956, 2096}, 0, false, false},
+        // (70, 33): tile 1 x 2 + 1 = 3, then 0 x 512 + 1 x 32 + 1 x 4 + 2.
+        {"8-bit 128 x 64, tile 3", &px::Pal8, 128, 64, 1, 0, 0, {70, 33, 71, 34}, {6182}, 0, false, false},
+        // 128 x 32 is 16 x 4 blocks of 8 x 8 texels at 128 bytes before level 1. Rows 7, 8, 9 of
+        // columns 3, 4, 5: (3, 7) at 56 + 6, (4, 7) at 64 + 56; row 8 starts the second band at 1024.
+        {"16-bit 64 x 16 level 1 of a 128 x 32 chain", &px::Rgb565, 128, 32, 8, 1, 8192, {3, 7, 6, 10},
+         {62, 120, 122, 1030, 1088, 1090, 1038, 1096, 1098}, 0, false, false},
+        // 64 x 128 chain: 128 + 32 + 8 blocks before level 3, which keeps rows 8-15 in its second
+        // block, 128 bytes in; the engine's tiled rows 8-15 lie 1024 bytes in, past the chain.
+        {"8 x 16 level 3 of a 64 x 128 1555 chain", &px::Argb1555, 64, 128, 7, 3, 21504, {0, 0, 8, 16}, {}, 0, false, false},
+        {"16 x 4 565 texture, rows repeated to fill its blocks", &px::Rgb565, 16, 4, 1, 0, 0, {0, 0, 16, 4}, {}, 0, false, false},
+        {"2 x 2 level of an 8 x 8 565 chain, in the shared block's top-right quadrant", &px::Rgb565, 8, 8, 4, 2, 128,
+         {0, 0, 2, 2}, {}, 0, false, false},
+        {"64 x 64 DXT1", &dxt1, 64, 64, 1, 0, 0, {0, 0, 16, 16}, {}, 0, false, false},
+        {"64 x 64 565 kept as 8-bit indices (option AP)", &px::Rgb565, 64, 64, 1, 0, 0, {0, 0, 64, 64}, {}, opt::AP, false,
+         false},
+        {"32-bit 32 x 16 locked in place and written since its load", &px::Rgb888, 32, 16, 1, 0, 0, {0, 1, 1, 2}, {}, 0, true,
+         false},
+        {"16-bit 64 x 16 while surfaces are linear", &px::Rgb565, 64, 16, 1, 0, 0, {5, 9, 6, 10}, {}, 0, false, true},
+    };
+    enum class Op { ColourFill, Blackness, DstInvert, SrcInvert, PatCopy };
+    constexpr std::uint32_t kColour = 0x89ABCDEF, kSource = 0x3C3C3C3C;
+    for (const Case& c : cases) {
+        for (const Op op : {Op::ColourFill, Op::Blackness, Op::DstInvert, Op::SrcInvert, Op::PatCopy}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", operation " << static_cast<int>(op));
+            setup.tiled = !c.linear;
+            Begin();
+            dd->dwModeStamp = sdd::ModeStamp.get(sd);
+            SetOptions(c.options, (opt::AA | opt::AC | opt::AP | opt::AM) & ~c.options);
+            std::memset(FlatBytes(vram + kHeap0), 0xA5, kWatched);
+            const auto list = CreateTexture(c.pf, c.w, c.h, c.levels);
+            DDRAWI_DDRAWSURFACE_LCL* level = list[static_cast<std::size_t>(c.level)];
+            ASSERT_EQ(level->lpGbl->fpVidMem - list[0]->lpGbl->fpVidMem, c.level_at);
+            Load(level, c.pf);
+            if (c.locked_since) {
+                DDHAL_LOCKDATA l{};
+                l.lpDD = dd;
+                l.lpDDSurface = level;
+                ASSERT_EQ(Lock(&l), DDHAL_DRIVER_NOTHANDLED);
+                ASSERT_EQ(l.ddRVal, DD_OK);
+                std::memcpy(FlatBytes(level->lpGbl->fpVidMem), image.data(), image.size());
+                DDHAL_UNLOCKDATA u{dd, level, DD_OK, nullptr};
+                Unlock(&u);
+            }
+            // A plain surface of the texture's depth (DXT1: 16 bits) to copy from, every byte 0x3C.
+            const DDPIXELFORMAT* plain_pf = c.pf == &dxt1 ? &px::Rgb565 : c.pf;
+            DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 128, 64, 0x380000, 512, plain_pf);
+            std::memset(FlatBytes(plain->lpGbl->fpVidMem), 0x3C, 0x10000);
+            const RECTL& r = c.rect;
+            DDHAL_BLTDATA d = Fill(level, r, kColour);
+            if (op != Op::ColourFill) {
+                d.dwFlags = DDBLT_ROP;
+                const std::uint32_t rop = op == Op::Blackness ? 0x00 : op == Op::DstInvert ? 0x55 : op == Op::SrcInvert ? 0x66 : 0xF0;
+                d.bltFX.dwROP = rop << 16;
+                d.lpDDSrcSurface = plain;
+                d.rSrc = {0, 0, r.right - r.left, r.bottom - r.top};
+                d.bltFX.lpDDSPattern = plain;
+            }
+            const std::vector<std::uint8_t> before = Heap0();
+            chip::clear_commands();
+            const DWORD handled = Run(&d);
+            EXPECT_EQ(d.ddRVal, DD_OK);
+            std::vector<std::uint8_t> expected = before;
+            if (c.texels.empty()) {
+                EXPECT_EQ(handled, DDHAL_DRIVER_NOTHANDLED);
+                EXPECT_TRUE(commands_of(chip::CmdKind::TwoD).empty()) << "no engine operation";
+            } else {
+                EXPECT_EQ(handled, DDHAL_DRIVER_HANDLED);
+                EXPECT_FALSE(commands_of(chip::CmdKind::TwoD).empty());
+                const std::uint32_t bytes = op == Op::PatCopy ? 0 : c.pf->dwRGBBitCount / 8;
+                const std::size_t at = level->lpGbl->fpVidMem - (vram + kHeap0);
+                for (std::uint32_t t : c.texels)
+                    for (std::uint32_t b = 0; b < bytes; ++b) {
+                        std::uint8_t& v = expected[at + t + b];
+                        if (op == Op::ColourFill) v = static_cast<std::uint8_t>(kColour >> (8 * b));
+                        else if (op == Op::Blackness) v = 0;
+                        else if (op == Op::DstInvert) v = static_cast<std::uint8_t>(~v);
+                        else v = static_cast<std::uint8_t>(v ^ (kSource >> (8 * b)));
+                    }
+            }
+            const std::vector<std::uint8_t> after = Heap0();
+            std::size_t differ = 0, first = after.size();
+            for (std::size_t i = 0; i < after.size(); ++i)
+                if (after[i] != expected[i]) {
+                    ++differ;
+                    first = std::min(first, i);
+                }
+            EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at heap 0 +" << first;
+            EXPECT_EQ(chip::video_memory_faults(), 0u);
+        }
+    }
+}
