@@ -70,7 +70,8 @@ void take_block(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* z, SurfaceNode* n
 }
 
 // Gives the depth buffer its normal size again in `heap`. When even that fails the buffer is
-// lost: it has no memory, and the record no longer names it.
+// lost: it has no memory, and the record no longer names it; every context recomputes its depth
+// and stencil registers, so that none tests or writes the block given back.
 void restore_depth(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAWSURFACE_LCL* z, SurfaceNode* node,
                    std::uint32_t normal_bytes, int heap) {
     const FLATPTR raw = DDHAL32_VidMemAlloc(dd, heap, normal_bytes, 1);
@@ -83,6 +84,7 @@ void restore_depth(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAW
     sdd::DepthSurface.put(sd, 0);
     sdd::DepthAllocation.put(sd, 0);
     if (ZBufferCount) --ZBufferCount;
+    mark_every_context(sd, dirty::DepthBuffer | dirty::DepthControl | dirty::Stencil);
 }
 
 }  // namespace

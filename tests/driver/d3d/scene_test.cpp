@@ -295,6 +295,41 @@ TEST_F(SceneTest, ADepthBufferThatCannotBeGivenBackIsMarkedLost) {
     EXPECT_TRUE(BlockSizes().empty());
 }
 
+// A depth buffer lost while the buffer is made (its block given back, its normal size not found
+// again) is no depth buffer to the contexts drawing on it: the current one and another both send
+// depth test (register 0x32 bit 5), depth write (0x1E bit 27) and stencil (0x31 bit 3) off, so none
+// reads or writes the block given back. The parameter: allocations that still succeed, 0 (the
+// enlarged block is not found) or 1 (it is, but the buffer beside it is not).
+class SceneDepthLossTest : public SceneTest, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(SceneDepthLossTest, ALostDepthBufferTurnsDepthOffInEveryContext) {
+    Setup();
+    SetOneRenderState(c, rs::StencilEnable, 1);
+    DWORD h = 0;
+    ASSERT_EQ(Create(&h, Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 640, 480, 0x680000), depth), D3D_OK);
+    D3DContext* d = Ctx(h);
+    SetOneRenderState(d, rs::StencilEnable, 1);
+    Draw(d);
+    Draw(c);
+    ASSERT_EQ(chip::engine_reg(0x32) & 1u << 5, 1u << 5);
+    ASSERT_EQ(chip::engine_reg(0x1E) & 1u << 27, 1u << 27);
+    ASSERT_EQ(chip::engine_reg(0x31) & 8, 8u);
+    fault::fail_call("DDHAL32_VidMemAlloc", GetParam(), -1);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    fault::disarm();
+    ASSERT_EQ(sdd::DepthSurface.get(sd), 0u);
+    ASSERT_EQ(depth->lpGbl->fpVidMem, 0u);
+    for (D3DContext* ctx : {c, d}) {
+        SCOPED_TRACE(ctx == c ? "the current context" : "another context");
+        Draw(ctx);
+        EXPECT_EQ(chip::engine_reg(0x32) & 1u << 5, 0u);
+        EXPECT_EQ(chip::engine_reg(0x1E) & 1u << 27, 0u);
+        EXPECT_EQ(chip::engine_reg(0x31) & 8, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllocationsThatWork, SceneDepthLossTest, ::testing::Values(0u, 1u));
+
 TEST_F(SceneTest, TwoSixteenBitDepthBuffersKeepAntiAliasingOff) {
     Setup();
     Answer a{};
