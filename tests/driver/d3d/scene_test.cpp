@@ -543,6 +543,44 @@ TEST_F(SceneTest, ASceneStartOnAnotherSurfaceLeavesTheBuffer) {
     }
 }
 
+// A context's destruction leaves the buffer to the surface it was made for while a context still
+// draws into that: a second context on a texture goes, and the owner's clear still fills the
+// buffer; the owner goes while a third context draws into its surface, whose clear then fills the
+// buffer. With the last context on that surface goes the buffer: its block freed, its words 0.
+TEST_F(SceneTest, AContextsDestructionLeavesTheBufferToItsSurface) {
+    Setup(320, 240, false);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    const FLATPTR allocation = sdd::AntiAliasAllocation.get(sd);
+    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
+    DDRAWI_DDRAWSURFACE_LCL* texture =
+        Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000);
+    DWORD second = 0, third = 0;
+    ASSERT_EQ(Create(&second, texture, nullptr), D3D_OK);
+    ASSERT_EQ(DestroyContext(second), D3D_OK);
+    EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    EXPECT_EQ(sdd::AntiAliasAllocation.get(sd), allocation);
+    EXPECT_TRUE(ddraw::freed_blocks().empty());
+    chip::clear_commands();
+    Clear(c, D3DCLEAR_TARGET, {0, 0, 320, 240});
+    EXPECT_EQ(Fills(), (std::vector<std::uint32_t>{buffer, 480u << 16 | 320}));
+
+    ASSERT_EQ(Create(&third, target, nullptr), D3D_OK);
+    ASSERT_EQ(DestroyContext(Handle(c)), D3D_OK);
+    EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    EXPECT_EQ(sdd::AntiAliasAllocation.get(sd), allocation);
+    EXPECT_TRUE(ddraw::freed_blocks().empty());
+    chip::clear_commands();
+    Clear(Ctx(third), D3DCLEAR_TARGET, {0, 0, 320, 240});
+    EXPECT_EQ(Fills(), (std::vector<std::uint32_t>{buffer, 480u << 16 | 320}));
+
+    ASSERT_EQ(DestroyContext(third), D3D_OK);
+    ASSERT_EQ(ddraw::freed_blocks().size(), 1u);
+    EXPECT_EQ(ddraw::freed_blocks()[0].memory, allocation);
+    for (std::uint32_t v : {sdd::AntiAliasActive.get(sd), sdd::AntiAliasBuffer.get(sd), sdd::AntiAliasAllocation.get(sd),
+                            sdd::AntiAliasHeap.get(sd)})
+        EXPECT_EQ(v, 0u);
+}
+
 // The depth buffer enlarged for the buffer moves: a second context on it (the current one, so no
 // context switch marks it) sends register 0x33 again with its new place before it draws.
 TEST_F(SceneTest, EveryContextSendsTheMovedDepthBufferAgain) {
