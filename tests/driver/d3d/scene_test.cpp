@@ -58,6 +58,20 @@ protected:
         EXPECT_EQ(Clear2(&d), DDHAL_DRIVER_HANDLED);
         return d.ddrval;
     }
+    // A 320 x 240 target without depth buffer whose scene start made the buffer (its block and its
+    // offset from video memory), and a 64 x 64 texture at 0x680000 for a context of another surface.
+    struct SmallScene {
+        FLATPTR allocation;
+        std::uint32_t buffer;
+        DDRAWI_DDRAWSURFACE_LCL* texture;
+    };
+    SmallScene StartSmallScene() {
+        Setup(320, 240, false);
+        Scene(D3DHAL_SCENE_CAPTURE_START);
+        EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+        return {sdd::AntiAliasAllocation.get(sd), sdd::AntiAliasBuffer.get(sd) - vram,
+                Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000)};
+    }
     HRESULT Retarget(D3DContext* ctx, DDRAWI_DDRAWSURFACE_LCL* t, DDRAWI_DDRAWSURFACE_LCL* z) {
         D3DHAL_SETRENDERTARGETDATA rt{Handle(ctx), Int(t), Int(z), 1};
         EXPECT_EQ(SetRenderTarget(&rt), DDHAL_DRIVER_HANDLED);
@@ -462,12 +476,7 @@ TEST_F(SceneTest, ADepthBufferNotNamedCurrentKeepsAntiAliasingOff) {
 // nothing. The owner still clears the buffer's 480 lines and draws into it (oversampling 1, 640
 // bytes a line: 5 units; clip 319 x 479).
 TEST_F(SceneTest, TheBufferServesOnlyTheSurfaceItWasMadeFor) {
-    Setup(320, 240, false);
-    Scene(D3DHAL_SCENE_CAPTURE_START);
-    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 1u);
-    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
-    DDRAWI_DDRAWSURFACE_LCL* texture =
-        Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000);
+    const auto [allocation, buffer, texture] = StartSmallScene();
     struct Case {
         const char* what;
         bool second_context;
@@ -513,12 +522,7 @@ TEST_F(SceneTest, TheBufferServesOnlyTheSurfaceItWasMadeFor) {
 // the surface it was made for while a context still draws into that: the owner's frame goes on,
 // its clear filling the buffer and its end resolving the buffer into its target at 0x600000.
 TEST_F(SceneTest, ASceneStartOnAnotherSurfaceLeavesTheBuffer) {
-    Setup(320, 240, false);
-    Scene(D3DHAL_SCENE_CAPTURE_START);
-    const FLATPTR allocation = sdd::AntiAliasAllocation.get(sd);
-    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
-    DDRAWI_DDRAWSURFACE_LCL* texture =
-        Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000);
+    const auto [allocation, buffer, texture] = StartSmallScene();
     for (std::uint32_t antialias : {0u, 1u}) {
         SCOPED_TRACE(antialias);
         DWORD h = 0;
@@ -548,12 +552,7 @@ TEST_F(SceneTest, ASceneStartOnAnotherSurfaceLeavesTheBuffer) {
 // buffer; the owner goes while a third context draws into its surface, whose clear then fills the
 // buffer. With the last context on that surface goes the buffer: its block freed, its words 0.
 TEST_F(SceneTest, AContextsDestructionLeavesTheBufferToItsSurface) {
-    Setup(320, 240, false);
-    Scene(D3DHAL_SCENE_CAPTURE_START);
-    const FLATPTR allocation = sdd::AntiAliasAllocation.get(sd);
-    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
-    DDRAWI_DDRAWSURFACE_LCL* texture =
-        Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000);
+    const auto [allocation, buffer, texture] = StartSmallScene();
     DWORD second = 0, third = 0;
     ASSERT_EQ(Create(&second, texture, nullptr), D3D_OK);
     ASSERT_EQ(DestroyContext(second), D3D_OK);
