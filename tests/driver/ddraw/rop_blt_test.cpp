@@ -497,6 +497,39 @@ TEST_F(RopBltTest, AntiAliasingScalesOnlyTheSurfaceTheBufferServes) {
     }
 }
 
+// Into the surface the oversampled buffer serves, a same-size blit from system memory is stretched
+// by the vertical factor 2 only while AppCompatFlags AND 0x3C is 8 (a scene started, no flip and no
+// touch of the target since): bits outside 0x3C do not matter; 0x04 (flipped), 0x10 or 0x20
+// (touched) beside 8, or no 8 at all, give a plain copy.
+TEST_F(RopBltTest, AntiAliasedStretchOnlyWhileTheSceneFlagIsAlone) {
+    const struct Case {
+        std::uint32_t flags;
+        bool stretched;
+    } cases[] = {{0x08, true}, {0x08 | 0x01 | 0x02 | 0x40, true}, {0x08 | 0x04, false}, {0x08 | 0x10, false},
+                 {0x08 | 0x20, false}, {0x04, false}, {0x00, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "AppCompatFlags " << std::hex << k.flags);
+        Start(false);
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(DDSCAPS_3DDEVICE | kLocal, 64, 32, 0x200000);
+        std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(dst->lpGbl->fpVidMem)), 0, 64 * 32 * 2);
+        DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(64, 32);
+        Paint(sys, 9);
+        AntiAliasingFor(dst, 2.0f);
+        sdd::AppCompatFlags.put(sd, k.flags);
+        DDHAL_BLTDATA d = Data(sys, {0, 8, 64, 24}, dst, {0, 8, 64, 24}, 0xCC);
+        EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) {
+                std::uint32_t want = 0;
+                if (k.stretched && y >= 16) want = Get(sys, x, 8 + (y - 16) / 2);
+                if (!k.stretched && y >= 8 && y < 24) want = Get(sys, x, y);
+                if (Get(dst, x, y) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 // Anti-aliased, into a tiled destination through the tiling window: a rectangle narrower than
 // the destination reaches the destination's own texels, rows stepping by its line, so pixel
 // (x, y) of the rectangle takes source (x, y) and nothing outside the rectangle changes. Wide
