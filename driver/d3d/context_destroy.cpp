@@ -28,7 +28,9 @@ DWORD WINAPI ContextDestroy(D3DHAL_CONTEXTDESTROYDATA* data) {
     if (IcdShareRecord* icd = reinterpret_cast<IcdShareRecord*>(static_cast<std::uintptr_t>(sdd::IcdShare.get(sd))))
         if (icd->context_count) --icd->context_count;
     FramePacingReset();
-    ReleaseOversampledBuffer(sd, c);
+    // The oversampled buffer goes with the last context drawing into the surface it was made for;
+    // another context's frame there goes on through it.
+    if (!OversampledSurfaceDrawnByOthers(c)) ReleaseOversampledBuffer(sd, c);
 
     sdd::HardwareFlags.clear_bits(sd, hwflag::ClearedByContextDestroy);
     sdd::AppCompatFlags.put(sd, sdd::AppCompatFlags.get(sd) & appcompat::KeptByContextDestroy);

@@ -13,6 +13,7 @@
 #include "driver/core/driver_options.h"
 #include "driver/d3d/d3d_globals.h"
 #include "driver/d3d/emitters.h"
+#include "driver/d3d/oversampled_surface.h"
 #include "driver/d3d/scene.h"
 #include "driver/ddraw/surface.h"
 
@@ -21,10 +22,8 @@ namespace {
 constexpr std::uint32_t kAlign = 2048;
 constexpr std::uint32_t kMaxWidth = 640;
 
-// Bytes of the buffer in use and the surface it was made for (library-wide, like the record's
-// anti-aliasing words): only contexts drawing into that surface draw, clear and resolve through it.
+// Bytes of the buffer in use (library-wide, like the record's anti-aliasing words).
 std::uint32_t OversampledBytes = 0;
-const DDRAWI_DDRAWSURFACE_LCL* OversampledSurface = nullptr;
 
 std::uint32_t round_up(std::uint32_t v, std::uint32_t unit) { return (v + unit - 1) / unit * unit; }
 
@@ -70,7 +69,8 @@ void take_block(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* z, SurfaceNode* n
 }
 
 // Gives the depth buffer its normal size again in `heap`. When even that fails the buffer is
-// lost: it has no memory, and the record no longer names it.
+// lost: it has no memory, and the record no longer names it; every context recomputes its depth
+// and stencil registers, so that none tests or writes the block given back.
 void restore_depth(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAWSURFACE_LCL* z, SurfaceNode* node,
                    std::uint32_t normal_bytes, int heap) {
     const FLATPTR raw = DDHAL32_VidMemAlloc(dd, heap, normal_bytes, 1);
@@ -83,12 +83,19 @@ void restore_depth(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAW
     sdd::DepthSurface.put(sd, 0);
     sdd::DepthAllocation.put(sd, 0);
     if (ZBufferCount) --ZBufferCount;
+    mark_every_context(sd, dirty::DepthBuffer | dirty::DepthControl | dirty::Stencil);
 }
 
 }  // namespace
 
+const DDRAWI_DDRAWSURFACE_LCL* OversampledSurface = nullptr;
+
+bool OversampledBufferServesSurface(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    return sdd::AntiAliasActive.get(sd) != 0 && surface && surface == OversampledSurface;
+}
+
 bool OversampledBufferServes(D3DContext* c) {
-    return sdd::AntiAliasActive.get(OwnerOf(c)) != 0 && c->render_target == OversampledSurface && fits(c);
+    return OversampledBufferServesSurface(OwnerOf(c), c->render_target) && fits(c);
 }
 
 bool OversampledSurfaceDrawnByOthers(D3DContext* c) {

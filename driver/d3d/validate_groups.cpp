@@ -150,11 +150,17 @@ void validate_fog(D3DContext* c) {
     SetField(c, reg3d::FogControl, 0xFFFFFF, 0, c->fog_color);
 }
 
+// A depth buffer the context can draw on: one given to it that still has memory (one lost while the
+// oversampled buffer was made has none, its block given back).
+bool has_depth_buffer(const D3DContext* c) {
+    return c->depth_buffer && c->depth_buffer->lpGbl && c->depth_buffer->lpGbl->fpVidMem;
+}
+
 void validate_depth_buffer(D3DContext* c) {
     SharedDriverData* sd = OwnerOf(c);
     Mark(c, reg3d::DepthBuffer);
-    const DDRAWI_DDRAWSURFACE_GBL* g = c->depth_buffer ? c->depth_buffer->lpGbl : nullptr;
-    if (!g) return;
+    if (!has_depth_buffer(c)) return;
+    const DDRAWI_DDRAWSURFACE_GBL* g = c->depth_buffer->lpGbl;
     const std::uint32_t bits = SurfaceBits(c->depth_buffer, sd);
     std::uint32_t width = g->wWidth;
     if (bits == 16 && OversampledBufferServes(c)) width = static_cast<std::uint32_t>(width * sdd::AntiAliasScaleX.get(sd));
@@ -166,7 +172,7 @@ void validate_depth_buffer(D3DContext* c) {
 
 // Depth test and write need a depth buffer: without one both are off, whatever the states say.
 void validate_depth_control(D3DContext* c) {
-    const bool depth = c->depth_buffer != nullptr;
+    const bool depth = has_depth_buffer(c);
     SetBits(c, reg3d::DepthControl, 1u << 24, c->head.pacing_flags & 1);
     SetBits(c, reg3d::DepthControl, kDepthTest, depth && (c->RenderFlags & (rflag::ZBuffer | rflag::WBuffer)));
     SetBits(c, reg3d::Pipeline, 1u << 27, depth && (c->RenderFlags & rflag::ZWrite));
@@ -187,7 +193,7 @@ void validate_stencil(D3DContext* c) {
                       ((c->stencil_fail - 1) & 7) << 20 | ((c->stencil_zfail - 1) & 7) << 23 |
                       ((c->stencil_pass - 1) & 7) << 26;
     const bool enabled = c->RenderFlags & rflag::Stencil;
-    const bool depth = c->depth_buffer != nullptr;
+    const bool depth = has_depth_buffer(c);
     if (depth && (c->RenderFlags & rflag::StencilLatch)) {
         // Once used, stencil stays on; switched off it always passes and keeps the buffer.
         v = enabled ? v | 8 : 7 | 8 | 0xFF << 4 | 0xFF << 12;

@@ -10,6 +10,7 @@
 #include "driver/core/core_callbacks.h"
 #include "driver/core/driver_options.h"
 #include "driver/core/frame_pacing.h"
+#include "driver/d3d/oversampled_surface.h"
 #include "driver/ddraw/blt_internal.h"
 #include "driver/ddraw/engine_stretch.h"
 #include "driver/ddraw/surface.h"
@@ -227,7 +228,8 @@ DWORD SourcelessRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd
     }
     if (!InNonLocalVideoMemory(src) && !HasCaps(src, DDSCAPS_SYSTEMMEMORY)) return not_handled(d);
     if (same_size(d)) {
-        if (sdd::AntiAliasActive.get(sd) != 0 && (sdd::AppCompatFlags.get(sd) & 0x3C) == 8) return SystemToVideoStretch(d);
+        if (OversampledBufferServesSurface(sd, d->lpDDDestSurface) && (sdd::AppCompatFlags.get(sd) & 0x3C) == 8)
+            return SystemToVideoStretch(d);
         return processor_copy(d, sd, rop);
     }
     return engine_stretch_from_memory(d, sd, rop);
@@ -306,7 +308,7 @@ DWORD SystemToVideoStretch(DDHAL_BLTDATA* d) {
     std::uint32_t x = static_cast<std::uint32_t>(d->rDest.left), y = static_cast<std::uint32_t>(d->rDest.top);
     std::uint32_t dw = width_of(d->rDest), dh = height_of(d->rDest);
     std::uint32_t stride = static_cast<std::uint32_t>(dst->lpGbl->lPitch), window_width = dst->lpGbl->wWidth;
-    if (sdd::AntiAliasActive.get(sd) != 0) {
+    if (OversampledBufferServesSurface(sd, dst)) {
         // The oversampled target: x, width and stride by the horizontal factor, y and height by the vertical.
         const float fx = sdd::AntiAliasScaleX.get(sd), fy = sdd::AntiAliasScaleY.get(sd);
         x = static_cast<std::uint32_t>(static_cast<float>(x) * fx);

@@ -17,5 +17,6 @@ std::uint32_t RopBltOperation(const DDHAL_BLTDATA* data);
 // The operations that ignore the pattern, and those that use the pattern surface.
 DWORD SourcelessRopBlt(DDHAL_BLTDATA* data, std::uint32_t rop, SharedDriverData* sd);
 DWORD SourceRopBlt(DDHAL_BLTDATA* data, std::uint32_t rop, SharedDriverData* sd);
-// A processor copy with nearest-pixel scaling from a system-memory source.
+// A processor copy with nearest-pixel scaling from a system-memory source; into the surface the
+// oversampled buffer serves, scaled by the anti-aliasing factors too.
 DWORD SystemToVideoStretch(DDHAL_BLTDATA* data);

@@ -12,39 +12,6 @@ constexpr char kSettingsKey[] = "Display\\Settings";
 constexpr char kResolution[] = "Resolution";
 constexpr std::uint32_t kResolutionBytes = 16;
 constexpr std::uint32_t kIdentificationBytes = 35;
-constexpr std::uint32_t kBadSelector = 0xFFFFFFFFu;
-
-// A segment's limit from its descriptor words: 20 bits, counting 4 KB pages when the granularity
-// bit (23 of the high word) is set.
-std::uint32_t segment_limit(std::uint32_t low, std::uint32_t high) {
-    const std::uint32_t field = (low & 0xFFFF) | (high & 0xF0000);
-    return (high & (1u << 23)) ? field << 12 | 0xFFF : field;
-}
-
-// Whether a descriptor's segment holds a buffer the query may use: present, code or data (bit 12),
-// not expand-down data (its limit is where it starts), and writable data, or for reading also
-// readable code (type bits 8-11 of the high word).
-bool usable_segment(std::uint32_t high, bool writes) {
-    const std::uint32_t type = high >> 8 & 0xF;
-    if (!(high & 1u << 15) || !(high & 1u << 12)) return false;
-    if (type & 8) return !writes && (type & 2);  // code: readable only
-    return !(type & 4) && (!writes || (type & 2));
-}
-
-// The flat address of `length` bytes at a client's segment:offset; as for a bad selector when the
-// segment cannot be mapped, is not usable for the access or ends before the last of them.
-std::uint32_t map_client_bytes(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset,
-                               std::uint32_t length, bool writes) {
-    const std::uint32_t flat = Map_Flat(client, segment, offset);
-    if (flat == kBadSelector) return kBadSelector;
-    std::uint16_t selector = 0, first = 0;
-    std::memcpy(&selector, reinterpret_cast<const std::uint8_t*>(client) + segment, 2);
-    std::memcpy(&first, reinterpret_cast<const std::uint8_t*>(client) + offset, 2);
-    std::uint32_t low = 0, high = 0;
-    _GetDescriptor(selector, Get_Cur_VM_Handle(), 0, &low, &high);  // none: zeros, a limit of 0
-    if (!usable_segment(high, writes)) return kBadSelector;
-    return first + length - 1 <= segment_limit(low, high) ? flat : kBadSelector;
-}
 
 // Display\Settings of the current user, or of the current configuration when that fails.
 bool open_settings(HKEY* key) {
@@ -66,7 +33,7 @@ SavedResolution swap_in(const Client_Reg_Struc* client) {
     if (!open_settings(&key)) return saved;
     if (_RegQueryValueEx(key, kResolution, nullptr, &saved.type, saved.bytes, &saved.size) == ERROR_SUCCESS) {
         const std::uint32_t flat =
-            map_client_bytes(client, CLIENT_REG(Client_ES), CLIENT_REG(Client_EDI), kResolutionBytes, false);
+            MapClientBytes(client, CLIENT_REG(Client_ES), CLIENT_REG(Client_EDI), kResolutionBytes, false);
         if (flat != kBadSelector) {
             const std::uint8_t* text = pointer_of<std::uint8_t>(flat);
             // The client's string with its own length and a terminator.
@@ -91,15 +58,10 @@ void swap_back(const SavedResolution& saved) {
 
 }  // namespace
 
-std::uint8_t* MapClient(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset) {
-    const std::uint32_t flat = Map_Flat(client, segment, offset);
-    return flat == kBadSelector ? nullptr : pointer_of<std::uint8_t>(flat);
-}
-
 void CopyIdentificationTexts(Client_Reg_Struc* client) {
     if (Device.BiosIdMissing || (client->Client_ES == 0 && (client->Client_EDI & 0xFFFF) == 0)) return;
     const std::uint32_t flat =
-        map_client_bytes(client, CLIENT_REG(Client_ES), CLIENT_REG(Client_EDI), kIdentificationBytes, true);
+        MapClientBytes(client, CLIENT_REG(Client_ES), CLIENT_REG(Client_EDI), kIdentificationBytes, true);
     client->Client_EAX = flat;
     if (flat == kBadSelector) return;
     std::uint8_t* out = pointer_of<std::uint8_t>(flat);

@@ -58,6 +58,20 @@ protected:
         EXPECT_EQ(Clear2(&d), DDHAL_DRIVER_HANDLED);
         return d.ddrval;
     }
+    // A 320 x 240 target without depth buffer whose scene start made the buffer (its block and its
+    // offset from video memory), and a 64 x 64 texture at 0x680000 for a context of another surface.
+    struct SmallScene {
+        FLATPTR allocation;
+        std::uint32_t buffer;
+        DDRAWI_DDRAWSURFACE_LCL* texture;
+    };
+    SmallScene StartSmallScene() {
+        Setup(320, 240, false);
+        Scene(D3DHAL_SCENE_CAPTURE_START);
+        EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+        return {sdd::AntiAliasAllocation.get(sd), sdd::AntiAliasBuffer.get(sd) - vram,
+                Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000)};
+    }
     HRESULT Retarget(D3DContext* ctx, DDRAWI_DDRAWSURFACE_LCL* t, DDRAWI_DDRAWSURFACE_LCL* z) {
         D3DHAL_SETRENDERTARGETDATA rt{Handle(ctx), Int(t), Int(z), 1};
         EXPECT_EQ(SetRenderTarget(&rt), DDHAL_DRIVER_HANDLED);
@@ -295,6 +309,41 @@ TEST_F(SceneTest, ADepthBufferThatCannotBeGivenBackIsMarkedLost) {
     EXPECT_TRUE(BlockSizes().empty());
 }
 
+// A depth buffer lost while the buffer is made (its block given back, its normal size not found
+// again) is no depth buffer to the contexts drawing on it: the current one and another both send
+// depth test (register 0x32 bit 5), depth write (0x1E bit 27) and stencil (0x31 bit 3) off, so none
+// reads or writes the block given back. The parameter: allocations that still succeed, 0 (the
+// enlarged block is not found) or 1 (it is, but the buffer beside it is not).
+class SceneDepthLossTest : public SceneTest, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(SceneDepthLossTest, ALostDepthBufferTurnsDepthOffInEveryContext) {
+    Setup();
+    SetOneRenderState(c, rs::StencilEnable, 1);
+    DWORD h = 0;
+    ASSERT_EQ(Create(&h, Surface(DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 640, 480, 0x680000), depth), D3D_OK);
+    D3DContext* d = Ctx(h);
+    SetOneRenderState(d, rs::StencilEnable, 1);
+    Draw(d);
+    Draw(c);
+    ASSERT_EQ(chip::engine_reg(0x32) & 1u << 5, 1u << 5);
+    ASSERT_EQ(chip::engine_reg(0x1E) & 1u << 27, 1u << 27);
+    ASSERT_EQ(chip::engine_reg(0x31) & 8, 8u);
+    fault::fail_call("DDHAL32_VidMemAlloc", GetParam(), -1);
+    Scene(D3DHAL_SCENE_CAPTURE_START);
+    fault::disarm();
+    ASSERT_EQ(sdd::DepthSurface.get(sd), 0u);
+    ASSERT_EQ(depth->lpGbl->fpVidMem, 0u);
+    for (D3DContext* ctx : {c, d}) {
+        SCOPED_TRACE(ctx == c ? "the current context" : "another context");
+        Draw(ctx);
+        EXPECT_EQ(chip::engine_reg(0x32) & 1u << 5, 0u);
+        EXPECT_EQ(chip::engine_reg(0x1E) & 1u << 27, 0u);
+        EXPECT_EQ(chip::engine_reg(0x31) & 8, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllocationsThatWork, SceneDepthLossTest, ::testing::Values(0u, 1u));
+
 TEST_F(SceneTest, TwoSixteenBitDepthBuffersKeepAntiAliasingOff) {
     Setup();
     Answer a{};
@@ -427,12 +476,7 @@ TEST_F(SceneTest, ADepthBufferNotNamedCurrentKeepsAntiAliasingOff) {
 // nothing. The owner still clears the buffer's 480 lines and draws into it (oversampling 1, 640
 // bytes a line: 5 units; clip 319 x 479).
 TEST_F(SceneTest, TheBufferServesOnlyTheSurfaceItWasMadeFor) {
-    Setup(320, 240, false);
-    Scene(D3DHAL_SCENE_CAPTURE_START);
-    ASSERT_EQ(sdd::AntiAliasActive.get(sd), 1u);
-    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
-    DDRAWI_DDRAWSURFACE_LCL* texture =
-        Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000);
+    const auto [allocation, buffer, texture] = StartSmallScene();
     struct Case {
         const char* what;
         bool second_context;
@@ -478,12 +522,7 @@ TEST_F(SceneTest, TheBufferServesOnlyTheSurfaceItWasMadeFor) {
 // the surface it was made for while a context still draws into that: the owner's frame goes on,
 // its clear filling the buffer and its end resolving the buffer into its target at 0x600000.
 TEST_F(SceneTest, ASceneStartOnAnotherSurfaceLeavesTheBuffer) {
-    Setup(320, 240, false);
-    Scene(D3DHAL_SCENE_CAPTURE_START);
-    const FLATPTR allocation = sdd::AntiAliasAllocation.get(sd);
-    const std::uint32_t buffer = sdd::AntiAliasBuffer.get(sd) - vram;
-    DDRAWI_DDRAWSURFACE_LCL* texture =
-        Surface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64, 0x680000);
+    const auto [allocation, buffer, texture] = StartSmallScene();
     for (std::uint32_t antialias : {0u, 1u}) {
         SCOPED_TRACE(antialias);
         DWORD h = 0;
@@ -506,6 +545,39 @@ TEST_F(SceneTest, ASceneStartOnAnotherSurfaceLeavesTheBuffer) {
         const std::vector<std::uint32_t> ends = {0x96010051, buffer & ~0x1Fu, 0x96010052, 0x600000};
         EXPECT_NE(std::search(port.begin(), port.end(), ends.begin(), ends.end()), port.end());
     }
+}
+
+// A context's destruction leaves the buffer to the surface it was made for while a context still
+// draws into that: a second context on a texture goes, and the owner's clear still fills the
+// buffer; the owner goes while a third context draws into its surface, whose clear then fills the
+// buffer. With the last context on that surface goes the buffer: its block freed, its words 0.
+TEST_F(SceneTest, AContextsDestructionLeavesTheBufferToItsSurface) {
+    const auto [allocation, buffer, texture] = StartSmallScene();
+    DWORD second = 0, third = 0;
+    ASSERT_EQ(Create(&second, texture, nullptr), D3D_OK);
+    ASSERT_EQ(DestroyContext(second), D3D_OK);
+    EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    EXPECT_EQ(sdd::AntiAliasAllocation.get(sd), allocation);
+    EXPECT_TRUE(ddraw::freed_blocks().empty());
+    chip::clear_commands();
+    Clear(c, D3DCLEAR_TARGET, {0, 0, 320, 240});
+    EXPECT_EQ(Fills(), (std::vector<std::uint32_t>{buffer, 480u << 16 | 320}));
+
+    ASSERT_EQ(Create(&third, target, nullptr), D3D_OK);
+    ASSERT_EQ(DestroyContext(Handle(c)), D3D_OK);
+    EXPECT_EQ(sdd::AntiAliasActive.get(sd), 1u);
+    EXPECT_EQ(sdd::AntiAliasAllocation.get(sd), allocation);
+    EXPECT_TRUE(ddraw::freed_blocks().empty());
+    chip::clear_commands();
+    Clear(Ctx(third), D3DCLEAR_TARGET, {0, 0, 320, 240});
+    EXPECT_EQ(Fills(), (std::vector<std::uint32_t>{buffer, 480u << 16 | 320}));
+
+    ASSERT_EQ(DestroyContext(third), D3D_OK);
+    ASSERT_EQ(ddraw::freed_blocks().size(), 1u);
+    EXPECT_EQ(ddraw::freed_blocks()[0].memory, allocation);
+    for (std::uint32_t v : {sdd::AntiAliasActive.get(sd), sdd::AntiAliasBuffer.get(sd), sdd::AntiAliasAllocation.get(sd),
+                            sdd::AntiAliasHeap.get(sd)})
+        EXPECT_EQ(v, 0u);
 }
 
 // The depth buffer enlarged for the buffer moves: a second context on it (the current one, so no

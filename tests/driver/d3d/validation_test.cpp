@@ -312,6 +312,14 @@ protected:
         SetStage(tss::MipFilter, 3);
         return t;
     }
+    // Trilinear by two units as the chip has it: both units (bit 24), stage 0 textured (25) and
+    // bit 28, not stage 1 (26); unit 1 samples stage 0's texture; unit 0 filters 1 with mip-mapping.
+    void ExpectDualTrilinear() {
+        EXPECT_EQ(c->texture_unit_mode, 1u);
+        EXPECT_EQ(chip::engine_reg(0x27) & 0x17000000, 0x13000000u);
+        EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
+        EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+    }
 };
 
 TEST_F(StageValidationTest, FilterFollowsTheTextureSize) {
@@ -637,10 +645,7 @@ TEST_F(StageValidationTest, DualTextureFollowsStageOnesTexture) {
         EXPECT_EQ(chip::engine_reg(0x21) & 0x00EF0003, 0x00210000u | 1u << 16);
         Bind(c, 1, nullptr);
         Validate(c);
-        EXPECT_EQ(c->texture_unit_mode, 1u);
-        EXPECT_EQ(chip::engine_reg(0x27) & 0x17000000, 0x13000000u);
-        EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
-        EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+        ExpectDualTrilinear();
     }
 }
 
@@ -664,10 +669,7 @@ TEST_F(StageValidationTest, DualTextureSurvivesADroppedStageOneTexture) {
         }
         Validate(c);
         EXPECT_EQ(c->StageStates[1][tss::Texture], 0u);
-        EXPECT_EQ(c->texture_unit_mode, 1u);
-        EXPECT_EQ(chip::engine_reg(0x27) & 0x17000000, 0x13000000u);
-        EXPECT_EQ(chip::engine_reg(0x23), chip::engine_reg(0x22));
-        EXPECT_EQ(chip::engine_reg(0x20) & 7, 5u);
+        ExpectDualTrilinear();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/d3d/oversampled_surface.h"
 #include "driver/ddraw/rop_blt.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 #include "tests/driver/ddraw/tiled_reference.h"
@@ -26,6 +27,13 @@ protected:
         SetOptions(0, opt::ICD);
     }
     const DDPIXELFORMAT* Format() const { return bits == 32 ? &px::Rgb888 : &px::Rgb565; }
+    // Anti-aliasing in use with an oversampled buffer made for `surface`, its vertical scale `y`.
+    void AntiAliasingFor(const DDRAWI_DDRAWSURFACE_LCL* surface, float y) {
+        sdd::AntiAliasActive.put(sd, 1);
+        sdd::AntiAliasScaleX.put(sd, 1.0f);
+        sdd::AntiAliasScaleY.put(sd, y);
+        OversampledSurface = surface;
+    }
     DDRAWI_DDRAWSURFACE_LCL* Placed(DWORD caps, DWORD w, DWORD h, std::uint32_t offset, const DDPIXELFORMAT* pf = nullptr) {
         DDRAWI_DDRAWSURFACE_LCL* s = Make(caps, w, h, pf ? pf : Format());
         s->lpGbl->fpVidMem = vram + offset;
@@ -392,13 +400,11 @@ TEST_F(RopBltTest, SystemMemorySourceOfAnotherFormatIsLeftToTheRuntime) {
         DWORD pages[2] = {0x01234000, 0x05678000};
         GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->lpPageTable = pages;
         GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->dwPageCount = 2;
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 32, 0x200000);
         if (c.anti_alias) {
-            sdd::AntiAliasActive.put(sd, 1);
-            sdd::AntiAliasScaleX.put(sd, 1.0f);
-            sdd::AntiAliasScaleY.put(sd, 1.0f);
+            AntiAliasingFor(dst, 1.0f);
             sdd::AppCompatFlags.put(sd, 8);
         }
-        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 32, 0x200000);
         DDHAL_BLTDATA d = Data(sys, c.rs, dst, {0, 0, 64, 32}, 0xCC);
         chip::clear_commands();
         EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_NOTHANDLED);
@@ -409,9 +415,9 @@ TEST_F(RopBltTest, SystemMemorySourceOfAnotherFormatIsLeftToTheRuntime) {
     }
 }
 
-// Anti-aliasing scales a same-size blit from system memory by the vertical factor into the
-// destination's own rows: the rectangle's rows top..bottom go to rows 2 top..2 bottom, row r taking
-// source row top + (r - 2 top) / 2. Rows the factor carries past the destination's last line are
+// Anti-aliasing scales a same-size blit from system memory by the vertical factor into the own rows
+// of the destination the oversampled buffer serves: the rectangle's rows top..bottom go to rows
+// 2 top..2 bottom, row r taking source row top + (r - 2 top) / 2. Rows the factor carries past the destination's last line are
 // not written, so the memory after it (here every byte 0xA5) keeps its contents, linear and tiled.
 TEST_F(RopBltTest, AntiAliasedSystemMemoryBlitStaysInsideTheDestination) {
     const struct Case {
@@ -426,9 +432,7 @@ TEST_F(RopBltTest, AntiAliasedSystemMemoryBlitStaysInsideTheDestination) {
             std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(vram + kAt + kBytes)), 0xA5, kMarkBytes);
             DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(64, 32);
             Paint(sys, 3);
-            sdd::AntiAliasActive.put(sd, 1);
-            sdd::AntiAliasScaleX.put(sd, 1.0f);
-            sdd::AntiAliasScaleY.put(sd, 2.0f);
+            AntiAliasingFor(dst, 2.0f);
             sdd::AppCompatFlags.put(sd, 8);
             DDHAL_BLTDATA d = Data(sys, {0, k.top, 64, k.bottom}, dst, {0, k.top, 64, k.bottom}, 0xCC);
             EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
@@ -443,6 +447,87 @@ TEST_F(RopBltTest, AntiAliasedSystemMemoryBlitStaysInsideTheDestination) {
                     ASSERT_EQ(Get(dst, x, static_cast<std::uint32_t>(y)), want) << x << "," << y;
                 }
         }
+}
+
+// During an anti-aliased scene (AppCompatFlags 8) a same-size blit from system memory is stretched
+// by the vertical factor 2 only into the surface the oversampled buffer was made for: rows
+// top..bottom go to rows 2 top..2 bottom, row r taking source row top + (r - 2 top) / 2. Into any
+// other surface (a plain one, another 3D target) it is a plain copy, row r taking source row r;
+// so is a stretch from system memory that is no single block (a 32 x 16 source doubled into
+// 64 x 32: row r from source row r / 2, column x from x / 2), which the factor leaves alone there.
+TEST_F(RopBltTest, AntiAliasingScalesOnlyTheSurfaceTheBufferServes) {
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        bool served;
+        RECTL source;
+    } cases[] = {
+        {"the served 3D target", DDSCAPS_3DDEVICE | kLocal, true, {0, 8, 64, 24}},
+        {"another 3D target", DDSCAPS_3DDEVICE | kLocal, false, {0, 8, 64, 24}},
+        {"a plain surface", kPlain, false, {0, 8, 64, 24}},
+        {"a plain surface, stretched from two pages", kPlain, false, {0, 4, 32, 12}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Start(false);
+        DDRAWI_DDRAWSURFACE_LCL* served = Placed(DDSCAPS_3DDEVICE | kLocal, 64, 32, 0x280000);
+        DDRAWI_DDRAWSURFACE_LCL* dst = k.served ? served : Placed(k.caps, 64, 32, 0x200000);
+        std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(dst->lpGbl->fpVidMem)), 0, 64 * 32 * 2);
+        DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(64, 32);
+        Paint(sys, 5);
+        DWORD pages[2] = {0x01234000, 0x05678000};
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->lpPageTable = pages;
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->dwPageCount = 2;
+        AntiAliasingFor(served, 2.0f);
+        sdd::AppCompatFlags.put(sd, 8);
+        DDHAL_BLTDATA d = Data(sys, k.source, dst, {0, 8, 64, 24}, 0xCC);
+        EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        const bool stretched = k.source.right != 64;
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) {
+                std::uint32_t want = 0;
+                if (k.served && y >= 16) want = Get(sys, x, 8 + (y - 16) / 2);
+                if (!k.served && y >= 8 && y < 24)
+                    want = stretched ? Get(sys, x / 2, 4 + (y - 8) / 2) : Get(sys, x, y);
+                if (Get(dst, x, y) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// Into the surface the oversampled buffer serves, a same-size blit from system memory is stretched
+// by the vertical factor 2 only while AppCompatFlags AND 0x3C is 8 (a scene started, no flip and no
+// touch of the target since): bits outside 0x3C do not matter; 0x04 (flipped), 0x10 or 0x20
+// (touched) beside 8, or no 8 at all, give a plain copy.
+TEST_F(RopBltTest, AntiAliasedStretchOnlyWhileTheSceneFlagIsAlone) {
+    const struct Case {
+        std::uint32_t flags;
+        bool stretched;
+    } cases[] = {{0x08, true}, {0x08 | 0x01 | 0x02 | 0x40, true}, {0x08 | 0x04, false}, {0x08 | 0x10, false},
+                 {0x08 | 0x20, false}, {0x04, false}, {0x00, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "AppCompatFlags " << std::hex << k.flags);
+        Start(false);
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(DDSCAPS_3DDEVICE | kLocal, 64, 32, 0x200000);
+        std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(dst->lpGbl->fpVidMem)), 0, 64 * 32 * 2);
+        DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(64, 32);
+        Paint(sys, 9);
+        AntiAliasingFor(dst, 2.0f);
+        sdd::AppCompatFlags.put(sd, k.flags);
+        DDHAL_BLTDATA d = Data(sys, {0, 8, 64, 24}, dst, {0, 8, 64, 24}, 0xCC);
+        EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) {
+                std::uint32_t want = 0;
+                if (k.stretched && y >= 16) want = Get(sys, x, 8 + (y - 16) / 2);
+                if (!k.stretched && y >= 8 && y < 24) want = Get(sys, x, y);
+                if (Get(dst, x, y) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 // Anti-aliased, into a tiled destination through the tiling window: a rectangle narrower than
@@ -469,9 +554,7 @@ TEST_F(RopBltTest, AntiAliasedNarrowRectangleLandsOnItsOwnPixels) {
         std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(vram + kAt)), 0, 0x40000);
         DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(k.w, k.h);
         Paint(sys, 7);
-        sdd::AntiAliasActive.put(sd, 1);
-        sdd::AntiAliasScaleX.put(sd, 1.0f);
-        sdd::AntiAliasScaleY.put(sd, 1.0f);
+        AntiAliasingFor(dst, 1.0f);
         sdd::AppCompatFlags.put(sd, 8);
         DDHAL_BLTDATA d = Data(sys, k.r, dst, k.r, 0xCC);
         EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
