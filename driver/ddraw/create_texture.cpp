@@ -126,8 +126,13 @@ bool find_place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s, ChainPl
     return SurfaceNodeOf(s) && place_of_level(c.sd, top, k, s->lpGbl->wWidth, s->lpGbl->wHeight, out);
 }
 
+// A surface in AGP memory carries the address the chip sees it at; any other carries none.
+void set_physical_address(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* s, bool non_local) {
+    GET_LPDDRAWSURFACE_GBL_MORE(s->lpGbl)->fpPhysicalVidMem = non_local ? s->lpGbl->fpVidMem + AgpDeviceDelta(sd) : 0;
+}
+
 // The level takes its place in the chain's block, with the top's heap, storage and memory caps.
-void place_in_chain(const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
+void place_in_chain(SharedDriverData* sd, const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
     const DDRAWI_DDRAWSURFACE_GBL* tg = p.top->lpGbl;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     SurfaceNode* node = SurfaceNodeOf(s);
@@ -140,6 +145,7 @@ void place_in_chain(const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
     node->texture_state = (node->texture_state & ~kInherited) | texstate::LaterLevel | (p.top_node->texture_state & kInherited);
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
     s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (p.top->ddsCaps.dwCaps & kMemoryCaps);
+    set_physical_address(sd, s, (node->texture_state & texstate::NonLocal) != 0);
 }
 
 // A texture block (with the palette block of an 8-bit texture) from one heap.
@@ -205,6 +211,7 @@ void settle(SurfaceCreation& c, DWORD first, DWORD count, const Storage& st, con
         node->texture_state |= st.recorded | (driver_chain ? texstate::DriverChain : 0);
         if (non_local) {
             node->texture_state |= texstate::NonLocal;
+            set_physical_address(sd, s, true);
             if (!(sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive)) SetNonLocalVideoMemory(s);
         } else {
             SetLocalVideoMemory(s);
@@ -217,7 +224,6 @@ void settle(SurfaceCreation& c, DWORD first, DWORD count, const Storage& st, con
         w = half(w);
         h = half(h);
     }
-    if (non_local) GET_LPDDRAWSURFACE_GBL_MORE(top->lpGbl)->fpPhysicalVidMem = p.base + AgpDeviceDelta(sd);
     if (!non_local && st.tiled && first == 0) {
         c.data->lpDDSurfaceDesc->dwFlags |= DDSD_PITCH;
         c.data->lpDDSurfaceDesc->lPitch = static_cast<LONG>(top_stride);
@@ -315,7 +321,7 @@ DWORD CreateTextures(SurfaceCreation& c) {
         for (DWORD i = 0; i < n && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &p);
         if (fits) {
             for (DWORD i = 0; i < n; ++i)
-                if (find_place_in_chain(c, c.surface(i), &p)) place_in_chain(p, c.surface(i));
+                if (find_place_in_chain(c, c.surface(i), &p)) place_in_chain(c.sd, p, c.surface(i));
             return answer(DD_OK);
         }
     }
@@ -398,6 +404,6 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     if (node->palette_block) DDHAL32_VidMemFree(dd, static_cast<int>(node->heap_index), node->palette_block);
     if (node->loaded_palette) DDHAL32_VidMemFree(dd, LoadedPaletteHeap(node, sd), node->loaded_palette);
     node->owned_block = node->palette_block = node->palette_slots = node->loaded_palette = 0;
-    place_in_chain(p, level);
+    place_in_chain(sd, p, level);
     return true;
 }

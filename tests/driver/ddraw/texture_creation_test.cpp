@@ -360,6 +360,61 @@ TEST_F(TextureCreation, AgpPlacementOrder) {
     }
 }
 
+// Every surface the driver places in AGP memory carries the address the chip sees it at, its
+// fpVidMem - AGP linear base + AGP device base: the levels of a chain (which the engine reads
+// from, and which Direct3D may bind as textures of their own) as well as the first, with or
+// without a Direct3D context; a level made on its own below an AGP chain, or moved into one by
+// AddAttachedSurface, likewise.
+TEST_F(TextureCreation, EverySurfaceInAgpMemoryCarriesItsPhysicalAddress) {
+    enum class How { OneCall, MadeBelowTop, AttachedToTop };
+    const struct Case {
+        const char* what;
+        How how;
+        std::uint32_t hw;
+    } cases[] = {
+        {"a 64 x 64 chain made in one call", How::OneCall, 0},
+        {"the same while a Direct3D context exists", How::OneCall, hwflag::Direct3DActive},
+        {"a 32 x 32 level made below a one-level 64 x 64 mipmap", How::MadeBelowTop, 0},
+        {"a local 32 x 32 level attached to a one-level 64 x 64 mipmap", How::AttachedToTop, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.hardware_flags = hwflag::NonLocalVideoMemory | c.hw;
+        Begin();
+        SetOptions(opt::AA, opt::AC | opt::AP | opt::AM | opt::VO);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> chain = MakeChain(64, 64, c.how == How::OneCall ? 7 : 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 64, 64, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        if (c.how == How::MadeBelowTop) {
+            DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, 32, 32, &px::Rgb565);
+            ddraw::attach(chain[0], level);
+            DDSURFACEDESC level_desc = Request(kMip, 32, 32, &px::Rgb565);
+            ASSERT_EQ(Create(&level_desc, {level}).result, DD_OK);
+            chain.push_back(level);
+        } else if (c.how == How::AttachedToTop) {
+            SetOptions(0, opt::AA);  // the level alone goes to local memory
+            Answer a;
+            DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, 32, 32, &px::Rgb565, &a);
+            ASSERT_EQ(a.result, DD_OK);
+            ASSERT_TRUE(level->lpGbl->fpVidMem >= vram + kHeap0 && level->lpGbl->fpVidMem < vram + kHeap0 + kHeap0Size);
+            Attach(chain[0], level);
+            chain.push_back(level);
+        }
+        const FLATPTR top = chain[0]->lpGbl->fpVidMem;
+        ASSERT_TRUE(top >= agp && top < agp + kAgpSize);
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            DDRAWI_DDRAWSURFACE_GBL* g = chain[i]->lpGbl;
+            // 64 + 16 + 4 + 1 blocks of 128 bytes before levels 1 to 4 (and the 2 x 2 and 1 x 1).
+            static constexpr std::uint32_t kBlocksBefore[] = {0, 64, 80, 84, 85, 85, 85};
+            EXPECT_EQ(g->fpVidMem, top + kBlocksBefore[i] * 128u) << i;
+            EXPECT_EQ(GET_LPDDRAWSURFACE_GBL_MORE(g)->fpPhysicalVidMem, g->fpVidMem - agp + kAgpDevice) << i;
+            EXPECT_TRUE(NodeOf(chain[i])->texture_state & texstate::NonLocal) << i;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) Destroy(*it);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
 // Each failable call of creating and destroying a palettised texture fails in turn (texture
 // and palette blocks locally, then in the AGP heap, the scratch block): the failure reaches the
 // caller or the placement moves on, and nothing is left behind.
