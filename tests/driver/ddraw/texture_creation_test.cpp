@@ -268,25 +268,32 @@ TEST_F(TextureCreation, SeparateMipLevelLiesInTheTopLevelsBlock) {
 // A level made on its own below a top level whose block holds no room for it (the top placed
 // without a chain, or a level larger than the chain's) gets a block of its own, and so does a
 // texture that is no mip level: every level's storage (8x8 blocks of 128 bytes at 16 bits) lies
-// inside a block the heaps handed out.
+// inside a block the heaps handed out. So does a level whose place in the top's block a level of
+// the chain already holds.
 TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
     const struct Case {
         const char* what;
         DWORD top_caps, top_w, top_h, level_caps, level_w, level_h;
         bool in_top_block;
+        int top_levels = 1;  // levels made with the top
     } cases[] = {
         {"below a 64 x 64 top placed without a chain", kTexture, 64, 64, kMip, 32, 32, false},
         {"64 x 64 below an 8 x 8 chain", kMip, 8, 8, kMip, 64, 64, false},
         {"32 x 32 below a 64 x 64 chain", kMip, 64, 64, kMip, 32, 32, true},
         {"32 x 32 texture, no mip level, below a 64 x 64 chain", kMip, 64, 64, kTexture, 32, 32, false},
+        {"32 x 32 below a 64 x 64 chain whose 32 x 32 level exists", kMip, 64, 64, kMip, 32, 32, false, 2},
+        {"16 x 16 below a 64 x 64 top, at the place its 32 x 32 level holds", kMip, 64, 64, kMip, 16, 16, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Begin();
         SetOptions(0, opt::AC | opt::AP | opt::AM);
-        Answer a;
-        DDRAWI_DDRAWSURFACE_LCL* top = CreateOne(c.top_caps, c.top_w, c.top_h, &px::Rgb565, &a);
-        ASSERT_EQ(a.result, DD_OK);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> tops = c.top_levels > 1
+                                                         ? MakeChain(c.top_w, c.top_h, c.top_levels, &px::Rgb565)
+                                                         : std::vector{Make(c.top_caps, c.top_w, c.top_h, &px::Rgb565)};
+        DDSURFACEDESC top_desc = Request(c.top_caps, c.top_w, c.top_h, &px::Rgb565);
+        ASSERT_EQ(Create(&top_desc, tops).result, DD_OK);
+        DDRAWI_DDRAWSURFACE_LCL* top = tops[0];
         const ddraw::Block top_block = OnlyBlock();
         DDRAWI_DDRAWSURFACE_LCL* level = Make(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
         ddraw::attach(top, level);
@@ -300,7 +307,7 @@ TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
         EXPECT_EQ(at >= top_block.memory && at < top_block.memory + top_block.bytes, c.in_top_block);
         EXPECT_EQ(ddraw::live_blocks().size(), c.in_top_block ? 1u : 2u);
         EXPECT_EQ(Destroy(level).handled, DDHAL_DRIVER_HANDLED);
-        EXPECT_EQ(Destroy(top).handled, DDHAL_DRIVER_HANDLED);
+        for (auto it = tops.rbegin(); it != tops.rend(); ++it) EXPECT_EQ(Destroy(*it).handled, DDHAL_DRIVER_HANDLED);
         EXPECT_TRUE(ddraw::live_blocks().empty());
     }
 }
@@ -575,12 +582,13 @@ TEST_F(TextureCreation, ListThatDoesNotFitLeavesNoBlockBehind) {
 // quadrant of the shared block, is the first 4 rows of the left half, 32 bytes; a 2 x 1 level,
 // in the top-right quadrant, the first 4 rows of the right half, 32 bytes from byte 64. The
 // level's own block is given back and the level names its new place. Anything else stays where
-// it is.
+// it is, and so does a level whose place a level of the chain already holds (its image stays).
 TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
     enum class Level { Alone, WithLevelsBelow, InAnotherChain };
     const struct Case {
         const char* what;
         int parent;  // level of the 128 x 32 chain the level is attached to; -1: a mipmap the runtime placed
+        int levels;  // levels of that chain made with it (its block has room for all eight)
         DWORD w, h;
         const DDPIXELFORMAT* pf;
         Level kind;
@@ -589,17 +597,25 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
         std::uint32_t bytes;     // the level's stored bytes ...
         std::uint32_t from = 0;  // ... from this byte of its storage on
     } cases[] = {
-        {"64 x 16 below the top: after 64 blocks", 0, 64, 16, &px::Rgb565, Level::Alone, true, 64 * 128, 16 * 128},
-        {"32 x 8 below the 64 x 16 level: after 80 blocks", 1, 32, 8, &px::Rgb565, Level::Alone, true, 80 * 128,
+        {"64 x 16 below the top: after 64 blocks", 0, 1, 64, 16, &px::Rgb565, Level::Alone, true, 64 * 128, 16 * 128},
+        {"32 x 8 below the 64 x 16 level: after 80 blocks", 1, 2, 32, 8, &px::Rgb565, Level::Alone, true, 80 * 128,
          4 * 128},
-        {"4 x 1 below the top: the shared block, after 87", 0, 4, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32},
-        {"2 x 1 below the top: the shared block, after 87", 0, 2, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32, 64},
-        {"64 x 16 below a 96 x 64 mipmap the runtime placed", -1, 64, 16, &px::Rgb565, Level::Alone, false, 0, 16 * 128},
-        {"64 x 8: no level of the chain", 0, 64, 8, &px::Rgb565, Level::Alone, false, 0, 8 * 128},
-        {"64 x 16 of another format", 0, 64, 16, &px::Rgb888, Level::Alone, false, 0, 16 * 256},
-        {"64 x 16 with a level of its own below it", 0, 64, 16, &px::Rgb565, Level::WithLevelsBelow, false, 0,
+        {"4 x 1 below the top: the shared block, after 87", 0, 1, 4, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32},
+        {"2 x 1 below the top: the shared block, after 87", 0, 1, 2, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32,
+         64},
+        {"2 x 1 below the top, whose 4 x 1 level exists", 0, 6, 2, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32, 64},
+        {"64 x 16 below the top, whose 64 x 16 level exists", 0, 8, 64, 16, &px::Rgb565, Level::Alone, false, 0,
          16 * 128},
-        {"64 x 16 level inside another chain's block", 0, 64, 16, &px::Rgb565, Level::InAnotherChain, false, 0,
+        {"32 x 8 below the 64 x 16 level, whose 32 x 8 level exists", 1, 3, 32, 8, &px::Rgb565, Level::Alone, false, 0,
+         4 * 128},
+        {"2 x 1 below the top, whose 2 x 1 level exists", 0, 8, 2, 1, &px::Rgb565, Level::Alone, false, 0, 32, 64},
+        {"64 x 16 below a 96 x 64 mipmap the runtime placed", -1, 1, 64, 16, &px::Rgb565, Level::Alone, false, 0,
+         16 * 128},
+        {"64 x 8: no level of the chain", 0, 1, 64, 8, &px::Rgb565, Level::Alone, false, 0, 8 * 128},
+        {"64 x 16 of another format", 0, 1, 64, 16, &px::Rgb888, Level::Alone, false, 0, 16 * 256},
+        {"64 x 16 with a level of its own below it", 0, 1, 64, 16, &px::Rgb565, Level::WithLevelsBelow, false, 0,
+         16 * 128},
+        {"64 x 16 level inside another chain's block", 0, 1, 64, 16, &px::Rgb565, Level::InAnotherChain, false, 0,
          16 * 128},
     };
     for (const Case& c : cases) {
@@ -608,7 +624,7 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
         SetOptions(0, opt::AC | opt::AP | opt::AM);
         std::uint8_t* heap = FlatBytes(vram + kHeap0);
         for (DWORD i = 0; i < kWatched; ++i) heap[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        auto chain = MakeChain(128, 32, 8, &px::Rgb565);
+        auto chain = MakeChain(128, 32, c.levels, &px::Rgb565);
         DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
         ASSERT_EQ(Create(&desc, chain).result, DD_OK);
         ASSERT_EQ(OnlyBlock().bytes, 88u * 128u);
@@ -672,7 +688,7 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
 TEST_F(TextureCreation, MovedLevelsBlockIsFreedOnceByItsOwner) {
     Begin();
     SetOptions(0, opt::AC | opt::AP | opt::AM);
-    auto chain = MakeChain(128, 32, 8, &px::Rgb565);
+    auto chain = MakeChain(128, 32, 1, &px::Rgb565);  // its block has room for the level
     DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
     ASSERT_EQ(Create(&desc, chain).result, DD_OK);
     Answer a;
