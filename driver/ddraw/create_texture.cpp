@@ -392,7 +392,16 @@ std::uint32_t level_of_size(std::uint32_t w, std::uint32_t h, std::uint32_t lw, 
     return 0;
 }
 
-bool same_storage(StoredTexels a, StoredTexels b) { return a.bits == b.bits && a.blocks == b.blocks; }
+// Whether two textures are stored alike and by the same rule (their format, or the same
+// automatic form), so that one's level can join the other's chain.
+bool same_storage(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* a, DDRAWI_DDRAWSURFACE_LCL* b) {
+    constexpr std::uint32_t kForms = texstate::AutoCompressed | texstate::AutoPalettised;
+    const StoredTexels ta = StoredTexelsOf(a, sd), tb = StoredTexelsOf(b, sd);
+    const SurfaceNode* na = SurfaceNodeOf(a);
+    const SurfaceNode* nb = SurfaceNodeOf(b);
+    return ta.bits == tb.bits && ta.blocks == tb.blocks && na && nb &&
+           ((na->texture_state ^ nb->texture_state) & kForms) == 0;
+}
 
 }  // namespace
 
@@ -413,7 +422,7 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     const StoredTexels texels = StoredTexelsOf(level, sd);
     ChainPlace p;
     LevelLayout l;
-    if (!same_storage(texels, StoredTexelsOf(top, sd)) || !place_of_level(sd, top, k, level, &p) ||
+    if (!same_storage(sd, level, top) || !place_of_level(sd, top, k, level, &p) ||
         !TextureLevelLayout(lw, lh, texels, &l))
         return false;
     const FLATPTR parent_at = parent->lpGbl->fpVidMem, block = p.top_node->owned_block;

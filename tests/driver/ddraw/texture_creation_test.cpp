@@ -683,6 +683,42 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
     }
 }
 
+// A level moves into a chain's block only when it is stored by the same rule as the chain: a 565
+// level that option AC stores as 4-bit blocks joins a 565 chain stored so (after the top's 64
+// blocks of 32 bytes), not a "DXT1" chain, whose blocks look the same but whose levels are not
+// compressed by the driver: the level keeps its block and its stored form.
+TEST_F(TextureCreation, AttachedLevelMovesOnlyIntoAChainStoredByTheSameRule) {
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* top;
+        bool moves;
+    } cases[] = {
+        {"below a compressed 565 chain", &px::Rgb565, true},
+        {"below a DXT1 chain", &dxt1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(opt::AC, opt::AP | opt::AM);
+        sdd::Tc.put(sd, 32);
+        auto chain = MakeChain(64, 64, 1, c.top);
+        DDSURFACEDESC desc = Request(kMip, 64, 64, c.top);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, 32, 32, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        const FLATPTR was = level->lpGbl->fpVidMem;
+        ASSERT_TRUE(NodeOf(level)->texture_state & texstate::AutoCompressed);
+        Attach(chain[0], level);
+        EXPECT_EQ(level->lpGbl->fpVidMem, c.moves ? chain[0]->lpGbl->fpVidMem + 64u * 32u : was);
+        EXPECT_TRUE(NodeOf(level)->texture_state & texstate::AutoCompressed) << "stored as 4-bit blocks";
+        Destroy(level);
+        Destroy(chain[0]);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
 // Once a level has moved into its chain's block, its own block is freed once, at the move: its
 // destruction leaves alone the texture that the heap has given that block to since.
 TEST_F(TextureCreation, MovedLevelsBlockIsFreedOnceByItsOwner) {
