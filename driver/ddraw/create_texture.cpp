@@ -130,15 +130,17 @@ bool place_taken(const DDRAWI_DDRAWSURFACE_LCL* from, const DDRAWI_DDRAWSURFACE_
 // Where the layout of the chain in `top`'s block puts level `k` (the top is level 0) for `self`:
 // false when `top` owns no block or the block has no room for `self` there (the top was placed
 // without a chain, the level ends past the chain's blocks, or another level of the chain holds
-// that place).
+// that place). A chain the driver builds itself has no room for other levels: every load of the
+// top writes its levels there.
 bool place_of_level(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* top, std::uint32_t k,
                     const DDRAWI_DDRAWSURFACE_LCL* self, ChainPlace* out) {
     SurfaceNode* top_node = SurfaceNodeOf(top);
     const std::uint32_t bits = StoredTexelsOf(top, sd).bits;
-    if (k == 0 || !top_node || !top_node->owned_block || bits == 0) return false;
+    if (k == 0 || !top_node || !top_node->owned_block || bits == 0 || (top_node->texture_state & texstate::DriverChain))
+        return false;
     const DDRAWI_DDRAWSURFACE_GBL* tg = top->lpGbl;
     const std::uint32_t w = self->lpGbl->wWidth, h = self->lpGbl->wHeight;
-    const bool chain = HasCaps(top, DDSCAPS_MIPMAP) || (top_node->texture_state & texstate::DriverChain);
+    const bool chain = HasCaps(top, DDSCAPS_MIPMAP);
     const std::uint32_t offset = blocks_before_level(tg->wWidth, tg->wHeight, k);
     const std::uint32_t total = total_blocks(tg->wWidth, tg->wHeight, chain);
     if (offset + level_blocks(w, h) > total) return false;

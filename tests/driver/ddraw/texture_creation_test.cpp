@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "driver/core/core_callbacks.h"
+#include "driver/ddraw/texture_load.h"
 #include "tests/common/fault_loop.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
@@ -713,6 +714,43 @@ TEST_F(TextureCreation, AttachedLevelMovesOnlyIntoAChainStoredByTheSameRule) {
         Attach(chain[0], level);
         EXPECT_EQ(level->lpGbl->fpVidMem, c.moves ? chain[0]->lpGbl->fpVidMem + 64u * 32u : was);
         EXPECT_TRUE(NodeOf(level)->texture_state & texstate::AutoCompressed) << "stored as 4-bit blocks";
+        Destroy(level);
+        Destroy(chain[0]);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
+// A top level whose chain the driver builds itself (option AM: every load writes the levels it
+// makes from the top into the top's block) has no room for a level of the application's: such a
+// level, attached or made below it, keeps a block of its own, and a load of the top leaves its
+// image alone.
+TEST_F(TextureCreation, LevelsOfTheApplicationStayOutOfADriverBuiltChain) {
+    for (const bool attached : {true, false}) {
+        SCOPED_TRACE(attached ? "attached" : "made below the top");
+        Begin();
+        SetOptions(opt::AM, opt::AC | opt::AP);
+        sdd::Tm.put(sd, 64);
+        auto chain = MakeChain(64, 64, 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 64, 64, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        ASSERT_TRUE(NodeOf(chain[0])->texture_state & texstate::DriverChain);
+        DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, 32, 32, &px::Rgb565);
+        if (!attached) ddraw::attach(chain[0], level);
+        DDSURFACEDESC level_desc = Request(kMip, 32, 32, &px::Rgb565);
+        ASSERT_EQ(Create(&level_desc, {level}).result, DD_OK);
+        if (attached) Attach(chain[0], level);
+        const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+        EXPECT_FALSE(level->lpGbl->fpVidMem >= block && level->lpGbl->fpVidMem < block + 86u * 128u);
+        // The level's 16 blocks of 128 bytes hold its image; the top is loaded from a surface.
+        std::uint8_t* stored = FlatBytes(level->lpGbl->fpVidMem);
+        for (std::uint32_t i = 0; i < 16 * 128; ++i) stored[i] = static_cast<std::uint8_t>(i * 5 + 1);
+        const std::vector<std::uint8_t> image(stored, stored + 16 * 128);
+        std::vector<std::uint8_t> texels(64 * 64 * 2, 0x3C);
+        DDRAWI_DDRAWSURFACE_LCL* source = Make(DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 64, 64, &px::Rgb565);
+        source->lpGbl->fpVidMem = Flat(texels.data());
+        source->lpGbl->lPitch = 128;
+        LoadTextureFromSurface(source, chain[0], sd);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), FlatBytes(level->lpGbl->fpVidMem))) << "the level's image";
         Destroy(level);
         Destroy(chain[0]);
         EXPECT_TRUE(ddraw::live_blocks().empty());
