@@ -277,6 +277,7 @@ TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
         DWORD top_caps, top_w, top_h, level_caps, level_w, level_h;
         bool in_top_block;
         int top_levels = 1;  // levels made with the top
+        int below = 0;       // the level of the top's chain the new level hangs below
     } cases[] = {
         {"below a 64 x 64 top placed without a chain", kTexture, 64, 64, kMip, 32, 32, false},
         {"64 x 64 below an 8 x 8 chain", kMip, 8, 8, kMip, 64, 64, false},
@@ -284,6 +285,11 @@ TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
         {"32 x 32 texture, no mip level, below a 64 x 64 chain", kMip, 64, 64, kTexture, 32, 32, false},
         {"32 x 32 below a 64 x 64 chain whose 32 x 32 level exists", kMip, 64, 64, kMip, 32, 32, false, 2},
         {"16 x 16 below a 64 x 64 top, at the place its 32 x 32 level holds", kMip, 64, 64, kMip, 16, 16, false, 2},
+        {"16 x 16 below the 32 x 32 level of a 64 x 64 chain, right after it", kMip, 64, 64, kMip, 16, 16, true, 2, 1},
+        // 16 x 8: 2 blocks, 8 x 4 at block 2, the shared block at block 3; 16 x 16: 4, 8 x 8 at 4, shared at 5.
+        {"2 x 2 below a 16 x 8 top, at the place its 8 x 4 level holds", kMip, 16, 8, kMip, 2, 2, false, 2},
+        {"8 x 2 below the 8 x 8 level of a 16 x 16 chain, in its 4 x 4 level's block", kMip, 16, 16, kMip, 8, 2, false, 3,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,10 +300,9 @@ TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
                                                          : std::vector{Make(c.top_caps, c.top_w, c.top_h, &px::Rgb565)};
         DDSURFACEDESC top_desc = Request(c.top_caps, c.top_w, c.top_h, &px::Rgb565);
         ASSERT_EQ(Create(&top_desc, tops).result, DD_OK);
-        DDRAWI_DDRAWSURFACE_LCL* top = tops[0];
         const ddraw::Block top_block = OnlyBlock();
         DDRAWI_DDRAWSURFACE_LCL* level = Make(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
-        ddraw::attach(top, level);
+        ddraw::attach(tops[std::size_t(c.below)], level);
         DDSURFACEDESC desc = Request(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
         ASSERT_EQ(Create(&desc, {level}).result, DD_OK);
         const FLATPTR at = level->lpGbl->fpVidMem;
@@ -610,6 +615,8 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
         {"32 x 8 below the 64 x 16 level, whose 32 x 8 level exists", 1, 3, 32, 8, &px::Rgb565, Level::Alone, false, 0,
          4 * 128},
         {"2 x 1 below the top, whose 2 x 1 level exists", 0, 8, 2, 1, &px::Rgb565, Level::Alone, false, 0, 32, 64},
+        {"1 x 1 below the top, whose 1 x 1 level exists below its 2 x 1", 0, 8, 1, 1, &px::Rgb565, Level::Alone, false, 0,
+         32, 96},
         {"64 x 16 below a 96 x 64 mipmap the runtime placed", -1, 1, 64, 16, &px::Rgb565, Level::Alone, false, 0,
          16 * 128},
         {"64 x 8: no level of the chain", 0, 1, 64, 8, &px::Rgb565, Level::Alone, false, 0, 8 * 128},
@@ -755,6 +762,38 @@ TEST_F(TextureCreation, LevelsOfTheApplicationStayOutOfADriverBuiltChain) {
         Destroy(chain[0]);
         EXPECT_TRUE(ddraw::live_blocks().empty());
     }
+}
+
+// Levels attached one after another each take their own place in the chain's block, and a level
+// whose place another already holds stays in its own block. In the 128 x 32 chain at 16 bits the
+// 64 x 16 level takes blocks 64 to 79 and the 32 x 8 level blocks 80 to 83; the 4 x 1, 2 x 1 and
+// 1 x 1 levels share block 87, each in its quadrant.
+TEST_F(TextureCreation, LevelsAttachedOneAfterAnotherKeepTheirOwnPlaces) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    auto chain = MakeChain(128, 32, 1, &px::Rgb565);
+    DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
+    ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+    const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+    const struct Step {
+        DWORD w, h;
+        int place;  // block of the chain, -1: stays in its own block
+    } steps[] = {{32, 8, 80}, {64, 16, 64}, {2, 1, 87}, {4, 1, 87}, {1, 1, 87}, {2, 1, -1}, {64, 16, -1}};
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> levels;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.w << " x " << step.h);
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, step.w, step.h, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        const FLATPTR was = level->lpGbl->fpVidMem;
+        ddraw::attach(chain[0], level);
+        Attach(chain[0], level);
+        EXPECT_EQ(level->lpGbl->fpVidMem, step.place < 0 ? was : block + FLATPTR(step.place) * 128u);
+        levels.push_back(level);
+    }
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) Destroy(*it);
+    Destroy(chain[0]);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
 }
 
 // Once a level has moved into its chain's block, its own block is freed once, at the move: its
