@@ -767,33 +767,44 @@ TEST_F(TextureCreation, LevelsOfTheApplicationStayOutOfADriverBuiltChain) {
 // Levels attached one after another each take their own place in the chain's block, and a level
 // whose place another already holds stays in its own block. In the 128 x 32 chain at 16 bits the
 // 64 x 16 level takes blocks 64 to 79 and the 32 x 8 level blocks 80 to 83; the 4 x 1, 2 x 1 and
-// 1 x 1 levels share block 87, each in its quadrant.
+// 1 x 1 levels share block 87, each in its quadrant. In the 32 x 32 chain the 4 x 4, 2 x 2 and
+// 1 x 1 levels share block 16 + 4 + 1 = 21.
 TEST_F(TextureCreation, LevelsAttachedOneAfterAnotherKeepTheirOwnPlaces) {
-    Begin();
-    SetOptions(0, opt::AC | opt::AP | opt::AM);
-    auto chain = MakeChain(128, 32, 1, &px::Rgb565);
-    DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
-    ASSERT_EQ(Create(&desc, chain).result, DD_OK);
-    const FLATPTR block = chain[0]->lpGbl->fpVidMem;
-    const struct Step {
+    struct Step {
         DWORD w, h;
         int place;  // block of the chain, -1: stays in its own block
-    } steps[] = {{32, 8, 80}, {64, 16, 64}, {2, 1, 87}, {4, 1, 87}, {1, 1, 87}, {2, 1, -1}, {64, 16, -1}};
-    std::vector<DDRAWI_DDRAWSURFACE_LCL*> levels;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(testing::Message() << step.w << " x " << step.h);
-        Answer a;
-        DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, step.w, step.h, &px::Rgb565, &a);
-        ASSERT_EQ(a.result, DD_OK);
-        const FLATPTR was = level->lpGbl->fpVidMem;
-        ddraw::attach(chain[0], level);
-        Attach(chain[0], level);
-        EXPECT_EQ(level->lpGbl->fpVidMem, step.place < 0 ? was : block + FLATPTR(step.place) * 128u);
-        levels.push_back(level);
+    };
+    const struct Case {
+        DWORD w, h;
+        std::vector<Step> steps;
+    } cases[] = {
+        {128, 32, {{32, 8, 80}, {64, 16, 64}, {2, 1, 87}, {4, 1, 87}, {1, 1, 87}, {2, 1, -1}, {64, 16, -1}}},
+        {32, 32, {{2, 2, 21}, {4, 4, 21}, {1, 1, 21}, {2, 2, -1}, {4, 4, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " chain");
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        auto chain = MakeChain(c.w, c.h, 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, c.w, c.h, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> levels;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(testing::Message() << step.w << " x " << step.h);
+            Answer a;
+            DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, step.w, step.h, &px::Rgb565, &a);
+            ASSERT_EQ(a.result, DD_OK);
+            const FLATPTR was = level->lpGbl->fpVidMem;
+            ddraw::attach(chain[0], level);
+            Attach(chain[0], level);
+            EXPECT_EQ(level->lpGbl->fpVidMem, step.place < 0 ? was : block + FLATPTR(step.place) * 128u);
+            levels.push_back(level);
+        }
+        for (auto it = levels.rbegin(); it != levels.rend(); ++it) Destroy(*it);
+        Destroy(chain[0]);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
     }
-    for (auto it = levels.rbegin(); it != levels.rend(); ++it) Destroy(*it);
-    Destroy(chain[0]);
-    EXPECT_TRUE(ddraw::live_blocks().empty());
 }
 
 // Once a level has moved into its chain's block, its own block is freed once, at the move: its
