@@ -100,20 +100,52 @@ struct ChainPlace {
     std::uint32_t block_bytes;     // the chain's blocks
 };
 
-// Where the layout of the chain in `top`'s block puts level `k` (the top is level 0), a level of
-// w x h: false when `top` owns no block or the block has no room for the level there (the top
-// was placed without a chain, or the level ends past the chain's blocks).
-bool place_of_level(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* top, std::uint32_t k, std::uint32_t w,
-                    std::uint32_t h, ChainPlace* out) {
+// Whether two levels of a chain's block, a w x h level at `a` and a bw x bh level at `b`, share
+// stored bytes: each takes its 8x8 blocks of `block_bytes`, but the levels of 4x4 and smaller
+// share one block, each in the quadrant of its longer side.
+bool levels_overlap(FLATPTR a, std::uint32_t w, std::uint32_t h, FLATPTR b, std::uint32_t bw, std::uint32_t bh,
+                    std::uint32_t block_bytes) {
+    const bool small = w <= 4 && h <= 4, b_small = bw <= 4 && bh <= 4;
+    if (small && b_small && a == b) return (w > h ? w : h) == (bw > bh ? bw : bh);
+    return a < b + level_blocks(bw, bh) * block_bytes && b < a + level_blocks(w, h) * block_bytes;
+}
+
+// Whether a level of the chain below `from`, other than `self`, holds stored bytes of the w x h
+// level at `at` (every level below is smaller than the one it hangs from).
+bool place_taken(const DDRAWI_DDRAWSURFACE_LCL* from, const DDRAWI_DDRAWSURFACE_LCL* self, FLATPTR at,
+                 std::uint32_t w, std::uint32_t h, std::uint32_t block_bytes) {
+    const DDRAWI_DDRAWSURFACE_GBL* fg = from->lpGbl;
+    for (const ATTACHLIST* a = from->lpAttachList; a; a = a->lpLink) {
+        const DDRAWI_DDRAWSURFACE_LCL* s = a->lpAttached;
+        if (!s || s == self || !s->lpGbl || !HasCaps(s, DDSCAPS_MIPMAP)) continue;
+        const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+        if (levels_overlap(at, w, h, g->fpVidMem, g->wWidth, g->wHeight, block_bytes)) return true;
+        const bool smaller = g->wWidth <= fg->wWidth && g->wHeight <= fg->wHeight &&
+                             (g->wWidth < fg->wWidth || g->wHeight < fg->wHeight);
+        if (smaller && place_taken(s, self, at, w, h, block_bytes)) return true;
+    }
+    return false;
+}
+
+// Where the layout of the chain in `top`'s block puts level `k` (the top is level 0) for `self`:
+// false when `top` owns no block or the block has no room for `self` there (the top was placed
+// without a chain, the level ends past the chain's blocks, or another level of the chain holds
+// that place). A chain the driver builds itself has no room for other levels: every load of the
+// top writes its levels there.
+bool place_of_level(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* top, std::uint32_t k,
+                    const DDRAWI_DDRAWSURFACE_LCL* self, ChainPlace* out) {
     SurfaceNode* top_node = SurfaceNodeOf(top);
     const std::uint32_t bits = StoredTexelsOf(top, sd).bits;
-    if (k == 0 || !top_node || !top_node->owned_block || bits == 0) return false;
+    if (k == 0 || !top_node || !top_node->owned_block || bits == 0 || (top_node->texture_state & texstate::DriverChain))
+        return false;
     const DDRAWI_DDRAWSURFACE_GBL* tg = top->lpGbl;
-    const bool chain = HasCaps(top, DDSCAPS_MIPMAP) || (top_node->texture_state & texstate::DriverChain);
+    const std::uint32_t w = self->lpGbl->wWidth, h = self->lpGbl->wHeight;
+    const bool chain = HasCaps(top, DDSCAPS_MIPMAP);
     const std::uint32_t offset = blocks_before_level(tg->wWidth, tg->wHeight, k);
     const std::uint32_t total = total_blocks(tg->wWidth, tg->wHeight, chain);
     if (offset + level_blocks(w, h) > total) return false;
     const std::uint32_t block_bytes = bits * 8;  // 8x8 texels; 32 bytes for 4-bit blocks
+    if (place_taken(top, self, top_node->owned_block + offset * block_bytes, w, h, block_bytes)) return false;
     *out = ChainPlace{top, top_node, bits, offset * block_bytes, total * block_bytes};
     return true;
 }
@@ -123,11 +155,16 @@ bool place_of_level(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* top, std::uin
 bool find_place_in_chain(SurfaceCreation& c, DDRAWI_DDRAWSURFACE_LCL* s, ChainPlace* out) {
     std::uint32_t k = 0;
     DDRAWI_DDRAWSURFACE_LCL* top = ChainTop(s, &k);
-    return SurfaceNodeOf(s) && place_of_level(c.sd, top, k, s->lpGbl->wWidth, s->lpGbl->wHeight, out);
+    return SurfaceNodeOf(s) && place_of_level(c.sd, top, k, s, out);
+}
+
+// A surface in AGP memory carries the address the chip sees it at; any other carries none.
+void set_physical_address(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* s, bool non_local) {
+    GET_LPDDRAWSURFACE_GBL_MORE(s->lpGbl)->fpPhysicalVidMem = non_local ? s->lpGbl->fpVidMem + AgpDeviceDelta(sd) : 0;
 }
 
 // The level takes its place in the chain's block, with the top's heap, storage and memory caps.
-void place_in_chain(const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
+void place_in_chain(SharedDriverData* sd, const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
     const DDRAWI_DDRAWSURFACE_GBL* tg = p.top->lpGbl;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     SurfaceNode* node = SurfaceNodeOf(s);
@@ -140,6 +177,7 @@ void place_in_chain(const ChainPlace& p, DDRAWI_DDRAWSURFACE_LCL* s) {
     node->texture_state = (node->texture_state & ~kInherited) | texstate::LaterLevel | (p.top_node->texture_state & kInherited);
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
     s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (p.top->ddsCaps.dwCaps & kMemoryCaps);
+    set_physical_address(sd, s, (node->texture_state & texstate::NonLocal) != 0);
 }
 
 // A texture block (with the palette block of an 8-bit texture) from one heap.
@@ -205,6 +243,7 @@ void settle(SurfaceCreation& c, DWORD first, DWORD count, const Storage& st, con
         node->texture_state |= st.recorded | (driver_chain ? texstate::DriverChain : 0);
         if (non_local) {
             node->texture_state |= texstate::NonLocal;
+            set_physical_address(sd, s, true);
             if (!(sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive)) SetNonLocalVideoMemory(s);
         } else {
             SetLocalVideoMemory(s);
@@ -217,7 +256,6 @@ void settle(SurfaceCreation& c, DWORD first, DWORD count, const Storage& st, con
         w = half(w);
         h = half(h);
     }
-    if (non_local) GET_LPDDRAWSURFACE_GBL_MORE(top->lpGbl)->fpPhysicalVidMem = p.base + AgpDeviceDelta(sd);
     if (!non_local && st.tiled && first == 0) {
         c.data->lpDDSurfaceDesc->dwFlags |= DDSD_PITCH;
         c.data->lpDDSurfaceDesc->lPitch = static_cast<LONG>(top_stride);
@@ -309,13 +347,13 @@ DWORD CreateTextures(SurfaceCreation& c) {
 
     // Levels made below an existing chain go into its block when every one of them has room
     // there; otherwise they are placed as a texture of their own.
-    if ((c.caps & DDSCAPS_MIPMAP) && c.surface(0)->lpAttachListFrom) {
-        ChainPlace p;
+    constexpr DWORD kMaxLevels = 16;  // a chain of 2048 texels has 12 levels
+    if ((c.caps & DDSCAPS_MIPMAP) && c.surface(0)->lpAttachListFrom && n <= kMaxLevels) {
+        ChainPlace places[kMaxLevels];
         bool fits = true;
-        for (DWORD i = 0; i < n && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &p);
+        for (DWORD i = 0; i < n && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &places[i]);
         if (fits) {
-            for (DWORD i = 0; i < n; ++i)
-                if (find_place_in_chain(c, c.surface(i), &p)) place_in_chain(p, c.surface(i));
+            for (DWORD i = 0; i < n; ++i) place_in_chain(c.sd, places[i], c.surface(i));
             return answer(DD_OK);
         }
     }
@@ -356,7 +394,16 @@ std::uint32_t level_of_size(std::uint32_t w, std::uint32_t h, std::uint32_t lw, 
     return 0;
 }
 
-bool same_storage(StoredTexels a, StoredTexels b) { return a.bits == b.bits && a.blocks == b.blocks; }
+// Whether two textures are stored alike and by the same rule (their format, or the same
+// automatic form), so that one's level can join the other's chain.
+bool same_storage(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* a, DDRAWI_DDRAWSURFACE_LCL* b) {
+    constexpr std::uint32_t kForms = texstate::AutoCompressed | texstate::AutoPalettised;
+    const StoredTexels ta = StoredTexelsOf(a, sd), tb = StoredTexelsOf(b, sd);
+    const SurfaceNode* na = SurfaceNodeOf(a);
+    const SurfaceNode* nb = SurfaceNodeOf(b);
+    return ta.bits == tb.bits && ta.blocks == tb.blocks && na && nb &&
+           ((na->texture_state ^ nb->texture_state) & kForms) == 0;
+}
 
 }  // namespace
 
@@ -377,7 +424,7 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     const StoredTexels texels = StoredTexelsOf(level, sd);
     ChainPlace p;
     LevelLayout l;
-    if (!same_storage(texels, StoredTexelsOf(top, sd)) || !place_of_level(sd, top, k, lw, lh, &p) ||
+    if (!same_storage(sd, level, top) || !place_of_level(sd, top, k, level, &p) ||
         !TextureLevelLayout(lw, lh, texels, &l))
         return false;
     const FLATPTR parent_at = parent->lpGbl->fpVidMem, block = p.top_node->owned_block;
@@ -398,6 +445,6 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     if (node->palette_block) DDHAL32_VidMemFree(dd, static_cast<int>(node->heap_index), node->palette_block);
     if (node->loaded_palette) DDHAL32_VidMemFree(dd, LoadedPaletteHeap(node, sd), node->loaded_palette);
     node->owned_block = node->palette_block = node->palette_slots = node->loaded_palette = 0;
-    place_in_chain(p, level);
+    place_in_chain(sd, p, level);
     return true;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "driver/core/core_callbacks.h"
+#include "driver/ddraw/texture_load.h"
 #include "tests/common/fault_loop.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
@@ -268,28 +269,40 @@ TEST_F(TextureCreation, SeparateMipLevelLiesInTheTopLevelsBlock) {
 // A level made on its own below a top level whose block holds no room for it (the top placed
 // without a chain, or a level larger than the chain's) gets a block of its own, and so does a
 // texture that is no mip level: every level's storage (8x8 blocks of 128 bytes at 16 bits) lies
-// inside a block the heaps handed out.
+// inside a block the heaps handed out. So does a level whose place in the top's block a level of
+// the chain already holds.
 TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
     const struct Case {
         const char* what;
         DWORD top_caps, top_w, top_h, level_caps, level_w, level_h;
         bool in_top_block;
+        int top_levels = 1;  // levels made with the top
+        int below = 0;       // the level of the top's chain the new level hangs below
     } cases[] = {
         {"below a 64 x 64 top placed without a chain", kTexture, 64, 64, kMip, 32, 32, false},
         {"64 x 64 below an 8 x 8 chain", kMip, 8, 8, kMip, 64, 64, false},
         {"32 x 32 below a 64 x 64 chain", kMip, 64, 64, kMip, 32, 32, true},
         {"32 x 32 texture, no mip level, below a 64 x 64 chain", kMip, 64, 64, kTexture, 32, 32, false},
+        {"32 x 32 below a 64 x 64 chain whose 32 x 32 level exists", kMip, 64, 64, kMip, 32, 32, false, 2},
+        {"16 x 16 below a 64 x 64 top, at the place its 32 x 32 level holds", kMip, 64, 64, kMip, 16, 16, false, 2},
+        {"16 x 16 below the 32 x 32 level of a 64 x 64 chain, right after it", kMip, 64, 64, kMip, 16, 16, true, 2, 1},
+        // 16 x 8: 2 blocks, 8 x 4 at block 2, the shared block at block 3; 16 x 16: 4, 8 x 8 at 4, shared at 5.
+        {"2 x 2 below a 16 x 8 top, at the place its 8 x 4 level holds", kMip, 16, 8, kMip, 2, 2, false, 2},
+        {"8 x 2 below the 8 x 8 level of a 16 x 16 chain, in its 4 x 4 level's block", kMip, 16, 16, kMip, 8, 2, false, 3,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Begin();
         SetOptions(0, opt::AC | opt::AP | opt::AM);
-        Answer a;
-        DDRAWI_DDRAWSURFACE_LCL* top = CreateOne(c.top_caps, c.top_w, c.top_h, &px::Rgb565, &a);
-        ASSERT_EQ(a.result, DD_OK);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> tops = c.top_levels > 1
+                                                         ? MakeChain(c.top_w, c.top_h, c.top_levels, &px::Rgb565)
+                                                         : std::vector{Make(c.top_caps, c.top_w, c.top_h, &px::Rgb565)};
+        DDSURFACEDESC top_desc = Request(c.top_caps, c.top_w, c.top_h, &px::Rgb565);
+        ASSERT_EQ(Create(&top_desc, tops).result, DD_OK);
         const ddraw::Block top_block = OnlyBlock();
         DDRAWI_DDRAWSURFACE_LCL* level = Make(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
-        ddraw::attach(top, level);
+        ddraw::attach(tops[std::size_t(c.below)], level);
         DDSURFACEDESC desc = Request(c.level_caps, c.level_w, c.level_h, &px::Rgb565);
         ASSERT_EQ(Create(&desc, {level}).result, DD_OK);
         const FLATPTR at = level->lpGbl->fpVidMem;
@@ -300,7 +313,7 @@ TEST_F(TextureCreation, SeparateMipLevelNeverLiesOutsideABlock) {
         EXPECT_EQ(at >= top_block.memory && at < top_block.memory + top_block.bytes, c.in_top_block);
         EXPECT_EQ(ddraw::live_blocks().size(), c.in_top_block ? 1u : 2u);
         EXPECT_EQ(Destroy(level).handled, DDHAL_DRIVER_HANDLED);
-        EXPECT_EQ(Destroy(top).handled, DDHAL_DRIVER_HANDLED);
+        for (auto it = tops.rbegin(); it != tops.rend(); ++it) EXPECT_EQ(Destroy(*it).handled, DDHAL_DRIVER_HANDLED);
         EXPECT_TRUE(ddraw::live_blocks().empty());
     }
 }
@@ -357,6 +370,61 @@ TEST_F(TextureCreation, AgpPlacementOrder) {
             EXPECT_TRUE(at >= vram + kHeap0 && at < vram + kHeap0 + kHeap0Size);
             EXPECT_EQ(NodeOf(s)->texture_state, 0x1004FFFFu);
         }
+    }
+}
+
+// Every surface the driver places in AGP memory carries the address the chip sees it at, its
+// fpVidMem - AGP linear base + AGP device base: the levels of a chain (which the engine reads
+// from, and which Direct3D may bind as textures of their own) as well as the first, with or
+// without a Direct3D context; a level made on its own below an AGP chain, or moved into one by
+// AddAttachedSurface, likewise.
+TEST_F(TextureCreation, EverySurfaceInAgpMemoryCarriesItsPhysicalAddress) {
+    enum class How { OneCall, MadeBelowTop, AttachedToTop };
+    const struct Case {
+        const char* what;
+        How how;
+        std::uint32_t hw;
+    } cases[] = {
+        {"a 64 x 64 chain made in one call", How::OneCall, 0},
+        {"the same while a Direct3D context exists", How::OneCall, hwflag::Direct3DActive},
+        {"a 32 x 32 level made below a one-level 64 x 64 mipmap", How::MadeBelowTop, 0},
+        {"a local 32 x 32 level attached to a one-level 64 x 64 mipmap", How::AttachedToTop, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.hardware_flags = hwflag::NonLocalVideoMemory | c.hw;
+        Begin();
+        SetOptions(opt::AA, opt::AC | opt::AP | opt::AM | opt::VO);
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> chain = MakeChain(64, 64, c.how == How::OneCall ? 7 : 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 64, 64, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        if (c.how == How::MadeBelowTop) {
+            DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, 32, 32, &px::Rgb565);
+            ddraw::attach(chain[0], level);
+            DDSURFACEDESC level_desc = Request(kMip, 32, 32, &px::Rgb565);
+            ASSERT_EQ(Create(&level_desc, {level}).result, DD_OK);
+            chain.push_back(level);
+        } else if (c.how == How::AttachedToTop) {
+            SetOptions(0, opt::AA);  // the level alone goes to local memory
+            Answer a;
+            DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, 32, 32, &px::Rgb565, &a);
+            ASSERT_EQ(a.result, DD_OK);
+            ASSERT_TRUE(level->lpGbl->fpVidMem >= vram + kHeap0 && level->lpGbl->fpVidMem < vram + kHeap0 + kHeap0Size);
+            Attach(chain[0], level);
+            chain.push_back(level);
+        }
+        const FLATPTR top = chain[0]->lpGbl->fpVidMem;
+        ASSERT_TRUE(top >= agp && top < agp + kAgpSize);
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            DDRAWI_DDRAWSURFACE_GBL* g = chain[i]->lpGbl;
+            // 64 + 16 + 4 + 1 blocks of 128 bytes before levels 1 to 4 (and the 2 x 2 and 1 x 1).
+            static constexpr std::uint32_t kBlocksBefore[] = {0, 64, 80, 84, 85, 85, 85};
+            EXPECT_EQ(g->fpVidMem, top + kBlocksBefore[i] * 128u) << i;
+            EXPECT_EQ(GET_LPDDRAWSURFACE_GBL_MORE(g)->fpPhysicalVidMem, g->fpVidMem - agp + kAgpDevice) << i;
+            EXPECT_TRUE(NodeOf(chain[i])->texture_state & texstate::NonLocal) << i;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) Destroy(*it);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
     }
 }
 
@@ -520,12 +588,13 @@ TEST_F(TextureCreation, ListThatDoesNotFitLeavesNoBlockBehind) {
 // quadrant of the shared block, is the first 4 rows of the left half, 32 bytes; a 2 x 1 level,
 // in the top-right quadrant, the first 4 rows of the right half, 32 bytes from byte 64. The
 // level's own block is given back and the level names its new place. Anything else stays where
-// it is.
+// it is, and so does a level whose place a level of the chain already holds (its image stays).
 TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
     enum class Level { Alone, WithLevelsBelow, InAnotherChain };
     const struct Case {
         const char* what;
         int parent;  // level of the 128 x 32 chain the level is attached to; -1: a mipmap the runtime placed
+        int levels;  // levels of that chain made with it (its block has room for all eight)
         DWORD w, h;
         const DDPIXELFORMAT* pf;
         Level kind;
@@ -534,17 +603,27 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
         std::uint32_t bytes;     // the level's stored bytes ...
         std::uint32_t from = 0;  // ... from this byte of its storage on
     } cases[] = {
-        {"64 x 16 below the top: after 64 blocks", 0, 64, 16, &px::Rgb565, Level::Alone, true, 64 * 128, 16 * 128},
-        {"32 x 8 below the 64 x 16 level: after 80 blocks", 1, 32, 8, &px::Rgb565, Level::Alone, true, 80 * 128,
+        {"64 x 16 below the top: after 64 blocks", 0, 1, 64, 16, &px::Rgb565, Level::Alone, true, 64 * 128, 16 * 128},
+        {"32 x 8 below the 64 x 16 level: after 80 blocks", 1, 2, 32, 8, &px::Rgb565, Level::Alone, true, 80 * 128,
          4 * 128},
-        {"4 x 1 below the top: the shared block, after 87", 0, 4, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32},
-        {"2 x 1 below the top: the shared block, after 87", 0, 2, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32, 64},
-        {"64 x 16 below a 96 x 64 mipmap the runtime placed", -1, 64, 16, &px::Rgb565, Level::Alone, false, 0, 16 * 128},
-        {"64 x 8: no level of the chain", 0, 64, 8, &px::Rgb565, Level::Alone, false, 0, 8 * 128},
-        {"64 x 16 of another format", 0, 64, 16, &px::Rgb888, Level::Alone, false, 0, 16 * 256},
-        {"64 x 16 with a level of its own below it", 0, 64, 16, &px::Rgb565, Level::WithLevelsBelow, false, 0,
+        {"4 x 1 below the top: the shared block, after 87", 0, 1, 4, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32},
+        {"2 x 1 below the top: the shared block, after 87", 0, 1, 2, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32,
+         64},
+        {"2 x 1 below the top, whose 4 x 1 level exists", 0, 6, 2, 1, &px::Rgb565, Level::Alone, true, 87 * 128, 32, 64},
+        {"64 x 16 below the top, whose 64 x 16 level exists", 0, 8, 64, 16, &px::Rgb565, Level::Alone, false, 0,
          16 * 128},
-        {"64 x 16 level inside another chain's block", 0, 64, 16, &px::Rgb565, Level::InAnotherChain, false, 0,
+        {"32 x 8 below the 64 x 16 level, whose 32 x 8 level exists", 1, 3, 32, 8, &px::Rgb565, Level::Alone, false, 0,
+         4 * 128},
+        {"2 x 1 below the top, whose 2 x 1 level exists", 0, 8, 2, 1, &px::Rgb565, Level::Alone, false, 0, 32, 64},
+        {"1 x 1 below the top, whose 1 x 1 level exists below its 2 x 1", 0, 8, 1, 1, &px::Rgb565, Level::Alone, false, 0,
+         32, 96},
+        {"64 x 16 below a 96 x 64 mipmap the runtime placed", -1, 1, 64, 16, &px::Rgb565, Level::Alone, false, 0,
+         16 * 128},
+        {"64 x 8: no level of the chain", 0, 1, 64, 8, &px::Rgb565, Level::Alone, false, 0, 8 * 128},
+        {"64 x 16 of another format", 0, 1, 64, 16, &px::Rgb888, Level::Alone, false, 0, 16 * 256},
+        {"64 x 16 with a level of its own below it", 0, 1, 64, 16, &px::Rgb565, Level::WithLevelsBelow, false, 0,
+         16 * 128},
+        {"64 x 16 level inside another chain's block", 0, 1, 64, 16, &px::Rgb565, Level::InAnotherChain, false, 0,
          16 * 128},
     };
     for (const Case& c : cases) {
@@ -553,7 +632,7 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
         SetOptions(0, opt::AC | opt::AP | opt::AM);
         std::uint8_t* heap = FlatBytes(vram + kHeap0);
         for (DWORD i = 0; i < kWatched; ++i) heap[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        auto chain = MakeChain(128, 32, 8, &px::Rgb565);
+        auto chain = MakeChain(128, 32, c.levels, &px::Rgb565);
         DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
         ASSERT_EQ(Create(&desc, chain).result, DD_OK);
         ASSERT_EQ(OnlyBlock().bytes, 88u * 128u);
@@ -612,12 +691,128 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
     }
 }
 
+// A level moves into a chain's block only when it is stored by the same rule as the chain: a 565
+// level that option AC stores as 4-bit blocks joins a 565 chain stored so (after the top's 64
+// blocks of 32 bytes), not a "DXT1" chain, whose blocks look the same but whose levels are not
+// compressed by the driver: the level keeps its block and its stored form.
+TEST_F(TextureCreation, AttachedLevelMovesOnlyIntoAChainStoredByTheSameRule) {
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* top;
+        bool moves;
+    } cases[] = {
+        {"below a compressed 565 chain", &px::Rgb565, true},
+        {"below a DXT1 chain", &dxt1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(opt::AC, opt::AP | opt::AM);
+        sdd::Tc.put(sd, 32);
+        auto chain = MakeChain(64, 64, 1, c.top);
+        DDSURFACEDESC desc = Request(kMip, 64, 64, c.top);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, 32, 32, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        const FLATPTR was = level->lpGbl->fpVidMem;
+        ASSERT_TRUE(NodeOf(level)->texture_state & texstate::AutoCompressed);
+        Attach(chain[0], level);
+        EXPECT_EQ(level->lpGbl->fpVidMem, c.moves ? chain[0]->lpGbl->fpVidMem + 64u * 32u : was);
+        EXPECT_TRUE(NodeOf(level)->texture_state & texstate::AutoCompressed) << "stored as 4-bit blocks";
+        Destroy(level);
+        Destroy(chain[0]);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
+// A top level whose chain the driver builds itself (option AM: every load writes the levels it
+// makes from the top into the top's block) has no room for a level of the application's: such a
+// level, attached or made below it, keeps a block of its own, and a load of the top leaves its
+// image alone.
+TEST_F(TextureCreation, LevelsOfTheApplicationStayOutOfADriverBuiltChain) {
+    for (const bool attached : {true, false}) {
+        SCOPED_TRACE(attached ? "attached" : "made below the top");
+        Begin();
+        SetOptions(opt::AM, opt::AC | opt::AP);
+        sdd::Tm.put(sd, 64);
+        auto chain = MakeChain(64, 64, 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 64, 64, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        ASSERT_TRUE(NodeOf(chain[0])->texture_state & texstate::DriverChain);
+        DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, 32, 32, &px::Rgb565);
+        if (!attached) ddraw::attach(chain[0], level);
+        DDSURFACEDESC level_desc = Request(kMip, 32, 32, &px::Rgb565);
+        ASSERT_EQ(Create(&level_desc, {level}).result, DD_OK);
+        if (attached) Attach(chain[0], level);
+        const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+        EXPECT_FALSE(level->lpGbl->fpVidMem >= block && level->lpGbl->fpVidMem < block + 86u * 128u);
+        // The level's 16 blocks of 128 bytes hold its image; the top is loaded from a surface.
+        std::uint8_t* stored = FlatBytes(level->lpGbl->fpVidMem);
+        for (std::uint32_t i = 0; i < 16 * 128; ++i) stored[i] = static_cast<std::uint8_t>(i * 5 + 1);
+        const std::vector<std::uint8_t> image(stored, stored + 16 * 128);
+        std::vector<std::uint8_t> texels(64 * 64 * 2, 0x3C);
+        DDRAWI_DDRAWSURFACE_LCL* source = Make(DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 64, 64, &px::Rgb565);
+        source->lpGbl->fpVidMem = Flat(texels.data());
+        source->lpGbl->lPitch = 128;
+        LoadTextureFromSurface(source, chain[0], sd);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), FlatBytes(level->lpGbl->fpVidMem))) << "the level's image";
+        Destroy(level);
+        Destroy(chain[0]);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
+// Levels attached one after another each take their own place in the chain's block, and a level
+// whose place another already holds stays in its own block. In the 128 x 32 chain at 16 bits the
+// 64 x 16 level takes blocks 64 to 79 and the 32 x 8 level blocks 80 to 83; the 4 x 1, 2 x 1 and
+// 1 x 1 levels share block 87, each in its quadrant. In the 32 x 32 chain the 4 x 4, 2 x 2 and
+// 1 x 1 levels share block 16 + 4 + 1 = 21.
+TEST_F(TextureCreation, LevelsAttachedOneAfterAnotherKeepTheirOwnPlaces) {
+    struct Step {
+        DWORD w, h;
+        int place;  // block of the chain, -1: stays in its own block
+    };
+    const struct Case {
+        DWORD w, h;
+        std::vector<Step> steps;
+    } cases[] = {
+        {128, 32, {{32, 8, 80}, {64, 16, 64}, {2, 1, 87}, {4, 1, 87}, {1, 1, 87}, {2, 1, -1}, {64, 16, -1}}},
+        {32, 32, {{2, 2, 21}, {4, 4, 21}, {1, 1, 21}, {2, 2, -1}, {4, 4, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " chain");
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        auto chain = MakeChain(c.w, c.h, 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, c.w, c.h, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> levels;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(testing::Message() << step.w << " x " << step.h);
+            Answer a;
+            DDRAWI_DDRAWSURFACE_LCL* level = CreateOne(kMip, step.w, step.h, &px::Rgb565, &a);
+            ASSERT_EQ(a.result, DD_OK);
+            const FLATPTR was = level->lpGbl->fpVidMem;
+            ddraw::attach(chain[0], level);
+            Attach(chain[0], level);
+            EXPECT_EQ(level->lpGbl->fpVidMem, step.place < 0 ? was : block + FLATPTR(step.place) * 128u);
+            levels.push_back(level);
+        }
+        for (auto it = levels.rbegin(); it != levels.rend(); ++it) Destroy(*it);
+        Destroy(chain[0]);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+    }
+}
+
 // Once a level has moved into its chain's block, its own block is freed once, at the move: its
 // destruction leaves alone the texture that the heap has given that block to since.
 TEST_F(TextureCreation, MovedLevelsBlockIsFreedOnceByItsOwner) {
     Begin();
     SetOptions(0, opt::AC | opt::AP | opt::AM);
-    auto chain = MakeChain(128, 32, 8, &px::Rgb565);
+    auto chain = MakeChain(128, 32, 1, &px::Rgb565);  // its block has room for the level
     DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
     ASSERT_EQ(Create(&desc, chain).result, DD_OK);
     Answer a;
