@@ -1,5 +1,5 @@
-// A client's buffers at segment:offset, for the display driver's registration entry: mapped by
-// their first byte, or checked whole against their segment's descriptor.
+// A client's buffers at segment:offset, for the display driver's registration entry: mapped and
+// checked whole against their segment's descriptor.
 #include <cstring>
 
 #include "vxd/vexdrel/registration.h"
@@ -25,11 +25,6 @@ bool usable_segment(std::uint32_t high, bool writes) {
 
 }  // namespace
 
-std::uint8_t* MapClient(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset) {
-    const std::uint32_t flat = Map_Flat(client, segment, offset);
-    return flat == kBadSelector ? nullptr : pointer_of<std::uint8_t>(flat);
-}
-
 std::uint32_t MapClientBytes(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset,
                              std::uint32_t length, bool writes) {
     const std::uint32_t flat = Map_Flat(client, segment, offset);
@@ -41,4 +36,10 @@ std::uint32_t MapClientBytes(const Client_Reg_Struc* client, std::uint8_t segmen
     _GetDescriptor(selector, Get_Cur_VM_Handle(), 0, &low, &high);  // none: zeros, a limit of 0
     if (!usable_segment(high, writes)) return kBadSelector;
     return first + length - 1 <= segment_limit(low, high) ? flat : kBadSelector;
+}
+
+std::uint8_t* MapClient(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset,
+                        std::uint32_t length, bool writes) {
+    const std::uint32_t flat = MapClientBytes(client, segment, offset, length, writes);
+    return flat == kBadSelector ? nullptr : pointer_of<std::uint8_t>(flat);
 }

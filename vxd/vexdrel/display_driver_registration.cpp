@@ -15,6 +15,13 @@ constexpr std::uint8_t kIdentificationQuery = 0x96;
 constexpr std::uint8_t kRefreshQuery = 0x98;
 constexpr std::uint16_t kMiscOutputRead = 0x3CC;
 constexpr std::uint32_t kCommandWindowOffset = 0x10000;
+// How much of each record Vexdrel uses: the command-buffer record up to its TV standard word, the
+// display state record up to its hardware-state byte, the engine mode word, the CR53 value and
+// its mask. All but the last are written.
+constexpr std::uint32_t kCmdBufStateBytes = cmdbuf_state::TvStandard.end;
+constexpr std::uint32_t kDisplayStateBytes = display_state::HardwareState.end;
+constexpr std::uint32_t kEngineModeWordBytes = 2;
+constexpr std::uint32_t kCr53ValueMaskBytes = 2;
 
 bool hands_buffer_to_driver() { return Device.ChipId == 0x890400 || (Device.ChipClass & kClassCommandBuffers); }
 
@@ -101,14 +108,14 @@ void choose_streams_mode_bits() {
 }
 
 void register_driver(Client_Reg_Struc* client) {
-    std::uint8_t* cmdbuf = MapClient(client, CLIENT_REG(Client_DS), CLIENT_REG(Client_EDX));
+    std::uint8_t* cmdbuf = MapClient(client, CLIENT_REG(Client_DS), CLIENT_REG(Client_EDX), kCmdBufStateBytes, true);
     if (cmdbuf) {
         copy_record_addresses(cmdbuf);
         lock_data_page(cmdbuf);
     }
-    if (const std::uint8_t* word = MapClient(client, CLIENT_REG(Client_DS), CLIENT_REG(Client_ESI)))
+    if (const std::uint8_t* word = MapClient(client, CLIENT_REG(Client_DS), CLIENT_REG(Client_ESI), kEngineModeWordBytes, true))
         Driver.EngineModeWordAddress = linear_of(word);
-    if (const std::uint8_t* mask = MapClient(client, CLIENT_REG(Client_DS), CLIENT_REG(Client_EDI)))
+    if (const std::uint8_t* mask = MapClient(client, CLIENT_REG(Client_DS), CLIENT_REG(Client_EDI), kCr53ValueMaskBytes, false))
         Driver.Cr53ValueMaskAddress = linear_of(mask);
     const std::uint32_t ecx = client->Client_ECX;
     Driver.WindowPositionCr5A = static_cast<std::uint16_t>(0x5A | (ecx & 0xFF) << 8);
@@ -121,7 +128,8 @@ void register_driver(Client_Reg_Struc* client) {
     if (cmdbuf) hand_over_buffer(cmdbuf);
     Driver.RegisteredMiscOutput = _inp(kMiscOutputRead);
     choose_streams_mode_bits();
-    if (std::uint8_t* state = MapClient(client, CLIENT_REG(Client_DS), CLIENT_REG(Client_EDX) + kHighWord))
+    if (std::uint8_t* state =
+            MapClient(client, CLIENT_REG(Client_DS), CLIENT_REG(Client_EDX) + kHighWord, kDisplayStateBytes, true))
         Driver.DisplayStateRecord = state;
     if (hands_buffer_to_driver()) {
         if (CmdBuffers.CommandBufferSelector != 0)

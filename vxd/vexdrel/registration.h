@@ -13,13 +13,14 @@ constexpr std::uint8_t kHighWord = 2;
 
 // What Map_Flat answers for a segment:offset it cannot map.
 constexpr std::uint32_t kBadSelector = 0xFFFFFFFFu;
-// A client's segment:offset as a pointer; null when it cannot be mapped.
-std::uint8_t* MapClient(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset);
 // The flat address of `length` bytes at a client's segment:offset, for writing (`writes`) or
 // reading; kBadSelector when the segment cannot be mapped, is not usable for the access or ends
 // before the last of them.
 std::uint32_t MapClientBytes(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset,
                              std::uint32_t length, bool writes);
+// The same as a pointer; null where MapClientBytes answers kBadSelector.
+std::uint8_t* MapClient(const Client_Reg_Struc* client, std::uint8_t segment, std::uint8_t offset,
+                        std::uint32_t length, bool writes);
 
 // Sub-function 0x96: the BIOS identification texts into the client's buffer at ES:DI.
 void CopyIdentificationTexts(Client_Reg_Struc* client);

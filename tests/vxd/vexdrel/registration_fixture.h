@@ -9,6 +9,24 @@
 #include "tests/vxd/vexdrel/vexdrel_fixture.h"
 #include "vxd/vexdrel/command_buffers.h"
 
+// Kinds of segment a client's buffer may lie in, and whether a buffer Vexdrel writes into, or one
+// it only reads, may lie there: present, a code or data segment (not a system one), not
+// expand-down (its limit is where it starts), writable data for writing, readable for reading.
+struct SegmentKind {
+    const char* what;
+    std::uint8_t access;      // the descriptor's access byte (P, DPL, S, type)
+    bool writable, readable;
+};
+inline constexpr SegmentKind kSegmentKinds[] = {
+    {"writable data", 0xF2, true, true},
+    {"writable data, not present", 0x72, false, false},
+    {"read-only data", 0xF0, false, true},
+    {"readable code", 0xFA, false, true},
+    {"execute-only code", 0xF8, false, false},
+    {"expand-down writable data", 0xF6, false, false},
+    {"a system descriptor (an LDT)", 0xE2, false, false},
+};
+
 class RegistrationTest : public VexdrelTest {
 protected:
     void SetUp() override {

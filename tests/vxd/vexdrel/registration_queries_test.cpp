@@ -144,25 +144,11 @@ TEST_F(Queries, ABufferMustLieWhollyWithinItsSegment) {
     }
 }
 
-// The buffer's segment must also be one the query may use: present, a code or data segment (not a
-// system one), not expand-down (its limit is where it starts), writable data for the 35 bytes 96h
-// writes, readable for the 16 bytes 98h reads; another one is answered as a bad selector.
+// The buffer's segment must also be one the query may use: writable for the 35 bytes 96h writes,
+// readable for the 16 bytes 98h reads; another one is answered as a bad selector.
 TEST_F(Queries, ABufferMustLieInAUsableSegment) {
-    struct Case {
-        const char* what;
-        std::uint8_t access;  // the descriptor's access byte (P, DPL, S, type)
-        bool writes, reads;   // taken by 96h, by 98h
-    } const cases[] = {
-        {"writable data", 0xF2, true, true},
-        {"writable data, not present", 0x72, false, false},
-        {"read-only data", 0xF0, false, true},
-        {"readable code", 0xFA, false, true},
-        {"execute-only code", 0xF8, false, false},
-        {"expand-down writable data", 0xF6, false, false},
-        {"a system descriptor (an LDT)", 0xE2, false, false},
-    };
     const std::vector<std::uint8_t> current = {'1', '0', '2', '4', ',', '7', '6', '8', 0};
-    for (const Case& c : cases) {
+    for (const SegmentKind& c : kSegmentKinds) {
         for (const std::uint8_t cl : {std::uint8_t{0x96}, std::uint8_t{0x98}}) {
             SCOPED_TRACE(std::string(c.what) + (cl == 0x96 ? ", 96h" : ", 98h"));
             SetUp();
@@ -177,10 +163,10 @@ TEST_F(Queries, ABufferMustLieInAUsableSegment) {
             query.Client_ES = static_cast<WORD>(_Allocate_GDT_Selector(low, high, 0));
             const Client_Reg_Struc after = display16::register_display_driver(query);
             if (cl == 0x96) {
-                EXPECT_EQ(after.Client_EAX, c.writes ? linear_of(memory.data()) : 0xFFFFFFFFu);
-                EXPECT_EQ(memory != before, c.writes);
+                EXPECT_EQ(after.Client_EAX, c.writable ? linear_of(memory.data()) : 0xFFFFFFFFu);
+                EXPECT_EQ(memory != before, c.writable);
             } else {
-                EXPECT_EQ(after.Client_EAX, c.reads ? 75u : 85u);
+                EXPECT_EQ(after.Client_EAX, c.readable ? 75u : 85u);
             }
             _Free_GDT_Selector(query.Client_ES, 0);
         }

@@ -130,11 +130,92 @@ TEST_F(RegistrationTest, AnUnchangedRegisterBlockSelectorKeepsMmioBase) {
     EXPECT_EQ(vmm::extra_screen_selectors().back(), CmdBuffers.CommandBufferSelector);
 }
 
+// Each record the driver names at DS must lie whole within DS's limit: the command-buffer record
+// as far as its TV standard word (+0x68, 2 bytes: 0x6A bytes), the display state record as far as
+// its hardware-state byte (+0xD8: 0xD9 bytes), the engine mode word (2 bytes) and the CR53 value
+// and mask (2 bytes). A record that ends past the limit is taken as one that cannot be mapped:
+// Vexdrel keeps no address for it and writes nothing into it.
+TEST_F(RegistrationTest, ARecordMustLieWhollyWithinItsSegment) {
+    enum Record { CmdBufState, DisplayState, ModeWord, Cr53 };
+    struct Case {
+        const char* what;
+        Record record;
+        std::uint32_t bytes;  // the record's length from its offset
+        int past;             // how far its last byte lies past the limit
+    } const cases[] = {
+        {"command-buffer record, last byte at the limit", CmdBufState, 0x6A, 0},
+        {"command-buffer record, one byte past it", CmdBufState, 0x6A, 1},
+        {"display state record, last byte at the limit", DisplayState, 0xD9, 0},
+        {"display state record, one byte past it", DisplayState, 0xD9, 1},
+        {"engine mode word, last byte at the limit", ModeWord, 2, 0},
+        {"engine mode word, one byte past it", ModeWord, 2, 1},
+        {"CR53 value and mask, last byte at the limit", Cr53, 2, 0},
+        {"CR53 value and mask, one byte past it", Cr53, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_TRUE(boot());
+        Client_Reg_Struc regs = display16::registration_registers();
+        const std::uint16_t offsets[] = {static_cast<std::uint16_t>(regs.Client_EDX), static_cast<std::uint16_t>(regs.Client_EDX >> 16),
+                                         static_cast<std::uint16_t>(regs.Client_ESI), static_cast<std::uint16_t>(regs.Client_EDI)};
+        auto* data = const_cast<std::uint8_t*>(CmdBuf()) - offsets[CmdBufState];
+        const std::uint16_t offset = offsets[c.record];
+        regs.Client_DS = static_cast<WORD>(win32::selector_publish(data, offset + c.bytes - 1 - c.past) >> 16);
+        std::vector<std::uint8_t> record(data + offset, data + offset + c.bytes);
+        display16::register_display_driver(regs);
+        const bool kept = c.past == 0;
+        switch (c.record) {
+            case CmdBufState:
+                EXPECT_EQ(Driver.CmdBufStateAddress, kept ? linear_of(data + offset) : 0u);
+                EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), kept ? CmdBuffers.CommandBufferLinear : 0u);
+                EXPECT_EQ(std::vector<std::uint8_t>(data + offset, data + offset + c.bytes) != record, kept);
+                break;
+            case DisplayState:
+                EXPECT_EQ(Driver.DisplayStateRecord, kept ? data + offset : nullptr);
+                break;
+            case ModeWord:
+                EXPECT_EQ(Driver.EngineModeWordAddress, kept ? linear_of(data + offset) : 0u);
+                break;
+            case Cr53:
+                EXPECT_EQ(Driver.Cr53ValueMaskAddress, kept ? linear_of(data + offset) : 0u);
+                break;
+        }
+        if (kept && c.record == CmdBufState) _LinPageUnLock(Driver.DataPageLinear >> 12, 1, 0);
+    }
+}
+
+// DS must also be a segment the records may be used through: writable for the three records
+// Vexdrel writes into (the command-buffer record, the display state record, the engine mode
+// word); the CR53 value and mask are only read, so read-only data or readable code serves for them.
+TEST_F(RegistrationTest, ARecordMustLieInAUsableSegment) {
+    for (const SegmentKind& c : kSegmentKinds) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_TRUE(boot());
+        Client_Reg_Struc regs = display16::registration_registers();
+        auto* data = const_cast<std::uint8_t*>(CmdBuf()) - (regs.Client_EDX & 0xFFFF);
+        std::uint32_t low = 0, high = 0;
+        _BuildDescriptorDWORDs(linear_of(data), 0xFFF, c.access, 0x00, 0, &low, &high);
+        regs.Client_DS = static_cast<WORD>(_Allocate_GDT_Selector(low, high, 0));
+        display16::register_display_driver(regs);
+        EXPECT_EQ(Driver.CmdBufStateAddress != 0, c.writable);
+        EXPECT_EQ(Driver.DisplayStateRecord != nullptr, c.writable);
+        EXPECT_EQ(Driver.EngineModeWordAddress != 0, c.writable);
+        EXPECT_EQ(Driver.Cr53ValueMaskAddress != 0, c.readable);
+        if (c.writable) _LinPageUnLock(Driver.DataPageLinear >> 12, 1, 0);
+        _Free_GDT_Selector(regs.Client_DS, 0);
+    }
+}
+
 // Each mapping and registration the driver's call makes can fail: the step that needed it is
 // skipped, the others happen, and nothing stays locked that should not.
 TEST_F(RegistrationTest, FailedMappingsSkipTheirStep) {
-    enum Step { Records, DataPageBase, DataPageLock, DataPageAddress, ModeWord, Cr53, Selector56, RegisterBlock,
-                RegisterBlockBase, FrameBuffer, DisplayState, BufferSelector, None };
+    // A record of the driver's is mapped and then checked against its segment's descriptor: either
+    // call failing leaves it unmapped.
+    enum Step { Records, RecordsDescriptor, DataPageBase, DataPageLock, DataPageAddress, ModeWord, ModeWordDescriptor,
+                Cr53, Cr53Descriptor, Selector56, RegisterBlock, RegisterBlockBase, FrameBuffer, DisplayState,
+                DisplayStateDescriptor, BufferSelector, None };
     int run = 0;
     const auto failed = RunFaultLoop(
         [&] {
@@ -146,18 +227,19 @@ TEST_F(RegistrationTest, FailedMappingsSkipTheirStep) {
             const std::uint32_t data_page_pointer = CmdBufField<std::uint32_t>(0x4E);
             const Client_Reg_Struc after = display16::register_display_driver(regs);
             const Step step = static_cast<Step>(run++);
+            const auto unmapped = [step](Step record) { return step == record || step == record + 1; };
             EXPECT_EQ(Driver.DriverRegistered, 0xFF);
-            EXPECT_EQ(Driver.CmdBufStateAddress != 0, step != Records);
-            EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), step == Records ? 0u : CmdBuffers.CommandBufferLinear);
-            const bool page = step != Records && step != DataPageBase && step != DataPageLock && step != DataPageAddress;
+            EXPECT_EQ(Driver.CmdBufStateAddress != 0, !unmapped(Records));
+            EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), unmapped(Records) ? 0u : CmdBuffers.CommandBufferLinear);
+            const bool page = !unmapped(Records) && step != DataPageBase && step != DataPageLock && step != DataPageAddress;
             EXPECT_EQ(CmdBufField<std::uint32_t>(0x4E), page ? 0x00210000u : data_page_pointer);
-            EXPECT_EQ(Driver.EngineModeWordAddress != 0, step != ModeWord);
-            EXPECT_EQ(Driver.Cr53ValueMaskAddress != 0, step != Cr53);
-            EXPECT_EQ(Driver.Selector56 != 0, step != Selector56 && step != Records);
+            EXPECT_EQ(Driver.EngineModeWordAddress != 0, !unmapped(ModeWord));
+            EXPECT_EQ(Driver.Cr53ValueMaskAddress != 0, !unmapped(Cr53));
+            EXPECT_EQ(Driver.Selector56 != 0, step != Selector56 && !unmapped(Records));
             EXPECT_EQ(Driver.RegisterBlockSelector != 0, step != RegisterBlock);
             EXPECT_EQ(Driver.MmioBase, step == RegisterBlock || step == RegisterBlockBase ? 0u : chip::register_block());
             EXPECT_EQ(Driver.FrameBufferSelector != 0, step != FrameBuffer);
-            EXPECT_EQ(Driver.DisplayStateRecord != nullptr, step != DisplayState);
+            EXPECT_EQ(Driver.DisplayStateRecord != nullptr, !unmapped(DisplayState));
             EXPECT_EQ(after.Client_EDX, CmdBuffers.CommandBufferSelector);  // also when the VDD refused it
             // The lock the registration keeps is the driver's page's for good; give it back here.
             if (page) _LinPageUnLock(Driver.DataPageLinear >> 12, 1, 0);
@@ -165,10 +247,11 @@ TEST_F(RegistrationTest, FailedMappingsSkipTheirStep) {
     EXPECT_EQ(run, None + 1);
     std::vector<std::string> calls;
     for (const std::string& f : failed) calls.push_back(f.substr(0, f.find_first_of("( ")));
-    EXPECT_EQ(calls, (std::vector<std::string>{"Map_Flat", "_SelectorMapFlat", "_LinPageLock", "_CopyPageTable",
-                                               "Map_Flat", "Map_Flat", "VDD_Register_Extra_Screen_Selector",
+    EXPECT_EQ(calls, (std::vector<std::string>{"Map_Flat", "_GetDescriptor", "_SelectorMapFlat", "_LinPageLock",
+                                               "_CopyPageTable", "Map_Flat", "_GetDescriptor", "Map_Flat",
+                                               "_GetDescriptor", "VDD_Register_Extra_Screen_Selector",
                                                "VDD_Register_Extra_Screen_Selector", "_SelectorMapFlat",
-                                               "VDD_Register_Extra_Screen_Selector", "Map_Flat",
+                                               "VDD_Register_Extra_Screen_Selector", "Map_Flat", "_GetDescriptor",
                                                "VDD_Register_Extra_Screen_Selector"}));
 }
 
