@@ -185,7 +185,10 @@ bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest)
     if (!InLocalVideoMemory(dest)) return false;
     if (!HasCaps(dest, DDSCAPS_TEXTURE)) return true;
     const SurfaceNode* node = SurfaceNodeOf(dest);
-    if (!node || !(node->texture_state & texstate::LoadedFromSurface) || !TiledForEngine(sd, dest)) return false;
+    // A render target holds what Direct3D drew into it, tiled, loaded or not: the Unlock of any lock
+    // of it stores the application's rows back in that form.
+    const bool stored = HasCaps(dest, DDSCAPS_3DDEVICE) || (node && (node->texture_state & texstate::LoadedFromSurface));
+    if (!node || !stored || !TiledForEngine(sd, dest)) return false;
     const StoredTexels texels = StoredTexelsOf(dest, sd);
     LevelLayout level;
     return texels.bits == SurfacePixelFormat(dest, sd).dwRGBBitCount &&

@@ -22,7 +22,8 @@ BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest);
 // pixels as a surface it sees tiled or linear: a surface in local video memory; of a texture, only
 // a level stored tiled at its format's own depth while the engine sees it tiled and its memory
 // holds what a load or a write-back stored (state bit 29: an in-place lock since may have left the
-// application's rows there). Any other texture level (smaller than a tile, compressed, kept in a
+// application's rows there), or is a render target (drawn tiled; the Unlock of any lock of it
+// stores it in that form again). Any other texture level (smaller than a tile, compressed, kept in a
 // form of the driver's own) is the runtime's to write, through Lock and Unlock.
 bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest);
 BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest);

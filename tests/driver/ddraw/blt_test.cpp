@@ -914,3 +914,69 @@ TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
         }
     }
 }
+
+// A texture that is also a render target holds what Direct3D drew into it in the tiled form its
+// size gives (here every stored byte set, as drawn), whether or not it was ever loaded; a lock
+// and its unlock keep it so. A colour fill of part of it changes exactly the texels of its
+// rectangle, at (x, y) by the tiled offsets, and keeps every other drawn texel: done on the
+// engine or, when left to the runtime, by a lock, the rectangle written at the lock's pitch and
+// the unlock. With or without a Direct3D context; a 32-bit target (locked in place at a linear
+// pitch) and a 16-bit one (locked through the tiling window).
+TEST_F(BltIntoTextures, AFillOfARenderTargetTextureKeepsWhatWasDrawnAroundIt) {
+    const struct Case {
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        RECTL rect;
+    } cases[] = {
+        {&px::Rgb888, 64, 32, {5, 3, 40, 20}},
+        {&px::Rgb888, 32, 16, {0, 0, 31, 16}},
+        {&px::Rgb565, 128, 32, {60, 10, 70, 30}},
+    };
+    constexpr std::uint32_t kColour = 0x89ABCDEF;
+    for (const Case& c : cases)
+        for (const bool context : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.pf->dwRGBBitCount << " bits " << c.w << " x " << c.h
+                                            << (context ? ", context" : ", no context"));
+            Begin();
+            dd->dwModeStamp = sdd::ModeStamp.get(sd);
+            SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
+            if (context) sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
+            DDRAWI_DDRAWSURFACE_LCL* target = Make(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | kLocal, c.w, c.h, c.pf);
+            DDSURFACEDESC desc = Request(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | kLocal, c.w, c.h, c.pf);
+            ASSERT_EQ(Create(&desc, {target}).result, DD_OK);
+            const std::uint32_t bytes = c.pf->dwRGBBitCount / 8, level_bytes = c.w * c.h * bytes;
+            std::uint8_t* memory = FlatBytes(target->lpGbl->fpVidMem);
+            for (std::uint32_t i = 0; i < level_bytes; ++i) memory[i] = static_cast<std::uint8_t>(i * 37 + 11);
+            std::vector<std::uint8_t> expected(memory, memory + level_bytes);
+            const RECTL& r = c.rect;
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    for (std::uint32_t b = 0; b < bytes; ++b)
+                        expected[RefTiledOffset(std::uint32_t(x), std::uint32_t(y), c.w, c.pf->dwRGBBitCount) + b] =
+                            static_cast<std::uint8_t>(kColour >> (8 * b));
+            DDHAL_BLTDATA d = Fill(target, r, kColour);
+            if (Run(&d) == DDHAL_DRIVER_NOTHANDLED) {
+                ASSERT_EQ(d.ddRVal, DD_OK);
+                DDHAL_LOCKDATA l{};
+                l.lpDD = dd;
+                l.lpDDSurface = target;
+                const DWORD locked = Lock(&l);
+                ASSERT_EQ(l.ddRVal, DD_OK);
+                std::uint8_t* rows = FlatBytes(locked == DDHAL_DRIVER_HANDLED ? Flat(l.lpSurfData) : target->lpGbl->fpVidMem);
+                const auto pitch = static_cast<std::uint32_t>(target->lpGbl->lPitch);
+                for (LONG y = r.top; y < r.bottom; ++y)
+                    for (LONG x = r.left; x < r.right; ++x)
+                        std::memcpy(rows + std::uint32_t(y) * pitch + std::uint32_t(x) * bytes, &kColour, bytes);
+                DDHAL_UNLOCKDATA u{dd, target, DD_OK, nullptr};
+                Unlock(&u);
+            }
+            std::size_t differ = 0, first = level_bytes;
+            for (std::size_t i = 0; i < level_bytes; ++i)
+                if (memory[i] != expected[i]) {
+                    ++differ;
+                    first = std::min(first, i);
+                }
+            EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at +" << first;
+            EXPECT_EQ(chip::video_memory_faults(), 0u);
+        }
+}
