@@ -980,3 +980,71 @@ TEST_F(BltIntoTextures, AFillOfARenderTargetTextureKeepsWhatWasDrawnAroundIt) {
             EXPECT_EQ(chip::video_memory_faults(), 0u);
         }
 }
+
+// Anti-aliasing oversamples the render target only: a raster operation from system memory into a
+// texture while it is active writes the texture's own texels, rectangle for rectangle, and nothing
+// outside them, whatever the oversampling factors and the application scheme that sends same-size
+// blits to the render target through the processor stretch. Same size: SRCINVERT of every byte
+// 0x3C over a loaded tiled level, each texel of the rectangle XORed. A stretch from a system
+// surface of two pages (drawn by the processor): texels outside the rectangle keep their bytes.
+TEST_F(BltIntoTextures, AnAntiAliasedBlitIntoATextureIsNotOversampled) {
+    const struct Case {
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        RECTL src, dst;
+        float fx, fy;
+    } cases[] = {
+        {&px::Rgb565, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, 2.0f, 2.0f},
+        {&px::Rgb565, 128, 32, {8, 4, 40, 12}, {8, 4, 40, 12}, 2.0f, 1.0f},
+        {&px::Rgb888, 32, 32, {0, 16, 32, 32}, {0, 16, 32, 32}, 1.0f, 2.0f},
+        {&px::Rgb888, 64, 16, {3, 5, 37, 6}, {3, 5, 37, 6}, 1.0f, 1.0f},
+        {&px::Rgb565, 128, 32, {0, 0, 32, 8}, {0, 0, 64, 16}, 2.0f, 2.0f},
+        {&px::Rgb888, 64, 32, {0, 0, 20, 10}, {10, 6, 50, 26}, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        const bool stretch = c.src.right - c.src.left != c.dst.right - c.dst.left;
+        SCOPED_TRACE(testing::Message() << c.pf->dwRGBBitCount << " bits " << c.w << " x " << c.h << ", factors " << c.fx
+                                        << " x " << c.fy << (stretch ? ", stretched" : ""));
+        Begin();
+        dd->dwModeStamp = sdd::ModeStamp.get(sd);
+        SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
+        std::memset(FlatBytes(vram + kHeap0), 0xA5, kWatched);
+        DDRAWI_DDRAWSURFACE_LCL* texture = CreateTexture(c.pf, c.w, c.h, 1)[0];
+        Load(texture, c.pf);
+        const std::uint32_t bytes = c.pf->dwRGBBitCount / 8;
+        std::vector<std::uint8_t> source(c.w * c.h * bytes, 0x3C);
+        DDRAWI_DDRAWSURFACE_LCL* sys = Make(DDSCAPS_SYSTEMMEMORY, c.w, c.h, c.pf);
+        sys->lpGbl->fpVidMem = Flat(source.data());
+        sys->lpGbl->lPitch = static_cast<LONG>(c.w * bytes);
+        DWORD pages[2] = {0x01234000, 0x05678000};
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->lpPageTable = pages;
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->dwPageCount = 2;
+        sdd::AntiAliasActive.put(sd, 1);
+        sdd::AntiAliasScaleX.put(sd, c.fx);
+        sdd::AntiAliasScaleY.put(sd, c.fy);
+        sdd::AppCompatFlags.put(sd, 8);
+        DDHAL_BLTDATA d = Copy(sys, c.src, texture, c.dst);
+        d.bltFX.dwROP = 0x66u << 16;
+        std::vector<std::uint8_t> expected = Heap0();
+        std::vector<bool> either(expected.size());
+        const std::size_t at = texture->lpGbl->fpVidMem - (vram + kHeap0);
+        for (LONG y = c.dst.top; y < c.dst.bottom; ++y)
+            for (LONG x = c.dst.left; x < c.dst.right; ++x)
+                for (std::uint32_t b = 0; b < bytes; ++b) {
+                    const std::size_t i = at + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), c.w, c.pf->dwRGBBitCount) + b;
+                    expected[i] ^= 0x3C;
+                    either[i] = stretch;
+                }
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        const std::vector<std::uint8_t> after = Heap0();
+        std::size_t differ = 0, first = after.size();
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (!either[i] && after[i] != expected[i]) {
+                ++differ;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at heap 0 +" << first << " (the texture at +" << at << ")";
+        EXPECT_EQ(chip::video_memory_faults(), 0u);
+    }
+}
