@@ -825,6 +825,16 @@ TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
         {"32-bit 64 x 16, two tiles a row", &px::Rgb888, 64, 16, 1, 0, 0, {31, 3, 33, 4}, {956, 2096}, 0, false, false},
         // (70, 33): tile 1 x 2 + 1 = 3, then 0 x 512 + 1 x 32 + 1 x 4 + 2.
         {"8-bit 128 x 64, tile 3", &px::Pal8, 128, 64, 1, 0, 0, {70, 33, 71, 34}, {6182}, 0, false, false},
+        // The smallest tiled levels, and a side one short of a tile beside them.
+        {"8-bit 64 x 32: (5, 9) at 512 + 32 + 4 + 1", &px::Pal8, 64, 32, 1, 0, 0, {5, 9, 6, 10}, {549}, 0, false, false},
+        {"8-bit 64 x 16", &px::Pal8, 64, 16, 1, 0, 0, {0, 0, 64, 16}, {}, 0, false, false},
+        {"8-bit 32 x 32", &px::Pal8, 32, 32, 1, 0, 0, {0, 0, 32, 32}, {}, 0, false, false},
+        {"16-bit 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, {0, 0, 32, 16}, {}, 0, false, false},
+        {"16-bit 64 x 8", &px::Rgb565, 64, 8, 1, 0, 0, {0, 0, 64, 8}, {}, 0, false, false},
+        {"32-bit 32 x 16: (5, 9) at 1024 + 128 + 16 + 4", &px::Rgb888, 32, 16, 1, 0, 0, {5, 9, 6, 10}, {1172}, 0, false,
+         false},
+        {"32-bit 16 x 16", &px::Rgb888, 16, 16, 1, 0, 0, {0, 0, 16, 16}, {}, 0, false, false},
+        {"32-bit 32 x 8", &px::Rgb888, 32, 8, 1, 0, 0, {0, 0, 32, 8}, {}, 0, false, false},
         // 128 x 32 is 16 x 4 blocks of 8 x 8 texels at 128 bytes before level 1. Rows 7, 8, 9 of
         // columns 3, 4, 5: (3, 7) at 56 + 6, (4, 7) at 64 + 56; row 8 starts the second band at 1024.
         {"16-bit 64 x 16 level 1 of a 128 x 32 chain", &px::Rgb565, 128, 32, 8, 1, 8192, {3, 7, 6, 10},
