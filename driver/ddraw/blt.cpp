@@ -56,12 +56,12 @@ void write_fill(std::uint32_t offset, std::uint32_t descriptor, std::uint32_t co
 
 // Colour and depth fills, straight to the command port.
 DWORD fill(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
+    if ((d->dwFlags & DDBLT_COLORFILL) && HasCaps(dst.lcl, DDSCAPS_3DDEVICE))
+        sdd::AppCompatFlags.set_bits(sd, appcompat::ColourFilled3DTarget);
     if (!EngineWritesDest(sd, dst.lcl)) {
         d->ddRVal = DD_OK;  // the runtime fills it
         return DDHAL_DRIVER_NOTHANDLED;
     }
-    if ((d->dwFlags & DDBLT_COLORFILL) && HasCaps(dst.lcl, DDSCAPS_3DDEVICE))
-        sdd::AppCompatFlags.set_bits(sd, appcompat::ColourFilled3DTarget);
     FlowControlWait(sd, 16);
     const RECTL& r = d->rDest;
     const std::uint32_t w = static_cast<std::uint32_t>(r.right - r.left);

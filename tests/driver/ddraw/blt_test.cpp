@@ -152,16 +152,34 @@ TEST_F(BltTest, ATextureInAgpMemoryIsReachedThereWhateverItsCaps) {
     }
 }
 
+// A colour fill of a 3D render target is marked, whether the engine fills it or leaves it to the
+// runtime (a target in AGP memory, a render-target texture smaller than a tile); a depth fill and
+// a colour fill of any other surface are not.
 TEST_F(BltTest, ColourFillOfA3DTargetIsMarked) {
-    Begin();
-    DDRAWI_DDRAWSURFACE_LCL* target = Placed(kPlain | DDSCAPS_3DDEVICE, 64, 64, 0x100000, 128);
-    DDHAL_BLTDATA d = Fill(target, {0, 0, 64, 64}, 0);
-    d.dwFlags = DDBLT_DEPTHFILL;
-    Run(&d);
-    EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::ColourFilled3DTarget, 0u) << "a depth fill is no colour fill";
-    d = Fill(target, {0, 0, 64, 64}, 0);
-    Run(&d);
-    EXPECT_NE(sdd::AppCompatFlags.get(sd) & appcompat::ColourFilled3DTarget, 0u);
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        DWORD w, h, pitch;
+        DWORD handled;
+    } cases[] = {
+        {"local target", kPlain | DDSCAPS_3DDEVICE, 64, 64, 128, DDHAL_DRIVER_HANDLED},
+        {"target in AGP memory", DDSCAPS_OFFSCREENPLAIN | DDSCAPS_NONLOCALVIDMEM | DDSCAPS_3DDEVICE, 64, 64, 128,
+         DDHAL_DRIVER_NOTHANDLED},
+        {"16 x 16 render-target texture", DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | kLocal, 16, 16, 32, DDHAL_DRIVER_NOTHANDLED},
+        {"plain surface", kPlain, 64, 64, 128, DDHAL_DRIVER_HANDLED},
+    };
+    for (const Case& c : cases)
+        for (const DWORD flag : {DWORD(DDBLT_DEPTHFILL), DWORD(DDBLT_COLORFILL)}) {
+            SCOPED_TRACE(testing::Message() << c.what << (flag == DDBLT_COLORFILL ? ", colour fill" : ", depth fill"));
+            Begin();
+            DDRAWI_DDRAWSURFACE_LCL* target = Placed(c.caps, c.w, c.h, 0x100000, LONG(c.pitch));
+            DDHAL_BLTDATA d = Fill(target, {0, 0, LONG(c.w), LONG(c.h)}, 0);
+            d.dwFlags = flag;
+            EXPECT_EQ(Run(&d), c.handled);
+            EXPECT_EQ(d.ddRVal, DD_OK);
+            const bool marked = flag == DDBLT_COLORFILL && (c.caps & DDSCAPS_3DDEVICE);
+            EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::ColourFilled3DTarget, marked ? appcompat::ColourFilled3DTarget : 0u);
+        }
 }
 
 // Copies within one 256x256 16-bit tiled surface: a destination later in raster order runs
