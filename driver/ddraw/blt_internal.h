@@ -26,6 +26,11 @@ BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest);
 // stores it in that form again). Any other texture level (smaller than a tile, compressed, kept in a
 // form of the driver's own) is the runtime's to write, through Lock and Unlock.
 bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest);
+// True when the engine or the processor may read the source's pixels in a blit to `dest`: any
+// surface but a texture; of a texture, a level in local video memory that EngineWritesDest would
+// write, read in its tiled form. Any other texture is the runtime's to read, through Lock.
+bool EngineReadsSource(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest);
+// A source (or pattern) as the engine reads it in a blit to `dest`: tiled when it sees `dest` tiled.
 BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest);
 
 // True when the processor may copy pixels of one format as pixels of the other: the same kind,

@@ -225,7 +225,7 @@ DWORD SourcelessRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd
         return handled(d);
     }
     DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
-    if (!src || !src->lpGbl) return not_handled(d);
+    if (!src || !src->lpGbl || !EngineReadsSource(sd, src, dst)) return not_handled(d);
     const bool four_cc = (SurfacePixelFormat(src, sd).dwFlags & DDPF_FOURCC) != 0;
     if (local(src)) {
         if (same_size(d) && !four_cc) return engine_copy(d, sd, rop);
@@ -243,7 +243,7 @@ DWORD SourceRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd) {
     d->ddRVal = DD_OK;
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     DDRAWI_DDRAWSURFACE_LCL* pattern = d->bltFX.lpDDSPattern;
-    if (!EngineWritesDest(sd, dst) || !pattern || !pattern->lpGbl) return not_handled(d);
+    if (!EngineWritesDest(sd, dst) || !pattern || !pattern->lpGbl || !EngineReadsSource(sd, pattern, dst)) return not_handled(d);
     const DDPIXELFORMAT ppf = SurfacePixelFormat(pattern, sd);
     const std::uint32_t pbits = ppf.dwRGBBitCount;
     std::uint32_t pattern_offset, pattern_desc;

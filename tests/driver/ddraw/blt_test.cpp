@@ -90,22 +90,20 @@ TEST_F(BltTest, FillOutsideLocalVideoMemoryIsLeftToTheRuntime) {
 // A texture lies where creation placed it. One placed in AGP memory while a Direct3D context
 // existed keeps the caps it was asked with (local video memory here), yet every blit reaches it
 // as AGP memory, as it does a twin placed with no context, whose caps say AGP: a fill or a raster
-// operation on it is the runtime's; a same-size copy from it is the processor's; a stretch from
-// it is the engine's, reading its physical address (AGP device base + its place in the heap)
-// with the memory type 3 in the low bits. The engine never gets its AGP address as an offset
-// into video memory.
+// operation on it is the runtime's, and so is a copy or a stretch from it (its texels lie in the
+// texture's own layout, not in rows; the runtime reads them through Lock). The engine never gets
+// its AGP address as an offset into video memory.
 TEST_F(BltTest, ATextureInAgpMemoryIsReachedThereWhateverItsCaps) {
     enum class Op { ColourFill, Blackness, CopyFrom, StretchFrom };
     const struct Case {
         const char* what;
         Op op;
         DWORD handled;
-        bool engine_reads_it;
     } cases[] = {
-        {"colour fill", Op::ColourFill, DDHAL_DRIVER_NOTHANDLED, false},
-        {"BLACKNESS", Op::Blackness, DDHAL_DRIVER_NOTHANDLED, false},
-        {"same-size copy from it", Op::CopyFrom, DDHAL_DRIVER_HANDLED, false},
-        {"stretch from it", Op::StretchFrom, DDHAL_DRIVER_HANDLED, true},
+        {"colour fill", Op::ColourFill, DDHAL_DRIVER_NOTHANDLED},
+        {"BLACKNESS", Op::Blackness, DDHAL_DRIVER_NOTHANDLED},
+        {"same-size copy from it", Op::CopyFrom, DDHAL_DRIVER_NOTHANDLED},
+        {"stretch from it", Op::StretchFrom, DDHAL_DRIVER_NOTHANDLED},
     };
     for (const Case& c : cases) {
         for (const bool context_at_placement : {false, true}) {
@@ -139,14 +137,8 @@ TEST_F(BltTest, ATextureInAgpMemoryIsReachedThereWhateverItsCaps) {
             EXPECT_TRUE(BufferCommands().empty());
             const std::vector<std::uint32_t> words = PortValues();
             for (std::uint32_t w : words) EXPECT_NE(w, at - vram) << "the AGP address as a video-memory offset";
-            if (c.engine_reads_it) {
-                const auto it = std::find(words.begin(), words.end(), 0x96010066u);
-                ASSERT_TRUE(it != words.end() && it + 1 != words.end());
-                EXPECT_EQ(*(it + 1), (at - agp + kAgpDevice) | 3);
-            } else {
-                EXPECT_TRUE(commands_of(chip::CmdKind::TwoD).empty() && commands_of(chip::CmdKind::SetRegisters).empty())
-                    << "no engine operation";
-            }
+            EXPECT_TRUE(commands_of(chip::CmdKind::TwoD).empty() && commands_of(chip::CmdKind::SetRegisters).empty())
+                << "no engine operation";
             EXPECT_EQ(chip::video_memory_faults(), 0u);
         }
     }
@@ -217,13 +209,13 @@ TEST_F(BltTest, CopyDescriptorsOfTexturesAndOverlays) {
     DDRAWI_DDRAWSURFACE_LCL* texture = Placed(DDSCAPS_TEXTURE | kLocal, 64, 64, 0x100000, 2048);
     DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 256, 256, 0x200000, 512);
     DDRAWI_DDRAWSURFACE_LCL* overlay = Placed(DDSCAPS_OVERLAY | kLocal, 256, 256, 0x300000, 1024);
-    // A texture source keeps its own pitch and no tile code: 2048 bytes, 1024 pixels.
+    // A texture never loaded (its memory may hold rows an in-place lock left) is the runtime's to
+    // read; a loaded one is read tiled (ACopyFromATextureShowsItsImage).
     DDHAL_BLTDATA d = Copy(texture, {0, 0, 8, 8}, plain, {0, 0, 8, 8});
-    Run(&d);
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
     auto cmds = BufferCommands();
-    ASSERT_EQ(cmds.size(), 2u);
-    EXPECT_EQ(cmds[1].args[1], 0x10100400u);
-    EXPECT_EQ(cmds[1].args[3], 0x12100100u);
+    EXPECT_TRUE(cmds.empty());
     // Into an overlay neither side is tiled and both keep their pitch: 512 and 1024 bytes.
     chip::clear_commands();
     d = Copy(plain, {0, 0, 8, 8}, overlay, {0, 0, 8, 8});
@@ -1073,6 +1065,74 @@ TEST_F(BltIntoTextures, AnAntiAliasedBlitIntoATextureIsNotOversampled) {
                 first = std::min(first, i);
             }
         EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at heap 0 +" << first << " (the texture at +" << at << ")";
+        EXPECT_EQ(chip::video_memory_faults(), 0u);
+    }
+}
+
+// A same-size copy from a texture into a plain surface shows the texture's image: texel (x, y) of
+// the image last loaded or written lands on pixel (x, y) of the plain surface (tiled by the
+// engine's layout of a surface 128 wide). Done by the engine or, when left to the runtime, by a
+// lock of the texture, its rows read at the lock's pitch, and its unlock. A level stored tiled, one
+// kept in 8 x 8 blocks, and one locked in place and written since its load.
+TEST_F(BltIntoTextures, ACopyFromATextureShowsItsImage) {
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        RECTL rect;
+        bool locked_since;
+    } cases[] = {
+        {"16-bit 64 x 16, tiled", &px::Rgb565, 64, 16, {0, 0, 64, 16}, false},
+        {"32-bit 64 x 32, tiled", &px::Rgb888, 64, 32, {3, 5, 40, 30}, false},
+        {"16-bit 32 x 16, in blocks", &px::Rgb565, 32, 16, {0, 0, 32, 16}, false},
+        {"32-bit 32 x 16 locked in place since", &px::Rgb888, 32, 16, {0, 0, 32, 16}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        dd->dwModeStamp = sdd::ModeStamp.get(sd);
+        SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
+        DDRAWI_DDRAWSURFACE_LCL* texture = CreateTexture(c.pf, c.w, c.h, 1)[0];
+        Load(texture, c.pf);
+        const std::uint32_t bits = c.pf->dwRGBBitCount, bytes = bits / 8, pitch = c.w * bytes;
+        if (c.locked_since) {
+            DDHAL_LOCKDATA l{};
+            l.lpDD = dd;
+            l.lpDDSurface = texture;
+            ASSERT_EQ(Lock(&l), DDHAL_DRIVER_NOTHANDLED);
+            for (std::uint8_t& b : image) b = static_cast<std::uint8_t>(b ^ 0x5A);
+            std::memcpy(FlatBytes(texture->lpGbl->fpVidMem), image.data(), image.size());
+            DDHAL_UNLOCKDATA u{dd, texture, DD_OK, nullptr};
+            Unlock(&u);
+        }
+        DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 128, 64, 0x380000, LONG(128 * bytes), c.pf);
+        std::uint8_t* shown = FlatBytes(plain->lpGbl->fpVidMem);
+        std::memset(shown, 0, 0x10000);
+        DDHAL_BLTDATA d = Copy(texture, c.rect, plain, c.rect);
+        if (Run(&d) == DDHAL_DRIVER_NOTHANDLED) {
+            ASSERT_EQ(d.ddRVal, DD_OK);
+            DDHAL_LOCKDATA l{};
+            l.lpDD = dd;
+            l.lpDDSurface = texture;
+            const DWORD locked = Lock(&l);
+            ASSERT_EQ(l.ddRVal, DD_OK);
+            const std::uint8_t* rows = FlatBytes(locked == DDHAL_DRIVER_HANDLED ? Flat(l.lpSurfData) : texture->lpGbl->fpVidMem);
+            const auto lock_pitch = static_cast<std::uint32_t>(texture->lpGbl->lPitch);
+            for (LONG y = c.rect.top; y < c.rect.bottom; ++y)
+                for (LONG x = c.rect.left; x < c.rect.right; ++x)
+                    std::memcpy(shown + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), 128, bits),
+                                rows + std::uint32_t(y) * lock_pitch + std::uint32_t(x) * bytes, bytes);
+            DDHAL_UNLOCKDATA u{dd, texture, DD_OK, nullptr};
+            Unlock(&u);
+        } else {
+            EXPECT_EQ(d.ddRVal, DD_OK);
+        }
+        std::uint32_t wrong = 0;
+        for (LONG y = c.rect.top; y < c.rect.bottom; ++y)
+            for (LONG x = c.rect.left; x < c.rect.right; ++x)
+                wrong += std::memcmp(shown + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), 128, bits),
+                                     image.data() + std::uint32_t(y) * pitch + std::uint32_t(x) * bytes, bytes) != 0;
+        EXPECT_EQ(wrong, 0u) << "pixels not the texture's";
         EXPECT_EQ(chip::video_memory_faults(), 0u);
     }
 }
