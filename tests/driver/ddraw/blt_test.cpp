@@ -799,6 +799,20 @@ protected:
         ASSERT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
         ASSERT_EQ(d.ddRVal, DD_OK);
     }
+    // What the runtime does with a blit left to it: the level locked, `use` given its rows and
+    // their pitch, the level unlocked.
+    template <class Use>
+    void ThroughLock(DDRAWI_DDRAWSURFACE_LCL* level, Use use) {
+        DDHAL_LOCKDATA l{};
+        l.lpDD = dd;
+        l.lpDDSurface = level;
+        const DWORD locked = Lock(&l);
+        ASSERT_EQ(l.ddRVal, DD_OK);
+        use(FlatBytes(locked == DDHAL_DRIVER_HANDLED ? Flat(l.lpSurfData) : level->lpGbl->fpVidMem),
+            static_cast<std::uint32_t>(level->lpGbl->lPitch));
+        DDHAL_UNLOCKDATA u{dd, level, DD_OK, nullptr};
+        Unlock(&u);
+    }
     std::vector<std::uint8_t> image;
 };
 
@@ -977,18 +991,11 @@ TEST_F(BltIntoTextures, AFillOfARenderTargetTextureKeepsWhatWasDrawnAroundIt) {
             DDHAL_BLTDATA d = Fill(target, r, kColour);
             if (Run(&d) == DDHAL_DRIVER_NOTHANDLED) {
                 ASSERT_EQ(d.ddRVal, DD_OK);
-                DDHAL_LOCKDATA l{};
-                l.lpDD = dd;
-                l.lpDDSurface = target;
-                const DWORD locked = Lock(&l);
-                ASSERT_EQ(l.ddRVal, DD_OK);
-                std::uint8_t* rows = FlatBytes(locked == DDHAL_DRIVER_HANDLED ? Flat(l.lpSurfData) : target->lpGbl->fpVidMem);
-                const auto pitch = static_cast<std::uint32_t>(target->lpGbl->lPitch);
-                for (LONG y = r.top; y < r.bottom; ++y)
-                    for (LONG x = r.left; x < r.right; ++x)
-                        std::memcpy(rows + std::uint32_t(y) * pitch + std::uint32_t(x) * bytes, &kColour, bytes);
-                DDHAL_UNLOCKDATA u{dd, target, DD_OK, nullptr};
-                Unlock(&u);
+                ThroughLock(target, [&](std::uint8_t* rows, std::uint32_t pitch) {
+                    for (LONG y = r.top; y < r.bottom; ++y)
+                        for (LONG x = r.left; x < r.right; ++x)
+                            std::memcpy(rows + std::uint32_t(y) * pitch + std::uint32_t(x) * bytes, &kColour, bytes);
+                });
             }
             std::size_t differ = 0, first = level_bytes;
             for (std::size_t i = 0; i < level_bytes; ++i)
@@ -1111,19 +1118,12 @@ TEST_F(BltIntoTextures, ACopyFromATextureShowsItsImage) {
         DDHAL_BLTDATA d = Copy(texture, c.rect, plain, c.rect);
         if (Run(&d) == DDHAL_DRIVER_NOTHANDLED) {
             ASSERT_EQ(d.ddRVal, DD_OK);
-            DDHAL_LOCKDATA l{};
-            l.lpDD = dd;
-            l.lpDDSurface = texture;
-            const DWORD locked = Lock(&l);
-            ASSERT_EQ(l.ddRVal, DD_OK);
-            const std::uint8_t* rows = FlatBytes(locked == DDHAL_DRIVER_HANDLED ? Flat(l.lpSurfData) : texture->lpGbl->fpVidMem);
-            const auto lock_pitch = static_cast<std::uint32_t>(texture->lpGbl->lPitch);
-            for (LONG y = c.rect.top; y < c.rect.bottom; ++y)
-                for (LONG x = c.rect.left; x < c.rect.right; ++x)
-                    std::memcpy(shown + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), 128, bits),
-                                rows + std::uint32_t(y) * lock_pitch + std::uint32_t(x) * bytes, bytes);
-            DDHAL_UNLOCKDATA u{dd, texture, DD_OK, nullptr};
-            Unlock(&u);
+            ThroughLock(texture, [&](const std::uint8_t* rows, std::uint32_t lock_pitch) {
+                for (LONG y = c.rect.top; y < c.rect.bottom; ++y)
+                    for (LONG x = c.rect.left; x < c.rect.right; ++x)
+                        std::memcpy(shown + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), 128, bits),
+                                    rows + std::uint32_t(y) * lock_pitch + std::uint32_t(x) * bytes, bytes);
+            });
         } else {
             EXPECT_EQ(d.ddRVal, DD_OK);
         }
