@@ -445,6 +445,41 @@ TEST_F(RopBltTest, AntiAliasedSystemMemoryBlitStaysInsideTheDestination) {
         }
 }
 
+// While anti-aliasing is active, a same-size blit from system memory goes through the oversampling
+// stretch only under the scheme whose AppCompatFlags AND 0x3C is 8 (bits 0, 1, 6 and above do not
+// count); otherwise the processor copies it pixel for pixel. With a vertical factor of 2 the
+// stretch writes rows 0-15 for the rectangle's rows 0-7 (row r from source row r / 2); the copy
+// writes rows 0-7 only.
+TEST_F(RopBltTest, AntiAliasedBlitTakesTheStretchUnderItsSchemeOnly) {
+    const struct Case {
+        std::uint32_t flags;
+        bool stretched;
+    } cases[] = {{0x08, true}, {0x09, true}, {0x0A, true}, {0x48, true}, {0x0C, false},
+                 {0x18, false}, {0x28, false}, {0x00, false}, {0x04, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "AppCompatFlags 0x" << std::hex << k.flags);
+        Start(false);
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 32, 0x200000);
+        std::memset(reinterpret_cast<void*>(static_cast<std::uintptr_t>(vram + 0x200000)), 0, 64 * 32 * 2);
+        DDRAWI_DDRAWSURFACE_LCL* sys = InSystemMemory(64, 32);
+        Paint(sys, 5);
+        sdd::AntiAliasActive.put(sd, 1);
+        sdd::AntiAliasScaleX.put(sd, 1.0f);
+        sdd::AntiAliasScaleY.put(sd, 2.0f);
+        sdd::AppCompatFlags.put(sd, k.flags);
+        DDHAL_BLTDATA d = Data(sys, {0, 0, 64, 8}, dst, {0, 0, 64, 8}, 0xCC);
+        EXPECT_EQ(RopBlt(&d), DDHAL_DRIVER_HANDLED);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) {
+                const std::uint32_t rows = k.stretched ? 16 : 8;
+                const std::uint32_t want = y < rows ? Get(sys, x, k.stretched ? y / 2 : y) : 0;
+                wrong += Get(dst, x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 // Anti-aliased, into a tiled destination through the tiling window: a rectangle narrower than
 // the destination reaches the destination's own texels, rows stepping by its line, so pixel
 // (x, y) of the rectangle takes source (x, y) and nothing outside the rectangle changes. Wide
