@@ -1076,23 +1076,27 @@ TEST_F(BltIntoTextures, AnAntiAliasedBlitIntoATextureIsNotOversampled) {
     }
 }
 
-// A same-size copy from a texture into a plain surface shows the texture's image: texel (x, y) of
-// the image last loaded or written lands on pixel (x, y) of the plain surface (tiled by the
-// engine's layout of a surface 128 wide). Done by the engine or, when left to the runtime, by a
-// lock of the texture, its rows read at the lock's pitch, and its unlock. A level stored tiled, one
-// kept in 8 x 8 blocks, and one locked in place and written since its load.
+// A copy from a texture into a plain surface shows the texture's image: texel (x, y) of the image
+// last loaded or written lands on pixel (x, y) of the plain surface (tiled by the engine's layout
+// of a surface 128 wide); a stretch to a rectangle at most 32 wide (the processor's) takes for
+// pixel (j, i) of its rectangle texel (sw x j / dw, sh x i / dh) of the source rectangle. Done by
+// the engine or, when left to the runtime, by a lock of the texture, its rows read at the lock's
+// pitch, and its unlock. A level stored tiled, one kept in 8 x 8 blocks, and one locked in place
+// and written since its load.
 TEST_F(BltIntoTextures, ACopyFromATextureShowsItsImage) {
     const struct Case {
         const char* what;
         const DDPIXELFORMAT* pf;
         DWORD w, h;
-        RECTL rect;
+        RECTL src, dst;
         bool locked_since;
     } cases[] = {
-        {"16-bit 64 x 16, tiled", &px::Rgb565, 64, 16, {0, 0, 64, 16}, false},
-        {"32-bit 64 x 32, tiled", &px::Rgb888, 64, 32, {3, 5, 40, 30}, false},
-        {"16-bit 32 x 16, in blocks", &px::Rgb565, 32, 16, {0, 0, 32, 16}, false},
-        {"32-bit 32 x 16 locked in place since", &px::Rgb888, 32, 16, {0, 0, 32, 16}, true},
+        {"16-bit 64 x 16, tiled", &px::Rgb565, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false},
+        {"32-bit 64 x 32, tiled", &px::Rgb888, 64, 32, {3, 5, 40, 30}, {3, 5, 40, 30}, false},
+        {"16-bit 32 x 16, in blocks", &px::Rgb565, 32, 16, {0, 0, 32, 16}, {0, 0, 32, 16}, false},
+        {"32-bit 32 x 16 locked in place since", &px::Rgb888, 32, 16, {0, 0, 32, 16}, {0, 0, 32, 16}, true},
+        {"16-bit 128 x 32, tiled, shrunk", &px::Rgb565, 128, 32, {8, 2, 120, 30}, {5, 40, 33, 54}, false},
+        {"32-bit 64 x 32, tiled, enlarged", &px::Rgb888, 64, 32, {40, 3, 52, 19}, {70, 1, 100, 60}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1115,23 +1119,30 @@ TEST_F(BltIntoTextures, ACopyFromATextureShowsItsImage) {
         DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 128, 64, 0x380000, LONG(128 * bytes), c.pf);
         std::uint8_t* shown = FlatBytes(plain->lpGbl->fpVidMem);
         std::memset(shown, 0, 0x10000);
-        DDHAL_BLTDATA d = Copy(texture, c.rect, plain, c.rect);
+        // The source texel that pixel (x, y) of the destination rectangle shows.
+        const auto from = [&](LONG x, LONG y) {
+            const LONG sw = c.src.right - c.src.left, sh = c.src.bottom - c.src.top;
+            const LONG dw = c.dst.right - c.dst.left, dh = c.dst.bottom - c.dst.top;
+            return std::pair<std::uint32_t, std::uint32_t>(std::uint32_t(c.src.left + sw * (x - c.dst.left) / dw),
+                                                           std::uint32_t(c.src.top + sh * (y - c.dst.top) / dh));
+        };
+        DDHAL_BLTDATA d = Copy(texture, c.src, plain, c.dst);
         if (Run(&d) == DDHAL_DRIVER_NOTHANDLED) {
             ASSERT_EQ(d.ddRVal, DD_OK);
             ThroughLock(texture, [&](const std::uint8_t* rows, std::uint32_t lock_pitch) {
-                for (LONG y = c.rect.top; y < c.rect.bottom; ++y)
-                    for (LONG x = c.rect.left; x < c.rect.right; ++x)
+                for (LONG y = c.dst.top; y < c.dst.bottom; ++y)
+                    for (LONG x = c.dst.left; x < c.dst.right; ++x)
                         std::memcpy(shown + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), 128, bits),
-                                    rows + std::uint32_t(y) * lock_pitch + std::uint32_t(x) * bytes, bytes);
+                                    rows + from(x, y).second * lock_pitch + from(x, y).first * bytes, bytes);
             });
         } else {
             EXPECT_EQ(d.ddRVal, DD_OK);
         }
         std::uint32_t wrong = 0;
-        for (LONG y = c.rect.top; y < c.rect.bottom; ++y)
-            for (LONG x = c.rect.left; x < c.rect.right; ++x)
+        for (LONG y = c.dst.top; y < c.dst.bottom; ++y)
+            for (LONG x = c.dst.left; x < c.dst.right; ++x)
                 wrong += std::memcmp(shown + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), 128, bits),
-                                     image.data() + std::uint32_t(y) * pitch + std::uint32_t(x) * bytes, bytes) != 0;
+                                     image.data() + from(x, y).second * pitch + from(x, y).first * bytes, bytes) != 0;
         EXPECT_EQ(wrong, 0u) << "pixels not the texture's";
         EXPECT_EQ(chip::video_memory_faults(), 0u);
     }
