@@ -56,12 +56,12 @@ void write_fill(std::uint32_t offset, std::uint32_t descriptor, std::uint32_t co
 
 // Colour and depth fills, straight to the command port.
 DWORD fill(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
+    if ((d->dwFlags & DDBLT_COLORFILL) && HasCaps(dst.lcl, DDSCAPS_3DDEVICE))
+        sdd::AppCompatFlags.set_bits(sd, appcompat::ColourFilled3DTarget);
     if (!EngineWritesDest(sd, dst.lcl)) {
         d->ddRVal = DD_OK;  // the runtime fills it
         return DDHAL_DRIVER_NOTHANDLED;
     }
-    if ((d->dwFlags & DDBLT_COLORFILL) && HasCaps(dst.lcl, DDSCAPS_3DDEVICE))
-        sdd::AppCompatFlags.set_bits(sd, appcompat::ColourFilled3DTarget);
     FlowControlWait(sd, 16);
     const RECTL& r = d->rDest;
     const std::uint32_t w = static_cast<std::uint32_t>(r.right - r.left);
@@ -143,6 +143,10 @@ DWORD copy(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
         return DDHAL_DRIVER_HANDLED;
     }
     if (!InLocalVideoMemory(source) || !InLocalVideoMemory(dst.lcl)) return RopBlt(d);
+    if (!EngineReadsSource(sd, source, dst.lcl)) {
+        d->ddRVal = DD_OK;  // the runtime reads the texture through Lock
+        return DDHAL_DRIVER_NOTHANDLED;
+    }
     const BltSurface src = DescribeSource(sd, source, dst.lcl);
     const RECTL& rs = d->rSrc;
     const RECTL& rd = d->rDest;
@@ -181,15 +185,32 @@ bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
     return sdd::SurfacesTiled.get(sd) == 1 && !HasCaps(dest, DDSCAPS_OVERLAY);
 }
 
-bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
-    if (!InLocalVideoMemory(dest)) return false;
-    if (!HasCaps(dest, DDSCAPS_TEXTURE)) return true;
-    const SurfaceNode* node = SurfaceNodeOf(dest);
-    if (!node || !(node->texture_state & texstate::LoadedFromSurface) || !TiledForEngine(sd, dest)) return false;
-    const StoredTexels texels = StoredTexelsOf(dest, sd);
+namespace {
+
+// The texture level's memory holds it tiled at its format's own depth, as the engine sees a
+// surface in a blit to `dest`: a level of a tiled size, stored by a load or a write-back since any
+// in-place lock (state bit 29), or a render target (drawn tiled; the Unlock of any lock of it
+// stores it in that form again).
+bool engine_sees_texture(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* texture, const DDRAWI_DDRAWSURFACE_LCL* dest) {
+    if (!InLocalVideoMemory(texture)) return false;
+    const SurfaceNode* node = SurfaceNodeOf(texture);
+    const bool stored = HasCaps(texture, DDSCAPS_3DDEVICE) || (node && (node->texture_state & texstate::LoadedFromSurface));
+    if (!node || !stored || !TiledForEngine(sd, dest)) return false;
+    const StoredTexels texels = StoredTexelsOf(texture, sd);
     LevelLayout level;
-    return texels.bits == SurfacePixelFormat(dest, sd).dwRGBBitCount &&
-           TextureLevelLayout(dest->lpGbl->wWidth, dest->lpGbl->wHeight, texels, &level) && level.form == LevelForm::Tiled;
+    return texels.bits == SurfacePixelFormat(texture, sd).dwRGBBitCount &&
+           TextureLevelLayout(texture->lpGbl->wWidth, texture->lpGbl->wHeight, texels, &level) && level.form == LevelForm::Tiled;
+}
+
+}  // namespace
+
+bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
+    if (!HasCaps(dest, DDSCAPS_TEXTURE)) return InLocalVideoMemory(dest);
+    return engine_sees_texture(sd, dest, dest);
+}
+
+bool EngineReadsSource(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest) {
+    return !HasCaps(source, DDSCAPS_TEXTURE) || engine_sees_texture(sd, source, dest);
 }
 
 BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest) {
@@ -204,7 +225,7 @@ BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest) {
 BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest) {
     BltSurface s{source, SurfacePixelFormat(source, sd), 0, 0, SurfaceOffset(source, sd), false};
     s.bpp = s.pf.dwRGBBitCount;
-    s.tiled = TiledForEngine(sd, dest) && !HasCaps(source, DDSCAPS_TEXTURE);
+    s.tiled = TiledForEngine(sd, dest);
     const std::uint32_t bytes = source->lpGbl->wWidth * s.bpp / 8;
     s.stride = s.tiled ? tiled_engine_stride(bytes, s.bpp) : static_cast<std::uint32_t>(source->lpGbl->lPitch) & 0xFFFF;
     return s;

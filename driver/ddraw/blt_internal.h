@@ -22,9 +22,15 @@ BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest);
 // pixels as a surface it sees tiled or linear: a surface in local video memory; of a texture, only
 // a level stored tiled at its format's own depth while the engine sees it tiled and its memory
 // holds what a load or a write-back stored (state bit 29: an in-place lock since may have left the
-// application's rows there). Any other texture level (smaller than a tile, compressed, kept in a
+// application's rows there), or is a render target (drawn tiled; the Unlock of any lock of it
+// stores it in that form again). Any other texture level (smaller than a tile, compressed, kept in a
 // form of the driver's own) is the runtime's to write, through Lock and Unlock.
 bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest);
+// True when the engine or the processor may read the source's pixels in a blit to `dest`: any
+// surface but a texture; of a texture, a level in local video memory that EngineWritesDest would
+// write, read in its tiled form. Any other texture is the runtime's to read, through Lock.
+bool EngineReadsSource(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest);
+// A source (or pattern) as the engine reads it in a blit to `dest`: tiled when it sees `dest` tiled.
 BltSurface DescribeSource(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* dest);
 
 // True when the processor may copy pixels of one format as pixels of the other: the same kind,

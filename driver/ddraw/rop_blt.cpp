@@ -36,6 +36,12 @@ std::uint32_t width_of(const RECTL& r) { return static_cast<std::uint32_t>(r.rig
 std::uint32_t height_of(const RECTL& r) { return static_cast<std::uint32_t>(r.bottom - r.top); }
 std::uint32_t pair(LONG low, LONG high) { return Cmd2DPair(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)); }
 
+// Anti-aliasing oversamples the render target, never a texture: blits into a texture keep its
+// own coordinates.
+bool oversampled(const DDRAWI_DDRAWSURFACE_LCL* dst, SharedDriverData* sd) {
+    return OversampledBufferServesSurface(sd, dst) && !HasCaps(dst, DDSCAPS_TEXTURE);
+}
+
 // With option ICD: the OpenGL driver may have the engine again.
 void release_icd(SharedDriverData* sd) {
     if (!(sdd::DriverOptions.get(sd) & opt::ICD)) return;
@@ -220,7 +226,7 @@ DWORD SourcelessRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd
         return handled(d);
     }
     DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
-    if (!src || !src->lpGbl) return not_handled(d);
+    if (!src || !src->lpGbl || !EngineReadsSource(sd, src, dst)) return not_handled(d);
     const bool four_cc = (SurfacePixelFormat(src, sd).dwFlags & DDPF_FOURCC) != 0;
     if (local(src)) {
         if (same_size(d) && !four_cc) return engine_copy(d, sd, rop);
@@ -228,8 +234,7 @@ DWORD SourcelessRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd
     }
     if (!InNonLocalVideoMemory(src) && !HasCaps(src, DDSCAPS_SYSTEMMEMORY)) return not_handled(d);
     if (same_size(d)) {
-        if (OversampledBufferServesSurface(sd, d->lpDDDestSurface) && (sdd::AppCompatFlags.get(sd) & 0x3C) == 8)
-            return SystemToVideoStretch(d);
+        if (oversampled(dst, sd) && (sdd::AppCompatFlags.get(sd) & 0x3C) == 8) return SystemToVideoStretch(d);
         return processor_copy(d, sd, rop);
     }
     return engine_stretch_from_memory(d, sd, rop);
@@ -239,7 +244,7 @@ DWORD SourceRopBlt(DDHAL_BLTDATA* d, std::uint32_t rop, SharedDriverData* sd) {
     d->ddRVal = DD_OK;
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     DDRAWI_DDRAWSURFACE_LCL* pattern = d->bltFX.lpDDSPattern;
-    if (!EngineWritesDest(sd, dst) || !pattern || !pattern->lpGbl) return not_handled(d);
+    if (!EngineWritesDest(sd, dst) || !pattern || !pattern->lpGbl || !EngineReadsSource(sd, pattern, dst)) return not_handled(d);
     const DDPIXELFORMAT ppf = SurfacePixelFormat(pattern, sd);
     const std::uint32_t pbits = ppf.dwRGBBitCount;
     std::uint32_t pattern_offset, pattern_desc;
@@ -308,7 +313,7 @@ DWORD SystemToVideoStretch(DDHAL_BLTDATA* d) {
     std::uint32_t x = static_cast<std::uint32_t>(d->rDest.left), y = static_cast<std::uint32_t>(d->rDest.top);
     std::uint32_t dw = width_of(d->rDest), dh = height_of(d->rDest);
     std::uint32_t stride = static_cast<std::uint32_t>(dst->lpGbl->lPitch), window_width = dst->lpGbl->wWidth;
-    if (OversampledBufferServesSurface(sd, dst)) {
+    if (oversampled(dst, sd)) {
         // The oversampled target: x, width and stride by the horizontal factor, y and height by the vertical.
         const float fx = sdd::AntiAliasScaleX.get(sd), fy = sdd::AntiAliasScaleY.get(sd);
         x = static_cast<std::uint32_t>(static_cast<float>(x) * fx);

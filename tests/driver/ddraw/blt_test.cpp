@@ -90,22 +90,20 @@ TEST_F(BltTest, FillOutsideLocalVideoMemoryIsLeftToTheRuntime) {
 // A texture lies where creation placed it. One placed in AGP memory while a Direct3D context
 // existed keeps the caps it was asked with (local video memory here), yet every blit reaches it
 // as AGP memory, as it does a twin placed with no context, whose caps say AGP: a fill or a raster
-// operation on it is the runtime's; a same-size copy from it is the processor's; a stretch from
-// it is the engine's, reading its physical address (AGP device base + its place in the heap)
-// with the memory type 3 in the low bits. The engine never gets its AGP address as an offset
-// into video memory.
+// operation on it is the runtime's, and so is a copy or a stretch from it (its texels lie in the
+// texture's own layout, not in rows; the runtime reads them through Lock). The engine never gets
+// its AGP address as an offset into video memory.
 TEST_F(BltTest, ATextureInAgpMemoryIsReachedThereWhateverItsCaps) {
     enum class Op { ColourFill, Blackness, CopyFrom, StretchFrom };
     const struct Case {
         const char* what;
         Op op;
         DWORD handled;
-        bool engine_reads_it;
     } cases[] = {
-        {"colour fill", Op::ColourFill, DDHAL_DRIVER_NOTHANDLED, false},
-        {"BLACKNESS", Op::Blackness, DDHAL_DRIVER_NOTHANDLED, false},
-        {"same-size copy from it", Op::CopyFrom, DDHAL_DRIVER_HANDLED, false},
-        {"stretch from it", Op::StretchFrom, DDHAL_DRIVER_HANDLED, true},
+        {"colour fill", Op::ColourFill, DDHAL_DRIVER_NOTHANDLED},
+        {"BLACKNESS", Op::Blackness, DDHAL_DRIVER_NOTHANDLED},
+        {"same-size copy from it", Op::CopyFrom, DDHAL_DRIVER_NOTHANDLED},
+        {"stretch from it", Op::StretchFrom, DDHAL_DRIVER_NOTHANDLED},
     };
     for (const Case& c : cases) {
         for (const bool context_at_placement : {false, true}) {
@@ -139,29 +137,41 @@ TEST_F(BltTest, ATextureInAgpMemoryIsReachedThereWhateverItsCaps) {
             EXPECT_TRUE(BufferCommands().empty());
             const std::vector<std::uint32_t> words = PortValues();
             for (std::uint32_t w : words) EXPECT_NE(w, at - vram) << "the AGP address as a video-memory offset";
-            if (c.engine_reads_it) {
-                const auto it = std::find(words.begin(), words.end(), 0x96010066u);
-                ASSERT_TRUE(it != words.end() && it + 1 != words.end());
-                EXPECT_EQ(*(it + 1), (at - agp + kAgpDevice) | 3);
-            } else {
-                EXPECT_TRUE(commands_of(chip::CmdKind::TwoD).empty() && commands_of(chip::CmdKind::SetRegisters).empty())
-                    << "no engine operation";
-            }
+            EXPECT_TRUE(commands_of(chip::CmdKind::TwoD).empty() && commands_of(chip::CmdKind::SetRegisters).empty())
+                << "no engine operation";
             EXPECT_EQ(chip::video_memory_faults(), 0u);
         }
     }
 }
 
+// A colour fill of a 3D render target is marked, whether the engine fills it or leaves it to the
+// runtime (a target in AGP memory, a render-target texture smaller than a tile); a depth fill and
+// a colour fill of any other surface are not.
 TEST_F(BltTest, ColourFillOfA3DTargetIsMarked) {
-    Begin();
-    DDRAWI_DDRAWSURFACE_LCL* target = Placed(kPlain | DDSCAPS_3DDEVICE, 64, 64, 0x100000, 128);
-    DDHAL_BLTDATA d = Fill(target, {0, 0, 64, 64}, 0);
-    d.dwFlags = DDBLT_DEPTHFILL;
-    Run(&d);
-    EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::ColourFilled3DTarget, 0u) << "a depth fill is no colour fill";
-    d = Fill(target, {0, 0, 64, 64}, 0);
-    Run(&d);
-    EXPECT_NE(sdd::AppCompatFlags.get(sd) & appcompat::ColourFilled3DTarget, 0u);
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        DWORD w, h, pitch;
+        DWORD handled;
+    } cases[] = {
+        {"local target", kPlain | DDSCAPS_3DDEVICE, 64, 64, 128, DDHAL_DRIVER_HANDLED},
+        {"target in AGP memory", DDSCAPS_OFFSCREENPLAIN | DDSCAPS_NONLOCALVIDMEM | DDSCAPS_3DDEVICE, 64, 64, 128,
+         DDHAL_DRIVER_NOTHANDLED},
+        {"16 x 16 render-target texture", DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | kLocal, 16, 16, 32, DDHAL_DRIVER_NOTHANDLED},
+        {"plain surface", kPlain, 64, 64, 128, DDHAL_DRIVER_HANDLED},
+    };
+    for (const Case& c : cases)
+        for (const DWORD flag : {DWORD(DDBLT_DEPTHFILL), DWORD(DDBLT_COLORFILL)}) {
+            SCOPED_TRACE(testing::Message() << c.what << (flag == DDBLT_COLORFILL ? ", colour fill" : ", depth fill"));
+            Begin();
+            DDRAWI_DDRAWSURFACE_LCL* target = Placed(c.caps, c.w, c.h, 0x100000, LONG(c.pitch));
+            DDHAL_BLTDATA d = Fill(target, {0, 0, LONG(c.w), LONG(c.h)}, 0);
+            d.dwFlags = flag;
+            EXPECT_EQ(Run(&d), c.handled);
+            EXPECT_EQ(d.ddRVal, DD_OK);
+            const bool marked = flag == DDBLT_COLORFILL && (c.caps & DDSCAPS_3DDEVICE);
+            EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::ColourFilled3DTarget, marked ? appcompat::ColourFilled3DTarget : 0u);
+        }
 }
 
 // Copies within one 256x256 16-bit tiled surface: a destination later in raster order runs
@@ -199,13 +209,13 @@ TEST_F(BltTest, CopyDescriptorsOfTexturesAndOverlays) {
     DDRAWI_DDRAWSURFACE_LCL* texture = Placed(DDSCAPS_TEXTURE | kLocal, 64, 64, 0x100000, 2048);
     DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 256, 256, 0x200000, 512);
     DDRAWI_DDRAWSURFACE_LCL* overlay = Placed(DDSCAPS_OVERLAY | kLocal, 256, 256, 0x300000, 1024);
-    // A texture source keeps its own pitch and no tile code: 2048 bytes, 1024 pixels.
+    // A texture never loaded (its memory may hold rows an in-place lock left) is the runtime's to
+    // read; a loaded one is read tiled (ACopyFromATextureShowsItsImage).
     DDHAL_BLTDATA d = Copy(texture, {0, 0, 8, 8}, plain, {0, 0, 8, 8});
-    Run(&d);
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(d.ddRVal, DD_OK);
     auto cmds = BufferCommands();
-    ASSERT_EQ(cmds.size(), 2u);
-    EXPECT_EQ(cmds[1].args[1], 0x10100400u);
-    EXPECT_EQ(cmds[1].args[3], 0x12100100u);
+    EXPECT_TRUE(cmds.empty());
     // Into an overlay neither side is tiled and both keep their pitch: 512 and 1024 bytes.
     chip::clear_commands();
     d = Copy(plain, {0, 0, 8, 8}, overlay, {0, 0, 8, 8});
@@ -789,6 +799,20 @@ protected:
         ASSERT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
         ASSERT_EQ(d.ddRVal, DD_OK);
     }
+    // What the runtime does with a blit left to it: the level locked, `use` given its rows and
+    // their pitch, the level unlocked.
+    template <class Use>
+    void ThroughLock(DDRAWI_DDRAWSURFACE_LCL* level, Use use) {
+        DDHAL_LOCKDATA l{};
+        l.lpDD = dd;
+        l.lpDDSurface = level;
+        const DWORD locked = Lock(&l);
+        ASSERT_EQ(l.ddRVal, DD_OK);
+        use(FlatBytes(locked == DDHAL_DRIVER_HANDLED ? Flat(l.lpSurfData) : level->lpGbl->fpVidMem),
+            static_cast<std::uint32_t>(level->lpGbl->lPitch));
+        DDHAL_UNLOCKDATA u{dd, level, DD_OK, nullptr};
+        Unlock(&u);
+    }
     std::vector<std::uint8_t> image;
 };
 
@@ -825,6 +849,16 @@ TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
         {"32-bit 64 x 16, two tiles a row", &px::Rgb888, 64, 16, 1, 0, 0, {31, 3, 33, 4}, {956, 2096}, 0, false, false},
         // (70, 33): tile 1 x 2 + 1 = 3, then 0 x 512 + 1 x 32 + 1 x 4 + 2.
         {"8-bit 128 x 64, tile 3", &px::Pal8, 128, 64, 1, 0, 0, {70, 33, 71, 34}, {6182}, 0, false, false},
+        // The smallest tiled levels, and a side one short of a tile beside them.
+        {"8-bit 64 x 32: (5, 9) at 512 + 32 + 4 + 1", &px::Pal8, 64, 32, 1, 0, 0, {5, 9, 6, 10}, {549}, 0, false, false},
+        {"8-bit 64 x 16", &px::Pal8, 64, 16, 1, 0, 0, {0, 0, 64, 16}, {}, 0, false, false},
+        {"8-bit 32 x 32", &px::Pal8, 32, 32, 1, 0, 0, {0, 0, 32, 32}, {}, 0, false, false},
+        {"16-bit 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, {0, 0, 32, 16}, {}, 0, false, false},
+        {"16-bit 64 x 8", &px::Rgb565, 64, 8, 1, 0, 0, {0, 0, 64, 8}, {}, 0, false, false},
+        {"32-bit 32 x 16: (5, 9) at 1024 + 128 + 16 + 4", &px::Rgb888, 32, 16, 1, 0, 0, {5, 9, 6, 10}, {1172}, 0, false,
+         false},
+        {"32-bit 16 x 16", &px::Rgb888, 16, 16, 1, 0, 0, {0, 0, 16, 16}, {}, 0, false, false},
+        {"32-bit 32 x 8", &px::Rgb888, 32, 8, 1, 0, 0, {0, 0, 32, 8}, {}, 0, false, false},
         // 128 x 32 is 16 x 4 blocks of 8 x 8 texels at 128 bytes before level 1. Rows 7, 8, 9 of
         // columns 3, 4, 5: (3, 7) at 56 + 6, (4, 7) at 64 + 56; row 8 starts the second band at 1024.
         {"16-bit 64 x 16 level 1 of a 128 x 32 chain", &px::Rgb565, 128, 32, 8, 1, 8192, {3, 7, 6, 10},
@@ -912,5 +946,204 @@ TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
             EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at heap 0 +" << first;
             EXPECT_EQ(chip::video_memory_faults(), 0u);
         }
+    }
+}
+
+// A texture that is also a render target holds what Direct3D drew into it in the tiled form its
+// size gives (here every stored byte set, as drawn), whether or not it was ever loaded; a lock
+// and its unlock keep it so. A colour fill of part of it changes exactly the texels of its
+// rectangle, at (x, y) by the tiled offsets, and keeps every other drawn texel: done on the
+// engine or, when left to the runtime, by a lock, the rectangle written at the lock's pitch and
+// the unlock. With or without a Direct3D context; a 32-bit target (locked in place at a linear
+// pitch) and a 16-bit one (locked through the tiling window).
+TEST_F(BltIntoTextures, AFillOfARenderTargetTextureKeepsWhatWasDrawnAroundIt) {
+    const struct Case {
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        RECTL rect;
+    } cases[] = {
+        {&px::Rgb888, 64, 32, {5, 3, 40, 20}},
+        {&px::Rgb888, 32, 16, {0, 0, 31, 16}},
+        {&px::Rgb565, 128, 32, {60, 10, 70, 30}},
+    };
+    constexpr std::uint32_t kColour = 0x89ABCDEF;
+    for (const Case& c : cases)
+        for (const bool context : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.pf->dwRGBBitCount << " bits " << c.w << " x " << c.h
+                                            << (context ? ", context" : ", no context"));
+            Begin();
+            dd->dwModeStamp = sdd::ModeStamp.get(sd);
+            SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
+            if (context) sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
+            DDRAWI_DDRAWSURFACE_LCL* target = Make(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | kLocal, c.w, c.h, c.pf);
+            DDSURFACEDESC desc = Request(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | kLocal, c.w, c.h, c.pf);
+            ASSERT_EQ(Create(&desc, {target}).result, DD_OK);
+            const std::uint32_t bytes = c.pf->dwRGBBitCount / 8, level_bytes = c.w * c.h * bytes;
+            std::uint8_t* memory = FlatBytes(target->lpGbl->fpVidMem);
+            for (std::uint32_t i = 0; i < level_bytes; ++i) memory[i] = static_cast<std::uint8_t>(i * 37 + 11);
+            std::vector<std::uint8_t> expected(memory, memory + level_bytes);
+            const RECTL& r = c.rect;
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    for (std::uint32_t b = 0; b < bytes; ++b)
+                        expected[RefTiledOffset(std::uint32_t(x), std::uint32_t(y), c.w, c.pf->dwRGBBitCount) + b] =
+                            static_cast<std::uint8_t>(kColour >> (8 * b));
+            DDHAL_BLTDATA d = Fill(target, r, kColour);
+            if (Run(&d) == DDHAL_DRIVER_NOTHANDLED) {
+                ASSERT_EQ(d.ddRVal, DD_OK);
+                ThroughLock(target, [&](std::uint8_t* rows, std::uint32_t pitch) {
+                    for (LONG y = r.top; y < r.bottom; ++y)
+                        for (LONG x = r.left; x < r.right; ++x)
+                            std::memcpy(rows + std::uint32_t(y) * pitch + std::uint32_t(x) * bytes, &kColour, bytes);
+                });
+            }
+            std::size_t differ = 0, first = level_bytes;
+            for (std::size_t i = 0; i < level_bytes; ++i)
+                if (memory[i] != expected[i]) {
+                    ++differ;
+                    first = std::min(first, i);
+                }
+            EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at +" << first;
+            EXPECT_EQ(chip::video_memory_faults(), 0u);
+        }
+}
+
+// Anti-aliasing oversamples the render target only: a raster operation from system memory into a
+// texture while it is active writes the texture's own texels, rectangle for rectangle, and nothing
+// outside them, whatever the oversampling factors and the application scheme that sends same-size
+// blits to the render target through the processor stretch. Same size: SRCINVERT of every byte
+// 0x3C over a loaded tiled level, each texel of the rectangle XORed. A stretch from a system
+// surface of two pages (drawn by the processor): texels outside the rectangle keep their bytes.
+TEST_F(BltIntoTextures, AnAntiAliasedBlitIntoATextureIsNotOversampled) {
+    const struct Case {
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        RECTL src, dst;
+        float fx, fy;
+    } cases[] = {
+        {&px::Rgb565, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, 2.0f, 2.0f},
+        {&px::Rgb565, 128, 32, {8, 4, 40, 12}, {8, 4, 40, 12}, 2.0f, 1.0f},
+        {&px::Rgb888, 32, 32, {0, 16, 32, 32}, {0, 16, 32, 32}, 1.0f, 2.0f},
+        {&px::Rgb888, 64, 16, {3, 5, 37, 6}, {3, 5, 37, 6}, 1.0f, 1.0f},
+        {&px::Rgb565, 128, 32, {0, 0, 32, 8}, {0, 0, 64, 16}, 2.0f, 2.0f},
+        {&px::Rgb888, 64, 32, {0, 0, 20, 10}, {10, 6, 50, 26}, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        const bool stretch = c.src.right - c.src.left != c.dst.right - c.dst.left;
+        SCOPED_TRACE(testing::Message() << c.pf->dwRGBBitCount << " bits " << c.w << " x " << c.h << ", factors " << c.fx
+                                        << " x " << c.fy << (stretch ? ", stretched" : ""));
+        Begin();
+        dd->dwModeStamp = sdd::ModeStamp.get(sd);
+        SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
+        std::memset(FlatBytes(vram + kHeap0), 0xA5, kWatched);
+        DDRAWI_DDRAWSURFACE_LCL* texture = CreateTexture(c.pf, c.w, c.h, 1)[0];
+        Load(texture, c.pf);
+        const std::uint32_t bytes = c.pf->dwRGBBitCount / 8;
+        std::vector<std::uint8_t> source(c.w * c.h * bytes, 0x3C);
+        DDRAWI_DDRAWSURFACE_LCL* sys = Make(DDSCAPS_SYSTEMMEMORY, c.w, c.h, c.pf);
+        sys->lpGbl->fpVidMem = Flat(source.data());
+        sys->lpGbl->lPitch = static_cast<LONG>(c.w * bytes);
+        DWORD pages[2] = {0x01234000, 0x05678000};
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->lpPageTable = pages;
+        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->dwPageCount = 2;
+        sdd::AntiAliasActive.put(sd, 1);
+        sdd::AntiAliasScaleX.put(sd, c.fx);
+        sdd::AntiAliasScaleY.put(sd, c.fy);
+        sdd::AppCompatFlags.put(sd, 8);
+        DDHAL_BLTDATA d = Copy(sys, c.src, texture, c.dst);
+        d.bltFX.dwROP = 0x66u << 16;
+        std::vector<std::uint8_t> expected = Heap0();
+        std::vector<bool> either(expected.size());
+        const std::size_t at = texture->lpGbl->fpVidMem - (vram + kHeap0);
+        for (LONG y = c.dst.top; y < c.dst.bottom; ++y)
+            for (LONG x = c.dst.left; x < c.dst.right; ++x)
+                for (std::uint32_t b = 0; b < bytes; ++b) {
+                    const std::size_t i = at + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), c.w, c.pf->dwRGBBitCount) + b;
+                    expected[i] ^= 0x3C;
+                    either[i] = stretch;
+                }
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        const std::vector<std::uint8_t> after = Heap0();
+        std::size_t differ = 0, first = after.size();
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (!either[i] && after[i] != expected[i]) {
+                ++differ;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at heap 0 +" << first << " (the texture at +" << at << ")";
+        EXPECT_EQ(chip::video_memory_faults(), 0u);
+    }
+}
+
+// A copy from a texture into a plain surface shows the texture's image: texel (x, y) of the image
+// last loaded or written lands on pixel (x, y) of the plain surface (tiled by the engine's layout
+// of a surface 128 wide); a stretch to a rectangle at most 32 wide (the processor's) takes for
+// pixel (j, i) of its rectangle texel (sw x j / dw, sh x i / dh) of the source rectangle. Done by
+// the engine or, when left to the runtime, by a lock of the texture, its rows read at the lock's
+// pitch, and its unlock. A level stored tiled, one kept in 8 x 8 blocks, and one locked in place
+// and written since its load.
+TEST_F(BltIntoTextures, ACopyFromATextureShowsItsImage) {
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        RECTL src, dst;
+        bool locked_since;
+    } cases[] = {
+        {"16-bit 64 x 16, tiled", &px::Rgb565, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false},
+        {"32-bit 64 x 32, tiled", &px::Rgb888, 64, 32, {3, 5, 40, 30}, {3, 5, 40, 30}, false},
+        {"16-bit 32 x 16, in blocks", &px::Rgb565, 32, 16, {0, 0, 32, 16}, {0, 0, 32, 16}, false},
+        {"32-bit 32 x 16 locked in place since", &px::Rgb888, 32, 16, {0, 0, 32, 16}, {0, 0, 32, 16}, true},
+        {"16-bit 128 x 32, tiled, shrunk", &px::Rgb565, 128, 32, {8, 2, 120, 30}, {5, 40, 33, 54}, false},
+        {"32-bit 64 x 32, tiled, enlarged", &px::Rgb888, 64, 32, {40, 3, 52, 19}, {70, 1, 100, 60}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        dd->dwModeStamp = sdd::ModeStamp.get(sd);
+        SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
+        DDRAWI_DDRAWSURFACE_LCL* texture = CreateTexture(c.pf, c.w, c.h, 1)[0];
+        Load(texture, c.pf);
+        const std::uint32_t bits = c.pf->dwRGBBitCount, bytes = bits / 8, pitch = c.w * bytes;
+        if (c.locked_since) {
+            DDHAL_LOCKDATA l{};
+            l.lpDD = dd;
+            l.lpDDSurface = texture;
+            ASSERT_EQ(Lock(&l), DDHAL_DRIVER_NOTHANDLED);
+            for (std::uint8_t& b : image) b = static_cast<std::uint8_t>(b ^ 0x5A);
+            std::memcpy(FlatBytes(texture->lpGbl->fpVidMem), image.data(), image.size());
+            DDHAL_UNLOCKDATA u{dd, texture, DD_OK, nullptr};
+            Unlock(&u);
+        }
+        DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 128, 64, 0x380000, LONG(128 * bytes), c.pf);
+        std::uint8_t* shown = FlatBytes(plain->lpGbl->fpVidMem);
+        std::memset(shown, 0, 0x10000);
+        // The source texel that pixel (x, y) of the destination rectangle shows.
+        const auto from = [&](LONG x, LONG y) {
+            const LONG sw = c.src.right - c.src.left, sh = c.src.bottom - c.src.top;
+            const LONG dw = c.dst.right - c.dst.left, dh = c.dst.bottom - c.dst.top;
+            return std::pair<std::uint32_t, std::uint32_t>(std::uint32_t(c.src.left + sw * (x - c.dst.left) / dw),
+                                                           std::uint32_t(c.src.top + sh * (y - c.dst.top) / dh));
+        };
+        DDHAL_BLTDATA d = Copy(texture, c.src, plain, c.dst);
+        if (Run(&d) == DDHAL_DRIVER_NOTHANDLED) {
+            ASSERT_EQ(d.ddRVal, DD_OK);
+            ThroughLock(texture, [&](const std::uint8_t* rows, std::uint32_t lock_pitch) {
+                for (LONG y = c.dst.top; y < c.dst.bottom; ++y)
+                    for (LONG x = c.dst.left; x < c.dst.right; ++x)
+                        std::memcpy(shown + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), 128, bits),
+                                    rows + from(x, y).second * lock_pitch + from(x, y).first * bytes, bytes);
+            });
+        } else {
+            EXPECT_EQ(d.ddRVal, DD_OK);
+        }
+        std::uint32_t wrong = 0;
+        for (LONG y = c.dst.top; y < c.dst.bottom; ++y)
+            for (LONG x = c.dst.left; x < c.dst.right; ++x)
+                wrong += std::memcmp(shown + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), 128, bits),
+                                     image.data() + from(x, y).second * pitch + from(x, y).first * bytes, bytes) != 0;
+        EXPECT_EQ(wrong, 0u) << "pixels not the texture's";
+        EXPECT_EQ(chip::video_memory_faults(), 0u);
     }
 }
