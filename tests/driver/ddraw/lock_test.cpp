@@ -163,6 +163,74 @@ protected:
         EXPECT_EQ(Create(&desc, chain).result, DD_OK);
         return chain;
     }
+    // A history of level `locked` of `t`, one letter a step: 'L' a load of a new image, 'C' and 'N'
+    // a Direct3D context created and destroyed, 'W' Lock, a new image written, Unlock, 'R' Lock and
+    // Unlock, 'O' another texture (`other`) locked, written and unlocked under a context, 'X' Lock
+    // under a context, a new image written, the context destroyed, Unlock. Every lock shows the
+    // image last written, rows at the pitch it hands out (a linear pitch of whole rows; compressed:
+    // rows of blocks one after another). At the end, when the last update was a load or made under
+    // a context, the texture's block (`stored` bytes) holds what `twin`'s holds, loaded alike.
+    void Story(const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& t, const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& twin,
+               std::size_t locked, const DDPIXELFORMAT* pf, const char* steps, std::uint32_t stored,
+               DDRAWI_DDRAWSURFACE_LCL* other = nullptr) {
+        auto load = [&](DDRAWI_DDRAWSURFACE_LCL* level, const std::vector<std::uint8_t>& img) {
+            LoadTextureFromSurface(Source(level->lpGbl->wWidth, level->lpGbl->wHeight, pf, img), level, sd);
+        };
+        auto shape_of = [&](DDRAWI_DDRAWSURFACE_LCL* s) { return ImageShape(pf, s->lpGbl->wWidth, s->lpGbl->wHeight); };
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const Shape s = shape_of(t[i]);
+            load(t[i], Pattern(s.row, s.rows, 1, static_cast<std::uint32_t>(i * 31)));
+            load(twin[i], Pattern(s.row, s.rows, 1, static_cast<std::uint32_t>(i * 31)));
+        }
+        DDRAWI_DDRAWSURFACE_LCL* level = t[locked];
+        const Shape shape = shape_of(level);
+        std::vector<std::uint8_t> last = Pattern(shape.row, shape.rows, 1, static_cast<std::uint32_t>(locked * 31));
+        bool kept = true, context = (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive) != 0;
+        std::uint32_t salt = 50;
+        for (const char* step = steps; *step; ++step) {
+            SCOPED_TRACE(std::string("step ") + std::to_string(step - steps + 1) + " '" + *step + "'");
+            const std::vector<std::uint8_t> next = Pattern(shape.row, shape.rows, 1, ++salt);
+            switch (*step) {
+                case 'L': load(level, next), last = next, kept = true; break;
+                case 'C': Direct3D(context = true); break;
+                case 'N': Direct3D(context = false); break;
+                case 'O': {
+                    Direct3D(true);
+                    const Locked o = DoLock(other);
+                    ASSERT_EQ(o.result, DD_OK);
+                    const Shape os = shape_of(other);
+                    WriteImage(o.handled == DDHAL_DRIVER_HANDLED ? o.at : static_cast<std::uint32_t>(other->lpGbl->fpVidMem),
+                               os.row, os, Pattern(os.row, os.rows, 1, 200));
+                    DoUnlock(other);
+                    Direct3D(context);
+                    break;
+                }
+                default: {
+                    if (*step == 'X') Direct3D(context = true);
+                    const Locked l = DoLock(level);
+                    ASSERT_EQ(l.result, DD_OK);
+                    const std::uint32_t at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
+                    std::uint32_t pitch = shape.row;
+                    if (!(pf->dwFlags & DDPF_FOURCC)) {
+                        ASSERT_GE(level->lpGbl->lPitch, LONG(shape.row)) << "a pitch of whole rows";
+                        pitch = static_cast<std::uint32_t>(level->lpGbl->lPitch);
+                    }
+                    EXPECT_TRUE(ReadImage(at, pitch, shape) == last) << "the lock shows the image last written";
+                    if (*step != 'R') {
+                        WriteImage(at, pitch, shape, next);
+                        last = next;
+                        kept = context;
+                    }
+                    if (*step == 'X') Direct3D(context = false);
+                    DoUnlock(level);
+                }
+            }
+        }
+        if (!kept) return;
+        load(twin[locked], last);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), stored), 0)
+            << "the texture stores the image last written";
+    }
     std::uint32_t& State(DDRAWI_DDRAWSURFACE_LCL* s) { return NodeOf(s)->texture_state; }
     // The driver started afresh, with AGP memory (textures go there first: option AA) or without,
     // no texture option on and no Direct3D context.
@@ -395,12 +463,12 @@ TEST_F(LockTest, TextureLockRules) {
         {"16 bits, 64 x 8", &px::Rgb565, 128, 16, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
         {"32 bits, 32 x 16", &px::Rgb888, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
         {"32 bits, 64 x 64", &px::Rgb888, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 256, kTiled},
-        // Non-local: de-tiled under Direct3D, into the scratch buffer when it serves the lock.
+        // Non-local: de-tiled, under Direct3D into the scratch buffer when it serves the lock.
         {"AGP, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
         {"AGP, a context, 256 KB", &px::Rgb888, 256, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 1024, kNonLocal | kThroughScratch},
         {"AGP, a context, 512 KB", &px::Rgb888, 512, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Runtime, 2048, kNonLocal},
         {"AGP, a 3D device", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kDevice, Where::Runtime, 128, kNonLocal},
-        {"AGP, no Direct3D", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded, Where::Runtime, 128, kNonLocal | kLoaded},
+        {"AGP, no Direct3D: de-tiled in place", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded, Where::Runtime, 128, kNonLocal},
         {"AGP DXT1, a context", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 32, kNonLocal | kThroughScratch},
         {"AGP, never loaded, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
         // A tiled "ZQTC" texture is left as it is; any other texture is no longer counted
@@ -1012,5 +1080,41 @@ TEST_F(LockTest, ScratchLockEndsWithItsHolder) {
         EXPECT_EQ(next.at, scratch);
         DoUnlock(b);
         EXPECT_EQ(ScratchLockCount, 0u);
+    }
+}
+
+// Whatever came before (loads, locks with and without a Direct3D context, the context created and
+// destroyed), every lock of a texture shows the image last written to it, at a pitch of whole
+// rows, and what the application leaves is what the texture keeps (see Story for the steps).
+TEST_F(LockTest, LockShowsTheImageLastWritten) {
+    enum : std::uint32_t { kAgp = 1, kPlacedUnderContext = 2 };
+    const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int levels, locked;
+        std::uint32_t flags;
+        const char* steps;
+    } cases[] = {
+        {"AGP 565, placed under a context, locked once it is gone", &px::Rgb565, 64, 32, 1, 0, kAgp | kPlacedUnderContext, "WWCW"},
+        {"AGP 8-bit 4 x 2, placed under a context, locked once it is gone", &px::Pal8, 4, 2, 1, 0, kAgp | kPlacedUnderContext, "WCW"},
+        {"AGP 565 without a context", &px::Rgb565, 64, 32, 1, 0, kAgp, "RWW"},
+        {"AGP DXT3 8 x 8 without a context", &dxt3, 8, 8, 1, 0, kAgp, "WLW"},
+        {"AGP 565, in place without a context, then the scratch buffer", &px::Rgb565, 64, 32, 1, 0, kAgp, "WCW"},
+        {"AGP 565, read without a context, then the scratch buffer", &px::Rgb565, 64, 32, 1, 0, kAgp, "RCW"},
+        {"AGP 565, the scratch buffer's Unlock after the context is gone, locked in place", &px::Rgb565, 64, 32, 1, 0, kAgp, "XR"},
+        {"AGP 565, the scratch buffer's Unlock after the context is gone, the buffer taken", &px::Rgb565, 64, 32, 1, 0, kAgp, "XOCW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.flags & kAgp);
+        Direct3D(c.flags & kPlacedUnderContext);
+        const auto t = Texture(0, c.pf, c.w, c.h, c.levels), twin = Texture(0, c.pf, c.w, c.h, c.levels);
+        DDRAWI_DDRAWSURFACE_LCL* other = Texture(0, &px::Rgb565, 64, 32)[0];
+        ASSERT_EQ((State(t[0]) & kNonLocal) != 0, (c.flags & kAgp) != 0);
+        Direct3D(false);
+        const std::uint32_t block = (c.pf->dwFlags & DDPF_FOURCC) ? (c.pf == &dxt3 ? 64 : 32) : c.pf->dwRGBBitCount * 8;
+        Story(t, twin, static_cast<std::size_t>(c.locked), c.pf, c.steps, ChainBytes(c.w, c.h, c.levels, block), other);
     }
 }
