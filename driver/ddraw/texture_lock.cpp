@@ -186,6 +186,28 @@ DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, s
     return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 
+// A level of 4x4 texels and smaller that shares its 8x8 block with the level at the block's
+// corner: its image laid out in rows at its address would cover that level's stored texels.
+bool shares_its_block(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
+    LevelLayout l;
+    if (!TextureLevelLayout(s->lpGbl->wWidth, s->lpGbl->wHeight, StoredTexelsOf(s, sd), &l)) return false;
+    return l.form == LevelForm::SharedQuadrant && (l.quadrant_x != 0 || l.quadrant_y != 0);
+}
+
+// Such a level: its image de-tiled into a lock buffer, for Unlock to load back.
+DWORD lock_buffered(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    std::uint32_t pitch, rows;
+    if (!ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    std::uint8_t* image = TakeLockBuffer(g, pitch * rows);
+    if (!image) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+    detile_into(s, image, pitch, sd);
+    node->texture_state &= ~texstate::LoadedFromSurface;
+    g->lPitch = static_cast<LONG>(pitch);
+    return handed(d, image, LockRectOffset(d, pitch, bits));
+}
+
 }  // namespace
 
 bool LockTexture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits, DWORD* handled) {
@@ -196,6 +218,10 @@ bool LockTexture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std
     const std::uint32_t state = node->texture_state;
     if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) {
         *handled = lock_rebuilt(d, sd, node, bits);
+        return true;
+    }
+    if (shares_its_block(d->lpDDSurface, sd)) {
+        *handled = lock_buffered(d, sd, node, bits);
         return true;
     }
     if (state & texstate::NonLocal) {

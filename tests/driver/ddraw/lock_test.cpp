@@ -1105,6 +1105,12 @@ TEST_F(LockTest, LockShowsTheImageLastWritten) {
         {"AGP 565, read without a context, then the scratch buffer", &px::Rgb565, 64, 32, 1, 0, kAgp, "RCW"},
         {"AGP 565, the scratch buffer's Unlock after the context is gone, locked in place", &px::Rgb565, 64, 32, 1, 0, kAgp, "XR"},
         {"AGP 565, the scratch buffer's Unlock after the context is gone, the buffer taken", &px::Rgb565, 64, 32, 1, 0, kAgp, "XOCW"},
+        // Levels of 4 x 4 and smaller share one 8 x 8 block, each in a quadrant of its own.
+        {"local 565 chain from 8 x 8, its 4 x 4 level", &px::Rgb565, 8, 8, 4, 1, 0, "RCWNWCW"},
+        {"local 565 chain from 8 x 8, its 2 x 2 level", &px::Rgb565, 8, 8, 4, 2, 0, "RCWNWCW"},
+        {"local 32-bit chain from 8 x 4, its 2 x 1 level", &px::Rgb888, 8, 4, 4, 2, 0, "CWNWCW"},
+        {"AGP 8-bit chain from 4 x 4, its 1 x 1 level", &px::Pal8, 4, 4, 3, 2, kAgp, "WCWNRCR"},
+        {"AGP 8-bit chain from 4 x 4, its 2 x 2 level under a context", &px::Pal8, 4, 4, 3, 1, kAgp | kPlacedUnderContext, "CWRW"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
