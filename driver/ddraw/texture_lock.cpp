@@ -186,11 +186,13 @@ DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, s
     return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 
-// A level of 4x4 texels and smaller that shares its 8x8 block with the level at the block's
-// corner: its image laid out in rows at its address would cover that level's stored texels.
+// A level of 4x4 texels and smaller that shares its 8x8 block (compressed: its group of four
+// blocks) with the level at the block's corner: its image laid out in rows at its address would
+// cover that level's stored texels.
 bool shares_its_block(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     LevelLayout l;
     if (!TextureLevelLayout(s->lpGbl->wWidth, s->lpGbl->wHeight, StoredTexelsOf(s, sd), &l)) return false;
+    if (l.form == LevelForm::Blocks) return l.stored_w == 1 && l.block_slot != 0;
     return l.form == LevelForm::SharedQuadrant && (l.quadrant_x != 0 || l.quadrant_y != 0);
 }
 
@@ -204,8 +206,9 @@ DWORD lock_buffered(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, 
     if (!image) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
     detile_into(s, image, pitch, sd);
     node->texture_state &= ~texstate::LoadedFromSurface;
-    g->lPitch = static_cast<LONG>(pitch);
-    return handed(d, image, LockRectOffset(d, pitch, bits));
+    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
+    if (!blocks) g->lPitch = static_cast<LONG>(pitch);
+    return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 
 }  // namespace

@@ -177,19 +177,34 @@ protected:
             LoadTextureFromSurface(Source(level->lpGbl->wWidth, level->lpGbl->wHeight, pf, img), level, sd);
         };
         auto shape_of = [&](DDRAWI_DDRAWSURFACE_LCL* s) { return ImageShape(pf, s->lpGbl->wWidth, s->lpGbl->wHeight); };
+        // An image of the level: a "DXT1" block of a level narrower or lower than 4 texels has
+        // only the level's texels, its 2-bit indices repeated over the rest of the block (2 wide:
+        // columns 0-1 as 2-3, 1 wide: column 0 everywhere; rows likewise).
+        auto image = [&](DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t salt) {
+            const Shape sh = shape_of(s);
+            std::vector<std::uint8_t> img = Pattern(sh.row, sh.rows, 1, salt);
+            const DWORD w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
+            if (pf->dwFourCC != fourcc::DXT1 || (w >= 4 && h >= 4)) return img;
+            std::uint8_t* rows = img.data() + 4;
+            for (int r = 0; r < 4; ++r) {
+                if (w == 2) rows[r] = std::uint8_t((rows[r] & 0x0F) | (rows[r] & 0x0F) << 4);
+                if (w == 1) rows[r] = std::uint8_t((rows[r] & 3) * 0x55);
+            }
+            for (int r = 0; r < 4; ++r) rows[r] = rows[h == 1 ? 0 : h == 2 ? r % 2 : r];
+            return img;
+        };
         for (std::size_t i = 0; i < t.size(); ++i) {
-            const Shape s = shape_of(t[i]);
-            load(t[i], Pattern(s.row, s.rows, 1, static_cast<std::uint32_t>(i * 31)));
-            load(twin[i], Pattern(s.row, s.rows, 1, static_cast<std::uint32_t>(i * 31)));
+            load(t[i], image(t[i], static_cast<std::uint32_t>(i * 31)));
+            load(twin[i], image(t[i], static_cast<std::uint32_t>(i * 31)));
         }
         DDRAWI_DDRAWSURFACE_LCL* level = t[locked];
         const Shape shape = shape_of(level);
-        std::vector<std::uint8_t> last = Pattern(shape.row, shape.rows, 1, static_cast<std::uint32_t>(locked * 31));
+        std::vector<std::uint8_t> last = image(level, static_cast<std::uint32_t>(locked * 31));
         bool kept = true, context = (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive) != 0;
         std::uint32_t salt = 50;
         for (const char* step = steps; *step; ++step) {
             SCOPED_TRACE(std::string("step ") + std::to_string(step - steps + 1) + " '" + *step + "'");
-            const std::vector<std::uint8_t> next = Pattern(shape.row, shape.rows, 1, ++salt);
+            const std::vector<std::uint8_t> next = image(level, ++salt);
             switch (*step) {
                 case 'L': load(level, next), last = next, kept = true; break;
                 case 'C': Direct3D(context = true); break;
@@ -689,16 +704,19 @@ TEST_F(LockTest, CompressedChainWriteBack) {
     EXPECT_EQ(std::vector<std::uint8_t>(level0, level0 + 64), want);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(State(chain[static_cast<std::size_t>(i)]) & kLoaded, kLoaded) << i;
 
-    // The 1 x 1 level unlocked alone: 16 bytes from 16 bytes into the group, uploaded as the level,
-    // then its second block (byte 24 of the group) as the level again: block 3 is that block with
-    // texel 0 everywhere.
-    ASSERT_EQ(DoLock(chain[3]).handled, DDHAL_DRIVER_NOTHANDLED);
-    for (std::uint8_t k = 0; k < 4; ++k) std::memcpy(group + 8 * k, block(std::uint8_t(8 + k)).data(), 8);
+    // The 1 x 1 level locked alone: its block in a buffer of its own (laid out in the group, it
+    // would cover the 4 x 4 level's block 0); the block the application leaves there is stored
+    // as block 3 with texel 0 everywhere, and block 0 keeps the 4 x 4 level.
+    const Locked one = DoLock(chain[3]);
+    ASSERT_EQ(one.handled, DDHAL_DRIVER_HANDLED);
+    ASSERT_EQ(one.result, DD_OK);
     const std::vector<std::uint8_t> g3 = block(11);
+    WriteImage(one.at, 8, {8, 1}, g3);
     DoUnlock(chain[3]);
     const std::uint8_t t3 = one_texel(g3[4]);
     EXPECT_EQ(std::vector<std::uint8_t>(group + 24, group + 32),
               (std::vector<std::uint8_t>{g3[0], g3[1], g3[2], g3[3], t3, t3, t3, t3}));
+    EXPECT_EQ(std::vector<std::uint8_t>(group, group + 8), g0);
 }
 
 // The scratch buffer serves one texture's lock at a time. While one texture holds it another is
@@ -909,9 +927,9 @@ TEST_F(LockTest, EveryUpdateThroughLockIsStored) {
     }
 }
 
-// A "DXT3" texture of 2 x 2 texels is one 16-byte block (4 x 4 texels of 8 bits): its Unlock
-// loads it again from a copy of the whole block (not of 2 x 2 bytes), and stores it as a load of
-// that block does.
+// A "DXT3" texture of 2 x 2 texels is one 16-byte block (4 x 4 texels of 8 bits): its lock hands
+// out the whole block, and its Unlock stores what the application left there as a load of that
+// block does.
 TEST_F(LockTest, BlockTextureSmallerThanABlockWritesBackTheBlock) {
     Restart(false);
     const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
@@ -919,12 +937,13 @@ TEST_F(LockTest, BlockTextureSmallerThanABlockWritesBackTheBlock) {
     DDRAWI_DDRAWSURFACE_LCL* twin = Texture(0, &dxt3, 2, 2)[0];
     Direct3D(true);
     const std::vector<std::uint8_t> block = Pattern(16, 1, 1, 7);
-    ASSERT_EQ(DoLock(t).handled, DDHAL_DRIVER_NOTHANDLED);
-    std::memcpy(Bytes(t->lpGbl->fpVidMem), block.data(), block.size());
+    const Locked l = DoLock(t);
+    ASSERT_EQ(l.result, DD_OK);
+    WriteImage(l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(t->lpGbl->fpVidMem), 16, {16, 1}, block);
     DoUnlock(t);
     EXPECT_EQ(State(t) & kLoaded, kLoaded) << "loaded again";
     LoadTextureFromSurface(Source(2, 2, &dxt3, block), twin, sd);
-    // The level's stored place (the application's block stays where it wrote it, in front).
+    // The blocks from the second on, the level's stored place among them.
     EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem) + 16, Bytes(twin->lpGbl->fpVidMem) + 16, 48), 0);
 }
 
@@ -1088,7 +1107,7 @@ TEST_F(LockTest, ScratchLockEndsWithItsHolder) {
 // rows, and what the application leaves is what the texture keeps (see Story for the steps).
 TEST_F(LockTest, LockShowsTheImageLastWritten) {
     enum : std::uint32_t { kAgp = 1, kPlacedUnderContext = 2 };
-    const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), dxt3 = px::FourCC(fourcc::DXT3, 4);
     const struct Case {
         const char* what;
         const DDPIXELFORMAT* pf;
@@ -1111,6 +1130,11 @@ TEST_F(LockTest, LockShowsTheImageLastWritten) {
         {"local 32-bit chain from 8 x 4, its 2 x 1 level", &px::Rgb888, 8, 4, 4, 2, 0, "CWNWCW"},
         {"AGP 8-bit chain from 4 x 4, its 1 x 1 level", &px::Pal8, 4, 4, 3, 2, kAgp, "WCWNRCR"},
         {"AGP 8-bit chain from 4 x 4, its 2 x 2 level under a context", &px::Pal8, 4, 4, 3, 1, kAgp | kPlacedUnderContext, "CWRW"},
+        // Compressed levels of 4 x 4 and smaller: one block each in a group of four blocks.
+        {"local DXT1 chain from 8 x 4, its 4 x 2 level", &dxt1, 8, 4, 4, 1, 0, "CWNWCW"},
+        {"local DXT1 chain from 8 x 8, its 2 x 2 level", &dxt1, 8, 8, 4, 2, 0, "RCWNWCW"},
+        {"AGP DXT1 chain from 8 x 8, its 1 x 1 level", &dxt1, 8, 8, 4, 3, kAgp, "WCWNW"},
+        {"local DXT1 chain from 16 x 16, its 8 x 8 level", &dxt1, 16, 16, 3, 1, 0, "RWCWNRCW"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
