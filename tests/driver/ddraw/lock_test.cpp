@@ -166,7 +166,8 @@ protected:
     // A history of level `locked` of `t`, one letter a step: 'L' a load of a new image, 'C' and 'N'
     // a Direct3D context created and destroyed, 'W' Lock, a new image written, Unlock, 'R' Lock and
     // Unlock, 'O' another texture (`other`) locked, written and unlocked under a context, 'X' Lock
-    // under a context, a new image written, the context destroyed, Unlock. Every lock shows the
+    // under a context, a new image written, the context destroyed, Unlock, 'T' the top level
+    // locked and unlocked under a context, nothing written. Every lock shows the
     // image last written, rows at the pitch it hands out (a linear pitch of whole rows; compressed:
     // rows of blocks one after another). At the end, when the last update was a load or made under
     // a context, the texture's block (`stored` bytes) holds what `twin`'s holds, loaded alike.
@@ -209,6 +210,13 @@ protected:
                 case 'L': load(level, next), last = next, kept = true; break;
                 case 'C': Direct3D(context = true); break;
                 case 'N': Direct3D(context = false); break;
+                case 'T': {
+                    Direct3D(true);
+                    ASSERT_EQ(DoLock(t[0]).result, DD_OK);
+                    DoUnlock(t[0]);
+                    Direct3D(context);
+                    break;
+                }
                 case 'O': {
                     Direct3D(true);
                     const Locked o = DoLock(other);
@@ -1135,6 +1143,9 @@ TEST_F(LockTest, LockShowsTheImageLastWritten) {
         {"local DXT1 chain from 8 x 8, its 2 x 2 level", &dxt1, 8, 8, 4, 2, 0, "RCWNWCW"},
         {"AGP DXT1 chain from 8 x 8, its 1 x 1 level", &dxt1, 8, 8, 4, 3, kAgp, "WCWNW"},
         {"local DXT1 chain from 16 x 16, its 8 x 8 level", &dxt1, 16, 16, 3, 1, 0, "RWCWNRCW"},
+        // The top's Unlock writes back the levels below it that hold their blocks in rows.
+        {"AGP DXT1 chain from 16 x 16, its 8 x 8 level, then the top", &dxt1, 16, 16, 3, 1, kAgp, "XTCR"},
+        {"local DXT1 chain from 16 x 16, its 8 x 8 level, then the top", &dxt1, 16, 16, 3, 1, 0, "RTCW"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
