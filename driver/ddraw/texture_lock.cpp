@@ -192,8 +192,8 @@ DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, s
 bool shares_its_block(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     LevelLayout l;
     if (!TextureLevelLayout(s->lpGbl->wWidth, s->lpGbl->wHeight, StoredTexelsOf(s, sd), &l)) return false;
-    if (l.form == LevelForm::Blocks) return l.stored_w == 1 && l.block_slot != 0;
-    return l.form == LevelForm::SharedQuadrant && (l.quadrant_x != 0 || l.quadrant_y != 0);
+    if (l.form == LevelForm::Blocks) return l.block_slot != 0;
+    return l.form == LevelForm::SharedQuadrant && (l.quadrant_x | l.quadrant_y) != 0;
 }
 
 // Such a level: its image de-tiled into a lock buffer, for Unlock to load back.

@@ -499,6 +499,9 @@ TEST_F(LockTest, TextureLockRules) {
         {"tiled ZQTC", &zqtc, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kForceTiled, Where::Runtime, 0, kTiled | kLoaded},
         {"local 565, 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 64, 0},
         {"local DXT1", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
+        // The level of 4 x 4 at its shared block's corner (the smaller ones take a buffer of their own).
+        {"local 565, a 4 x 4 level", &px::Rgb565, 8, 8, 3, 1, 3, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 8, 0},
+        {"local DXT1, a 4 x 4 level", &dxt1, 8, 8, 3, 1, 3, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
