@@ -66,9 +66,29 @@ bool detile_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
 // that Unlock writes back what the application leaves. False when the de-tile cannot get its copy
 // (nothing changed).
 bool show_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverData* sd) {
-    if ((node->texture_state & texstate::LoadedFromSurface) && !detile_in_place(s, sd)) return false;
+    if (node->texture_state & texstate::LoadedFromSurface) {
+        if (!detile_in_place(s, sd)) return false;
+        node->texture_state |= texstate::DetiledForLock;
+    }
     node->texture_state &= ~texstate::LoadedFromSurface;
+    ForgetScratchImage(s->lpGbl);  // the application may write the texture's memory
     return true;
+}
+
+// The texture's image into the scratch buffer, rows `pitch` apart: de-tiled from its stored form
+// when a load or a write-back stored it since its last lock (unless the buffer holds it already),
+// else copied from its memory, where the last lock left it as tight rows.
+void fill_scratch(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t pitch, std::uint32_t row,
+                  std::uint32_t rows, SharedDriverData* sd) {
+    const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    if (node->texture_state & texstate::LoadedFromSurface) {
+        if (ScratchImageOf != g) detile_into(s, ScratchBytes(), pitch, sd);
+        ScratchImageOf = g;
+        node->texture_state &= ~texstate::LoadedFromSurface;
+        return;
+    }
+    const std::uint8_t* from = FlatBytes(g->fpVidMem);
+    for (std::uint32_t y = 0; y < rows; ++y) std::memmove(ScratchBytes() + y * pitch, from + y * row, row);
 }
 
 void hand_scratch_to(const DDRAWI_DDRAWSURFACE_GBL* g, SurfaceNode* node) {
@@ -84,25 +104,21 @@ DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node,
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
-    if (!d3d) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     // The rows the application steps: lPitch (at least a row), or a row of blocks.
     const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
-    std::uint32_t pitch = LockPitch(g, bits), rows;
+    std::uint32_t pitch = LockPitch(g, bits), rows = g->wHeight, row = g->wWidth * bits / 8;
     if (blocks && !ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    if (blocks) row = pitch;
     // The image is wHeight rows of lPitch: a compressed texture's lPitch is the runtime's whole
     // linear size, so the product can pass 32 bits.
-    if (!scratch_serves(sd, node, std::uint64_t(g->wHeight) * LockPitch(g, bits))) {
+    if (!d3d || !scratch_serves(sd, node, std::uint64_t(g->wHeight) * LockPitch(g, bits))) {
         if (!show_in_place(s, node, sd)) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
         // A texture placed while a context existed has its lPitch from the runtime only: it becomes
         // the pitch of the tight rows in its memory.
-        if (!blocks) g->lPitch = static_cast<LONG>(g->wWidth * bits / 8);
+        if (!blocks) g->lPitch = static_cast<LONG>(row);
         return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     }
-    if (node->texture_state & texstate::LoadedFromSurface) {
-        if (ScratchImageOf != g) detile_into(s, ScratchBytes(), pitch, sd);
-        ScratchImageOf = g;
-        node->texture_state &= ~texstate::LoadedFromSurface;
-    }
+    fill_scratch(s, node, pitch, row, rows, sd);
     if (!blocks) g->lPitch = static_cast<LONG>(pitch);
     hand_scratch_to(g, node);
     return handed(d, ScratchBytes(), blocks ? 0 : LockRectOffset(d, pitch, bits));
@@ -170,6 +186,31 @@ DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, s
     return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 
+// A level of 4x4 texels and smaller that shares its 8x8 block (compressed: its group of four
+// blocks) with the level at the block's corner: its image laid out in rows at its address would
+// cover that level's stored texels.
+bool shares_its_block(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
+    LevelLayout l;
+    if (!TextureLevelLayout(s->lpGbl->wWidth, s->lpGbl->wHeight, StoredTexelsOf(s, sd), &l)) return false;
+    if (l.form == LevelForm::Blocks) return l.block_slot != 0;
+    return l.form == LevelForm::SharedQuadrant && (l.quadrant_x | l.quadrant_y) != 0;
+}
+
+// Such a level: its image de-tiled into a lock buffer, for Unlock to load back.
+DWORD lock_buffered(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    std::uint32_t pitch, rows;
+    if (!ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    std::uint8_t* image = TakeLockBuffer(g, pitch * rows);
+    if (!image) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+    detile_into(s, image, pitch, sd);
+    node->texture_state &= ~texstate::LoadedFromSurface;
+    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
+    if (!blocks) g->lPitch = static_cast<LONG>(pitch);
+    return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
+}
+
 }  // namespace
 
 bool LockTexture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits, DWORD* handled) {
@@ -180,6 +221,10 @@ bool LockTexture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std
     const std::uint32_t state = node->texture_state;
     if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) {
         *handled = lock_rebuilt(d, sd, node, bits);
+        return true;
+    }
+    if (shares_its_block(d->lpDDSurface, sd)) {
+        *handled = lock_buffered(d, sd, node, bits);
         return true;
     }
     if (state & texstate::NonLocal) {

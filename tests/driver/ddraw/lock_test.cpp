@@ -163,6 +163,97 @@ protected:
         EXPECT_EQ(Create(&desc, chain).result, DD_OK);
         return chain;
     }
+    // A history of level `locked` of `t`, one letter a step: 'L' a load of a new image, 'C' and 'N'
+    // a Direct3D context created and destroyed, 'W' Lock, a new image written, Unlock, 'R' Lock and
+    // Unlock, 'O' another texture (`other`) locked, written and unlocked under a context, 'X' Lock
+    // under a context, a new image written, the context destroyed, Unlock, 'T' the top level
+    // locked and unlocked under a context, nothing written. Every lock shows the
+    // image last written, rows at the pitch it hands out (a linear pitch of whole rows; compressed:
+    // rows of blocks one after another). At the end, when the last update was a load or made under
+    // a context, the texture's block (`stored` bytes) holds what `twin`'s holds, loaded alike.
+    void Story(const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& t, const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& twin,
+               std::size_t locked, const DDPIXELFORMAT* pf, const char* steps, std::uint32_t stored,
+               DDRAWI_DDRAWSURFACE_LCL* other = nullptr) {
+        auto load = [&](DDRAWI_DDRAWSURFACE_LCL* level, const std::vector<std::uint8_t>& img) {
+            LoadTextureFromSurface(Source(level->lpGbl->wWidth, level->lpGbl->wHeight, pf, img), level, sd);
+        };
+        auto shape_of = [&](DDRAWI_DDRAWSURFACE_LCL* s) { return ImageShape(pf, s->lpGbl->wWidth, s->lpGbl->wHeight); };
+        // An image of the level: a "DXT1" block of a level narrower or lower than 4 texels has
+        // only the level's texels, its 2-bit indices repeated over the rest of the block (2 wide:
+        // columns 0-1 as 2-3, 1 wide: column 0 everywhere; rows likewise).
+        auto image = [&](DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t salt) {
+            const Shape sh = shape_of(s);
+            std::vector<std::uint8_t> img = Pattern(sh.row, sh.rows, 1, salt);
+            const DWORD w = s->lpGbl->wWidth, h = s->lpGbl->wHeight;
+            if (pf->dwFourCC != fourcc::DXT1 || (w >= 4 && h >= 4)) return img;
+            std::uint8_t* rows = img.data() + 4;
+            for (int r = 0; r < 4; ++r) {
+                if (w == 2) rows[r] = std::uint8_t((rows[r] & 0x0F) | (rows[r] & 0x0F) << 4);
+                if (w == 1) rows[r] = std::uint8_t((rows[r] & 3) * 0x55);
+            }
+            for (int r = 0; r < 4; ++r) rows[r] = rows[h == 1 ? 0 : h == 2 ? r % 2 : r];
+            return img;
+        };
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            load(t[i], image(t[i], static_cast<std::uint32_t>(i * 31)));
+            load(twin[i], image(t[i], static_cast<std::uint32_t>(i * 31)));
+        }
+        DDRAWI_DDRAWSURFACE_LCL* level = t[locked];
+        const Shape shape = shape_of(level);
+        std::vector<std::uint8_t> last = image(level, static_cast<std::uint32_t>(locked * 31));
+        bool kept = true, context = (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive) != 0;
+        std::uint32_t salt = 50;
+        for (const char* step = steps; *step; ++step) {
+            SCOPED_TRACE(std::string("step ") + std::to_string(step - steps + 1) + " '" + *step + "'");
+            const std::vector<std::uint8_t> next = image(level, ++salt);
+            switch (*step) {
+                case 'L': load(level, next), last = next, kept = true; break;
+                case 'C': Direct3D(context = true); break;
+                case 'N': Direct3D(context = false); break;
+                case 'T': {
+                    Direct3D(true);
+                    ASSERT_EQ(DoLock(t[0]).result, DD_OK);
+                    DoUnlock(t[0]);
+                    Direct3D(context);
+                    break;
+                }
+                case 'O': {
+                    Direct3D(true);
+                    const Locked o = DoLock(other);
+                    ASSERT_EQ(o.result, DD_OK);
+                    const Shape os = shape_of(other);
+                    WriteImage(o.handled == DDHAL_DRIVER_HANDLED ? o.at : static_cast<std::uint32_t>(other->lpGbl->fpVidMem),
+                               os.row, os, Pattern(os.row, os.rows, 1, 200));
+                    DoUnlock(other);
+                    Direct3D(context);
+                    break;
+                }
+                default: {
+                    if (*step == 'X') Direct3D(context = true);
+                    const Locked l = DoLock(level);
+                    ASSERT_EQ(l.result, DD_OK);
+                    const std::uint32_t at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
+                    std::uint32_t pitch = shape.row;
+                    if (!(pf->dwFlags & DDPF_FOURCC)) {
+                        ASSERT_GE(level->lpGbl->lPitch, LONG(shape.row)) << "a pitch of whole rows";
+                        pitch = static_cast<std::uint32_t>(level->lpGbl->lPitch);
+                    }
+                    EXPECT_TRUE(ReadImage(at, pitch, shape) == last) << "the lock shows the image last written";
+                    if (*step != 'R') {
+                        WriteImage(at, pitch, shape, next);
+                        last = next;
+                        kept = context;
+                    }
+                    if (*step == 'X') Direct3D(context = false);
+                    DoUnlock(level);
+                }
+            }
+        }
+        if (!kept) return;
+        load(twin[locked], last);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), stored), 0)
+            << "the texture stores the image last written";
+    }
     std::uint32_t& State(DDRAWI_DDRAWSURFACE_LCL* s) { return NodeOf(s)->texture_state; }
     // The driver started afresh, with AGP memory (textures go there first: option AA) or without,
     // no texture option on and no Direct3D context.
@@ -395,12 +486,12 @@ TEST_F(LockTest, TextureLockRules) {
         {"16 bits, 64 x 8", &px::Rgb565, 128, 16, 2, 1, 2, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
         {"32 bits, 32 x 16", &px::Rgb888, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 128, kTiled},
         {"32 bits, 64 x 64", &px::Rgb888, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded, Where::Runtime, 256, kTiled},
-        // Non-local: de-tiled under Direct3D, into the scratch buffer when it serves the lock.
+        // Non-local: de-tiled, under Direct3D into the scratch buffer when it serves the lock.
         {"AGP, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
         {"AGP, a context, 256 KB", &px::Rgb888, 256, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 1024, kNonLocal | kThroughScratch},
         {"AGP, a context, 512 KB", &px::Rgb888, 512, 256, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Runtime, 2048, kNonLocal},
         {"AGP, a 3D device", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kDevice, Where::Runtime, 128, kNonLocal},
-        {"AGP, no Direct3D", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded, Where::Runtime, 128, kNonLocal | kLoaded},
+        {"AGP, no Direct3D: de-tiled in place", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded, Where::Runtime, 128, kNonLocal},
         {"AGP DXT1, a context", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kAgp | kWasLoaded | kContext, Where::Scratch, 32, kNonLocal | kThroughScratch},
         {"AGP, never loaded, a context", &px::Rgb565, 64, 32, 1, 0, 0, 0, 64, 8, kAgp | kContext, Where::Scratch, 128, kNonLocal | kThroughScratch},
         // A tiled "ZQTC" texture is left as it is; any other texture is no longer counted
@@ -408,6 +499,9 @@ TEST_F(LockTest, TextureLockRules) {
         {"tiled ZQTC", &zqtc, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kForceTiled, Where::Runtime, 0, kTiled | kLoaded},
         {"local 565, 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 64, 0},
         {"local DXT1", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
+        // The level of 4 x 4 at its shared block's corner (the smaller ones take a buffer of their own).
+        {"local 565, a 4 x 4 level", &px::Rgb565, 8, 8, 3, 1, 3, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 8, 0},
+        {"local DXT1, a 4 x 4 level", &dxt1, 8, 8, 3, 1, 3, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -621,16 +715,19 @@ TEST_F(LockTest, CompressedChainWriteBack) {
     EXPECT_EQ(std::vector<std::uint8_t>(level0, level0 + 64), want);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(State(chain[static_cast<std::size_t>(i)]) & kLoaded, kLoaded) << i;
 
-    // The 1 x 1 level unlocked alone: 16 bytes from 16 bytes into the group, uploaded as the level,
-    // then its second block (byte 24 of the group) as the level again: block 3 is that block with
-    // texel 0 everywhere.
-    ASSERT_EQ(DoLock(chain[3]).handled, DDHAL_DRIVER_NOTHANDLED);
-    for (std::uint8_t k = 0; k < 4; ++k) std::memcpy(group + 8 * k, block(std::uint8_t(8 + k)).data(), 8);
+    // The 1 x 1 level locked alone: its block in a buffer of its own (laid out in the group, it
+    // would cover the 4 x 4 level's block 0); the block the application leaves there is stored
+    // as block 3 with texel 0 everywhere, and block 0 keeps the 4 x 4 level.
+    const Locked one = DoLock(chain[3]);
+    ASSERT_EQ(one.handled, DDHAL_DRIVER_HANDLED);
+    ASSERT_EQ(one.result, DD_OK);
     const std::vector<std::uint8_t> g3 = block(11);
+    WriteImage(one.at, 8, {8, 1}, g3);
     DoUnlock(chain[3]);
     const std::uint8_t t3 = one_texel(g3[4]);
     EXPECT_EQ(std::vector<std::uint8_t>(group + 24, group + 32),
               (std::vector<std::uint8_t>{g3[0], g3[1], g3[2], g3[3], t3, t3, t3, t3}));
+    EXPECT_EQ(std::vector<std::uint8_t>(group, group + 8), g0);
 }
 
 // The scratch buffer serves one texture's lock at a time. While one texture holds it another is
@@ -841,9 +938,9 @@ TEST_F(LockTest, EveryUpdateThroughLockIsStored) {
     }
 }
 
-// A "DXT3" texture of 2 x 2 texels is one 16-byte block (4 x 4 texels of 8 bits): its Unlock
-// loads it again from a copy of the whole block (not of 2 x 2 bytes), and stores it as a load of
-// that block does.
+// A "DXT3" texture of 2 x 2 texels is one 16-byte block (4 x 4 texels of 8 bits): its lock hands
+// out the whole block, and its Unlock stores what the application left there as a load of that
+// block does.
 TEST_F(LockTest, BlockTextureSmallerThanABlockWritesBackTheBlock) {
     Restart(false);
     const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
@@ -851,12 +948,13 @@ TEST_F(LockTest, BlockTextureSmallerThanABlockWritesBackTheBlock) {
     DDRAWI_DDRAWSURFACE_LCL* twin = Texture(0, &dxt3, 2, 2)[0];
     Direct3D(true);
     const std::vector<std::uint8_t> block = Pattern(16, 1, 1, 7);
-    ASSERT_EQ(DoLock(t).handled, DDHAL_DRIVER_NOTHANDLED);
-    std::memcpy(Bytes(t->lpGbl->fpVidMem), block.data(), block.size());
+    const Locked l = DoLock(t);
+    ASSERT_EQ(l.result, DD_OK);
+    WriteImage(l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(t->lpGbl->fpVidMem), 16, {16, 1}, block);
     DoUnlock(t);
     EXPECT_EQ(State(t) & kLoaded, kLoaded) << "loaded again";
     LoadTextureFromSurface(Source(2, 2, &dxt3, block), twin, sd);
-    // The level's stored place (the application's block stays where it wrote it, in front).
+    // The blocks from the second on, the level's stored place among them.
     EXPECT_EQ(std::memcmp(Bytes(t->lpGbl->fpVidMem) + 16, Bytes(twin->lpGbl->fpVidMem) + 16, 48), 0);
 }
 
@@ -1012,5 +1110,55 @@ TEST_F(LockTest, ScratchLockEndsWithItsHolder) {
         EXPECT_EQ(next.at, scratch);
         DoUnlock(b);
         EXPECT_EQ(ScratchLockCount, 0u);
+    }
+}
+
+// Whatever came before (loads, locks with and without a Direct3D context, the context created and
+// destroyed), every lock of a texture shows the image last written to it, at a pitch of whole
+// rows, and what the application leaves is what the texture keeps (see Story for the steps).
+TEST_F(LockTest, LockShowsTheImageLastWritten) {
+    enum : std::uint32_t { kAgp = 1, kPlacedUnderContext = 2 };
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), dxt3 = px::FourCC(fourcc::DXT3, 4);
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int levels, locked;
+        std::uint32_t flags;
+        const char* steps;
+    } cases[] = {
+        {"AGP 565, placed under a context, locked once it is gone", &px::Rgb565, 64, 32, 1, 0, kAgp | kPlacedUnderContext, "WWCW"},
+        {"AGP 8-bit 4 x 2, placed under a context, locked once it is gone", &px::Pal8, 4, 2, 1, 0, kAgp | kPlacedUnderContext, "WCW"},
+        {"AGP 565 without a context", &px::Rgb565, 64, 32, 1, 0, kAgp, "RWW"},
+        {"AGP DXT3 8 x 8 without a context", &dxt3, 8, 8, 1, 0, kAgp, "WLW"},
+        {"AGP 565, in place without a context, then the scratch buffer", &px::Rgb565, 64, 32, 1, 0, kAgp, "WCW"},
+        {"AGP 565, read without a context, then the scratch buffer", &px::Rgb565, 64, 32, 1, 0, kAgp, "RCW"},
+        {"AGP 565, the scratch buffer's Unlock after the context is gone, locked in place", &px::Rgb565, 64, 32, 1, 0, kAgp, "XR"},
+        {"AGP 565, the scratch buffer's Unlock after the context is gone, the buffer taken", &px::Rgb565, 64, 32, 1, 0, kAgp, "XOCW"},
+        // Levels of 4 x 4 and smaller share one 8 x 8 block, each in a quadrant of its own.
+        {"local 565 chain from 8 x 8, its 4 x 4 level", &px::Rgb565, 8, 8, 4, 1, 0, "RCWNWCW"},
+        {"local 565 chain from 8 x 8, its 2 x 2 level", &px::Rgb565, 8, 8, 4, 2, 0, "RCWNWCW"},
+        {"local 32-bit chain from 8 x 4, its 2 x 1 level", &px::Rgb888, 8, 4, 4, 2, 0, "CWNWCW"},
+        {"AGP 8-bit chain from 4 x 4, its 1 x 1 level", &px::Pal8, 4, 4, 3, 2, kAgp, "WCWNRCR"},
+        {"AGP 8-bit chain from 4 x 4, its 2 x 2 level under a context", &px::Pal8, 4, 4, 3, 1, kAgp | kPlacedUnderContext, "CWRW"},
+        // Compressed levels of 4 x 4 and smaller: one block each in a group of four blocks.
+        {"local DXT1 chain from 8 x 4, its 4 x 2 level", &dxt1, 8, 4, 4, 1, 0, "CWNWCW"},
+        {"local DXT1 chain from 8 x 8, its 2 x 2 level", &dxt1, 8, 8, 4, 2, 0, "RCWNWCW"},
+        {"AGP DXT1 chain from 8 x 8, its 1 x 1 level", &dxt1, 8, 8, 4, 3, kAgp, "WCWNW"},
+        {"local DXT1 chain from 16 x 16, its 8 x 8 level", &dxt1, 16, 16, 3, 1, 0, "RWCWNRCW"},
+        // The top's Unlock writes back the levels below it that hold their blocks in rows.
+        {"AGP DXT1 chain from 16 x 16, its 8 x 8 level, then the top", &dxt1, 16, 16, 3, 1, kAgp, "XTCR"},
+        {"local DXT1 chain from 16 x 16, its 8 x 8 level, then the top", &dxt1, 16, 16, 3, 1, 0, "RTCW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.flags & kAgp);
+        Direct3D(c.flags & kPlacedUnderContext);
+        const auto t = Texture(0, c.pf, c.w, c.h, c.levels), twin = Texture(0, c.pf, c.w, c.h, c.levels);
+        DDRAWI_DDRAWSURFACE_LCL* other = Texture(0, &px::Rgb565, 64, 32)[0];
+        ASSERT_EQ((State(t[0]) & kNonLocal) != 0, (c.flags & kAgp) != 0);
+        Direct3D(false);
+        const std::uint32_t block = (c.pf->dwFlags & DDPF_FOURCC) ? (c.pf == &dxt3 ? 64 : 32) : c.pf->dwRGBBitCount * 8;
+        Story(t, twin, static_cast<std::size_t>(c.locked), c.pf, c.steps, ChainBytes(c.w, c.h, c.levels, block), other);
     }
 }
