@@ -872,8 +872,9 @@ TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
         {"64 x 64 DXT1", &dxt1, 64, 64, 1, 0, 0, {0, 0, 16, 16}, {}, 0, false, false},
         {"64 x 64 565 kept as 8-bit indices (option AP)", &px::Rgb565, 64, 64, 1, 0, 0, {0, 0, 64, 64}, {}, opt::AP, false,
          false},
-        {"32-bit 32 x 16 locked in place and written since its load", &px::Rgb888, 32, 16, 1, 0, 0, {0, 1, 1, 2}, {}, 0, true,
-         false},
+        // Its Unlock stores the rows the lock left in place back into tiles: (0, 1) at 16.
+        {"32-bit 32 x 16 locked in place, written and unlocked since its load", &px::Rgb888, 32, 16, 1, 0, 0, {0, 1, 1, 2},
+         {16}, 0, true, false},
         {"16-bit 64 x 16 while surfaces are linear", &px::Rgb565, 64, 16, 1, 0, 0, {5, 9, 6, 10}, {}, 0, false, true},
     };
     enum class Op { ColourFill, Blackness, DstInvert, SrcInvert, PatCopy };
