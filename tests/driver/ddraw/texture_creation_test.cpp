@@ -691,6 +691,29 @@ TEST_F(TextureCreation, AttachedMipLevelMovesOnlyIntoRoomInItsChainsBlock) {
     }
 }
 
+// A parent as wide as the level still takes it: a 1 x 2 level attached below a 1 x 4 top moves
+// into the top's block (both are 4 x 4 or smaller, so they share its one block), and its own
+// block is given back.
+TEST_F(TextureCreation, AttachedLevelAsWideAsItsParentMoves) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    auto top = MakeChain(1, 4, 1, &px::Rgb565);
+    DDSURFACEDESC desc = Request(kMip, 1, 4, &px::Rgb565);
+    ASSERT_EQ(Create(&desc, top).result, DD_OK);
+    auto level = MakeChain(1, 2, 1, &px::Rgb565);
+    DDSURFACEDESC level_desc = Request(kMip, 1, 2, &px::Rgb565);
+    ASSERT_EQ(Create(&level_desc, level).result, DD_OK);
+    const FLATPTR was = level[0]->lpGbl->fpVidMem;
+    ASSERT_NE(was, top[0]->lpGbl->fpVidMem);
+    EXPECT_EQ(Attach(top[0], level[0]), DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(level[0]->lpGbl->fpVidMem, top[0]->lpGbl->fpVidMem);
+    ASSERT_EQ(ddraw::freed_blocks().size(), 1u);
+    EXPECT_EQ(ddraw::freed_blocks().back().memory, was);
+    Destroy(level[0]);
+    Destroy(top[0]);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+}
+
 // A level moves into a chain's block only when it is stored by the same rule as the chain: a 565
 // level that option AC stores as 4-bit blocks joins a 565 chain stored so (after the top's 64
 // blocks of 32 bytes), not a "DXT1" chain, whose blocks look the same but whose levels are not
