@@ -448,5 +448,7 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     if (node->loaded_palette) DDHAL32_VidMemFree(dd, LoadedPaletteHeap(node, sd), node->loaded_palette);
     node->owned_block = node->palette_block = node->palette_slots = node->loaded_palette = 0;
     place_in_chain(sd, p, level);
+    // Its texture objects take the level's new place and palette afresh, never the blocks given back.
+    node->texture_state |= texstate::ContentsChanged;
     return true;
 }
