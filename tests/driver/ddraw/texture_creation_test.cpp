@@ -900,3 +900,42 @@ TEST_F(TextureCreation, ChainsBlockLastsWhileALevelThatJoinedItLives) {
         EXPECT_EQ(ddraw::freed_blocks().back().memory, block.memory);
     }
 }
+
+// The driver keeps a record of up to 64 levels that joined a chain's block after the chain was
+// made (made below the chain in five chains, attached in five more); a level beyond those stays in
+// a block of its own, and every block is still freed once, whichever goes first.
+TEST_F(TextureCreation, LevelsBeyondTheRecordOfJoinedLevelsKeepTheirOwnBlocks) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> tops, levels;
+    int joined = 0, alone = 0;
+    for (int chain = 0; chain < 10; ++chain) {
+        auto top = MakeChain(128, 32, 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, top).result, DD_OK);
+        const FLATPTR block = top[0]->lpGbl->fpVidMem;
+        tops.push_back(top[0]);
+        DDRAWI_DDRAWSURFACE_LCL* parent = top[0];
+        for (DWORD w = 64, h = 16; w >= 1; w /= 2, h = std::max<DWORD>(h / 2, 1)) {
+            DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, w, h, &px::Rgb565);
+            DDSURFACEDESC ld = Request(kMip, w, h, &px::Rgb565);
+            if (chain < 5) ddraw::attach(parent, level);
+            ASSERT_EQ(Create(&ld, {level}).result, DD_OK);
+            if (chain >= 5) {
+                Attach(parent, level);
+                ddraw::attach(parent, level);
+            }
+            const FLATPTR at = level->lpGbl->fpVidMem;
+            if (at >= block && at < block + 88u * 128u) ++joined;
+            else ++alone;
+            levels.push_back(level);
+            parent = level;
+        }
+    }
+    EXPECT_EQ(joined, 64);
+    EXPECT_EQ(alone, 6);
+    for (DDRAWI_DDRAWSURFACE_LCL* t : tops) Destroy(t);  // the tops first: their levels keep the blocks
+    for (DDRAWI_DDRAWSURFACE_LCL* l : levels) Destroy(l);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_TRUE(ddraw::bad_frees().empty());
+}
