@@ -136,6 +136,12 @@ bool same_kind(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
 DWORD copy(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
     DDRAWI_DDRAWSURFACE_LCL* source = d->lpDDSrcSurface;
     if (HasCaps(dst.lcl, DDSCAPS_TEXTURE)) {
+        // A texture in video memory holds its texels in the stored form, not in rows: the runtime
+        // reads it through Lock.
+        if (HasCaps(source, DDSCAPS_TEXTURE) && (InLocalVideoMemory(source) || InNonLocalVideoMemory(source))) {
+            d->ddRVal = DD_OK;
+            return DDHAL_DRIVER_NOTHANDLED;
+        }
         const SurfaceNode* node = SurfaceNodeOf(dst.lcl);
         const bool loaded = node && (node->texture_state & texstate::LoadedFromSurface);
         if (!((sdd::AppCompatFlags2.get(sd) & kAppCompat2LoadOnce) && loaded)) LoadTextureFromSurface(source, dst.lcl, sd);

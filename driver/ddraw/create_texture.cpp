@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/core/driver_options.h"
+#include "driver/ddraw/chain_guests.h"
 #include "driver/ddraw/create_surface_internal.h"
 #include "driver/ddraw/surface.h"
 
@@ -178,6 +179,7 @@ void place_in_chain(SharedDriverData* sd, const ChainPlace& p, DDRAWI_DDRAWSURFA
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
     s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (p.top->ddsCaps.dwCaps & kMemoryCaps);
     set_physical_address(sd, s, (node->texture_state & texstate::NonLocal) != 0);
+    NoteChainGuest(s, p.top_node->owned_block, p.top_node->heap_index);
 }
 
 // A texture block (with the palette block of an 8-bit texture) from one heap.
@@ -348,7 +350,7 @@ DWORD CreateTextures(SurfaceCreation& c) {
     // Levels made below an existing chain go into its block when every one of them has room
     // there; otherwise they are placed as a texture of their own.
     constexpr DWORD kMaxLevels = 16;  // a chain of 2048 texels has 12 levels
-    if ((c.caps & DDSCAPS_MIPMAP) && c.surface(0)->lpAttachListFrom && n <= kMaxLevels) {
+    if ((c.caps & DDSCAPS_MIPMAP) && c.surface(0)->lpAttachListFrom && n <= kMaxLevels && ChainGuestRoom(n)) {
         ChainPlace places[kMaxLevels];
         bool fits = true;
         for (DWORD i = 0; i < n && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &places[i]);
@@ -424,7 +426,7 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     const StoredTexels texels = StoredTexelsOf(level, sd);
     ChainPlace p;
     LevelLayout l;
-    if (!same_storage(sd, level, top) || !place_of_level(sd, top, k, level, &p) ||
+    if (!ChainGuestRoom(1) || !same_storage(sd, level, top) || !place_of_level(sd, top, k, level, &p) ||
         !TextureLevelLayout(lw, lh, texels, &l))
         return false;
     const FLATPTR parent_at = parent->lpGbl->fpVidMem, block = p.top_node->owned_block;
@@ -446,5 +448,7 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     if (node->loaded_palette) DDHAL32_VidMemFree(dd, LoadedPaletteHeap(node, sd), node->loaded_palette);
     node->owned_block = node->palette_block = node->palette_slots = node->loaded_palette = 0;
     place_in_chain(sd, p, level);
+    // Its texture objects take the level's new place and palette afresh, never the blocks given back.
+    node->texture_state |= texstate::ContentsChanged;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "driver/core/driver_globals.h"
 #include "driver/core/driver_options.h"
 #include "driver/core/frame_pacing.h"
+#include "driver/ddraw/chain_guests.h"
 #include "driver/ddraw/create_surface_internal.h"
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/ddraw/lock_state.h"
@@ -95,9 +96,12 @@ DWORD destroy(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd) {
         return handled(DD_OK);
     }
     if (texture && node) {
-        // Only the first level of a chain owns the block; the runtime owns a texture it placed.
+        // Only the first level of a chain owns the block; the runtime owns a texture it placed. Levels
+        // that joined the block later keep it while they live; the last to go frees it.
         const bool owns = node->owned_block != 0;
-        free_block(data, node->heap_index, owns ? node->owned_block : 0);
+        if (owns && !BlockKeptByGuests(node->owned_block)) free_block(data, node->heap_index, node->owned_block);
+        std::uint32_t guest_heap = 0;
+        if (const FLATPTR kept = LeaveChainBlock(s, &guest_heap)) free_block(data, guest_heap, kept);
         const bool driver_memory = owns || (node->texture_state & texstate::LaterLevel);
         node->owned_block = 0;
         if (TextureSurfaceCount && --TextureSurfaceCount == 0 && TextureScratchBuffer) {

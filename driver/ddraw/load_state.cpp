@@ -2,6 +2,7 @@
 // freed: the platform reset that goes with this one frees global memory as a whole.
 #include "driver/ddraw/load_state.h"
 
+#include "driver/ddraw/chain_guests.h"
 #include "driver/ddraw/flip_status.h"
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
@@ -13,4 +14,5 @@ void ResetDdrawLoadState() {
     CaptureActive = 0;
     DisplayStartSelect = 0xD0000000;
     ResetLockState();
+    ResetChainGuests();
 }

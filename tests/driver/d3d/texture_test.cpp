@@ -1,5 +1,6 @@
 // Texture objects: the callbacks, the chip format codes and descriptors, colour keys with the
 // in-place texel rewrite, palettes in their slots and the wait for a slot's last use.
+#include "driver/core/core_callbacks.h"
 #include "platform/fault/control.h"
 #include "tests/driver/d3d/d3d_fixture.h"
 
@@ -280,6 +281,33 @@ TEST_F(TextureTest, PaletteLoadIsNeverTaggedAsFree) {
             EXPECT_EQ(PaletteSlotBusy(t, c), 1u);
         }
     }
+}
+
+// A palettised level the application attaches below a chain moves into the chain's block and
+// gives its own palette block back: its texture object, made before the move, no longer converts
+// palettes into that block (which the heap may since have handed to another texture).
+TEST_F(TextureTest, LevelMovedIntoAChainLeavesItsPaletteBlockAlone) {
+    constexpr DWORD kMip = DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    DDRAWI_DDRAWSURFACE_LCL* top = NewTextureSurface(128, 32, &px::Pal8, kMip);
+    DDRAWI_DDRAWSURFACE_LCL* level = NewTextureSurface(64, 16, &px::Pal8, kMip);
+    level->lpDDPalette = ddraw::new_palette(DDRAWIPAL_256, Entries(256));
+    HalTexture* t = TextureFor(c, level);
+    MakeTextureCurrent(c, t);
+    const std::uint32_t own_palette = t->palette_block;
+    ASSERT_NE(own_palette, 0u);
+    const FLATPTR was = level->lpGbl->fpVidMem;
+    DDHAL_ADDATTACHEDSURFACEDATA attach{dd, top, level, DD_OK, nullptr};
+    AddAttachedSurface(&attach);
+    ddraw::attach(top, level);
+    ASSERT_NE(level->lpGbl->fpVidMem, was) << "the level moved into the chain's block";
+    bool palette_live = false;
+    for (const ddraw::Block& b : ddraw::live_blocks()) palette_live |= b.memory == own_palette;
+    ASSERT_FALSE(palette_live) << "the move gave the palette block back";
+    ddraw::set_palette_entries(level->lpDDPalette, 0, {{0x80, 0, 0, 0}});
+    MakeTextureCurrent(c, t);
+    EXPECT_NE(t->palette_block, own_palette);
+    for (std::uint32_t i = 0; i < PaletteSlotCount(t); ++i)
+        EXPECT_NE(t->slot_addresses[i], own_palette - vram + 512 * i) << "slot " << i;
 }
 
 class PaletteWaitTest : public TextureTest {

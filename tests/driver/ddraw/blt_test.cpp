@@ -1148,3 +1148,60 @@ TEST_F(BltIntoTextures, ACopyFromATextureShowsItsImage) {
         EXPECT_EQ(chip::video_memory_faults(), 0u);
     }
 }
+
+// A source-copy blit into a texture loads it from the source's rows. A texture in video memory
+// keeps its texels in the driver's stored form, not in rows: a blit from it into a texture is left
+// to the runtime with nothing written, while a texture in system memory (rows of its own) still
+// loads the target exactly as a load of the same image loads its twin.
+TEST_F(BltIntoTextures, ALoadFromAnotherTextureTakesItsImage) {
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        bool source_in_video_memory;
+        int agp = 0;  // 1: every texture in AGP memory; 2: placed there while a Direct3D context exists
+    } cases[] = {
+        {"16-bit 64 x 16, tiled", &px::Rgb565, 64, 16, true},
+        {"16-bit 32 x 16, in blocks", &px::Rgb565, 32, 16, true},
+        {"32-bit 32 x 16, in blocks", &px::Rgb888, 32, 16, true},
+        {"16-bit 64 x 16 in AGP memory", &px::Rgb565, 64, 16, true, 1},
+        {"16-bit 64 x 16 in AGP memory, placed under a context", &px::Rgb565, 64, 16, true, 2},
+        {"16-bit 64 x 16 in system memory", &px::Rgb565, 64, 16, false},
+        {"32-bit 32 x 16 in system memory", &px::Rgb888, 32, 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.hardware_flags = c.agp ? hwflag::NonLocalVideoMemory : 0;
+        Begin();
+        SetOptions(c.agp ? opt::AA : 0, opt::AC | opt::AP | opt::AM | (c.agp ? 0 : opt::AA));
+        if (c.agp == 2) sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
+        DDRAWI_DDRAWSURFACE_LCL* target = CreateTexture(c.pf, c.w, c.h, 1)[0];
+        DDRAWI_DDRAWSURFACE_LCL* twin = CreateTexture(c.pf, c.w, c.h, 1)[0];
+        Load(twin, c.pf);
+        const std::uint32_t bytes = c.w * c.h * c.pf->dwRGBBitCount / 8;  // the level's stored bytes
+        DDRAWI_DDRAWSURFACE_LCL* source;
+        if (c.source_in_video_memory) {
+            source = CreateTexture(c.pf, c.w, c.h, 1)[0];
+            Load(source, c.pf);
+            if (c.agp) {
+                ASSERT_TRUE(source->lpGbl->fpVidMem >= agp && source->lpGbl->fpVidMem < agp + kAgpSize);
+            }
+        } else {
+            source = Make(DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, c.w, c.h, c.pf);
+            source->lpGbl->fpVidMem = Flat(image.data());
+            source->lpGbl->lPitch = static_cast<LONG>(c.w * c.pf->dwRGBBitCount / 8);
+        }
+        std::memset(FlatBytes(target->lpGbl->fpVidMem), 0xA5, bytes);
+        DDHAL_BLTDATA d = Copy(source, {0, 0, LONG(c.w), LONG(c.h)}, target, {0, 0, LONG(c.w), LONG(c.h)});
+        const DWORD handled = Run(&d);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        const std::uint8_t* stored = FlatBytes(target->lpGbl->fpVidMem);
+        if (c.source_in_video_memory) {
+            EXPECT_EQ(handled, DDHAL_DRIVER_NOTHANDLED);
+            EXPECT_EQ(std::count(stored, stored + bytes, 0xA5), std::ptrdiff_t(bytes)) << "nothing written";
+        } else {
+            EXPECT_EQ(handled, DDHAL_DRIVER_HANDLED);
+            EXPECT_EQ(std::memcmp(stored, FlatBytes(twin->lpGbl->fpVidMem), bytes), 0) << "stored as the twin";
+        }
+    }
+}

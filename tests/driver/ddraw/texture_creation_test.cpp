@@ -858,3 +858,107 @@ TEST_F(TextureCreation, MovedLevelsBlockIsFreedOnceByItsOwner) {
               2)
         << "once for the level at its move, once for the newcomer";
 }
+
+// A level that joined a chain's block after the chain was made (attached, or made below it) lives
+// on its own: when the chain's top goes first, the block stays until the last such level goes,
+// so the level never lies in memory the heap has handed to another texture. The block is freed
+// once, by whichever of them goes last.
+TEST_F(TextureCreation, ChainsBlockLastsWhileALevelThatJoinedItLives) {
+    enum class Join { Attached, MadeBelow };
+    const struct Case {
+        const char* what;
+        Join join;
+        int guests;       // levels that join: 64 x 16, then 32 x 8 below it
+        bool top_first;   // the top destroyed before its levels
+    } cases[] = {
+        {"attached, top first", Join::Attached, 1, true},
+        {"attached, level first", Join::Attached, 1, false},
+        {"two attached, top first", Join::Attached, 2, true},
+        {"made below, top first", Join::MadeBelow, 1, true},
+        {"made below, level first", Join::MadeBelow, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        auto chain = MakeChain(128, 32, 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        const ddraw::Block block = OnlyBlock();
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> guests;
+        DDRAWI_DDRAWSURFACE_LCL* parent = chain[0];
+        const DWORD sizes[][2] = {{64, 16}, {32, 8}};
+        for (int i = 0; i < c.guests; ++i) {
+            DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, sizes[i][0], sizes[i][1], &px::Rgb565);
+            DDSURFACEDESC ld = Request(kMip, sizes[i][0], sizes[i][1], &px::Rgb565);
+            if (c.join == Join::MadeBelow) ddraw::attach(parent, level);
+            ASSERT_EQ(Create(&ld, {level}).result, DD_OK);
+            if (c.join == Join::Attached) {
+                Attach(parent, level);
+                ddraw::attach(parent, level);
+            }
+            // 64 x 16 after the top's 64 blocks of 128 bytes, 32 x 8 after 80.
+            ASSERT_EQ(level->lpGbl->fpVidMem, block.memory + (i == 0 ? 64u : 80u) * 128u);
+            guests.push_back(level);
+            parent = level;
+        }
+        const std::size_t frees_before = ddraw::freed_blocks().size();
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> order = guests;
+        if (c.top_first) order.insert(order.begin(), chain[0]);
+        else order.push_back(chain[0]);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(Destroy(order[i]).handled, DDHAL_DRIVER_HANDLED);
+            const bool last = i + 1 == order.size();
+            EXPECT_EQ(ddraw::live_blocks().size(), last ? 0u : 1u) << "after destroying surface " << i;
+            if (!last) {
+                // The levels still alive lie inside the block, which the heap keeps.
+                for (std::size_t j = i + 1; j < order.size(); ++j) {
+                    const FLATPTR at = order[j]->lpGbl->fpVidMem;
+                    EXPECT_TRUE(at >= block.memory && at < block.memory + block.bytes);
+                }
+            }
+        }
+        EXPECT_TRUE(ddraw::bad_frees().empty());
+        ASSERT_EQ(ddraw::freed_blocks().size(), frees_before + 1);
+        EXPECT_EQ(ddraw::freed_blocks().back().memory, block.memory);
+    }
+}
+
+// The driver keeps a record of up to 64 levels that joined a chain's block after the chain was
+// made (made below the chain in five chains, attached in five more); a level beyond those stays in
+// a block of its own, and every block is still freed once, whichever goes first.
+TEST_F(TextureCreation, LevelsBeyondTheRecordOfJoinedLevelsKeepTheirOwnBlocks) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> tops, levels;
+    int joined = 0, alone = 0;
+    for (int chain = 0; chain < 10; ++chain) {
+        auto top = MakeChain(128, 32, 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 128, 32, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, top).result, DD_OK);
+        const FLATPTR block = top[0]->lpGbl->fpVidMem;
+        tops.push_back(top[0]);
+        DDRAWI_DDRAWSURFACE_LCL* parent = top[0];
+        for (DWORD w = 64, h = 16; w >= 1; w /= 2, h = std::max<DWORD>(h / 2, 1)) {
+            DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, w, h, &px::Rgb565);
+            DDSURFACEDESC ld = Request(kMip, w, h, &px::Rgb565);
+            if (chain < 5) ddraw::attach(parent, level);
+            ASSERT_EQ(Create(&ld, {level}).result, DD_OK);
+            if (chain >= 5) {
+                Attach(parent, level);
+                ddraw::attach(parent, level);
+            }
+            const FLATPTR at = level->lpGbl->fpVidMem;
+            if (at >= block && at < block + 88u * 128u) ++joined;
+            else ++alone;
+            levels.push_back(level);
+            parent = level;
+        }
+    }
+    EXPECT_EQ(joined, 64);
+    EXPECT_EQ(alone, 6);
+    for (DDRAWI_DDRAWSURFACE_LCL* t : tops) Destroy(t);  // the tops first: their levels keep the blocks
+    for (DDRAWI_DDRAWSURFACE_LCL* l : levels) Destroy(l);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_TRUE(ddraw::bad_frees().empty());
+}
