@@ -828,8 +828,8 @@ protected:
 // DSTINVERT, SRCINVERT from a plain surface, PATCOPY; the engine here decodes pattern operations
 // without drawing them): a level smaller than a tile (kept in 8 x 8 blocks side by side, or in its
 // quadrant of the block a chain's levels of 4 x 4 and smaller share), compressed blocks, a texture
-// kept as 8-bit indices of its own palette (option AP), one whose memory holds the rows an
-// in-place lock left there, and any texture while surfaces are linear.
+// kept as 8-bit indices of its own palette (option AP), and any texture while surfaces are
+// linear. A level locked in place and written is stored again by its Unlock, context or not.
 TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
     const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
     const struct Case {
@@ -872,8 +872,9 @@ TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
         {"64 x 64 DXT1", &dxt1, 64, 64, 1, 0, 0, {0, 0, 16, 16}, {}, 0, false, false},
         {"64 x 64 565 kept as 8-bit indices (option AP)", &px::Rgb565, 64, 64, 1, 0, 0, {0, 0, 64, 64}, {}, opt::AP, false,
          false},
-        {"32-bit 32 x 16 locked in place and written since its load", &px::Rgb888, 32, 16, 1, 0, 0, {0, 1, 1, 2}, {}, 0, true,
-         false},
+        // Its Unlock, without a context, stores what the lock left in rows: (0, 1) at 16.
+        {"32-bit 32 x 16 locked in place and written since its load", &px::Rgb888, 32, 16, 1, 0, 0, {0, 1, 1, 2}, {16}, 0,
+         true, false},
         {"16-bit 64 x 16 while surfaces are linear", &px::Rgb565, 64, 16, 1, 0, 0, {5, 9, 6, 10}, {}, 0, false, true},
     };
     enum class Op { ColourFill, Blackness, DstInvert, SrcInvert, PatCopy };
