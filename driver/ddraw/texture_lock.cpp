@@ -125,7 +125,8 @@ DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node,
         if (!blocks) g->lPitch = static_cast<LONG>(row);
         return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     }
-    fill_scratch(s, node, pitch, row, rows, sd);
+    // A second lock before the Unlock finds the image as the application left it there.
+    if (!(node->texture_state & texstate::LockedThroughScratch)) fill_scratch(s, node, pitch, row, rows, sd);
     if (!blocks) g->lPitch = static_cast<LONG>(pitch);
     hand_scratch_to(g, node);
     return handed(d, ScratchBytes(), blocks ? 0 : LockRectOffset(d, pitch, bits));
@@ -181,8 +182,10 @@ DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, s
     const std::uint32_t bytes = pitch * rows;
     const bool serves = scratch_serves(sd, node, bytes);
     if (serves) ScratchImageOf = nullptr;
+    // A second lock before the Unlock finds the image as the application left it in its buffer.
+    const bool held = serves ? (node->texture_state & texstate::LockedThroughScratch) != 0 : LockBufferOf(g) != nullptr;
     std::uint8_t* image = serves ? ScratchBytes() : TakeLockBuffer(g, bytes);
-    if (!image || !ReadTextureImage(s, image, sd)) {
+    if (!image || (!held && !ReadTextureImage(s, image, sd))) {
         ReleaseLockBuffer(g);
         return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
     }
@@ -209,9 +212,10 @@ DWORD lock_buffered(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, 
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     std::uint32_t pitch, rows;
     if (!ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    const bool held = LockBufferOf(g) != nullptr;  // a second lock before the Unlock: as left there
     std::uint8_t* image = TakeLockBuffer(g, pitch * rows);
     if (!image) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
-    detile_into(s, image, pitch, sd);
+    if (!held) detile_into(s, image, pitch, sd);
     node->texture_state &= ~texstate::LoadedFromSurface;
     const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
     if (!blocks) g->lPitch = static_cast<LONG>(pitch);

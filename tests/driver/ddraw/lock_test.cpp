@@ -1257,3 +1257,57 @@ TEST_F(LockTest, DrawnRenderTargetTextureIsShownInRows) {
             << "the texture stores the image its lock left";
     }
 }
+
+// A second lock of a texture before its Unlock (the runtime's locks of two rectangles) shows what
+// the application wrote through the first, wherever the first lock handed the image out; after
+// both Unlocks a lock shows it again.
+TEST_F(LockTest, SecondLockBeforeUnlockShowsTheFirstLocksWrites) {
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int levels, locked;
+        std::uint32_t options;  // at creation
+        bool agp, context;
+        DWORD caps = 0;
+    } cases[] = {
+        {"AGP 565, a context: the scratch buffer", &px::Rgb565, 64, 32, 1, 0, 0, true, true},
+        {"AGP 565 without a context: in place", &px::Rgb565, 64, 32, 1, 0, 0, true, false},
+        {"local 32 bits, 32 x 16: in place", &px::Rgb888, 32, 16, 1, 0, 0, false, true},
+        {"local 32 bits, 64 x 64, a 3D device: in place", &px::Rgb888, 64, 64, 1, 0, 0, false, false, DDSCAPS_3DDEVICE},
+        {"local 565 chain from 8 x 8, its 2 x 2 level: a lock buffer", &px::Rgb565, 8, 8, 4, 2, 0, false, true},
+        {"565 palettised: a lock buffer", &px::Rgb565, 64, 64, 1, 0, opt::AP, false, false},
+        {"4444 palettised, a context: the scratch buffer", &px::Argb4444, 32, 32, 1, 0, opt::AP, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.agp);
+        SetOptions(c.options);
+        sdd::Tm.put(sd, 8);
+        const auto t = Texture(c.caps, c.pf, c.w, c.h, c.levels);
+        // At most 256 colours (16-bit values of the pattern) for the palettised cases.
+        auto image = [&](DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t salt) {
+            const Shape sh = ImageShape(c.pf, s->lpGbl->wWidth, s->lpGbl->wHeight);
+            std::vector<std::uint8_t> img = Pattern(sh.row, sh.rows, 1, salt);
+            if (c.options & opt::AP)
+                for (std::uint32_t i = 0; i < img.size(); i += 2) img[i + 1] = static_cast<std::uint8_t>(0xF0 | (img[i] & 1));
+            return img;
+        };
+        for (DDRAWI_DDRAWSURFACE_LCL* level : t)
+            LoadTextureFromSurface(Source(level->lpGbl->wWidth, level->lpGbl->wHeight, c.pf, image(level, 5)), level, sd);
+        Direct3D(c.context);
+        DDRAWI_DDRAWSURFACE_LCL* level = t[static_cast<std::size_t>(c.locked)];
+        const std::uint32_t row = level->lpGbl->wWidth * c.pf->dwRGBBitCount / 8;
+        auto at = [&](const Locked& l) {
+            EXPECT_EQ(l.result, DD_OK);
+            return l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
+        };
+        const std::vector<std::uint8_t> written = image(level, 60);
+        WriteLocked(at(DoLock(level)), level, written, row);
+        EXPECT_TRUE(ReadLocked(at(DoLock(level)), level, row) == written) << "the second lock shows the first's writes";
+        DoUnlock(level);
+        DoUnlock(level);
+        EXPECT_TRUE(ReadLocked(at(DoLock(level)), level, row) == written) << "the texture keeps them";
+        DoUnlock(level);
+    }
+}
