@@ -818,11 +818,7 @@ protected:
 
 }  // namespace
 
-// Off until every kind of texture keeps its image through every step: untiled local textures
-// locked with no pitch, compressed textures handed out in stored block order, AGP textures locked
-// without Direct3D, levels of 4 x 4 and smaller at one address and compressed chains written back
-// from stored bytes still fail it. Run it with
-// --gtest_also_run_disabled_tests (TEXTURE_WALK_SEEDS=first,count picks the seeds).
-TEST_P(TextureWalk, DISABLED_EveryTextureHoldsItsImage) { Walk(GetParam()); }
+// Five seeds by default; TEXTURE_WALK_SEEDS=first,count picks others.
+TEST_P(TextureWalk, EveryTextureHoldsItsImage) { Walk(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TextureWalk, testing::ValuesIn(WalkSeeds()));
