@@ -24,8 +24,9 @@ constexpr std::uint32_t LockedThroughScratch = 1u << 20;
 constexpr std::uint32_t DriverChain = 1u << 21;
 constexpr std::uint32_t AutoCompressed = 1u << 22;
 constexpr std::uint32_t AutoPalettised = 1u << 23;
-// The lock de-tiled the stored texels in place: its Unlock stores them again, context or not.
-constexpr std::uint32_t DetiledForLock = 1u << 24;
+// A lock left the texture's image as rows in its memory (de-tiled there, or never stored): its
+// Unlock stores it again, context or not.
+constexpr std::uint32_t RowsInPlace = 1u << 24;
 constexpr std::uint32_t ContentsChanged = 1u << 28;     // a load changed the texels (the Direct3D side re-prepares)
 constexpr std::uint32_t LoadedFromSurface = 1u << 29;
 constexpr std::uint32_t ChainCompared = 1u << 30;

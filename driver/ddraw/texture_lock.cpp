@@ -2,9 +2,10 @@
 // buffer, or in place; a tiled texture that the next load will store otherwise, or that is smaller
 // than the tiling window serves, is left to the runtime with a linear pitch, and a larger one is
 // reached through the tiling window; any other texture is left to the runtime. A texture left to
-// the runtime shows its image in its memory: one loaded since its last lock is de-tiled in place
-// first. Textures stored in a form of the driver's own (compressed or palettised by the driver)
-// hand out their image rebuilt in the application's format, since their memory is smaller than it.
+// the runtime shows its image in its memory: one loaded since its last lock (or a render target
+// the engine drew) is de-tiled in place first, and its Unlock stores it again. Textures stored in
+// a form of the driver's own (compressed or palettised by the driver) hand out their image
+// rebuilt in the application's format, since their memory is smaller than it.
 #include "driver/ddraw/texture_lock.h"
 
 #include <cstring>
@@ -60,29 +61,35 @@ bool detile_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     return true;
 }
 
-// The texture's memory handed to the runtime for the application: when a load or a write-back
-// stored the texture since its last lock (state bit 29), its level is de-tiled in place first, so
-// that the application sees its image there; either way it is then no longer counted loaded, so
-// that Unlock writes back what the application leaves. False when the de-tile cannot get its copy
-// (nothing changed).
+// Whether the texture's memory holds its stored form: a load or a write-back stored it since its
+// last lock (state bit 29), or it is a render target of a tiled size (the engine draws it in tiles
+// without a load) that no lock has left in rows since.
+bool holds_stored_form(DDRAWI_DDRAWSURFACE_LCL* s, const SurfaceNode* node, SharedDriverData* sd) {
+    if (node->texture_state & texstate::LoadedFromSurface) return true;
+    if (!HasCaps(s, DDSCAPS_3DDEVICE) || (node->texture_state & texstate::RowsInPlace)) return false;
+    LevelLayout l;
+    return TextureLevelLayout(s->lpGbl->wWidth, s->lpGbl->wHeight, StoredTexelsOf(s, sd), &l) && l.form == LevelForm::Tiled;
+}
+
+// The texture's memory handed to the runtime for the application: when it holds the texture's
+// stored form, its level is de-tiled in place first, so that the application sees its image
+// there; either way the image is left there as rows, for Unlock to store again (context or not),
+// and it is no longer counted loaded. False when the de-tile cannot get its copy (nothing changed).
 bool show_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverData* sd) {
-    if (node->texture_state & texstate::LoadedFromSurface) {
-        if (!detile_in_place(s, sd)) return false;
-        node->texture_state |= texstate::DetiledForLock;
-    }
-    node->texture_state &= ~texstate::LoadedFromSurface;
+    if (holds_stored_form(s, node, sd) && !detile_in_place(s, sd)) return false;
+    node->texture_state = (node->texture_state & ~texstate::LoadedFromSurface) | texstate::RowsInPlace;
     ForgetScratchImage(s->lpGbl);  // the application may write the texture's memory
     return true;
 }
 
 // The texture's image into the scratch buffer, rows `pitch` apart: de-tiled from its stored form
-// when a load or a write-back stored it since its last lock (unless the buffer holds it already),
-// else copied from its memory, where the last lock left it as tight rows.
+// when its memory holds that (unless the buffer holds the image already; a render target may
+// have been drawn since), else copied from its memory, where the last lock left it as tight rows.
 void fill_scratch(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t pitch, std::uint32_t row,
                   std::uint32_t rows, SharedDriverData* sd) {
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    if (node->texture_state & texstate::LoadedFromSurface) {
-        if (ScratchImageOf != g) detile_into(s, ScratchBytes(), pitch, sd);
+    if (holds_stored_form(s, node, sd)) {
+        if (ScratchImageOf != g || HasCaps(s, DDSCAPS_3DDEVICE)) detile_into(s, ScratchBytes(), pitch, sd);
         ScratchImageOf = g;
         node->texture_state &= ~texstate::LoadedFromSurface;
         return;
@@ -118,7 +125,8 @@ DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node,
         if (!blocks) g->lPitch = static_cast<LONG>(row);
         return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     }
-    fill_scratch(s, node, pitch, row, rows, sd);
+    // A second lock before the Unlock finds the image as the application left it there.
+    if (!(node->texture_state & texstate::LockedThroughScratch)) fill_scratch(s, node, pitch, row, rows, sd);
     if (!blocks) g->lPitch = static_cast<LONG>(pitch);
     hand_scratch_to(g, node);
     return handed(d, ScratchBytes(), blocks ? 0 : LockRectOffset(d, pitch, bits));
@@ -174,8 +182,10 @@ DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, s
     const std::uint32_t bytes = pitch * rows;
     const bool serves = scratch_serves(sd, node, bytes);
     if (serves) ScratchImageOf = nullptr;
+    // A second lock before the Unlock finds the image as the application left it in its buffer.
+    const bool held = serves ? (node->texture_state & texstate::LockedThroughScratch) != 0 : LockBufferOf(g) != nullptr;
     std::uint8_t* image = serves ? ScratchBytes() : TakeLockBuffer(g, bytes);
-    if (!image || !ReadTextureImage(s, image, sd)) {
+    if (!image || (!held && !ReadTextureImage(s, image, sd))) {
         ReleaseLockBuffer(g);
         return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
     }
@@ -202,9 +212,10 @@ DWORD lock_buffered(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, 
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     std::uint32_t pitch, rows;
     if (!ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    const bool held = LockBufferOf(g) != nullptr;  // a second lock before the Unlock: as left there
     std::uint8_t* image = TakeLockBuffer(g, pitch * rows);
     if (!image) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
-    detile_into(s, image, pitch, sd);
+    if (!held) detile_into(s, image, pitch, sd);
     node->texture_state &= ~texstate::LoadedFromSurface;
     const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
     if (!blocks) g->lPitch = static_cast<LONG>(pitch);

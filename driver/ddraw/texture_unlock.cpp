@@ -134,17 +134,17 @@ void reload_rebuilt(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverD
 
 void write_back(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
     const std::uint32_t state = node->texture_state;
-    node->texture_state &= ~(texstate::LockedThroughWindow | texstate::DetiledForLock);  // mark this lock only
+    node->texture_state &= ~(texstate::LockedThroughWindow | texstate::RowsInPlace);  // mark this lock only
     if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) return reload_rebuilt(s, node, sd);
     // A level whose lock handed out a buffer: loaded from it, context or not, unless a load came since.
     if (LockBufferOf(s->lpGbl)) {
         if (!(state & texstate::LoadedFromSurface)) return reload_rebuilt(s, node, sd);
         return ReleaseLockBuffer(s->lpGbl);
     }
-    // Under Direct3D the texture is stored again; without, when the lock took its image out of the
-    // stored form (de-tiled in place, or into the scratch buffer), which would be lost otherwise.
+    // Under Direct3D the texture is stored again; without, when the lock left its image out of the
+    // stored form (rows in its memory, or the scratch buffer), which would be lost otherwise.
     const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
-    const bool taken_out = (state & (texstate::DetiledForLock | texstate::LockedThroughScratch)) != 0;
+    const bool taken_out = (state & (texstate::RowsInPlace | texstate::LockedThroughScratch)) != 0;
     const bool reload_always = (sdd::AppCompatFlags.get(sd) & appcompat::ReloadTextureOnUnlock) != 0;
     if (!(d3d || taken_out) || ((state & texstate::LoadedFromSurface) && !reload_always)) return;
     const DDPIXELFORMAT pf = SurfacePixelFormat(s, sd);

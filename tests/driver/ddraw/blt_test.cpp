@@ -828,8 +828,8 @@ protected:
 // DSTINVERT, SRCINVERT from a plain surface, PATCOPY; the engine here decodes pattern operations
 // without drawing them): a level smaller than a tile (kept in 8 x 8 blocks side by side, or in its
 // quadrant of the block a chain's levels of 4 x 4 and smaller share), compressed blocks, a texture
-// kept as 8-bit indices of its own palette (option AP), one whose memory holds the rows an
-// in-place lock left there, and any texture while surfaces are linear.
+// kept as 8-bit indices of its own palette (option AP), and any texture while surfaces are
+// linear. A level locked in place and written is stored again by its Unlock, context or not.
 TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
     const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
     const struct Case {

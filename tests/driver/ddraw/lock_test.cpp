@@ -635,7 +635,7 @@ TEST_F(LockTest, UnlockLoadsWhatTheApplicationWrote) {
     } cases[] = {
         {"local 32 x 16, a context", &px::Rgb565, 32, 16, kContext, false, true},
         {"local 32 x 16, a 3D device", &px::Rgb565, 32, 16, kDevice, false, true},
-        {"local 32 x 16, no Direct3D", &px::Rgb565, 32, 16, 0, false, false},
+        {"local 32 x 16, no Direct3D", &px::Rgb565, 32, 16, 0, false, true},
         {"32 bits, loaded before its lock", &px::Rgb888, 32, 16, kContext | kLoadedFirst, false, true},
         {"32 bits, loaded before its lock, reloaded always", &px::Rgb888, 32, 16, kContext | kLoadedFirst | kReloadAlways, false, true},
         {"32 bits, loaded since its lock", &px::Rgb888, 32, 16, kContext | kLoadedSince, false, false},
@@ -1160,5 +1160,154 @@ TEST_F(LockTest, LockShowsTheImageLastWritten) {
         Direct3D(false);
         const std::uint32_t block = (c.pf->dwFlags & DDPF_FOURCC) ? (c.pf == &dxt3 ? 64 : 32) : c.pf->dwRGBBitCount * 8;
         Story(t, twin, static_cast<std::size_t>(c.locked), c.pf, c.steps, ChainBytes(c.w, c.h, c.levels, block), other);
+    }
+}
+
+// A texture never loaded, locked and written without a Direct3D context (as the runtime does a
+// colour fill the driver leaves to it): its Unlock stores the image, as a load of it does, and the
+// next lock, with a context or without, shows it again.
+TEST_F(LockTest, NeverLoadedTextureStoresWhatItsFirstLockLeaves) {
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        bool agp, context_after;
+    } cases[] = {
+        {"local 32 bits, 64 x 32", &px::Rgb888, 64, 32, false, false},
+        {"local 32 bits, 64 x 32, then a context", &px::Rgb888, 64, 32, false, true},
+        {"local 565, 32 x 16, below a tile", &px::Rgb565, 32, 16, false, false},
+        {"local 8 bits, 64 x 16, below a tile", &px::Pal8, 64, 16, false, true},
+        {"AGP 565, 64 x 32", &px::Rgb565, 64, 32, true, false},
+        {"AGP 565, 64 x 32, then a context", &px::Rgb565, 64, 32, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.agp);
+        const auto t = Texture(0, c.pf, c.w, c.h), twin = Texture(0, c.pf, c.w, c.h);
+        ASSERT_EQ((State(t[0]) & kNonLocal) != 0, c.agp);
+        const std::uint32_t bytes = c.pf->dwRGBBitCount / 8, row = c.w * bytes;
+        // The left half one colour, the right half another (two fills), else a pattern.
+        std::vector<std::uint8_t> image = Pattern(c.w, c.h, bytes);
+        if (bytes == 4)
+            for (std::uint32_t y = 0; y < c.h; ++y)
+                for (std::uint32_t x = 0; x < c.w; ++x) {
+                    const std::uint32_t colour = x < c.w / 2 ? 0xFF0000 : 0xFF;
+                    std::memcpy(image.data() + y * row + x * 4, &colour, 4);
+                }
+        const Locked l = DoLock(t[0]);
+        ASSERT_EQ(l.result, DD_OK);
+        ASSERT_EQ(l.handled, DWORD(DDHAL_DRIVER_NOTHANDLED));
+        ASSERT_GE(t[0]->lpGbl->lPitch, LONG(row));
+        WriteLocked(static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], image, row);
+        DoUnlock(t[0]);
+        LoadTextureFromSurface(Source(c.w, c.h, c.pf, image), twin[0], sd);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), c.w * c.h * bytes), 0)
+            << "the texture stores the image its lock left";
+        Direct3D(c.context_after);
+        const Locked again = DoLock(t[0]);
+        ASSERT_EQ(again.result, DD_OK);
+        const std::uint32_t at = again.handled == DDHAL_DRIVER_HANDLED ? again.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+        EXPECT_TRUE(ReadLocked(at, t[0], row) == image) << "the next lock shows it";
+        DoUnlock(t[0]);
+    }
+}
+
+// A 3D-device texture of whole tiles the engine drew (its memory in tiles, never loaded): its lock
+// shows the drawn image in rows, and its Unlock stores what the application leaves, as a load of it does.
+TEST_F(LockTest, DrawnRenderTargetTextureIsShownInRows) {
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        std::uint32_t options;
+        bool agp, context;
+    } cases[] = {
+        {"local 32 bits, 64 x 64", &px::Rgb888, 64, 64, 0, false, false},
+        {"local 32 bits, 64 x 64, a context", &px::Rgb888, 64, 64, 0, false, true},
+        {"local 32 bits, 32 x 16, one tile", &px::Rgb888, 32, 16, 0, false, false},
+        {"local 565, 64 x 64, AC", &px::Rgb565, 64, 64, opt::AC, false, false},
+        {"local 565, 64 x 64, AM", &px::Rgb565, 64, 64, opt::AM, false, true},
+        {"AGP 565, 64 x 32", &px::Rgb565, 64, 32, 0, true, false},
+        {"AGP 565, 64 x 32, a context: the scratch buffer", &px::Rgb565, 64, 32, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.agp);
+        const auto t = Texture(DDSCAPS_3DDEVICE, c.pf, c.w, c.h), twin = Texture(DDSCAPS_3DDEVICE, c.pf, c.w, c.h);
+        const std::uint32_t row = c.w * c.pf->dwRGBBitCount / 8, bytes = row * c.h;
+        // The engine draws the twin's stored image into the texture.
+        const std::vector<std::uint8_t> drawn = Pattern(row, c.h, 1, 7), written = Pattern(row, c.h, 1, 90);
+        LoadTextureFromSurface(Source(c.w, c.h, c.pf, drawn), twin[0], sd);
+        std::memcpy(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), bytes);
+        ASSERT_EQ(State(t[0]) & kLoaded, 0u);
+        SetOptions(c.options);
+        sdd::Tc.put(sd, 64);
+        sdd::Tm.put(sd, 8);
+        Direct3D(c.context);
+        for (const auto* image : {&drawn, &written}) {
+            const Locked l = DoLock(t[0]);
+            ASSERT_EQ(l.result, DD_OK);
+            const std::uint32_t at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+            EXPECT_TRUE(ReadLocked(at, t[0], row) == *image) << "the lock shows the image last drawn or written";
+            WriteLocked(at, t[0], written, row);
+            DoUnlock(t[0]);
+        }
+        LoadTextureFromSurface(Source(c.w, c.h, c.pf, written), twin[0], sd);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), bytes), 0)
+            << "the texture stores the image its lock left";
+    }
+}
+
+// A second lock of a texture before its Unlock (the runtime's locks of two rectangles) shows what
+// the application wrote through the first, wherever the first lock handed the image out; after
+// both Unlocks a lock shows it again.
+TEST_F(LockTest, SecondLockBeforeUnlockShowsTheFirstLocksWrites) {
+    const struct Case {
+        const char* what;
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        int levels, locked;
+        std::uint32_t options;  // at creation
+        bool agp, context;
+        DWORD caps = 0;
+    } cases[] = {
+        {"AGP 565, a context: the scratch buffer", &px::Rgb565, 64, 32, 1, 0, 0, true, true},
+        {"AGP 565 without a context: in place", &px::Rgb565, 64, 32, 1, 0, 0, true, false},
+        {"local 32 bits, 32 x 16: in place", &px::Rgb888, 32, 16, 1, 0, 0, false, true},
+        {"local 32 bits, 64 x 64, a 3D device: in place", &px::Rgb888, 64, 64, 1, 0, 0, false, false, DDSCAPS_3DDEVICE},
+        {"local 565 chain from 8 x 8, its 2 x 2 level: a lock buffer", &px::Rgb565, 8, 8, 4, 2, 0, false, true},
+        {"565 palettised: a lock buffer", &px::Rgb565, 64, 64, 1, 0, opt::AP, false, false},
+        {"4444 palettised, a context: the scratch buffer", &px::Argb4444, 32, 32, 1, 0, opt::AP, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.agp);
+        SetOptions(c.options);
+        sdd::Tm.put(sd, 8);
+        const auto t = Texture(c.caps, c.pf, c.w, c.h, c.levels);
+        // At most 256 colours (16-bit values of the pattern) for the palettised cases.
+        auto image = [&](DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t salt) {
+            const Shape sh = ImageShape(c.pf, s->lpGbl->wWidth, s->lpGbl->wHeight);
+            std::vector<std::uint8_t> img = Pattern(sh.row, sh.rows, 1, salt);
+            if (c.options & opt::AP)
+                for (std::uint32_t i = 0; i < img.size(); i += 2) img[i + 1] = static_cast<std::uint8_t>(0xF0 | (img[i] & 1));
+            return img;
+        };
+        for (DDRAWI_DDRAWSURFACE_LCL* level : t)
+            LoadTextureFromSurface(Source(level->lpGbl->wWidth, level->lpGbl->wHeight, c.pf, image(level, 5)), level, sd);
+        Direct3D(c.context);
+        DDRAWI_DDRAWSURFACE_LCL* level = t[static_cast<std::size_t>(c.locked)];
+        const std::uint32_t row = level->lpGbl->wWidth * c.pf->dwRGBBitCount / 8;
+        auto at = [&](const Locked& l) {
+            EXPECT_EQ(l.result, DD_OK);
+            return l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
+        };
+        const std::vector<std::uint8_t> written = image(level, 60);
+        WriteLocked(at(DoLock(level)), level, written, row);
+        EXPECT_TRUE(ReadLocked(at(DoLock(level)), level, row) == written) << "the second lock shows the first's writes";
+        DoUnlock(level);
+        DoUnlock(level);
+        EXPECT_TRUE(ReadLocked(at(DoLock(level)), level, row) == written) << "the texture keeps them";
+        DoUnlock(level);
     }
 }
