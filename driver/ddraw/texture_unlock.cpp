@@ -114,7 +114,12 @@ void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32
         return;
     }
     std::uint8_t* copy = heap_copy(FlatBytes(g->fpVidMem), bytes);
-    if (!copy) return;  // the image stays in the texture's memory, as the application left it
+    if (!copy) {
+        // The image stays in the texture's memory as rows, as the application left it: the next
+        // lock shows them as they are and its Unlock tries again.
+        node->texture_state |= texstate::RowsInPlace;
+        return;
+    }
     reload(s, copy, g->wWidth * bits / 8, sd);
     HeapFree(SurfaceHeap, 0, copy);
 }

@@ -1258,6 +1258,33 @@ TEST_F(LockTest, DrawnRenderTargetTextureIsShownInRows) {
     }
 }
 
+// An Unlock that cannot get the working memory to store a lock's rows leaves them in the texture's
+// memory as the application left them: the next lock of a drawn render target shows those rows
+// (it does not de-tile them as though they were its tiles), and that lock's Unlock stores them.
+TEST_F(LockTest, RowsAnUnlockCouldNotStoreStayTheImage) {
+    Restart(false);
+    const auto t = Texture(DDSCAPS_3DDEVICE, &px::Rgb888, 64, 64), twin = Texture(DDSCAPS_3DDEVICE, &px::Rgb888, 64, 64);
+    const std::uint32_t row = 64 * 4, bytes = row * 64;
+    const std::vector<std::uint8_t> drawn = Pattern(row, 64, 1, 7), written = Pattern(row, 64, 1, 90);
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb888, drawn), twin[0], sd);
+    std::memcpy(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), bytes);
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.result, DD_OK);
+    std::uint32_t at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+    ASSERT_TRUE(ReadLocked(at, t[0], row) == drawn);
+    WriteLocked(at, t[0], written, row);
+    fault::fail_call("HeapAlloc");
+    DoUnlock(t[0]);
+    l = DoLock(t[0]);
+    ASSERT_EQ(l.result, DD_OK);
+    at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+    EXPECT_TRUE(ReadLocked(at, t[0], row) == written) << "the rows the application left";
+    DoUnlock(t[0]);
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb888, written), twin[0], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), bytes), 0) << "stored at last";
+}
+
 // A second lock of a texture before its Unlock (the runtime's locks of two rectangles) shows what
 // the application wrote through the first, wherever the first lock handed the image out; after
 // both Unlocks a lock shows it again.
