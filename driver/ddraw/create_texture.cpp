@@ -6,6 +6,7 @@
 #include "driver/core/driver_options.h"
 #include "driver/ddraw/chain_guests.h"
 #include "driver/ddraw/create_surface_internal.h"
+#include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
 
 namespace {
@@ -414,10 +415,11 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     DDRAWI_DDRAWSURFACE_GBL* g = level->lpGbl;
     SurfaceNode* node = SurfaceNodeOf(level);
     // Only a level that holds a block of its own, with nothing below it sharing that block, and
-    // that no lock has redirected.
+    // that no lock holds open (the application's pointer names its memory or a buffer of it).
+    constexpr std::uint32_t kOpenLock = texstate::RowsInPlace | texstate::LockedThroughScratch;
     if (!HasCaps(level, DDSCAPS_TEXTURE) || !HasCaps(parent, DDSCAPS_TEXTURE) || !node || !node->owned_block ||
         node->owned_block != g->fpVidMem || node->saved_vidmem || (node->texture_state & texstate::DriverChain) ||
-        level->lpAttachList)
+        (node->texture_state & kOpenLock) || LockBufferOf(g) || level->lpAttachList)
         return false;
     DDRAWI_DDRAWSURFACE_LCL* top = block_owner(parent);
     if (!top || top == level) return false;

@@ -2,6 +2,7 @@
 // textures whose texels round-trip through a lock whatever form they are stored in.
 #include <cstring>
 
+#include "driver/core/core_callbacks.h"
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/texture_load.h"
 #include "platform/chip/mmio.h"
@@ -1255,6 +1256,52 @@ TEST_F(LockTest, DrawnRenderTargetTextureIsShownInRows) {
         LoadTextureFromSurface(Source(c.w, c.h, c.pf, written), twin[0], sd);
         EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), bytes), 0)
             << "the texture stores the image its lock left";
+    }
+}
+
+// A mip level that is locked stays where the application's pointer shows it: attached below a
+// chain's top while its lock is open (in place, in the scratch buffer, in a lock buffer) it keeps
+// its own block; attached again after its Unlock it moves into the top's block and its own block
+// is given back.
+TEST_F(LockTest, ALockedLevelMovesOnlyAfterItsUnlock) {
+    const struct Case {
+        const char* what;
+        DWORD w, h;
+        bool agp, context;
+        std::uint32_t options;
+    } cases[] = {
+        {"4 x 4 in place", 4, 4, false, false, 0},
+        {"4 x 4 in the scratch buffer", 4, 4, true, true, 0},
+        {"64 x 64 compressed by the driver (option AC), in a lock buffer", 64, 64, false, false, opt::AC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.agp);
+        SetOptions(c.options);
+        sdd::Tc.put(sd, 64);
+        Direct3D(c.context);
+        const auto top = Texture(DDSCAPS_MIPMAP, &px::Rgb565, c.w * 2, c.h * 2);
+        const auto level = Texture(DDSCAPS_MIPMAP, &px::Rgb565, c.w, c.h);
+        LoadTextureFromSurface(Source(c.w, c.h, &px::Rgb565, Pattern(c.w * 2, c.h, 1, 5)), level[0], sd);
+        const FLATPTR own = level[0]->lpGbl->fpVidMem;
+        const std::size_t freed = ddraw::freed_blocks().size();
+        DDHAL_ADDATTACHEDSURFACEDATA a{};
+        a.lpDD = dd;
+        a.lpDDSurface = top[0];
+        a.lpSurfAttached = level[0];
+        const Locked l = DoLock(level[0]);
+        ASSERT_EQ(l.result, DD_OK);
+        if (c.options) {
+            ASSERT_NE(LockBufferOf(level[0]->lpGbl), nullptr);
+        }
+        AddAttachedSurface(&a);
+        EXPECT_EQ(level[0]->lpGbl->fpVidMem, own) << "not moved while locked";
+        EXPECT_EQ(ddraw::freed_blocks().size(), freed);
+        DoUnlock(level[0]);
+        AddAttachedSurface(&a);
+        EXPECT_NE(level[0]->lpGbl->fpVidMem, own) << "moved after its Unlock";
+        EXPECT_EQ(ddraw::freed_blocks().size(), freed + 1);
+        Direct3D(false);
     }
 }
 
