@@ -772,6 +772,21 @@ protected:
         const std::uint8_t* p = FlatBytes(vram + kHeap0);
         return {p, p + kWatched};
     }
+    // Bytes of `got` that differ from `want` (those marked in `skip` aside), and the first of them
+    // (`n` when none).
+    struct Mismatch {
+        std::size_t count, first;
+    };
+    static Mismatch Differences(const std::uint8_t* got, const std::uint8_t* want, std::size_t n,
+                                const std::vector<bool>* skip = nullptr) {
+        Mismatch m{0, n};
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(skip && (*skip)[i]) && got[i] != want[i]) {
+                ++m.count;
+                m.first = std::min(m.first, i);
+            }
+        return m;
+    }
     // One texture, or a mip chain of `levels` levels, created in local video memory.
     std::vector<DDRAWI_DDRAWSURFACE_LCL*> CreateTexture(const DDPIXELFORMAT* pf, DWORD w, DWORD h, int levels) {
         const DWORD caps = DDSCAPS_TEXTURE | kLocal | (levels > 1 ? DDSCAPS_MIPMAP | DDSCAPS_COMPLEX : 0);
@@ -938,13 +953,8 @@ TEST_F(BltIntoTextures, AnEngineBlitWritesOnlyTheTexelsOfItsLevel) {
                     }
             }
             const std::vector<std::uint8_t> after = Heap0();
-            std::size_t differ = 0, first = after.size();
-            for (std::size_t i = 0; i < after.size(); ++i)
-                if (after[i] != expected[i]) {
-                    ++differ;
-                    first = std::min(first, i);
-                }
-            EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at heap 0 +" << first;
+            const Mismatch m = Differences(after.data(), expected.data(), after.size());
+            EXPECT_EQ(m.count, 0u) << "bytes not as expected, the first at heap 0 +" << m.first;
             EXPECT_EQ(chip::video_memory_faults(), 0u);
         }
     }
@@ -998,13 +1008,8 @@ TEST_F(BltIntoTextures, AFillOfARenderTargetTextureKeepsWhatWasDrawnAroundIt) {
                             std::memcpy(rows + std::uint32_t(y) * pitch + std::uint32_t(x) * bytes, &kColour, bytes);
                 });
             }
-            std::size_t differ = 0, first = level_bytes;
-            for (std::size_t i = 0; i < level_bytes; ++i)
-                if (memory[i] != expected[i]) {
-                    ++differ;
-                    first = std::min(first, i);
-                }
-            EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at +" << first;
+            const Mismatch m = Differences(memory, expected.data(), level_bytes);
+            EXPECT_EQ(m.count, 0u) << "bytes not as expected, the first at +" << m.first;
             EXPECT_EQ(chip::video_memory_faults(), 0u);
         }
 }
@@ -1066,13 +1071,8 @@ TEST_F(BltIntoTextures, AnAntiAliasedBlitIntoATextureIsNotOversampled) {
         EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
         EXPECT_EQ(d.ddRVal, DD_OK);
         const std::vector<std::uint8_t> after = Heap0();
-        std::size_t differ = 0, first = after.size();
-        for (std::size_t i = 0; i < after.size(); ++i)
-            if (!either[i] && after[i] != expected[i]) {
-                ++differ;
-                first = std::min(first, i);
-            }
-        EXPECT_EQ(differ, 0u) << "bytes not as expected, the first at heap 0 +" << first << " (the texture at +" << at << ")";
+        const Mismatch m = Differences(after.data(), expected.data(), after.size(), &either);
+        EXPECT_EQ(m.count, 0u) << "bytes not as expected, the first at heap 0 +" << m.first << " (the texture at +" << at << ")";
         EXPECT_EQ(chip::video_memory_faults(), 0u);
     }
 }
