@@ -194,14 +194,10 @@ bool TiledForEngine(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest) {
 namespace {
 
 // The texture level's memory holds it tiled at its format's own depth, as the engine sees a
-// surface in a blit to `dest`: a level of a tiled size, stored by a load or a write-back since any
-// in-place lock (state bit 29), or a render target (drawn tiled; the Unlock of any lock of it
-// stores it in that form again).
+// surface in a blit to `dest`: a level of a tiled size whose memory holds its stored form (not
+// rows a lock left there).
 bool engine_sees_texture(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* texture, const DDRAWI_DDRAWSURFACE_LCL* dest) {
-    if (!InLocalVideoMemory(texture)) return false;
-    const SurfaceNode* node = SurfaceNodeOf(texture);
-    const bool stored = HasCaps(texture, DDSCAPS_3DDEVICE) || (node && (node->texture_state & texstate::LoadedFromSurface));
-    if (!node || !stored || !TiledForEngine(sd, dest)) return false;
+    if (!InLocalVideoMemory(texture) || !HoldsStoredForm(texture, sd) || !TiledForEngine(sd, dest)) return false;
     const StoredTexels texels = StoredTexelsOf(texture, sd);
     LevelLayout level;
     return texels.bits == SurfacePixelFormat(texture, sd).dwRGBBitCount &&

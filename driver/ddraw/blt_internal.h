@@ -21,9 +21,7 @@ BltSurface DescribeDest(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* dest);
 // True when the engine (or the processor through the tiling window) may write the destination's
 // pixels as a surface it sees tiled or linear: a surface in local video memory; of a texture, only
 // a level stored tiled at its format's own depth while the engine sees it tiled and its memory
-// holds what a load or a write-back stored (state bit 29: an in-place lock since may have left the
-// application's rows there), or is a render target (drawn tiled; the Unlock of any lock of it
-// stores it in that form again). Any other texture level (smaller than a tile, compressed, kept in a
+// holds that stored form (HoldsStoredForm: not rows an in-place lock left there). Any other texture level (smaller than a tile, compressed, kept in a
 // form of the driver's own) is the runtime's to write, through Lock and Unlock.
 bool EngineWritesDest(SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* dest);
 // True when the engine or the processor may read the source's pixels in a blit to `dest`: any

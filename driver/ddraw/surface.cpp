@@ -132,3 +132,13 @@ StoredTexels StoredTexelsOf(const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriver
     if (state & texstate::AutoPalettised) return {8, BlockKind::None};
     return {pf.dwRGBBitCount, BlockKind::None};
 }
+
+bool HoldsStoredForm(const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
+    const SurfaceNode* node = SurfaceNodeOf(texture);
+    if (!node) return false;
+    if (node->texture_state & texstate::LoadedFromSurface) return true;
+    if (!HasCaps(texture, DDSCAPS_3DDEVICE) || (node->texture_state & texstate::RowsInPlace)) return false;
+    LevelLayout l;
+    return TextureLevelLayout(texture->lpGbl->wWidth, texture->lpGbl->wHeight, StoredTexelsOf(texture, sd), &l) &&
+           l.form == LevelForm::Tiled;
+}

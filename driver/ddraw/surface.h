@@ -114,6 +114,10 @@ bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps);
 // surface where its caps say.
 bool InLocalVideoMemory(const DDRAWI_DDRAWSURFACE_LCL* surface);
 bool InNonLocalVideoMemory(const DDRAWI_DDRAWSURFACE_LCL* surface);
+// Whether a texture's memory holds its stored form: a load or a write-back stored it since its
+// last lock (state bit 29), or it is a render target of a tiled size (the engine draws it in tiles
+// without a load) that no lock has left in rows since.
+bool HoldsStoredForm(const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
 // The surface's caps become local (or non-local) video memory.
 void SetLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);
 void SetNonLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);

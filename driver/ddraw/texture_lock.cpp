@@ -61,22 +61,12 @@ bool detile_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     return true;
 }
 
-// Whether the texture's memory holds its stored form: a load or a write-back stored it since its
-// last lock (state bit 29), or it is a render target of a tiled size (the engine draws it in tiles
-// without a load) that no lock has left in rows since.
-bool holds_stored_form(DDRAWI_DDRAWSURFACE_LCL* s, const SurfaceNode* node, SharedDriverData* sd) {
-    if (node->texture_state & texstate::LoadedFromSurface) return true;
-    if (!HasCaps(s, DDSCAPS_3DDEVICE) || (node->texture_state & texstate::RowsInPlace)) return false;
-    LevelLayout l;
-    return TextureLevelLayout(s->lpGbl->wWidth, s->lpGbl->wHeight, StoredTexelsOf(s, sd), &l) && l.form == LevelForm::Tiled;
-}
-
 // The texture's memory handed to the runtime for the application: when it holds the texture's
 // stored form, its level is de-tiled in place first, so that the application sees its image
 // there; either way the image is left there as rows, for Unlock to store again (context or not),
 // and it is no longer counted loaded. False when the de-tile cannot get its copy (nothing changed).
 bool show_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverData* sd) {
-    if (holds_stored_form(s, node, sd) && !detile_in_place(s, sd)) return false;
+    if (HoldsStoredForm(s, sd) && !detile_in_place(s, sd)) return false;
     node->texture_state = (node->texture_state & ~texstate::LoadedFromSurface) | texstate::RowsInPlace;
     ForgetScratchImage(s->lpGbl);  // the application may write the texture's memory
     return true;
@@ -88,7 +78,7 @@ bool show_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverDa
 void fill_scratch(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t pitch, std::uint32_t row,
                   std::uint32_t rows, SharedDriverData* sd) {
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    if (holds_stored_form(s, node, sd)) {
+    if (HoldsStoredForm(s, sd)) {
         if (ScratchImageOf != g || HasCaps(s, DDSCAPS_3DDEVICE)) detile_into(s, ScratchBytes(), pitch, sd);
         ScratchImageOf = g;
         node->texture_state &= ~texstate::LoadedFromSurface;

@@ -1323,6 +1323,15 @@ TEST_F(LockTest, RowsAnUnlockCouldNotStoreStayTheImage) {
     WriteLocked(at, t[0], written, row);
     fault::fail_call("HeapAlloc");
     DoUnlock(t[0]);
+    // A colour fill now is the runtime's (through a lock): the engine would write tiles over rows.
+    DDHAL_BLTDATA fill{};
+    fill.lpDD = dd;
+    fill.lpDDDestSurface = t[0];
+    fill.rDest = {0, 0, 1, 1};
+    fill.dwFlags = DDBLT_COLORFILL;
+    fill.bltFX.dwFillColor = 0x123456;
+    EXPECT_EQ(Blt(&fill), DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(fill.ddRVal, DD_OK);
     l = DoLock(t[0]);
     ASSERT_EQ(l.result, DD_OK);
     at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
