@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "driver/d3d/oversampled_surface.h"
 #include "driver/ddraw/blt_internal.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 #include "tests/driver/ddraw/tiled_reference.h"
@@ -174,6 +175,42 @@ TEST_F(BltTest, ColourFillOfA3DTargetIsMarked) {
         }
 }
 
+// A blit other than a fill into a 3D render target while anti-aliasing is on and the target was
+// flipped since (AppCompatFlags 0x04) marks the target touched (0x20); a render-target texture,
+// a surface that is no 3D device, anti-aliasing off, no flip since, and a fill are not marked.
+TEST_F(BltTest, ABlitMarksAnAntiAliasedTargetTouchedAfterAFlip) {
+    const struct Case {
+        const char* what;
+        DWORD caps;
+        std::uint32_t anti_alias, flags;
+        bool fill;
+        bool marked;
+    } cases[] = {
+        {"3D target", kPlain | DDSCAPS_3DDEVICE, 1, appcompat::AntiAliasFlipped, false, true},
+        {"render-target texture", DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | kLocal, 1, appcompat::AntiAliasFlipped, false, false},
+        {"plain surface", kPlain, 1, appcompat::AntiAliasFlipped, false, false},
+        {"anti-aliasing off", kPlain | DDSCAPS_3DDEVICE, 0, appcompat::AntiAliasFlipped, false, false},
+        {"no flip since", kPlain | DDSCAPS_3DDEVICE, 1, 0x01 | 0x02 | 0x08 | 0x10 | 0x40, false, false},
+        {"colour fill", kPlain | DDSCAPS_3DDEVICE, 1, appcompat::AntiAliasFlipped, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        DDRAWI_DDRAWSURFACE_LCL* target = Placed(c.caps, 64, 64, 0x100000, 128);
+        sdd::AntiAliasActive.put(sd, c.anti_alias);
+        sdd::AppCompatFlags.put(sd, c.flags);
+        DDHAL_BLTDATA d = Fill(target, {0, 0, 64, 64}, 0);
+        if (!c.fill) {
+            d.dwFlags = DDBLT_ROP;
+            d.bltFX.dwROP = 0x00000042;  // BLACKNESS
+        }
+        Run(&d);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        EXPECT_EQ(sdd::AppCompatFlags.get(sd) & appcompat::AntiAliasTargetTouched,
+                  c.marked ? appcompat::AntiAliasTargetTouched : 0u);
+    }
+}
+
 // Copies within one 256x256 16-bit tiled surface: a destination later in raster order runs
 // backwards from the bottom-right corners. Stride (512 + 127) AND 0xFF80 = 512: 256 pixels.
 TEST_F(BltTest, CopyDirectionAndWords) {
@@ -266,13 +303,18 @@ TEST_F(BltTest, CopyStridesByMode) {
     }
 }
 
-// At 32 bits the key carries the source's own top byte when its first pixel is the key colour.
+// At 32 bits the key carries the source's own top byte when its first pixel is the key colour:
+// its low 24 bits, so a first pixel that differs from the key only in bit 16 or bit 23 leaves the
+// key as it is.
 TEST_F(BltTest, KeyedCopyKeyWord) {
     const struct Case {
         const DDPIXELFORMAT* pf;
         std::uint32_t first_pixel, key, sent;
     } cases[] = {{&px::Rgb888, 0xFF00FF00, 0x00FF00, 0xFF00FF00},
                  {&px::Rgb888, 0x1200FF01, 0x00FF00, 0x0000FF00},
+                 {&px::Rgb888, 0xFF01FF00, 0x00FF00, 0x0000FF00},
+                 {&px::Rgb888, 0xFF80FF00, 0x00FF00, 0x0000FF00},
+                 {&px::Rgb888, 0x7F80FF00, 0x80FF00, 0x7F80FF00},
                  {&px::Rgb565, 0x0000F81F, 0xF81F, 0xF81F}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first_pixel);
@@ -359,6 +401,8 @@ TEST_F(BltTest, StretchPaths) {
     DDHAL_BLTDATA d = Copy(src32, {0, 0, 64, 64}, tiled_dest, {0, 0, 128, 128});
     EXPECT_EQ(StrideExceedsEngine(&d, DDPF_RGB, 32, 4167), 0x10000u);
     EXPECT_EQ(StrideExceedsEngine(&d, DDPF_RGB, 32, 4166), 0u);
+    EXPECT_EQ(StrideExceedsEngine(&d, DDPF_RGB, 32, 71), 0u) << "16 x 71 - 0x46F = 1";
+    EXPECT_EQ(StrideExceedsEngine(&d, DDPF_RGB, 32, 70), 0xFFFF0000u) << "16 x 70 - 0x46F wraps";
     EXPECT_EQ(StrideExceedsEngine(&d, DDPF_RGB, 8, 100000), 0u) << "other depths never";
 }
 
@@ -787,9 +831,11 @@ protected:
             }
         return m;
     }
-    // One texture, or a mip chain of `levels` levels, created in local video memory.
-    std::vector<DDRAWI_DDRAWSURFACE_LCL*> CreateTexture(const DDPIXELFORMAT* pf, DWORD w, DWORD h, int levels) {
-        const DWORD caps = DDSCAPS_TEXTURE | kLocal | (levels > 1 ? DDSCAPS_MIPMAP | DDSCAPS_COMPLEX : 0);
+    // One texture, or a mip chain of `levels` levels, created in local video memory, with `more`
+    // caps (a render target's).
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> CreateTexture(const DDPIXELFORMAT* pf, DWORD w, DWORD h, int levels,
+                                                        DWORD more = 0) {
+        const DWORD caps = DDSCAPS_TEXTURE | kLocal | more | (levels > 1 ? DDSCAPS_MIPMAP | DDSCAPS_COMPLEX : 0);
         std::vector<DDRAWI_DDRAWSURFACE_LCL*> list;
         for (int i = 0; i < levels; ++i) {
             list.push_back(Make(caps, std::max(w >> i, 1u), std::max(h >> i, 1u), pf));
@@ -1017,9 +1063,10 @@ TEST_F(BltIntoTextures, AFillOfARenderTargetTextureKeepsWhatWasDrawnAroundIt) {
 // Anti-aliasing oversamples the render target only: a raster operation from system memory into a
 // texture while it is active writes the texture's own texels, rectangle for rectangle, and nothing
 // outside them, whatever the oversampling factors and the application scheme that sends same-size
-// blits to the render target through the processor stretch. Same size: SRCINVERT of every byte
-// 0x3C over a loaded tiled level, each texel of the rectangle XORed. A stretch from a system
-// surface of two pages (drawn by the processor): texels outside the rectangle keep their bytes.
+// blits to the render target through the processor stretch, also when the texture is the render
+// target the oversampled buffer serves. Same size: SRCINVERT of every byte 0x3C over a loaded
+// tiled level, each texel of the rectangle XORed. A stretch from a system surface of two pages
+// (drawn by the processor): texels outside the rectangle keep their bytes.
 TEST_F(BltIntoTextures, AnAntiAliasedBlitIntoATextureIsNotOversampled) {
     const struct Case {
         const DDPIXELFORMAT* pf;
@@ -1034,47 +1081,51 @@ TEST_F(BltIntoTextures, AnAntiAliasedBlitIntoATextureIsNotOversampled) {
         {&px::Rgb565, 128, 32, {0, 0, 32, 8}, {0, 0, 64, 16}, 2.0f, 2.0f},
         {&px::Rgb888, 64, 32, {0, 0, 20, 10}, {10, 6, 50, 26}, 1.0f, 2.0f},
     };
-    for (const Case& c : cases) {
-        const bool stretch = c.src.right - c.src.left != c.dst.right - c.dst.left;
-        SCOPED_TRACE(testing::Message() << c.pf->dwRGBBitCount << " bits " << c.w << " x " << c.h << ", factors " << c.fx
-                                        << " x " << c.fy << (stretch ? ", stretched" : ""));
-        Begin();
-        dd->dwModeStamp = sdd::ModeStamp.get(sd);
-        SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
-        std::memset(FlatBytes(vram + kHeap0), 0xA5, kWatched);
-        DDRAWI_DDRAWSURFACE_LCL* texture = CreateTexture(c.pf, c.w, c.h, 1)[0];
-        Load(texture, c.pf);
-        const std::uint32_t bytes = c.pf->dwRGBBitCount / 8;
-        std::vector<std::uint8_t> source(c.w * c.h * bytes, 0x3C);
-        DDRAWI_DDRAWSURFACE_LCL* sys = Make(DDSCAPS_SYSTEMMEMORY, c.w, c.h, c.pf);
-        sys->lpGbl->fpVidMem = Flat(source.data());
-        sys->lpGbl->lPitch = static_cast<LONG>(c.w * bytes);
-        DWORD pages[2] = {0x01234000, 0x05678000};
-        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->lpPageTable = pages;
-        GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->dwPageCount = 2;
-        sdd::AntiAliasActive.put(sd, 1);
-        sdd::AntiAliasScaleX.put(sd, c.fx);
-        sdd::AntiAliasScaleY.put(sd, c.fy);
-        sdd::AppCompatFlags.put(sd, 8);
-        DDHAL_BLTDATA d = Copy(sys, c.src, texture, c.dst);
-        d.bltFX.dwROP = 0x66u << 16;
-        std::vector<std::uint8_t> expected = Heap0();
-        std::vector<bool> either(expected.size());
-        const std::size_t at = texture->lpGbl->fpVidMem - (vram + kHeap0);
-        for (LONG y = c.dst.top; y < c.dst.bottom; ++y)
-            for (LONG x = c.dst.left; x < c.dst.right; ++x)
-                for (std::uint32_t b = 0; b < bytes; ++b) {
-                    const std::size_t i = at + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), c.w, c.pf->dwRGBBitCount) + b;
-                    expected[i] ^= 0x3C;
-                    either[i] = stretch;
-                }
-        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
-        EXPECT_EQ(d.ddRVal, DD_OK);
-        const std::vector<std::uint8_t> after = Heap0();
-        const Mismatch m = Differences(after.data(), expected.data(), after.size(), &either);
-        EXPECT_EQ(m.count, 0u) << "bytes not as expected, the first at heap 0 +" << m.first << " (the texture at +" << at << ")";
-        EXPECT_EQ(chip::video_memory_faults(), 0u);
-    }
+    for (const Case& c : cases)
+        for (const bool served : {false, true}) {
+            const bool stretch = c.src.right - c.src.left != c.dst.right - c.dst.left;
+            SCOPED_TRACE(testing::Message() << c.pf->dwRGBBitCount << " bits " << c.w << " x " << c.h << ", factors " << c.fx
+                                            << " x " << c.fy << (stretch ? ", stretched" : "")
+                                            << (served ? ", a render target the buffer serves" : ""));
+            Begin();
+            dd->dwModeStamp = sdd::ModeStamp.get(sd);
+            SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
+            std::memset(FlatBytes(vram + kHeap0), 0xA5, kWatched);
+            DDRAWI_DDRAWSURFACE_LCL* texture = CreateTexture(c.pf, c.w, c.h, 1, served ? DWORD(DDSCAPS_3DDEVICE) : 0)[0];
+            Load(texture, c.pf);
+            OversampledSurface = served ? texture : nullptr;
+            const std::uint32_t bytes = c.pf->dwRGBBitCount / 8;
+            std::vector<std::uint8_t> source(c.w * c.h * bytes, 0x3C);
+            DDRAWI_DDRAWSURFACE_LCL* sys = Make(DDSCAPS_SYSTEMMEMORY, c.w, c.h, c.pf);
+            sys->lpGbl->fpVidMem = Flat(source.data());
+            sys->lpGbl->lPitch = static_cast<LONG>(c.w * bytes);
+            DWORD pages[2] = {0x01234000, 0x05678000};
+            GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->lpPageTable = pages;
+            GET_LPDDRAWSURFACE_GBL_MORE(sys->lpGbl)->dwPageCount = 2;
+            sdd::AntiAliasActive.put(sd, 1);
+            sdd::AntiAliasScaleX.put(sd, c.fx);
+            sdd::AntiAliasScaleY.put(sd, c.fy);
+            sdd::AppCompatFlags.put(sd, 8);
+            DDHAL_BLTDATA d = Copy(sys, c.src, texture, c.dst);
+            d.bltFX.dwROP = 0x66u << 16;
+            std::vector<std::uint8_t> expected = Heap0();
+            std::vector<bool> either(expected.size());
+            const std::size_t at = texture->lpGbl->fpVidMem - (vram + kHeap0);
+            for (LONG y = c.dst.top; y < c.dst.bottom; ++y)
+                for (LONG x = c.dst.left; x < c.dst.right; ++x)
+                    for (std::uint32_t b = 0; b < bytes; ++b) {
+                        const std::size_t i = at + RefTiledOffset(std::uint32_t(x), std::uint32_t(y), c.w, c.pf->dwRGBBitCount) + b;
+                        expected[i] ^= 0x3C;
+                        either[i] = stretch;
+                    }
+            EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+            EXPECT_EQ(d.ddRVal, DD_OK);
+            const std::vector<std::uint8_t> after = Heap0();
+            const Mismatch m = Differences(after.data(), expected.data(), after.size(), &either);
+            EXPECT_EQ(m.count, 0u) << "bytes not as expected, the first at heap 0 +" << m.first << " (the texture at +" << at << ")";
+            EXPECT_EQ(chip::video_memory_faults(), 0u);
+        }
+    OversampledSurface = nullptr;
 }
 
 // A copy from a texture into a plain surface shows the texture's image: texel (x, y) of the image

@@ -73,6 +73,8 @@ TEST_F(FlipTest, PrimaryFlipWords) {
     } cases[] = {
         {"vertical blank, double buffer", 0, 0, 0, 1, 0, 0, 0,
          {0x960100C7, kShownSize, 0x960100B0, kTarget, CmdFlipSync, tag, tag}, 0},
+        {"double buffer after a scene", 0, 0, 0, 1, 0, appcompat::SceneSinceFlip, 0,
+         {0x960100C7, kShownSize, 0x960100B0, kTarget, CmdFlipSync, tag, tag}, 0},
         {"triple buffer after a scene", 0, 0, 0, 2, 0, appcompat::SceneSinceFlip, 0,
          {0x960100C7, kShownSize, 0x960100B0, 0x60000000 | kTarget, CmdFlipSync, tag, tag}, 0},
         {"triple buffer without a scene", 0, 0, 0, 2, 0, 0, 0,
@@ -177,6 +179,9 @@ TEST_F(FlipTest, OverlayFlipWords) {
         {"panel adjustment", 0, 0x1000, true, false, {0xC20001DF, 0x960100B4, t + 0x40 + 0x1000}},
         {"capture surface", 0, 0, false, true,
          {0xC20001DF, 0x96010051, 0x40001003, 0x96010052, t & ~0x1Fu, 0x96010050, (0x4AFFu << 3) | 2, 0x960100B4, t}},
+        // The capture writes from the 32-byte boundary at or below the target: t + 0x3F from t + 0x20.
+        {"capture surface, target off a 32-byte boundary", 0, 0x3F, false, true,
+         {0xC20001DF, 0x96010051, 0x40001003, 0x96010052, t + 0x20, 0x96010050, (0x4AFFu << 3) | 2, 0x960100B4, t + 0x3F}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,23 +230,30 @@ TEST_F(FlipTest, HiddenOverlayFlipRunsOnlyTheTail) {
     EXPECT_EQ(sdd::ShownBeforeLastFlip.get(sd), shown->lpGbl->fpVidMem);
 }
 
+// The tail clears AppCompatFlags 0x3C and the scene mark 0x40, keeps the bits beside them, and
+// sets 0x04 again while anti-aliasing is on.
 TEST_F(FlipTest, CommonTail) {
-    Begin();
-    Chain(1);
-    CaptureActive = 1;
-    sdd::AppCompatFlags.put(sd, 0x3C | appcompat::SceneSinceFlip);
-    sdd::ClearedByFlip.put(sd, 0x1111111111111111ull);
-    sdd::AntiAliasActive.put(sd, 1);
-    win32::clock_advance_us(1000);
-    LARGE_INTEGER before;
-    QueryPerformanceCounter(&before);
-    EXPECT_EQ(DoFlip(front, back), DD_OK);
-    EXPECT_EQ(CaptureActive.load(), 0);
-    EXPECT_EQ(sdd::FlipPending.get(sd), 1u);
-    EXPECT_EQ(sdd::ClearedByFlip.get(sd), 0u);
-    EXPECT_EQ(sdd::ShownBeforeLastFlip.get(sd), front->lpGbl->fpVidMem);
-    EXPECT_GT(sdd::LastFlipTime.get(sd), static_cast<std::uint64_t>(before.QuadPart));
-    EXPECT_EQ(sdd::AppCompatFlags.get(sd), appcompat::FlippedSinceSceneEnd | appcompat::AntiAliasFlipped);
+    constexpr std::uint32_t kBeside = 0x01 | 0x02 | 0x100;
+    for (const std::uint32_t anti_alias : {0u, 1u}) {
+        SCOPED_TRACE(anti_alias ? "anti-aliasing on" : "anti-aliasing off");
+        Begin();
+        Chain(1);
+        CaptureActive = 1;
+        sdd::AppCompatFlags.put(sd, 0x3C | appcompat::SceneSinceFlip | kBeside);
+        sdd::ClearedByFlip.put(sd, 0x1111111111111111ull);
+        sdd::AntiAliasActive.put(sd, anti_alias);
+        win32::clock_advance_us(1000);
+        LARGE_INTEGER before;
+        QueryPerformanceCounter(&before);
+        EXPECT_EQ(DoFlip(front, back), DD_OK);
+        EXPECT_EQ(CaptureActive.load(), 0);
+        EXPECT_EQ(sdd::FlipPending.get(sd), 1u);
+        EXPECT_EQ(sdd::ClearedByFlip.get(sd), 0u);
+        EXPECT_EQ(sdd::ShownBeforeLastFlip.get(sd), front->lpGbl->fpVidMem);
+        EXPECT_GT(sdd::LastFlipTime.get(sd), static_cast<std::uint64_t>(before.QuadPart));
+        EXPECT_EQ(sdd::AppCompatFlags.get(sd),
+                  kBeside | appcompat::FlippedSinceSceneEnd | (anti_alias ? appcompat::AntiAliasFlipped : 0u));
+    }
 }
 
 TEST_F(FlipTest, EngineUnavailableWritesNothing) {
@@ -281,6 +293,38 @@ TEST_F(FlipTest, ThrottleKeepsAtMostTheQueueDepthOutstanding) {
         EXPECT_GE(chip::engine_tag(), first + 1);
         EXPECT_EQ(FlipTagQueue[0], first + 1u);
         EXPECT_EQ(FlipTagQueue[depth - 1], first + depth);
+    }
+}
+
+// When the engine has reached the newest flip's tag, a flip waits for the start of the next
+// retrace (here at 934 us into each 1000 us frame), unless a scene was drawn since the last flip
+// (AppCompatFlags 0x40; the bits beside it do not matter); a newest tag not yet reached never
+// waits for the retrace.
+TEST_F(FlipTest, ThrottleWaitsForTheRetraceWhenTheNewestFlipIsReached) {
+    const struct Case {
+        const char* what;
+        std::uint32_t flags;
+        std::uint32_t newest;
+        bool waits;
+    } cases[] = {
+        {"reached", 0, 0, true},
+        {"reached, a scene since", appcompat::SceneSinceFlip, 0, false},
+        {"reached, every bit but the scene mark", 0xFF & ~appcompat::SceneSinceFlip, 0, true},
+        {"not reached", 0, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        Chain(1);
+        ASSERT_EQ(chip::engine_tag(), 0u);
+        FlipTagQueue[3] = c.newest;
+        sdd::AppCompatFlags.put(sd, c.flags);
+        const std::uint64_t frame = (win32::clock_now_us() / 1000 + 2) * 1000;
+        AdvanceTo(frame + 100);
+        EXPECT_EQ(DoFlip(front, back), DD_OK);
+        if (c.waits) EXPECT_GE(win32::clock_now_us(), frame + 934);
+        else EXPECT_LT(win32::clock_now_us(), frame + 934);
+        EXPECT_LT(win32::clock_now_us(), frame + 1000) << "no later retrace";
     }
 }
 
@@ -329,6 +373,56 @@ TEST_F(FlipTest, FlipPendingAcrossTheCountersWrap) {
     sdd::FlipPending.put(sd, 1);
     EXPECT_EQ(GetBltStatus(&status), DDHAL_DRIVER_HANDLED);
     EXPECT_EQ(status.ddRVal, DD_OK) << "blits are not tracked";
+}
+
+// A flip is pending until the counter is beyond the last flip's time plus the period: at exactly
+// that time it is still pending, one tick later it is done.
+TEST_F(FlipTest, FlipPendingEndsOneTickAfterThePeriod) {
+    Begin();
+    sdd::MeasureRefreshRequest.put(sd, 0);
+    win32::clock_set_read_step_us(0);  // reading the counter leaves it where it is
+    win32::clock_advance_us(50000);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const std::uint64_t counter = static_cast<std::uint64_t>(now.QuadPart);
+    sdd::RefreshPeriodQpc.put(sd, 10000);
+    const struct {
+        std::uint64_t last_flip;
+        HRESULT result;
+    } cases[] = {{counter - 10000, DDERR_WASSTILLDRAWING}, {counter - 10001, DD_OK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(counter - c.last_flip);
+        sdd::LastFlipTime.put(sd, c.last_flip);
+        sdd::FlipPending.put(sd, 1);
+        EXPECT_EQ(IsFlipPending(0, sd), c.result);
+        EXPECT_EQ(sdd::FlipPending.get(sd), c.result == DD_OK ? 0u : 1u);
+    }
+}
+
+// The refresh period is the ticks of 64 frames divided by 64, rounded to the nearest tick, a half
+// up: frames of 993 us measured from frame 100 take 227487 ticks, 3554.48 a frame (3554); frames
+// of 1012 us measured from frame 300 take 231840 ticks, 3622.5 a frame (3623). The counter is read
+// at the start of a retrace and at the start of the 64th one after it.
+TEST_F(FlipTest, RefreshPeriodRoundsToTheNearestTick) {
+    const struct Case {
+        DWORD frame_us;
+        std::uint64_t from_frame;
+        std::uint64_t ticks;
+        std::uint32_t period;
+    } cases[] = {{993, 100, 227487, 3554}, {1012, 300, 231840, 3623}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame_us);
+        Begin();
+        chip::vga_set_timing({c.frame_us, 525, 480, 490, 492});
+        win32::clock_set_read_step_us(0);  // only the retrace polls move the clock, 1 us each
+        AdvanceTo(c.from_frame * c.frame_us);
+        MeasureRefreshPeriod(sd);
+        LARGE_INTEGER end;
+        QueryPerformanceCounter(&end);
+        ASSERT_EQ(static_cast<std::uint64_t>(end.QuadPart) - sdd::LastFlipTime.get(sd), c.ticks);
+        EXPECT_EQ(sdd::RefreshPeriodQpc.get(sd), c.period);
+        win32::clock_set_read_step_us(1);
+    }
 }
 
 // The first status query after DriverInit measures the refresh period over 64 frames:

@@ -202,6 +202,37 @@ TEST_F(RopBltTest, TwoHalfPasses) {
     EXPECT_EQ(Get(dst, 10, 1), 0u) << "the ninth column is not drawn";
 }
 
+// The steps and the tiled source address of one pass, 16 bits tiled, from a source 128 wide
+// (stride 256: two tiles a band of 16 lines). A shrink carries (d x 256 / s) AND 0x1FF above
+// ceil(s x 4096 / d): 48 to 37 is 0xC5 (197, odd) above 0x14C2; equal sizes are 0x100 above
+// 0x1000. The band of 16 lines counts (y >> 4) AND 0x7F: texel (68, 2047) lies in tile
+// 127 x 2 + 1 = 255 at 1024 + 64 + 7 x 8, 0x7FC78; texel (68, 2048) in band 0, tile 1, at 0x840.
+TEST_F(RopBltTest, StretchStepsAndTheSourceTileBand) {
+    const struct Case {
+        const char* what;
+        RECTL src, dst;
+        std::uint32_t hstep, vstep, address;
+    } cases[] = {
+        {"48 to 37 wide, 40 high", {0, 0, 48, 40}, {0, 0, 37, 40}, 0x00C514C2, 0x01001000, 0x100000},
+        {"from line 2047", {68, 2047, 108, 2087}, {0, 0, 40, 40}, 0x01001000, 0x01001000, 0x100000 + 0x7FC78},
+        {"from line 2048", {68, 2048, 108, 2088}, {0, 0, 40, 40}, 0x01001000, 0x01001000, 0x100000 + 0x840},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(true);
+        DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 128, 2100, 0x100000);
+        DDRAWI_DDRAWSURFACE_LCL* dst = Placed(kPlain, 64, 64, 0x200000);
+        DDHAL_BLTDATA d = Data(src, c.src, dst, c.dst, 0xCC);
+        chip::clear_commands();
+        EXPECT_EQ(EngineStretchBlt(&d, 0), 0u);
+        const auto steps = PortFrom(0x96070069, 4);
+        ASSERT_EQ(steps.size(), 4u);
+        EXPECT_EQ(steps[2], c.hstep);
+        EXPECT_EQ(steps[3], c.vstep);
+        EXPECT_EQ(PortFrom(0x96010066, 2).at(1), c.address);
+    }
+}
+
 // What the families do with each operation, and what they leave to the runtime.
 TEST_F(RopBltTest, OperationsAndTheirVerdicts) {
     Start(true);
