@@ -138,7 +138,8 @@ DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
             pacing |= 4;
         }
     }
-    if (!skip && depth_target(c, sd, 0, &t, &bits)) {
+    // A 16-bit depth buffer holds no stencil bits: stencil alone leaves it as it is.
+    if (!skip && depth_target(c, sd, 0, &t, &bits) && !(bits == 16 && depth_flags == D3DCLEAR_STENCIL)) {
         std::uint32_t value, mask = 0xFFFFFFFF;
         if (bits == 16) {
             value = depth_value(data->dvFillDepth, 65536.0);

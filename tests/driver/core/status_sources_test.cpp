@@ -238,12 +238,15 @@ TEST_F(StatusSources, EventTagsComeFromTheShadowsTagWordInEitherMode) {
 }
 
 TEST_F(StatusSources, ResetWaitsUntilTheShadowShowsTheEngineLeftTheChunk) {
-    // The register says the engine left chunk 0 already; the shadow says so only ten polls later.
+    // The register says the engine left chunk 0 already and is idle; the shadow shows it busy in
+    // chunk 0 until ten polls later.
     setup.command_buffer_bytes = 3 * kChunkBytes;
     Begin();
     cbs::CurrentChunk.put(cb(), chunk_address(2));
     chip::set_engine_position(0, 0);
+    chip::set_unit_busy(27, true);
     freeze_shadow(10);
+    chip::set_unit_busy(27, false);
     chip::set_engine_position(0, 1);
     const std::uint64_t polls = chip::status_polls();
     CmdBufReset(sd);
