@@ -511,6 +511,33 @@ TEST_F(TextureImages, ARectangleIntoACompressedTextureKeepsItWhenNoReplacementFi
     }
 }
 
+// A compressed texture made again for a rectangle keeps what its internal format says of alpha:
+// the formats with alpha (compressed with alpha compare) come back as format code 4, those
+// without as code 2; the texels come from the image kept in system memory, alpha included.
+TEST_F(TextureImages, ACompressedTextureMadeAgainKeepsItsAlpha) {
+    struct Case {
+        GLint internal_format;
+        std::uint32_t code;
+    };
+    for (const Case& k : {Case{3, 2}, Case{GL_RGB8, 2}, Case{4, 4}, Case{GL_RGBA8, 4}, Case{GL_RGB5_A1, 4}}) {
+        SCOPED_TRACE(k.internal_format);
+        Option("AutoZQTC", 1);
+        Option("TextureCache", 0);
+        Context();
+        const int handle = BindNew(1);
+        Image(k.internal_format, 4, 4, GL_RGBA, Uniform(4, 4, 0x00FF0000).data());  // green, alpha 0
+        ASSERT_EQ(g_texture_cache[handle].format_code, 0);
+        const std::uint8_t rgba[4] = {0xFF, 0, 0, 0xFF};
+        ferrox::clear_calls();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        EXPECT_EQ(Creates(), (std::vector<std::vector<std::uint32_t>>{{k.code, 4, 16, 4, 1, 0x90, 1}}));
+        EXPECT_EQ(g_texture_cache[handle].format_code, static_cast<std::int32_t>(k.code));
+        const FrxHandle made = g_texture_cache[handle].source_handle;
+        EXPECT_EQ(ferrox::texel(made, 0, 0, 0), 0x0000FF00u);
+        EXPECT_EQ(ferrox::texel(made, 0, 1, 2), 0xFFFF0000u);
+    }
+}
+
 TEST_F(TextureImages, RectanglesAreChecked) {
     Context();
     const std::uint8_t rgba[4] = {1, 2, 3, 4};
