@@ -202,13 +202,33 @@ TEST_F(CommandBuffer, ResetsInARowWaitOnlyWhileTheEngineIsBusy) {
         EXPECT_LE(chip::status_polls() - polls, 3u) << "step " << step << " to chunk " << chunk;
     }
     ASSERT_EQ(chunk, 2u);
-    // The next move reuses chunk 0 while the engine is busy there for 25 more polls.
+    // The next move reuses chunk 0 while the engine is busy there for 25 more polls (its last tag
+    // 0x8000, which the chunk half of the word does not take in).
+    chip::set_engine_position(0x8000, 0);
     chip::delay_engine(25);
-    const std::uint64_t polls = chip::status_polls();
+    std::uint64_t polls = chip::status_polls();
     CmdBufReset(sd);
     EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(0));
     EXPECT_GE(chip::status_polls() - polls, 25u);
     EXPECT_EQ(chip::engine_chunk(), 0);
+    EXPECT_TRUE(chip::engine_idle());
+
+    // Busy in chunk 0 for ten polls, then in chunk 1, held there before a tag: the move back to
+    // chunk 0 waits only until the engine has left it, busy as it still is.
+    CmdBufReset(sd);
+    CmdBufReset(sd);
+    ASSERT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(2));
+    chip::delay_engine(10);
+    WriteCommandPort(chip::kChunkMark + 1);
+    WriteCommandPort(CmdEventTag(0x1234));
+    chip::hold_at_tag(0x1234);
+    polls = chip::status_polls();
+    CmdBufReset(sd);
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(0));
+    EXPECT_GE(chip::status_polls() - polls, 10u);
+    EXPECT_EQ(chip::engine_chunk(), 1);
+    EXPECT_FALSE(chip::engine_idle());
+    chip::release();
 }
 
 TEST_F(CommandBuffer, WithoutAStatusShadowResetWaitsForAnIdleEngine) {

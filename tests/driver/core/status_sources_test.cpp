@@ -189,6 +189,7 @@ TEST_F(StatusSources, EngineIdleTestReadsTheIdleBitsOfItsModeAndSource) {
         {false, 1, 23, 0, 1},         {false, 1, 26, 0, 0},        {false, 1, 27, 0, 0},
         {false, 0, 0, 0x10000, 0},    {false, 0, 0, 0x8000, 1},    {false, 1, 0, 0x10000, 1},
         {false, 1, 0, 0x100000, 1},   {false, 0, 0, 0x0F, 1},      {false, 1, 0, 1, 1},
+        {false, 0, 0, 1, 1},
         {true, 0, 0, 0, 0},           {true, 1, 0, 0, 0},          {true, 0, 22, 0, 0},
         {true, 1, 22, 0, 0},          {true, 1, 23, 0, 0},         {true, 0, 26, 0, 1},
         {true, 1, 27, 0, 1},          {true, 0, 0, 0x0F, 0},       {true, 1, 0, 0x0F, 0},  // shown as 0
