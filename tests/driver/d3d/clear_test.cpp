@@ -187,6 +187,29 @@ TEST_F(ClearTest, PacingSkipsDepthClearsAfterTheFirst) {
     EXPECT_FALSE(Clear(D3DCLEAR_ZBUFFER, {{0, 0, 4, 4}}, 0, 1.0f).empty());
 }
 
+// Under the pacing mode the first depth clear of a run fills and later ones are skipped. A clear
+// of stencil alone fills nothing in a 16-bit depth buffer, so it is no first depth clear: the depth
+// clear after it still fills. In a 32-bit one it fills the stencil byte and is the first.
+TEST_F(ClearTest, PacingCountsOnlyAClearThatFillsTheDepthBuffer) {
+    DDRAWI_DDRAWSURFACE_LCL* z32 = Surface(DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY, 640, 480, 0x780000, &px3::Rgb32);
+    struct Case {
+        const char* what;
+        DDRAWI_DDRAWSURFACE_LCL* z;
+        bool stencil_fills;
+        std::uint32_t pacing_after_stencil;
+        bool depth_fills;
+    };
+    for (const Case& k : {Case{"16-bit", depth, false, 1, true}, Case{"32-bit", z32, true, 7, false}}) {
+        SCOPED_TRACE(k.what);
+        c->depth_buffer = k.z;
+        c->head.pacing_flags = 1;
+        EXPECT_EQ(!Clear(D3DCLEAR_STENCIL, {{0, 0, 4, 4}}, 0, 1.0f, 0x5A).empty(), k.stencil_fills);
+        EXPECT_EQ(c->head.pacing_flags, k.pacing_after_stencil);
+        EXPECT_EQ(!Clear(D3DCLEAR_ZBUFFER, {{0, 0, 4, 4}}, 0, 1.0f).empty(), k.depth_fills);
+        EXPECT_EQ(c->head.pacing_flags, 7u);
+    }
+}
+
 TEST_F(ClearTest, NullContextAndNoDepthBuffer) {
     D3DHAL_CLEAR2DATA d{0, D3DCLEAR_TARGET, 0, 0, 0, nullptr, 0, 1};
     Clear2(&d);
