@@ -24,29 +24,28 @@ void LoadRectangle(const TextureCacheEntry* e, FrxHandle handle, int x, int y, i
 
 // Makes a compressed texture again from its system-memory image, uncompressed (with alpha when it
 // was compressed with alpha compare): in video memory, used as created; or, with `not_resident`, as
-// a system-memory source that the cache copies in when it is next drawn with. False when that fails.
+// a system-memory source that the cache copies in when it is next drawn with. A copy the cache
+// holds of the compressed texture goes back first, for its room may be what the replacement needs;
+// the compressed texture goes only once the replacement exists. When the replacement cannot be
+// made the device error is reported and false answered: the compressed texture stays, its record
+// not flagged, so that it is still drawn with (made resident again when it lost its copy).
 bool Decompress(int handle, bool not_resident) {
     TextureCacheEntry* e = &g_texture_cache[handle];
+    UncacheTexture(e);
     TextureFormat f;
     const bool alpha = ChooseTextureFormat(e->internal_format, 0, &f) && f.name_flag;
     const int format_code = alpha ? kFormatAlphaCompare : kFormatRgb;
     const std::uint32_t placement = not_resident ? kPlacementSource : 0;
     FrxHandle replacement = 0;
-    const bool created = FrxCreateTexture(placement | static_cast<std::uint32_t>(format_code), e->width, e->width * 4,
-                                          e->height, 1, kPixelsRgba, e->system_copy, &replacement) != 0;
-    // The compressed textures are gone either way.
+    if (!FrxCreateTexture(placement | static_cast<std::uint32_t>(format_code), e->width, e->width * 4, e->height, 1,
+                          kPixelsRgba, e->system_copy, &replacement)) {
+        ReportDeviceError();
+        return false;
+    }
     UnbindFromStages(e->source_handle);
     FrxFreeTexture(e->source_handle);
     if (e->saved_source_handle) FrxFreeTexture(e->saved_source_handle);
     e->saved_source_handle = 0;
-    e->source_handle = 0;
-    e->video_handle = 0;
-    e->state = kTextureEmpty;
-    if (!created) {
-        ReportDeviceError();
-        e->error = 1;
-        return false;
-    }
     e->level_count = 1;
     e->all_levels = 0;
     e->last_level = 0;
@@ -111,7 +110,9 @@ int TexSubImage2D(GLint level, GLint x, GLint y, GLsizei width, GLsizei height, 
         return 0;
     }
 
-    if (g_options.texture_cache) {
+    // A compressed texture is not made resident only to be replaced: Decompress gives back the
+    // copy it has.
+    if (g_options.texture_cache && e->format_code != kFormatCompressed) {
         if (e->state == kTextureNotResident) CacheTexture(handle, kCacheNoSecondMemory);
         if (e->state == kTextureCached && e->second_memory) {
             UncacheTexture(e);
@@ -133,9 +134,6 @@ int TexSubImage2D(GLint level, GLint x, GLint y, GLsizei width, GLsizei height, 
             std::free(texels);
             return result;
         }
-        // A copy in the cache (without the cache option, one made after a focus loss) is of the
-        // compressed texture: it goes too, its stage unbound and its room given back.
-        UncacheTexture(e);
         if (!Decompress(handle, false)) {
             std::free(texels);
             return 1;

@@ -92,6 +92,8 @@ void FlowControlWait(SharedDriverData* sd, std::uint32_t n);
 void WaitForFifoSpace(std::uint32_t n);
 std::uint16_t GetEventTag();
 std::uint32_t IsEngineBusy(SharedDriverData* sd);
+// The idle test of IsEngineBusy on a status word already read (shadow word 0 or the register).
+bool EngineStatusIdle(std::uint32_t status, bool shadow);
 bool EventTagPending(std::uint16_t tag, D3DContext* context);
 
 // Status-shadow word `index` (a StatusShadowWord); 0 when the record has no shadow.

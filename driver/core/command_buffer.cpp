@@ -93,13 +93,15 @@ void CmdBufReset(SharedDriverData* sd) {
     cbs::PayloadStart.put(cb, next + kChunkHeaderBytes);
     cbs::PayloadBytes.put(cb, kChunkPayloadBytes);
     cbs::PayloadLimit.put(cb, kChunkPayloadWords);
-    // Do not overwrite the chunk the engine is still reading.
+    // Do not overwrite the chunk the engine is still reading. An idle engine keeps showing the
+    // last chunk it fetched, and reads nothing there: only a busy one is waited for.
     const std::uint16_t mine = chunk_number(next);
     if (engine < 0) {
         while (IsEngineBusy(sd)) {
         }
     } else if (static_cast<std::uint16_t>(engine) == mine) {
-        while ((ReadStatusShadow(sd, ShadowTagAndChunk) >> 16) == mine) {
+        while ((ReadStatusShadow(sd, ShadowTagAndChunk) >> 16) == mine &&
+               !EngineStatusIdle(ReadStatusShadow(sd, ShadowEngineStatus), true)) {
         }
     }
 }

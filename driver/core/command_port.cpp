@@ -117,12 +117,13 @@ std::uint32_t IsEngineBusy(SharedDriverData* sd) {
     } else {
         status = ReadMmioSync(sd, regblock::EngineStatus);
     }
-    bool idle;
+    return EngineStatusIdle(status, shadow) ? 0 : 1;
+}
+
+bool EngineStatusIdle(std::uint32_t status, bool shadow) {
     if (Pacing.flags & 1) {
         const std::uint32_t idle_bits = shadow ? 0x0C000000u : 0x00C00000u;
-        idle = (status & idle_bits) == idle_bits && (status & 0x1FFFFF) == 0;
-    } else {
-        idle = (status & 0x0C000000u) == 0x0C000000u && (status & 0xFFFF) == 0;
+        return (status & idle_bits) == idle_bits && (status & 0x1FFFFF) == 0;
     }
-    return idle ? 0 : 1;
+    return (status & 0x0C000000u) == 0x0C000000u && (status & 0xFFFF) == 0;
 }

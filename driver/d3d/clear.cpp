@@ -129,7 +129,10 @@ DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
     }
     if (data->dwFlags & D3DCLEAR_STENCIL) c->RenderFlags |= rflag::StencilLatch;
     const DWORD depth_flags = data->dwFlags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
-    bool skip = depth_flags == 0;
+    // A 16-bit depth buffer holds no stencil bits: a clear of stencil alone has nothing to fill
+    // there, and so is no depth clear for the pacing mode either.
+    const bool has_depth = depth_target(c, sd, 0, &t, &bits);
+    bool skip = depth_flags == 0 || (has_depth && bits == 16 && depth_flags == D3DCLEAR_STENCIL);
     if (!skip) {
         if (sdd::AppCompatFlags.get(sd) & appcompat::NoPacing) pacing &= ~1u;
         if (pacing & 1) {
@@ -138,7 +141,7 @@ DWORD WINAPI Clear2(D3DHAL_CLEAR2DATA* data) {
             pacing |= 4;
         }
     }
-    if (!skip && depth_target(c, sd, 0, &t, &bits)) {
+    if (!skip && has_depth) {
         std::uint32_t value, mask = 0xFFFFFFFF;
         if (bits == 16) {
             value = depth_value(data->dvFillDepth, 65536.0);

@@ -15,8 +15,13 @@ constexpr std::uint32_t kPacingOn = 0x1, kDepthClearedThisScene = 0x2, kFirstDep
 constexpr std::uint32_t kWaitFor3D = 0xC0010000u;  // CmdWait for the 3D unit
 constexpr std::uint32_t kWaitForAll = 0xC0FF0000u;
 
-// Register 0x32 with the depth comparison sense of this scene, into the command buffer.
+// Register 0x32 with the depth comparison sense of this scene, into the command buffer. The chip
+// then holds this context's register: when another context is current, its next draw must send
+// its own again, for nothing else tells it the chip's copy changed.
 void flip_depth_sense(D3DContext* c, SharedDriverData* sd) {
+    const auto me = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(c));
+    if (sdd::CurrentContext.get(sd) != me)
+        if (D3DContext* current = FindContext(sdd::CurrentContext.get(sd))) Mark(current, reg3d::DepthControl);
     std::uint32_t& r = Reg(c, reg3d::DepthControl);
     r = ((r | (1u << 24)) & ~(1u << 25)) | (DepthSenseToggle << 25);
     if (CmdBufReserve(sd, 4)) {

@@ -69,12 +69,11 @@ DWORD WINAPI TextureSwap(D3DHAL_TEXTURESWAPDATA* data) {
     a->next = keep_a.next;
     b->previous = keep_b.previous;
     b->next = keep_b.next;
+    // Every stage bound to either handle binds again: both may hold one, and each unit must take
+    // the surface its handle now names.
     for (int s = 0; s < 2; ++s) {
         const std::uint32_t h = c->StageStates[s][tss::Texture];
-        if (h == data->dwHandle1 || h == data->dwHandle2) {
-            c->StageDirtyMask[s] |= 1;
-            break;
-        }
+        if (h == data->dwHandle1 || h == data->dwHandle2) c->StageDirtyMask[s] |= 1;
     }
     return answer(&data->ddrval, D3D_OK);
 }

@@ -177,6 +177,60 @@ TEST_F(CommandBuffer, AWholeChunkReservationWithNothingPendingNeverWaitsForTheId
     }
 }
 
+// On the smallest buffer (three chunks) the engine, idle after the one chunk handed over, keeps
+// showing chunk 0. Moves to the next chunk without a hand-over (CmdBufReset itself, or a
+// reservation that finds nothing pending) come round to chunk 0 again and again: an idle engine
+// reads nothing there, so none of them waits. Held busy while it shows chunk 0, the engine is
+// waited for until it is idle.
+TEST_F(CommandBuffer, ResetsInARowWaitOnlyWhileTheEngineIsBusy) {
+    setup.command_buffer_bytes = 3 * 8192;
+    Begin();
+    win32::poll_set_budget(1000);
+    WriteWords(2);
+    ASSERT_EQ(CmdBufKick(sd), 8u);
+    (void)ReadStatusShadow(sd, 1);
+    ASSERT_EQ(chip::engine_chunk(), 0);
+    ASSERT_TRUE(chip::engine_idle());
+    std::uint32_t chunk = 1;
+    for (int step = 1; step <= 7; ++step) {
+        chunk = (chunk + 1) % 3;
+        const std::uint64_t polls = chip::status_polls();
+        if (step % 2) CmdBufReset(sd);
+        else ASSERT_TRUE(CmdBufReserve(sd, 2040));
+        EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(chunk)) << "step " << step << " to chunk " << chunk;
+        // The chunk read before the move, then one look at the chunk and the idle bits.
+        EXPECT_LE(chip::status_polls() - polls, 3u) << "step " << step << " to chunk " << chunk;
+    }
+    ASSERT_EQ(chunk, 2u);
+    // The next move reuses chunk 0 while the engine is busy there for 25 more polls (its last tag
+    // 0x8000, which the chunk half of the word does not take in).
+    chip::set_engine_position(0x8000, 0);
+    chip::delay_engine(25);
+    std::uint64_t polls = chip::status_polls();
+    CmdBufReset(sd);
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(0));
+    EXPECT_GE(chip::status_polls() - polls, 25u);
+    EXPECT_EQ(chip::engine_chunk(), 0);
+    EXPECT_TRUE(chip::engine_idle());
+
+    // Busy in chunk 0 for ten polls, then in chunk 1, held there before a tag: the move back to
+    // chunk 0 waits only until the engine has left it, busy as it still is.
+    CmdBufReset(sd);
+    CmdBufReset(sd);
+    ASSERT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(2));
+    chip::delay_engine(10);
+    WriteCommandPort(chip::kChunkMark + 1);
+    WriteCommandPort(CmdEventTag(0x1234));
+    chip::hold_at_tag(0x1234);
+    polls = chip::status_polls();
+    CmdBufReset(sd);
+    EXPECT_EQ(cbs::CurrentChunk.get(cb()), chunk_address(0));
+    EXPECT_GE(chip::status_polls() - polls, 10u);
+    EXPECT_EQ(chip::engine_chunk(), 1);
+    EXPECT_FALSE(chip::engine_idle());
+    chip::release();
+}
+
 TEST_F(CommandBuffer, WithoutAStatusShadowResetWaitsForAnIdleEngine) {
     setup.status_shadow_mode = false;
     setup.has_status_shadow = false;

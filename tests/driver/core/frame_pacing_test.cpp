@@ -90,6 +90,19 @@ TEST_F(Pacer, BrokenAlternationKeepsTheModeOff) {
     EXPECT_LT(Pacing.frame_count, 151u);
 }
 
+// A second Blt since the last flip starts the count again; the first keeps it.
+TEST_F(Pacer, ASecondBltBeforeTheFlipStartsTheCountAgain) {
+    BeginDirect3D();
+    for (int i = 0; i < 100; ++i) Frame();
+    ASSERT_EQ(Pacing.frame_count, 100u);
+    FramePacingFrameStart();
+    EXPECT_EQ(Pacing.frame_count, 100u);
+    FramePacingFrameStart();
+    EXPECT_EQ(Pacing.frame_count, 0u);
+    FramePacingFlip();
+    EXPECT_EQ(Pacing.frame_count, 1u);
+}
+
 TEST_F(Pacer, NoPacingApplicationsMeasureButStayOff) {
     BeginDirect3D();
     sdd::AppCompatFlags.set_bits(sd, appcompat::NoPacing);
@@ -286,6 +299,32 @@ TEST_F(RunAhead, LimitIsTheChunkCountLessRemainingFlipsTimesGrowthOverThree) {
             EXPECT_LT(waited, 100u);
         }
     }
+}
+
+// The limit never falls below 1024 chunks: 2048 - 890 x 200 / 3 is far below it. At a distance of
+// 1025 the flip waits, and stops as soon as the engine's next chunk (after five polls) brings the
+// distance to 1024, long before a period has passed.
+TEST_F(RunAhead, TheLimitStopsAt1024Chunks) {
+    BeginDirect3D();
+    sdd::HardwareFlags.set_bits(sd, hwflag::RunAheadLimiter);
+    sdd::RefreshPeriodTsc.put(sd, 300000.0);  // 1 ms
+    sdd::PacingWord.put(sd, 1);
+    sdd::Frct.put(sd, 900);
+    Pacing.history = 1;
+    Pacing.ring_index = 10;
+    Pacing.last_distance = 625;
+    Pacing.last_growth = 0;
+    cbs::CurrentChunk.put(cb(), chunk_address(1125));
+    chip::set_engine_position(0, 100);
+    chip::delay_engine(5);
+    WriteCommandPort(chip::kChunkMark + 101);
+    const std::uint64_t before = win32::clock_now_us();
+    FramePacingFlip();
+    const std::uint64_t waited = win32::clock_now_us() - before;
+    EXPECT_EQ(chip::engine_chunk(), 101);
+    EXPECT_EQ(Pacing.last_distance, 1024);
+    EXPECT_EQ(Pacing.last_growth, 200);
+    EXPECT_LT(waited, 500u);
 }
 
 TEST_F(RunAhead, TheLimiterNeedsFrctAndTheEmittersFlag) {

@@ -86,6 +86,23 @@ TEST_F(SchemesTest, TheSchemesSwitchesAreApplied) {
     EXPECT_EQ(sdd::DriverOptions.get(sd) & (opt::Vsync | opt::ATB), opt::Vsync);
 }
 
+// The registry's vertical blank (bit 0) clears ATB (bit 31) as soon as ATB is read, so a scheme
+// that turns the vertical blank off later finds ATB already gone; with the registry's vertical
+// blank off ATB stays. ATP (bit 26) is read as given either way.
+TEST_F(SchemesTest, TheRegistrysVerticalBlankClearsAtbBeforeTheSchemeIsRead) {
+    constexpr std::uint32_t kAtb = 1u << 31, kAtp = 1u << 26, kVsync = 1;
+    for (const char* current : {"1", "0"}) {
+        SCOPED_TRACE(current);
+        win32::registry_reset();
+        win32::registry_set_string(HKEY_LOCAL_MACHINE, kVsyncKey, "Current Setting", current);
+        win32::registry_set_string(HKEY_CURRENT_CONFIG, "Display\\Settings", "ATB", "ON");
+        win32::registry_set_string(HKEY_CURRENT_CONFIG, "Display\\Settings", "ATP", "ON");
+        Scheme("DEMO", "c:\\games\\demo.exe", {{"VSYNC", 0}});
+        ASSERT_NE(Start(), 0u);
+        EXPECT_EQ(sdd::DriverOptions.get(sd) & (kVsync | kAtb | kAtp), current[0] == '1' ? kAtp : kAtb | kAtp);
+    }
+}
+
 // A scheme without the two settings leaves each at the value its record starts from: the
 // vertical blank as the registry option left DriverOptions bit 0, the fog table on.
 TEST_F(SchemesTest, ASchemeWithoutTheTwoSettingsKeepsTheirStartingValues) {

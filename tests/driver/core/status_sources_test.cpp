@@ -189,6 +189,7 @@ TEST_F(StatusSources, EngineIdleTestReadsTheIdleBitsOfItsModeAndSource) {
         {false, 1, 23, 0, 1},         {false, 1, 26, 0, 0},        {false, 1, 27, 0, 0},
         {false, 0, 0, 0x10000, 0},    {false, 0, 0, 0x8000, 1},    {false, 1, 0, 0x10000, 1},
         {false, 1, 0, 0x100000, 1},   {false, 0, 0, 0x0F, 1},      {false, 1, 0, 1, 1},
+        {false, 0, 0, 1, 1},
         {true, 0, 0, 0, 0},           {true, 1, 0, 0, 0},          {true, 0, 22, 0, 0},
         {true, 1, 22, 0, 0},          {true, 1, 23, 0, 0},         {true, 0, 26, 0, 1},
         {true, 1, 27, 0, 1},          {true, 0, 0, 0x0F, 0},       {true, 1, 0, 0x0F, 0},  // shown as 0
@@ -238,12 +239,15 @@ TEST_F(StatusSources, EventTagsComeFromTheShadowsTagWordInEitherMode) {
 }
 
 TEST_F(StatusSources, ResetWaitsUntilTheShadowShowsTheEngineLeftTheChunk) {
-    // The register says the engine left chunk 0 already; the shadow says so only ten polls later.
+    // The register says the engine left chunk 0 already and is idle; the shadow shows it busy in
+    // chunk 0 until ten polls later.
     setup.command_buffer_bytes = 3 * kChunkBytes;
     Begin();
     cbs::CurrentChunk.put(cb(), chunk_address(2));
     chip::set_engine_position(0, 0);
+    chip::set_unit_busy(27, true);
     freeze_shadow(10);
+    chip::set_unit_busy(27, false);
     chip::set_engine_position(0, 1);
     const std::uint64_t polls = chip::status_polls();
     CmdBufReset(sd);

@@ -101,6 +101,57 @@ TEST_F(ClearTest, DepthAndStencilOnThirtyTwoBits) {
     EXPECT_EQ(Clear(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, {{0, 0, 8, 8}}, 0, 0.25f, 0x1)[3], 0x01400000u);
 }
 
+// A 16-bit depth buffer has no stencil bits: a clear of stencil alone fills nothing there (it
+// still latches the stencil state), while a clear that names the depth fills it whole.
+TEST_F(ClearTest, StencilAloneFillsNothingInASixteenBitDepthBuffer) {
+    struct Case {
+        DWORD flags;
+        bool fills;
+    };
+    for (const Case& k : {Case{D3DCLEAR_STENCIL, false}, Case{D3DCLEAR_ZBUFFER, true},
+                          Case{D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, true}}) {
+        SCOPED_TRACE(k.flags);
+        chip::mmio_write16(depth->lpGbl->fpVidMem, 0x1234);
+        c->RenderFlags &= ~rflag::StencilLatch;
+        const std::vector<std::uint32_t> words = Clear(k.flags, {{0, 0, 4, 4}}, 0, 0.5f, 0x5A);
+        EXPECT_EQ(words, k.fills ? Fill(Offset(depth), kBitmap16, 0x8000, 0, 0, 4, 4) : std::vector<std::uint32_t>{});
+        EXPECT_EQ(chip::mmio_read16(depth->lpGbl->fpVidMem), k.fills ? 0x8000 : 0x1234);
+        EXPECT_EQ((c->RenderFlags & rflag::StencilLatch) != 0, (k.flags & D3DCLEAR_STENCIL) != 0);
+    }
+}
+
+// Room asked for before each depth fill (register mode, where the word count counts): 20 words
+// around a fill with a partial write mask (the mask set and put back), 16 for a plain fill. The
+// FIFO threshold is half of each FIFO's size, summed; a cached level that leaves less room than
+// that makes the clear read the status register (which shows the FIFO empty) before it fills.
+TEST_F(ClearTest, DepthFillsAskForRoomByTheirWriteMask) {
+    const std::uint32_t T = (setup.fifo_size1 >> 1) + (setup.fifo_size2 >> 1);
+    DDRAWI_DDRAWSURFACE_LCL* z32 = Surface(DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY, 640, 480, 0x780000, &px3::Rgb32);
+    sdd::HardwareFlags.clear_bits(sd, hwflag::StatusShadowMode);
+    chip::set_fifo_level(0, 0);
+    struct Case {
+        const char* what;
+        DDRAWI_DDRAWSURFACE_LCL* z;
+        DWORD flags;
+        std::uint32_t cached;
+        bool reads;
+    };
+    for (const Case& k : {Case{"32-bit depth only", z32, D3DCLEAR_ZBUFFER, T - 20, true},
+                          Case{"32-bit depth only", z32, D3DCLEAR_ZBUFFER, T - 21, false},
+                          Case{"32-bit stencil only", z32, D3DCLEAR_STENCIL, T - 20, true},
+                          Case{"32-bit stencil only", z32, D3DCLEAR_STENCIL, T - 21, false},
+                          Case{"32-bit both", z32, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, T - 16, true},
+                          Case{"32-bit both", z32, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, T - 17, false},
+                          Case{"16-bit depth", depth, D3DCLEAR_ZBUFFER, T - 16, true},
+                          Case{"16-bit depth", depth, D3DCLEAR_ZBUFFER, T - 17, false}}) {
+        SCOPED_TRACE(testing::Message() << k.what << ", room " << T - k.cached);
+        c->depth_buffer = k.z;
+        sdd::FifoLevel.put(sd, k.cached);
+        EXPECT_FALSE(Clear(k.flags, {{0, 0, 4, 4}}, 0, 1.0f, 0x5A).empty());
+        EXPECT_EQ(sdd::FifoLevel.get(sd), k.reads ? 0u : k.cached);
+    }
+}
+
 TEST_F(ClearTest, LockByteHeldForEveryWordAndReleased) {
     *display16::lock_byte() = 0;
     Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, {{0, 0, 4, 4}});
@@ -134,6 +185,29 @@ TEST_F(ClearTest, PacingSkipsDepthClearsAfterTheFirst) {
     c->head.pacing_flags = 7;
     sdd::AppCompatFlags.set_bits(sd, appcompat::NoPacing);
     EXPECT_FALSE(Clear(D3DCLEAR_ZBUFFER, {{0, 0, 4, 4}}, 0, 1.0f).empty());
+}
+
+// Under the pacing mode the first depth clear of a run fills and later ones are skipped. A clear
+// of stencil alone fills nothing in a 16-bit depth buffer, so it is no first depth clear: the depth
+// clear after it still fills. In a 32-bit one it fills the stencil byte and is the first.
+TEST_F(ClearTest, PacingCountsOnlyAClearThatFillsTheDepthBuffer) {
+    DDRAWI_DDRAWSURFACE_LCL* z32 = Surface(DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY, 640, 480, 0x780000, &px3::Rgb32);
+    struct Case {
+        const char* what;
+        DDRAWI_DDRAWSURFACE_LCL* z;
+        bool stencil_fills;
+        std::uint32_t pacing_after_stencil;
+        bool depth_fills;
+    };
+    for (const Case& k : {Case{"16-bit", depth, false, 1, true}, Case{"32-bit", z32, true, 7, false}}) {
+        SCOPED_TRACE(k.what);
+        c->depth_buffer = k.z;
+        c->head.pacing_flags = 1;
+        EXPECT_EQ(!Clear(D3DCLEAR_STENCIL, {{0, 0, 4, 4}}, 0, 1.0f, 0x5A).empty(), k.stencil_fills);
+        EXPECT_EQ(c->head.pacing_flags, k.pacing_after_stencil);
+        EXPECT_EQ(!Clear(D3DCLEAR_ZBUFFER, {{0, 0, 4, 4}}, 0, 1.0f).empty(), k.depth_fills);
+        EXPECT_EQ(c->head.pacing_flags, 7u);
+    }
 }
 
 TEST_F(ClearTest, NullContextAndNoDepthBuffer) {

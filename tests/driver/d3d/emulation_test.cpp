@@ -110,6 +110,27 @@ TEST_F(EmulationTest, TriangleRecordEdgeFlags) {
     }
 }
 
+// Triangle records in wireframe with flat shading: whichever edge a flag enables, it takes V1's
+// colour (V1, V2, V3 have ids 1, 2, 3).
+TEST_F(EmulationTest, TriangleRecordEdgesTakeTheFirstVertexColour) {
+    c->fill_mode = 2;
+    c->shade_mode = 1;
+    std::vector<TlVertex> v = {V(0, 0, 1), V(10, 10, 2), V(10, 0, 3)};
+    for (std::uint16_t flags : {0x100, 0x200, 0x400}) {
+        SCOPED_TRACE(flags);
+        const std::uint16_t header[2] = {D3DDP2OP_INDEXEDTRIANGLELIST, 1};
+        const std::uint16_t record[4] = {0, 1, 2, flags};
+        DrawTrianglesByFill(c, header, v.data(), record, &tl);
+        const auto p = Packets();
+        ASSERT_FALSE(p.empty());
+        for (std::size_t i = 0; i < p.size(); ++i)
+            for (const auto& vertex : p[i].vertices) {
+                EXPECT_EQ(vertex[4], 0xFF000001u) << "packet " << i;
+                EXPECT_EQ(vertex[5], 1u) << "packet " << i;
+            }
+    }
+}
+
 // Execute-buffer triangles in point fill: culled, and each flag draws one vertex as a point: 0x100
 // the third, 0x200 the second, 0x400 the first, in that order.
 TEST_F(EmulationTest, ExecuteTrianglesPointDrawsTheFlaggedVerticesOfVisibleTriangles) {

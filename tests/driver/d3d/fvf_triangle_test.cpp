@@ -54,6 +54,8 @@ const WrapCase kWrap[] = {
     {"a difference of exactly 0.5 is near", {0.25f, 0.75f, 0.75f}, {0.25f, 0.75f, 0.75f}},
     {"a difference just over 0.5 is far", {0.25f, 0.875f, 0.875f}, {1.25f, 0.875f, 0.875f}},
     {"1 stays and -1 becomes 1", {1.0f, -1.0f, 0.75f}, {1.0f, 1.0f, 0.75f}},
+    {"1 stays, far from 0.1 and 0.2: they move up", {1.0f, 0.1f, 0.2f}, {1.0f, 1.1f, 1.2f}},
+    {"1.25 becomes 0.25, near 0.1 and 0.2", {1.25f, 0.1f, 0.2f}, {0.25f, 0.1f, 0.2f}},
     {"2 becomes 0 and 0 stays", {2.0f, 0.0f, 0.25f}, {0.0f, 0.0f, 0.25f}},
 };
 

@@ -114,6 +114,27 @@ TEST_F(LegacyDrawTest, PointsAndLines) {
     EXPECT_EQ(PacketsOf(D3DPT_LINESTRIP, {}), 0u);
 }
 
+// With flat shading a line takes its first vertex's colour: vertex 2k of a list's pair k, vertex i
+// of a strip's line i (vertex k has id k + 1).
+TEST_F(LegacyDrawTest, FlatLinesTakeTheirFirstVertexColour) {
+    c->shade_mode = 1;
+    const std::vector<TlVertex> v = {V(0, 0, 1), V(9, 0, 2), V(0, 9, 3), V(9, 9, 4)};
+    const std::size_t per_line = PacketsOf(D3DPT_LINELIST, {v[0], v[1]});
+    ASSERT_GT(per_line, 0u);
+    struct Case {
+        DWORD type;
+        std::vector<std::uint32_t> colours;  // the id each line takes
+    };
+    for (const Case& k : {Case{D3DPT_LINELIST, {1, 3}}, Case{D3DPT_LINESTRIP, {1, 2, 3}}}) {
+        SCOPED_TRACE(k.type);
+        DrawOne(k.type, v);
+        const auto p = Packets();
+        ASSERT_EQ(p.size(), k.colours.size() * per_line);
+        for (std::size_t i = 0; i < p.size(); ++i)
+            for (const auto& vertex : p[i].vertices) EXPECT_EQ(vertex[4], 0xFF000000u + k.colours[i / per_line]) << "packet " << i;
+    }
+}
+
 TEST_F(LegacyDrawTest, UnknownPrimitiveTypeIsLeftToTheRuntime) {
     HRESULT r = 0;
     EXPECT_EQ(DrawOne(7, {V(0, 0), V(0, 10), V(10, 0)}, &r), DDHAL_DRIVER_NOTHANDLED);

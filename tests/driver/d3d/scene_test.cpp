@@ -179,6 +179,38 @@ TEST_F(SceneTest, PacingFlipsTheDepthSenseAtEachStart) {
     EXPECT_EQ(SentRegister(BufferCommands(), 0x32), 0xDEADBEEFu);
 }
 
+// Under the frame-pacing mode the scene start of a context that is not the current one sends its
+// own register 0x32 (depth function, stencil reference, pacing bits) to the chip; the current
+// context's next draw then sends its own again: it draws with its own depth function. Context A
+// has ZFUNC 2 (register 0x32 bits 0-2 = 1), B ZFUNC 7 (bits 0-2 = 6); A with and without a depth
+// buffer of its own (without, it tests no depth at all).
+TEST_F(SceneTest, AnotherContextsSceneStartLeavesTheCurrentOneItsOwnDepthRegister) {
+    Begin3D();
+    for (bool a_has_depth : {true, false}) {
+        SCOPED_TRACE(a_has_depth ? "A with a depth buffer" : "A without");
+        D3DContext* a = NewContext(a_has_depth);
+        D3DContext* b = NewContext();
+        SetOneRenderState(a, D3DRENDERSTATE_ZFUNC, 2);
+        SetOneRenderState(b, D3DRENDERSTATE_ZFUNC, 7);
+        Draw(b);
+        const std::uint32_t b_own = chip::engine_reg(0x32);
+        ASSERT_EQ(b_own & 0x27, 0x26u) << "B: depth test on, function 7";
+        Draw(a);
+        const std::uint32_t a_own = chip::engine_reg(0x32);
+        ASSERT_EQ(a_own & 0x27, a_has_depth ? 0x21u : 0x1u);
+        b->head.pacing_flags = 7;
+        chip::clear_commands();
+        Scene(D3DHAL_SCENE_CAPTURE_START, b);
+        CmdBufKick(sd);
+        // Bit 24 set, bit 25 the depth sense of this scene (the toggle is library-wide).
+        EXPECT_EQ(SentRegister(BufferCommands(), 0x32) & ~(1u << 25), b_own | 1u << 24) << "B's scene start sends B's";
+        Draw(a);
+        EXPECT_EQ(chip::engine_reg(0x32), a_own) << "A draws with its own register 0x32";
+        DestroyContext(Handle(a));
+        DestroyContext(Handle(b));
+    }
+}
+
 TEST_F(SceneTest, OversampledBufferAndEnlargedDepthBuffer) {
     Setup();
     EXPECT_EQ(DepthBlockBytes(), kNormalDepth - 0) << "the depth buffer before anti-aliasing";

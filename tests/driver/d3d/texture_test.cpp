@@ -99,11 +99,12 @@ TEST_F(TextureTest, DestroyClearsTheStagesThatUseIt) {
     EXPECT_EQ(Destroy(Handle(c), Handle(b)), E_INVALIDARG);  // gone
 }
 
-TEST_F(TextureTest, SwapExchangesContentsAndMarksTheFirstStage) {
+TEST_F(TextureTest, SwapExchangesContentsAndMarksEveryStageThatHoldsEither) {
     DDRAWI_DDRAWSURFACE_LCL* sa = NewTextureSurface(32, 32, &px::Rgb565);
     DDRAWI_DDRAWSURFACE_LCL* sb = NewTextureSurface(64, 64, &px::Rgb565);
     HalTexture* a = TextureFor(c, sa);
     HalTexture* b = TextureFor(c, sb);
+    HalTexture* other = NewTexture(c, 16, 16, &px::Rgb565);
     HalTexture* const a_next = a->next;
     HalTexture* const b_next = b->next;
     Bind(c, 0, a);
@@ -119,8 +120,48 @@ TEST_F(TextureTest, SwapExchangesContentsAndMarksTheFirstStage) {
     EXPECT_EQ(b->surface, sa);
     EXPECT_EQ(a->next, a_next);
     EXPECT_EQ(b->next, b_next);
-    EXPECT_EQ(c->StageDirtyMask[0], 1u);
-    EXPECT_EQ(c->StageDirtyMask[1], 0u);
+
+    // Which stages are marked: each one whose texture is either handle, none other.
+    struct Case {
+        const char* what;
+        HalTexture* stage0;
+        HalTexture* stage1;
+        std::uint32_t mark0, mark1;
+    };
+    for (const Case& k : {Case{"a and b", a, b, 1, 1}, Case{"b and a", b, a, 1, 1}, Case{"a twice", a, a, 1, 1},
+                          Case{"other and b", other, b, 0, 1}, Case{"a and other", a, other, 1, 0},
+                          Case{"other and none", other, nullptr, 0, 0}}) {
+        SCOPED_TRACE(k.what);
+        Bind(c, 0, k.stage0);
+        Bind(c, 1, k.stage1);
+        ClearMarks(c);
+        EXPECT_EQ(Swap(Handle(c), Handle(a), Handle(b)), D3D_OK);
+        EXPECT_EQ(c->StageDirtyMask[0], k.mark0);
+        EXPECT_EQ(c->StageDirtyMask[1], k.mark1);
+    }
+}
+
+// Textures bound to stage 0 and stage 1 swapped: each unit samples the surface its handle now
+// holds. Register 0x22 (0x23) holds the surface's offset with bit 1, register 0x27 bits 0-11
+// (12-23) its descriptor: log2 width | log2 height << 4 | 6 (5:6:5) << 8.
+TEST_F(TextureTest, SwappedStageTexturesReachBothUnits) {
+    DDRAWI_DDRAWSURFACE_LCL* sa = NewTextureSurface(32, 32, &px::Rgb565);
+    DDRAWI_DDRAWSURFACE_LCL* sb = NewTextureSurface(64, 64, &px::Rgb565);
+    HalTexture* a = TextureFor(c, sa);
+    HalTexture* b = TextureFor(c, sb);
+    const std::uint32_t at_a = sa->lpGbl->fpVidMem - vram, at_b = sb->lpGbl->fpVidMem - vram;
+    const std::uint32_t desc_a = 5 | 5 << 4 | 6 << 8, desc_b = 6 | 6 << 4 | 6 << 8;
+    Bind(c, 0, a);
+    Bind(c, 1, b);
+    Validate(c);
+    ASSERT_EQ(chip::engine_reg(0x22), at_a | 2);
+    ASSERT_EQ(chip::engine_reg(0x23), at_b | 2);
+    ASSERT_EQ(chip::engine_reg(0x27) & 0xFFFFFF, desc_a | desc_b << 12);
+    ASSERT_EQ(Swap(Handle(c), Handle(a), Handle(b)), D3D_OK);
+    Validate(c);
+    EXPECT_EQ(chip::engine_reg(0x22), at_b | 2);
+    EXPECT_EQ(chip::engine_reg(0x23), at_a | 2);
+    EXPECT_EQ(chip::engine_reg(0x27) & 0xFFFFFF, desc_b | desc_a << 12);
 }
 
 // Surface format to chip format code, "no alpha" flag and descriptor (64 x 32 texels).

@@ -284,6 +284,29 @@ TEST_F(ValidationTest, BlendFactorCodes) {
     }
 }
 
+// Register 0x30: FOGENABLE sets bit 28 (option NF clears it) and, with FOGTABLEMODE 0 (vertex fog),
+// bit 29; a table mode clears bit 29; without FOGENABLE both are clear. Bits 0-23: FOGCOLOR.
+TEST_F(ValidationTest, FogRegisterFollowsFogEnableAndTableMode) {
+    D3DContext* c = NewContext();
+    SetOneRenderState(c, rs::FogColor, 0x00123456);
+    struct Case {
+        std::uint32_t enable, mode;
+        bool nf;
+        std::uint32_t bits;  // 28 and 29
+    };
+    for (const Case& k : {Case{1, 0, false, 3}, Case{1, 1, false, 1}, Case{1, 3, false, 1}, Case{0, 0, false, 0},
+                          Case{0, 1, false, 0}, Case{1, 0, true, 2}, Case{1, 1, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "FOGENABLE " << k.enable << " FOGTABLEMODE " << k.mode << " NF " << k.nf);
+        SetOptions(k.nf ? opt::NF : 0, k.nf ? 0 : opt::NF);
+        SetOneRenderState(c, rs::FogEnable, k.enable);
+        SetOneRenderState(c, rs::FogTableMode, k.mode);
+        c->DirtyBits |= dirty::Fog;
+        Validate(c);
+        EXPECT_EQ(chip::engine_reg(0x30) >> 28 & 3, k.bits);
+        EXPECT_EQ(chip::engine_reg(0x30) & 0xFFFFFF, 0x123456u);
+    }
+}
+
 // Stage 0 textured, then one stage state changed at a time.
 class StageValidationTest : public ValidationTest {
 protected:
@@ -551,6 +574,32 @@ TEST_F(StageValidationTest, DualTextureOnlyWithFewerThanTenTextures) {
         EXPECT_EQ(c->texture_unit_mode, count < 10 ? 1u : 0u);
         EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, count < 10 ? 0x11000000u : 0u);
         EXPECT_EQ(chip::engine_reg(0x20) & 7, count < 10 ? 5u : 7u);
+    }
+}
+
+// Trilinear by two units asks unit 0 to filter trilinear (register 0x20 bits 0-1 = 3) between the
+// levels of a mip-map. A 64 x 64 texture that is no mip-map but gets automatic mip levels has
+// mip-mapping in unit 0 (bit 2) with MIPFILTER 3, yet filters bilinear (1): it stays on one unit.
+TEST_F(StageValidationTest, DualTextureOnlyWhenUnitZeroFiltersTrilinear) {
+    struct Case {
+        const char* what;
+        DWORD caps;
+        std::uint32_t automatic, mode, unit0;
+    };
+    for (const Case& k : {Case{"a mip-map", DDSCAPS_MIPMAP, 0, 1, 4 | 1}, Case{"automatic mip levels", 0, 1, 0, 4 | 1}}) {
+        SCOPED_TRACE(k.what);
+        HalTexture* t = Textured(64, 64, &px::Rgb565, k.caps);
+        t->surface->lpSurfMore->dwMipMapCount = k.caps ? 7 : 0;
+        t->flags &= ~texflag::Prepared;
+        c->StageDirtyMask[0] |= 1;
+        SetStage(tss::MinFilter, 2);
+        SetStage(tss::MipFilter, 3);
+        Validate(c);
+        ASSERT_EQ(t->automatic_mips, k.automatic);
+        ASSERT_EQ(t->two_unit_trilinear, 1u);
+        EXPECT_EQ(c->texture_unit_mode, k.mode);
+        EXPECT_EQ(chip::engine_reg(0x27) & 0x11000000, k.mode ? 0x11000000u : 0u);
+        EXPECT_EQ(chip::engine_reg(0x20) & 7, k.unit0);
     }
 }
 

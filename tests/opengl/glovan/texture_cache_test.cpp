@@ -184,6 +184,51 @@ TEST_F(TextureCache, TheSecondMemoryTakesACopyBeforeAnythingIsEvicted) {
     EXPECT_EQ(ferrox::texture_facts(g_texture_cache[b].video_handle).placement, 0xC0000000u);
 }
 
+// CacheTexture's flag bit 0 forbids the second memory: with no room in video memory the oldest
+// copy is evicted instead (a, drawn with by no unit).
+TEST_F(TextureCache, FlagBitZeroKeepsTheCopyOutOfTheSecondMemory) {
+    for (int flags : {0, 1}) {
+        SCOPED_TRACE(flags);
+        Start(1, 1);
+        const int a = Specify(1);
+        const int b = Specify(2);
+        ASSERT_TRUE(g_texture_cache[b].second_memory);
+        UncacheTexture(&g_texture_cache[b]);
+        ASSERT_EQ(State(b), kTextureNotResident);
+        const FrxHandle copy = CacheTexture(b, flags);
+        ASSERT_NE(copy, 0u);
+        EXPECT_EQ(ferrox::texture_facts(copy).placement, flags ? 0u : 0xC0000000u);
+        EXPECT_EQ(State(a), flags ? kTextureNotResident : kTextureCached);
+        EXPECT_EQ(g_texture_cache[b].second_memory, flags ? 0 : 1);
+    }
+}
+
+// A rectangle into a cached texture takes it out of the cache for good, its copy in video memory
+// (brought out of the second memory, the oldest copy evicted for it) becoming its source: the
+// device texture drawn with is the same, and TexSubImage2D answers 0 (nothing to bind again). A
+// texture used as created (the cache option off) answers 1.
+TEST_F(TextureCache, ARectangleIntoACachedTextureKeepsItsCopy) {
+    const std::uint8_t red[4] = {0xFF, 0, 0, 0xFF};
+    Start(1, 1);
+    const int a = Specify(1);
+    const int b = Specify(2);
+    ASSERT_EQ(g_texture_cache[b].second_memory, 1);
+    EXPECT_EQ(TexSubImage2D(0, 3, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, red, b), 0);
+    EXPECT_EQ(State(b), kTextureResident);
+    EXPECT_EQ(State(a), kTextureNotResident);
+    EXPECT_EQ(g_texture_cache[b].video_handle, g_texture_cache[b].source_handle);
+    EXPECT_EQ(ferrox::texture_facts(g_texture_cache[b].video_handle).placement, 0u);
+    EXPECT_EQ(ferrox::texel(g_texture_cache[b].video_handle, 0, 3, 4), 0xFFFF0000u);
+
+    Option("TextureCache", 0);
+    Start(1, 0);
+    const int c = Specify(1);
+    ASSERT_EQ(State(c), kTextureResident);
+    EXPECT_EQ(TexSubImage2D(0, 3, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, red, c), 1);
+    EXPECT_EQ(ferrox::texel(g_texture_cache[c].video_handle, 0, 3, 4), 0xFFFF0000u);
+    EXPECT_TRUE(ferrox::violations().empty());
+}
+
 TEST_F(TextureCache, FocusLossGivesTheCopiesBackAndDrawingBringsThemAgain) {
     Start(4, 0);
     const std::uint32_t points_bytes = ferrox::video_bytes_used();

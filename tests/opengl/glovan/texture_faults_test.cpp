@@ -71,4 +71,77 @@ TEST_F(TextureFaults, EachFerroxCallFailsInTurn) {
         EXPECT_TRUE(seen.count(call)) << call;
 }
 
+// A rectangle given to a compressed texture (8 x 8, drawn with first) while each Ferrox call it
+// makes fails in turn, with the cache option and without, and video memory for the uncompressed
+// replacement. A refused replacement is reported and leaves the compressed texture as it was: not
+// flagged, drawn with next (made resident again when its copy went), its texels unchanged. Made,
+// the replacement holds the image kept in system memory and the rectangle, unless loading the
+// rectangle was refused (reported). Deleting the texture gives everything back.
+TEST_F(TextureFaults, ACompressedTextureSurvivesAnyRefusalOfItsRectangle) {
+    for (std::uint32_t texture_cache : {1u, 0u}) {
+        SCOPED_TRACE(texture_cache ? "TextureCache 1" : "TextureCache 0");
+        std::uint64_t nth = 0;
+        auto setup = [&] {
+            Option("AutoZQTC", 1);
+            Option("Mipmapping", 0);
+            Option("TextureCache", texture_cache);
+            Context();
+            ferrox::set_texture_budgets(ferrox::video_bytes_used() + 512, 1u << 20);
+        };
+        auto scenario = [&] {
+            const GLuint name = 1;
+            glBindTexture(GL_TEXTURE_2D, name);
+            const int handle = CurrentTexture();
+            g_batch.unit_enabled[0] = true;
+            glTexImage2D(GL_TEXTURE_2D, 0, 3, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, Uniform(8, 8, 0x204060FF).data());
+            glBegin(GL_TRIANGLES);
+            glEnd();
+            ASSERT_EQ(g_texture_cache[handle].format_code, 0);
+            const FrxHandle compressed = ferrox::stage_state(0, 0x0C);
+            ASSERT_NE(compressed, 0u);
+            const std::uint32_t kept = ferrox::texel(compressed, 0, 1, 1);
+
+            win32::debug_clear();
+            const std::size_t first = ferrox::calls().size();
+            fault::fail_nth(nth, fault::Kind::FerroxSlot);
+            const std::uint8_t red[12] = {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0};
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 1, 2, 2, GL_RGB, GL_UNSIGNED_BYTE, red);
+            fault::disarm();
+            const ferrox::Call* refused = nullptr;
+            if (fault::fired()) {
+                std::uint64_t n = 0;
+                for (std::size_t i = first; i < ferrox::calls().size() && !refused; ++i)
+                    if (ferrox::calls()[i].slot != ferrox::kGetLastError && n++ == nth) refused = &ferrox::calls()[i];
+                ASSERT_NE(refused, nullptr);
+            }
+            const std::string call = refused ? refused->text : "no fault";
+            EXPECT_EQ(Logged("Ferrox Error: error 7"), refused && Reported(*refused)) << call;
+            const TextureCacheEntry& e = g_texture_cache[handle];
+            EXPECT_EQ(e.error, 0) << call;
+            const bool replacement_refused =
+                refused && refused->slot == ferrox::kCreateTexture && refused->args[6] == 1;
+            EXPECT_EQ(e.format_code, replacement_refused ? 0 : 2) << call;
+
+            glBegin(GL_TRIANGLES);
+            glEnd();
+            const FrxHandle drawn = ferrox::stage_state(0, 0x0C);
+            ASSERT_NE(drawn, 0u) << call;
+            const bool rectangle_refused = refused && refused->slot == ferrox::kLoadTextureRect;
+            if (replacement_refused) {
+                EXPECT_EQ(ferrox::texel(drawn, 0, 1, 1), kept) << call;
+            } else {
+                EXPECT_EQ(ferrox::texel(drawn, 0, 0, 0), 0xFF204060u) << call;
+                EXPECT_EQ(ferrox::texel(drawn, 0, 1, 1), rectangle_refused ? 0xFF204060u : 0xFFFF0000u) << call;
+            }
+            EXPECT_EQ(ferrox::violations(), std::vector<std::string>{}) << call;
+            glDeleteTextures(1, &name);
+        };
+        const auto failed = RunFaultLoopArmedBy(setup, scenario, [&](std::uint64_t n) { nth = n; });
+        const std::set<std::string> seen(failed.begin(), failed.end());
+        EXPECT_TRUE(seen.count("FrxCreateTexture [Ferrox slot]"));
+        EXPECT_TRUE(seen.count("FrxLoadTextureRect [Ferrox slot]"));
+        EXPECT_TRUE(seen.count("FrxFreeTexture [Ferrox slot]"));
+    }
+}
+
 }  // namespace

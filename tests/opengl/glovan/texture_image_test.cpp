@@ -454,6 +454,90 @@ TEST_F(TextureImages, ARectangleIntoACompressedTextureMakesItAgainUncompressed) 
     EXPECT_TRUE(ferrox::violations().empty());
 }
 
+// An 8 x 8 compressed texture, drawn with, then given a 2 x 2 red rectangle at (1, 1), with video
+// memory for just the 256 bytes of its uncompressed replacement (RGB, code 2, of one level, 32
+// bytes a row, from the image kept in system memory). With the cache option the compressed texture
+// is a source outside video memory: its copy there goes back first, the replacement is made,
+// takes the rectangle and is drawn with, and the compressed texture is gone. Without it the
+// compressed texture itself holds video memory (placed as its uncompressed format would be): the
+// replacement finds no room, the device error is reported, and the compressed texture stays as it
+// was, drawn with as before.
+TEST_F(TextureImages, ARectangleIntoACompressedTextureKeepsItWhenNoReplacementFits) {
+    for (std::uint32_t texture_cache : {1u, 0u}) {
+        SCOPED_TRACE(texture_cache ? "TextureCache 1" : "TextureCache 0");
+        const bool replaced = texture_cache == 1;
+        Option("AutoZQTC", 1);
+        Option("Mipmapping", 0);
+        Option("TextureCache", texture_cache);
+        Context();
+        const std::uint32_t video_before = ferrox::video_bytes_used();
+        ferrox::set_texture_budgets(video_before + 256, 1u << 20);
+        const int handle = BindNew(1);
+        g_batch.unit_enabled[0] = true;
+        Image(3, 8, 8, GL_RGBA, Uniform(8, 8, 0x204060FF).data());
+        glBegin(GL_TRIANGLES);
+        glEnd();
+        ASSERT_EQ(g_texture_cache[handle].format_code, 0);
+        const FrxHandle compressed = ferrox::stage_state(0, 0x0C);
+        ASSERT_NE(compressed, 0u);
+        std::uint32_t before[8][8];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) before[y][x] = ferrox::texel(compressed, 0, x, y);
+        const int live = ferrox::live_textures();
+        const std::uint32_t video_used = ferrox::video_bytes_used();
+
+        win32::debug_clear();
+        ferrox::clear_calls();
+        const std::uint8_t red[12] = {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0};
+        EXPECT_EQ(TexSubImage2D(0, 1, 1, 2, 2, GL_RGB, GL_UNSIGNED_BYTE, red, handle), 1);
+        EXPECT_EQ(LoggedPrefix("Ferrox Error"), !replaced);
+        EXPECT_EQ(Creates(), (std::vector<std::vector<std::uint32_t>>{{0x2u, 8, 32, 8, 1, 0x90, 1}}));
+        EXPECT_EQ(g_texture_cache[handle].format_code, replaced ? 2 : 0);
+        EXPECT_EQ(g_texture_cache[handle].error, 0);
+        EXPECT_EQ(ferrox::live_textures(), replaced ? live - 1 : live);
+        EXPECT_EQ(ferrox::video_bytes_used(), replaced ? video_before + 256 : video_used);
+        glBegin(GL_TRIANGLES);
+        glEnd();
+        const FrxHandle drawn = ferrox::stage_state(0, 0x0C);
+        ASSERT_NE(drawn, 0u);
+        EXPECT_EQ(g_texture_cache[handle].video_handle, drawn);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool in_rect = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+                const std::uint32_t expected = !replaced ? before[y][x] : in_rect ? 0xFFFF0000u : 0xFF204060u;
+                EXPECT_EQ(ferrox::texel(drawn, 0, x, y), expected) << "texel " << x << ", " << y;
+            }
+        EXPECT_TRUE(ferrox::violations().empty());
+    }
+}
+
+// A compressed texture made again for a rectangle keeps what its internal format says of alpha:
+// the formats with alpha (compressed with alpha compare) come back as format code 4, those
+// without as code 2; the texels come from the image kept in system memory, alpha included.
+TEST_F(TextureImages, ACompressedTextureMadeAgainKeepsItsAlpha) {
+    struct Case {
+        GLint internal_format;
+        std::uint32_t code;
+    };
+    for (const Case& k : {Case{3, 2}, Case{GL_RGB8, 2}, Case{4, 4}, Case{GL_RGBA8, 4}, Case{GL_RGB5_A1, 4}}) {
+        SCOPED_TRACE(k.internal_format);
+        Option("AutoZQTC", 1);
+        Option("TextureCache", 0);
+        Context();
+        const int handle = BindNew(1);
+        Image(k.internal_format, 4, 4, GL_RGBA, Uniform(4, 4, 0x00FF0000).data());  // green, alpha 0
+        ASSERT_EQ(g_texture_cache[handle].format_code, 0);
+        const std::uint8_t rgba[4] = {0xFF, 0, 0, 0xFF};
+        ferrox::clear_calls();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        EXPECT_EQ(Creates(), (std::vector<std::vector<std::uint32_t>>{{k.code, 4, 16, 4, 1, 0x90, 1}}));
+        EXPECT_EQ(g_texture_cache[handle].format_code, static_cast<std::int32_t>(k.code));
+        const FrxHandle made = g_texture_cache[handle].source_handle;
+        EXPECT_EQ(ferrox::texel(made, 0, 0, 0), 0x0000FF00u);
+        EXPECT_EQ(ferrox::texel(made, 0, 1, 2), 0xFFFF0000u);
+    }
+}
+
 TEST_F(TextureImages, RectanglesAreChecked) {
     Context();
     const std::uint8_t rgba[4] = {1, 2, 3, 4};

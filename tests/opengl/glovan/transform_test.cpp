@@ -142,6 +142,8 @@ TEST_F(Transform, DepthRangeOnTheWDevice) {
         {0, 0.25, 15.0f, false, 1, false, nullptr},         // still halved
         {0, 0.75, 18.75f, false, 1, false, nullptr},        // above 0.5: the halving ends
         {0, 0.25, static_cast<float>(20.0 * (1.0 - 0.75 * 0.75)), false, 1, false, nullptr},
+        {1, 0.5, 20.0f, true, 4, true, nullptr},            // reversed again
+        {0, 0.5, 20.0f, false, 1, true, nullptr},           // halved: exactly 0.5 is doubled to 1
         {0.5, 1, 20.0f, false, 1, false,
          "glDepthRange: can't set non-zero near plane in W-buffered cases: near=0.500000 far=1.000000\n"},
     };
