@@ -19,6 +19,8 @@ constexpr std::uint32_t kDisplayVsync = 1u << 0;  // DDIRQ bits
 constexpr std::uint32_t kPortVsync = 1u << 2;
 constexpr std::uint32_t kVipSource = 1u << 31;    // the VIP bus's interrupt, handled by an event
 constexpr std::uint32_t kVipStatus = 1u << 3, kVipEnable = 1u << 19;
+constexpr std::uint32_t kPortVsyncEnable = 1u << 18;
+constexpr std::uint32_t kSourceEnables = 0x000F0000;  // 0xFF08 bits 16-19
 constexpr std::uint32_t kNotifyDosVmCreated = 0x4022, kNotifyFullScreenStarts = 0x4021;
 
 bool display_vsync_refused() {
@@ -90,7 +92,7 @@ void KmEnableIrq(VxdRegs& r) {
     if (!failed) {
         kv.IrqEnables = kv.RequestedIrqEnables = request;
         const std::uint32_t status = ReadRegisterBlock(kPortStatus);
-        WriteRegisterBlock(kPortStatus, (status & 0xFFF8FFFFu) | 7 | ((request & kPortVsync) ? 0x40000 : 0));
+        WriteRegisterBlock(kPortStatus, (status & 0xFFF8FFFFu) | 7 | ((request & kPortVsync) ? kPortVsyncEnable : 0));
         kv.KernelIrqInUse = request != 0;
         if (request) {
             if (!VirtualizeChipIrq()) {
@@ -162,8 +164,14 @@ void SaveRestoreChipIrqMask(std::uint32_t notification) {
 
 void RestoreChipIrqMask() {
     if (!g_mask_saved) return;
-    WriteRegisterBlock(kPortStatus, KernelVideo.SavedIrqStatus);
-    WriteRegisterBlock(kPortControl, KernelVideo.SavedVideoPortControl);
+    // The enables saved when the first DOS VM came may be stale: the client may have switched a
+    // source off since, and the VIP bus's callbacks may have gone. Only what they enable now returns.
+    const KernelVideoState& kv = KernelVideo;
+    std::uint32_t enables = 0;
+    if (kv.IrqEnables & kPortVsync) enables |= kPortVsyncEnable;
+    if (kv.VipCallback) enables |= kVipEnable;
+    WriteRegisterBlock(kPortStatus, (kv.SavedIrqStatus & ~kSourceEnables) | enables);
+    WriteRegisterBlock(kPortControl, kv.SavedVideoPortControl);
     g_mask_saved = false;
 }
 

@@ -37,6 +37,19 @@ void program_clock(bool write_clock, std::uint8_t sr10, std::uint8_t sr11, bool 
 
 }  // namespace
 
-void LowerMemoryClock() { program_clock(true, 0x41, 0x2E, true); }
+void SaveDesktopMemoryClock() {
+    // A lowered clock is not the desktop's.
+    if (ModeState.MemoryClockLowered) return;
+    ModeState.SavedSr10 = ReadSequencer(0x10);
+    ModeState.SavedSr11 = ReadSequencer(0x11);
+    ModeState.ClockSaved = 1;
+}
+
+void LowerMemoryClock() {
+    // The clock about to be lowered is the desktop's unless it is lowered already: kept for the
+    // last VM's end whatever came before.
+    SaveDesktopMemoryClock();
+    program_clock(true, 0x41, 0x2E, true);
+}
 
 void RestoreMemoryClock() { program_clock(ModeState.ClockSaved != 0, ModeState.SavedSr10, ModeState.SavedSr11, false); }

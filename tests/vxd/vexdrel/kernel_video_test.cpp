@@ -55,6 +55,31 @@ protected:
         return r;
     }
     static std::uint32_t Reg(std::uint32_t offset) { return chip::reg32(offset); }
+    // A fresh start with no video input and the VDD's bank taken (the memory-mode slots act).
+    void Restart() {
+        TearDown();
+        SetUp();
+        chip::set_video_input(false);
+        SystemVmSlot(GET_VDD_BANK);
+    }
+    static void SystemVmSlot(std::uint32_t slot) {
+        VxdRegs sys;
+        sys.EBX = Get_Sys_VM_Handle();
+        vmm::call_slot(slot, sys);
+    }
+    // A DOS VM created and started, windowed or full screen.
+    static VMHANDLE StartDosVm(bool windowed) {
+        const VMHANDLE vm = vmm::create_vm();
+        vmm::set_vm_info(vm, windowed ? SVMI_WINDOWED : 0);
+        vmm::send_control(&ZqMINI_DDB, Create_VM, vm);
+        vmm::send_control(&ZqMINI_DDB, VM_Init, vm);
+        return vm;
+    }
+    // Every DOS VM goes back to the desktop: slot 12 until none is counted.
+    static void BackToDesktop() {
+        do SystemVmSlot(ACCESS_LINEAR_MEMORY_MODE);
+        while (Device.VmNotifyCount != 0);
+    }
 };
 
 TEST_F(KernelVideo, TheTableNamesEveryCallback) {
@@ -417,7 +442,8 @@ TEST_F(KernelVideo, InterruptEnablesAreKeptAcrossDosVms) {
     chip::set_reg32(0xFF00, 0x0000000C);  // changed meanwhile
     chip::clear_access_log();
     vmm::call_slot(ACCESS_LINEAR_MEMORY_MODE, linear);
-    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x1BCD0500u});
+    // Of the enables (bits 16-19) only the client's video-port source (bit 18) comes back.
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x1BC40500u});
     EXPECT_EQ(writes_to(0xFF00), std::vector<std::uint32_t>{0x2000000Du});
 
     vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
@@ -430,7 +456,7 @@ TEST_F(KernelVideo, InterruptEnablesAreKeptAcrossDosVms) {
 
 // Whatever DOS VMs came before (a full-screen one leaves its masks in place with the count at 0),
 // the sources stay masked while the last DOS VM runs, and its return to the desktop brings back
-// the client's sources (0xFF08 bits 16-19) and video port (0xFF00 bit 0).
+// the client's source (0xFF08 bit 18 of bits 16-19) and video port (0xFF00 bit 0).
 TEST_F(KernelVideo, TheClientsEnablesComeBackWhenTheLastDosVmLeaves) {
     struct Case {
         const char* what;
@@ -448,12 +474,7 @@ TEST_F(KernelVideo, TheClientsEnablesComeBackWhenTheLastDosVmLeaves) {
     constexpr std::uint32_t kSources = 0x000F0000u, kPortOn = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        chip::set_video_input(false);
-        VxdRegs sys;
-        sys.EBX = Get_Sys_VM_Handle();
-        vmm::call_slot(GET_VDD_BANK, sys);
+        Restart();
         in[1] = 4;
         ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
         chip::set_reg32(0xFF08, kSources | 0x0500);
@@ -461,25 +482,105 @@ TEST_F(KernelVideo, TheClientsEnablesComeBackWhenTheLastDosVmLeaves) {
         std::vector<VMHANDLE> vms;
         for (const char* e = c.events; *e; ++e) {
             if (*e == 'w' || *e == 'f') {
-                vms.push_back(vmm::create_vm());
-                vmm::set_vm_info(vms.back(), *e == 'w' ? SVMI_WINDOWED : 0);
-                vmm::send_control(&ZqMINI_DDB, Create_VM, vms.back());
-                vmm::send_control(&ZqMINI_DDB, VM_Init, vms.back());
+                vms.push_back(StartDosVm(*e == 'w'));
             } else if (*e == 'e') {
                 ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
             } else {
                 if (!e[1]) {
                     EXPECT_EQ(Reg(0xFF08) & kSources, 0u) << "masked while the last VM runs";
                 }
-                // Every DOS VM goes back to the desktop.
-                do vmm::call_slot(ACCESS_LINEAR_MEMORY_MODE, sys);
-                while (Device.VmNotifyCount != 0);
+                BackToDesktop();
             }
         }
-        EXPECT_EQ(Reg(0xFF08) & kSources, kSources);
+        EXPECT_EQ(Reg(0xFF08) & kSources, 0x40000u);
         EXPECT_EQ(Reg(0xFF00) & kPortOn, kPortOn);
         vmm::run_events();
         for (VMHANDLE vm : vms) vmm::destroy_vm(vm);
+    }
+}
+
+// The last DOS VM's return, or its end, gives the client the sources it has enabled now: a source
+// switched off while the VM ran stays off, and a pair saved when a VM came is not written back once
+// that VM is gone. 0xFF08 bit 18 enables the video port's field interrupt (DDIRQ bit 2); bits 16,
+// 17 and 19 are no source of the client's (bit 19 is the VIP bus's, unused here).
+TEST_F(KernelVideo, TheLastDosVmsReturnGivesBackWhatTheClientEnablesNow) {
+    struct Case {
+        const char* what;
+        const char* events;  // 0, 1, 4: the client enables these sources; w: a windowed VM is created,
+                             // f: a full-screen one; d: the newest VM ends; b: back to the desktop
+                             // (slot 12 until the count is 0)
+        bool port_source;    // 0xFF08 bit 18 afterwards
+    } const cases[] = {
+        {"on all along", "4wb", true},
+        {"switched off while the VM ran", "4w0b", false},
+        {"display vsync instead while the VM ran", "4w1b", false},
+        {"switched off and on again", "4w04b", true},
+        {"the VM ended, then the client switched off", "4wd0b", false},
+        {"the VM ended: its end gives the sources back", "4wd", true},
+        {"a full-screen VM ended", "4fd", true},
+        {"two VMs, the second ended last", "4wwdd", true},
+        {"the first VM ended, a second one returns", "4wd0w4b", true},
+        {"switched off, a VM gone, another returns", "4wd0wb", false},
+    };
+    constexpr std::uint32_t kEnables = 0x000F0000u, kPortEnable = 0x40000u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        chip::set_reg32(0xFF08, 0x000B0500);  // bits 16, 17 and 19 on before anyone asked
+        std::vector<VMHANDLE> vms;
+        for (const char* e = c.events; *e; ++e) {
+            if (*e == '0' || *e == '1' || *e == '4') {
+                in[1] = static_cast<std::uint32_t>(*e - '0');
+                ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+            } else if (*e == 'w' || *e == 'f') {
+                vms.push_back(StartDosVm(*e == 'w'));
+                EXPECT_EQ(Reg(0xFF08) & kEnables, 0u) << "masked while a DOS VM runs";
+            } else if (*e == 'd') {
+                vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
+                vmm::destroy_vm(vms.back());
+                vms.pop_back();
+            } else {
+                BackToDesktop();
+            }
+        }
+        EXPECT_EQ(Reg(0xFF08) & kEnables, c.port_source ? kPortEnable : 0u);
+        // A field starts: the chip raises its interrupt only for a source the client enabled (the
+        // display's vertical sync among them).
+        chip::set_video_input(true);
+        win32::clock_advance_us(chip::VideoInputTiming{}.field_us);
+        EXPECT_EQ(chip::irq_line(), c.port_source || (::KernelVideo.IrqEnables & 1));
+        chip::set_video_input(false);
+        vmm::run_events();
+        for (VMHANDLE vm : vms) vmm::destroy_vm(vm);
+    }
+}
+
+// With write combining declined at registration (ECX bits 24-31), the last DOS VM's return still
+// counts the VM, tells the display driver (4023h) and gives the client its sources back; only the
+// linear window's registers are left alone.
+TEST_F(KernelVideo, WriteCombiningDeclinedStillGivesTheEnablesBackWhenTheLastDosVmLeaves) {
+    display16::Registration declined;
+    declined.skip_write_combining = true;
+    Register(declined);
+    chip::set_video_input(false);
+    SystemVmSlot(GET_VDD_BANK);
+    in[1] = 4;
+    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::set_vm_info(dos, SVMI_WINDOWED);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+        EXPECT_EQ(Device.VmNotifyCount, 1);
+        EXPECT_EQ(Reg(0xFF08) & 0x000F0000u, 0u);
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x58, 0x03);
+        const std::size_t ints = vmm::executed_ints().size();
+        SystemVmSlot(ACCESS_LINEAR_MEMORY_MODE);
+        EXPECT_EQ(Device.VmNotifyCount, 0);
+        EXPECT_EQ(Reg(0xFF08) & 0x000F0000u, 0x40000u);
+        ASSERT_EQ(vmm::executed_ints().size(), ints + 1);
+        EXPECT_EQ(vmm::executed_ints().back().regs.Client_EAX & 0xFFFF, 0x4023u);
+        EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x58), 0x03);  // no linear window
     }
 }
 

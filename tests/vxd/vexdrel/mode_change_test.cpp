@@ -7,12 +7,7 @@
 namespace {
 
 TEST_F(ModeTest, MemoryClockIsLoweredAfterAModeChangeAndRestoredWithTheLastVm) {
-    use_chip({0xE1, 0x89, 0x01, 0x00});  // 0x890100
-    set_crtc(0x6C, 0x01);
-    set_crtc(0x6F, 0x01);
-    set_crtc(0x36, 0x04);
-    BootAndRegister({0xE1, 0x89, 0x01, 0x00});
-    ASSERT_EQ(Device.MemoryClockWorkaround, 1);
+    BootOnTheMemoryClockChip();
     const VMHANDLE sys = Get_Sys_VM_Handle();
     const VMHANDLE dos = vmm::create_vm();
     vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
@@ -55,6 +50,63 @@ TEST_F(ModeTest, MemoryClockIsLoweredAfterAModeChangeAndRestoredWithTheLastVm) {
     EXPECT_EQ(chip::reg32(0x81EC), 0xABCD214Cu);
     EXPECT_EQ(chip::reg32(0x81E8), 0x1234C000u);
     EXPECT_EQ(crtc(0x87), 0x01);
+    // The second cycle ends with the desktop's clock too.
+    EXPECT_EQ(seq(0x10), 0x12);
+    EXPECT_EQ(seq(0x11), 0x34);
+    EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0);
+}
+
+// Whatever the order of the trap slot (13), the mode changes that lower the clock and the VMs'
+// ends, the clock saved is the desktop's (0x12/0x34 here), never the lowered 0x41/0x2E, and the
+// last VM's end gives it back with +0x2A = 0.
+TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
+    struct Case {
+        const char* what;
+        const char* events;  // c: a VM created; t: slot 13; m: a mode change (slots 6 and 29, GR06
+                             // bit 0 set); d: the newest VM ends
+    } const cases[] = {
+        {"traps first, twice", "ctmdctmd"},
+        {"traps after the second lowering", "ctmdcmtd"},
+        {"traps only after lowering", "cmtd"},
+        {"no traps at all", "cmd"},
+        {"two VMs, traps between the lowerings", "cmctmdd"},
+        {"lowered again with the clock low", "ctmmtd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        BootOnTheMemoryClockChip();
+        const VMHANDLE sys = Get_Sys_VM_Handle();
+        Slot(GET_VDD_BANK, sys);
+        set_seq(0x08, 0x06);
+        set_seq(0x10, 0x12);
+        set_seq(0x11, 0x34);
+        chip::vga_set_reg(chip::VgaFile::Graphics, 0x06, 0x01);
+        std::vector<VMHANDLE> vms;
+        for (const char* e = c.events; *e; ++e) {
+            if (*e == 'c') {
+                vms.push_back(vmm::create_vm());
+                vmm::send_control(&ZqMINI_DDB, Create_VM, vms.back());
+            } else if (*e == 't') {
+                Slot(ENABLE_TRAPS, sys);
+            } else if (*e == 'm') {
+                Slot(PRE_VGA_TO_HIRES, sys);
+                Slot(POST_CRTC_MODE_CHANGE, sys);
+                EXPECT_EQ(seq(0x10), 0x41);
+                EXPECT_EQ(seq(0x11), 0x2E);
+            } else {
+                vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
+                vmm::destroy_vm(vms.back());
+                vms.pop_back();
+                if (vms.empty()) {
+                    EXPECT_EQ(seq(0x10), 0x12) << "after event " << e - c.events;
+                    EXPECT_EQ(seq(0x11), 0x34) << "after event " << e - c.events;
+                    EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ModeTest, SpecialVmsRestoreFromTheirRecords) {

@@ -23,6 +23,16 @@ protected:
         Boot(chip);
         Register(registration);
     }
+    // Boots chip 0x890100 with the memory-clock workaround (CR6F bit 0, CR36 bits 2-3 = 01b) and
+    // registers the display driver.
+    void BootOnTheMemoryClockChip() {
+        use_chip({0xE1, 0x89, 0x01, 0x00});
+        set_crtc(0x6C, 0x01);
+        set_crtc(0x6F, 0x01);
+        set_crtc(0x36, 0x04);
+        BootAndRegister({0xE1, 0x89, 0x01, 0x00});
+        ASSERT_EQ(Device.MemoryClockWorkaround, 1);
+    }
     static VxdRegs Slot(std::uint32_t slot, VMHANDLE vm, VxdRegs regs = VxdRegs{}) {
         regs.EBX = vm;
         return vmm::call_slot(slot, regs);

@@ -1,8 +1,10 @@
 // The VIP bus: address words, probe, the eight slots, register and FIFO transfers with the
 // simulated devices, the interrupt callbacks and their re-entrancy guard.
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/chip/access_log.h"
 #include "platform/chip/mmio.h"
 #include "platform/fault/control.h"
 #include "tests/vxd/vexdrel/bus_fixture.h"
@@ -336,6 +338,35 @@ TEST_F(VipBusTest, DeviceControlAnswersTheBoardAndSelectsTheInput) {
     EXPECT_EQ(crtc(0xA3) & 0x80, 0x80);
     r = request(kVipDeviceControl, 0, 0x300);
     EXPECT_EQ(VipBusControl(0, &r), kVipNoHandler);
+    EXPECT_EQ(HwAccess.Depth, 0u);
+}
+
+// The input select clocks its two bits on the I2C lines: while another driver owns the I2C bus it
+// answers busy and leaves CRA3 and the lines alone, so the owner's transfer goes on undisturbed.
+// With the bus free it runs.
+TEST_F(VipBusTest, InputSelectLeavesTheI2cLinesToTheirOwner) {
+    I2CControl c = open_bus();
+    chip::i2c_clear_events();
+    EXPECT_EQ(access(c, I2C_COMMAND_WRITE, I2C_FLAGS_START | I2C_FLAGS_ACK, kEeprom), I2C_STATUS_NOERROR);
+    EXPECT_EQ(access(c, I2C_COMMAND_WRITE, I2C_FLAGS_ACK, 0x20), I2C_STATUS_NOERROR);
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0xA3, 0x80);
+    chip::clear_access_log();
+    VipRequest r = request(kVipDeviceControl, 0, 0x100, 0, 2);
+    EXPECT_EQ(VipBusControl(0, &r), kVipBusy);
+    EXPECT_EQ(r.Status, kVipBusy);
+    for (const chip::Access& a : chip::access_log()) EXPECT_NE(a.address, 0xFF20u) << "the serial port was written";
+    EXPECT_EQ(crtc(0xA3), 0x80);
+    EXPECT_EQ(access(c, I2C_COMMAND_WRITE, I2C_FLAGS_ACK | I2C_FLAGS_STOP, 0x5A), I2C_STATUS_NOERROR);
+    EXPECT_EQ(chip::i2c_device_memory()[0x20], 0x5A);
+    EXPECT_EQ(chip::i2c_events(),
+              (std::vector<std::string>{"start", "addr A0 ack", "write 20 ack", "write 5A ack", "stop"}));
+    close_bus(c);
+    EXPECT_EQ(HwAccess.Depth, 0u);
+
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0xA3, 0x00);
+    r = request(kVipDeviceControl, 0, 0x100, 0, 2);
+    EXPECT_EQ(VipBusControl(0, &r), kVipSuccess);
+    EXPECT_EQ(crtc(0xA3) & 0x80, 0x80);
     EXPECT_EQ(HwAccess.Depth, 0u);
 }
 

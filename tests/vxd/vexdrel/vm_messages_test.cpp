@@ -84,7 +84,7 @@ TEST_F(VexdrelTest, MemoryClockVmCountDoesNotWrap) {
     vmm::send_control(&ZqMINI_DDB, Destroy_VM, dos);
     EXPECT_EQ(Device.VmCount, 0);
     EXPECT_EQ(ModeState.MemoryClockLowered, 0);
-    EXPECT_EQ(ModeState.ClockSaved, 0);
+    EXPECT_EQ(ModeState.ClockSaved, 1);  // the desktop's clock stays known for the next VM's end
 }
 
 TEST_F(VexdrelTest, SystemExitFreesTheCommandBufferOnly) {
