@@ -120,6 +120,7 @@ void reset_adapter_through_bios(VxdRegs&) {
     const bool restore = Power.AdapterImageValid && (Power.StatesSinceD0 & (kPowerD1 | kPowerD2));
     ExecVmIntAx(0x10, 0x0003);
     if (restore) RestoreAdapterRegisters(Power.SavedAdapterRegisters);
+    ReapplyMemoryClock();
     finish_wake();
 }
 

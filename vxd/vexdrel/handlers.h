@@ -49,6 +49,9 @@ std::uint32_t GetVramSize();
 // cannot be read.
 bool LinearToPhysical(std::uint32_t linear, std::uint32_t* physical);
 void RestoreMemoryClock();
+// After the BIOS reinitialised the adapter (or its registers were written back from an earlier
+// capture): the memory clock as the workaround holds it now, lowered or the desktop's.
+void ReapplyMemoryClock();
 // ---- Mini-VDD slot handlers: mode changes, power states, broadcast ----
 void DisplayDriverDisabling(VxdRegs& r);
 void PostModeChange(VxdRegs& r);

@@ -2,6 +2,7 @@
 // saved clock when the last one ends.
 #include "vxd/vexdrel/chip_waits.h"
 #include "vxd/vexdrel/crtc_access.h"
+#include "vxd/vexdrel/device_state.h"
 #include "vxd/vexdrel/driver_access.h"
 #include "vxd/vexdrel/driver_records.h"
 #include "vxd/vexdrel/handlers.h"
@@ -53,3 +54,9 @@ void LowerMemoryClock() {
 }
 
 void RestoreMemoryClock() { program_clock(ModeState.ClockSaved != 0, ModeState.SavedSr10, ModeState.SavedSr11, false); }
+
+void ReapplyMemoryClock() {
+    if (!Device.MemoryClockWorkaround) return;
+    if (ModeState.MemoryClockLowered) program_clock(true, 0x41, 0x2E, true);
+    else if (ModeState.ClockSaved) RestoreMemoryClock();
+}

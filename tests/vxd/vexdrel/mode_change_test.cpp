@@ -56,14 +56,15 @@ TEST_F(ModeTest, MemoryClockIsLoweredAfterAModeChangeAndRestoredWithTheLastVm) {
     EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0);
 }
 
-// Whatever the order of the trap slot (13), the mode changes that lower the clock and the VMs'
-// ends, the clock saved is the desktop's (0x12/0x34 here), never the lowered 0x41/0x2E, and the
-// last VM's end gives it back with +0x2A = 0.
+// Whatever the order of the trap slot (13), the mode changes, the VMs' ends and the power states,
+// the clock saved is the desktop's (0x12/0x34 here), never the lowered 0x41/0x2E: a mode change
+// lowers the clock while a DOS VM lives, and with none alive the desktop's clock is on with +0x2A
+// = 0, also after a wake that writes back registers captured while the clock was lowered.
 TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
     struct Case {
         const char* what;
         const char* events;  // c: a VM created; t: slot 13; m: a mode change (slots 6 and 29, GR06
-                             // bit 0 set); d: the newest VM ends
+                             // bit 0 set); d: the newest VM ends; 2: D2, 0: D0 (system VM)
     } const cases[] = {
         {"traps first, twice", "ctmdctmd"},
         {"traps after the second lowering", "ctmdcmtd"},
@@ -71,6 +72,11 @@ TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
         {"no traps at all", "cmd"},
         {"two VMs, traps between the lowerings", "cmctmdd"},
         {"lowered again with the clock low", "ctmmtd"},
+        {"a mode change with no VM", "tm"},
+        {"a mode change after the last VM", "ctmdm"},
+        {"D2 with the clock low, D0 after the last VM", "ctm2d0"},
+        {"D2 with the clock low, D0 while the VM lives", "ctm20d"},
+        {"D2 on the desktop, D0 with the clock low", "t2cm0d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,6 +90,7 @@ TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
         set_seq(0x11, 0x34);
         chip::vga_set_reg(chip::VgaFile::Graphics, 0x06, 0x01);
         std::vector<VMHANDLE> vms;
+        bool low = false;  // lowered while a VM lives
         for (const char* e = c.events; *e; ++e) {
             if (*e == 'c') {
                 vms.push_back(vmm::create_vm());
@@ -93,17 +100,22 @@ TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
             } else if (*e == 'm') {
                 Slot(PRE_VGA_TO_HIRES, sys);
                 Slot(POST_CRTC_MODE_CHANGE, sys);
-                EXPECT_EQ(seq(0x10), 0x41);
-                EXPECT_EQ(seq(0x11), 0x2E);
+            } else if (*e == '2' || *e == '0') {
+                SlotWithArgs(SET_ADAPTER_POWER_STATE, {0, *e == '2' ? 4u : 1u});
             } else {
                 vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
                 vmm::destroy_vm(vms.back());
                 vms.pop_back();
-                if (vms.empty()) {
-                    EXPECT_EQ(seq(0x10), 0x12) << "after event " << e - c.events;
-                    EXPECT_EQ(seq(0x11), 0x34) << "after event " << e - c.events;
-                    EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0);
-                }
+            }
+            low = !vms.empty() && (low || *e == 'm');
+            if (low) {
+                EXPECT_EQ(seq(0x10), 0x41) << "after event " << e - c.events;
+                EXPECT_EQ(seq(0x11), 0x2E) << "after event " << e - c.events;
+                EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 1) << "after event " << e - c.events;
+            } else {
+                EXPECT_EQ(seq(0x10), 0x12) << "after event " << e - c.events;
+                EXPECT_EQ(seq(0x11), 0x34) << "after event " << e - c.events;
+                EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0) << "after event " << e - c.events;
             }
         }
     }
