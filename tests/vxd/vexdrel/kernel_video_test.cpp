@@ -82,6 +82,14 @@ protected:
     }
 };
 
+// Values the register block received at `offset` (32-bit writes), in order, since the log was cleared.
+std::vector<std::uint32_t> writes_to(std::uint32_t offset) {
+    std::vector<std::uint32_t> values;
+    for (const chip::Access& a : chip::access_log())
+        if (a.kind == chip::AccessKind::MmioWrite && a.address == offset && a.size == 4) values.push_back(a.value);
+    return values;
+}
+
 TEST_F(KernelVideo, TheTableNamesEveryCallback) {
     DDMINIVDDTABLE table{};
     table.Reserved1 = 0x5A5A5A5A;
@@ -141,6 +149,22 @@ TEST_F(KernelVideo, Polarity) {
     }
 }
 
+// EnableIRQ writes the vertical-sync control 0x8504 when the request changes: 0xEF, with the
+// sync's enable (bit 8) when DDIRQ bit 0 is asked for; the same request again writes nothing.
+TEST_F(KernelVideo, EnableIrqWritesTheVsyncControlWhenTheRequestChanges) {
+    chip::set_video_input(false);
+    const struct {
+        std::uint32_t request;
+        std::vector<std::uint32_t> writes;
+    } steps[] = {{4, {0xEF}}, {4, {}}, {5, {0x1EF}}, {1, {0x1EF}}, {0, {0xEF}}};
+    for (const auto& step : steps) {
+        in[1] = step.request;
+        chip::clear_access_log();
+        ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+        EXPECT_EQ(writes_to(0x8504), step.writes) << step.request;
+    }
+}
+
 TEST_F(KernelVideo, DisplayVsyncIsRefusedOnTheChipsWithout) {
     Device.ChipId = 0x881140;
     in[1] = 1;
@@ -191,14 +215,6 @@ TEST_F(KernelVideo, AnInterruptCarriesOutTheFlipAtVerticalSync) {
     EXPECT_EQ(Call(KmEnableIrq).EAX, 0u);
     EXPECT_EQ(vmm::vpicd_handle(kIrq), 0u);
     EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x32) & 0x10, 0);
-}
-
-// Values the register block received at `offset` (32-bit writes), in order, since the log was cleared.
-std::vector<std::uint32_t> writes_to(std::uint32_t offset) {
-    std::vector<std::uint32_t> values;
-    for (const chip::Access& a : chip::access_log())
-        if (a.kind == chip::AccessKind::MmioWrite && a.address == offset && a.size == 4) values.push_back(a.value);
-    return values;
 }
 
 // SetState: 0x81D8 low 12 bits = stride, 0x81E0 low 11 bits = 1 - lines, 0x81E4 low 11 bits = that
@@ -328,6 +344,13 @@ TEST_F(KernelVideo, EveryVipInterruptReachesTheCallback) {
         ASSERT_TRUE(chip::irq_line());
         EXPECT_FALSE(carry(vmm::vpicd_interrupt(kIrq)));
         EXPECT_FALSE(chip::irq_line()) << "acknowledged and masked until the event";
+        // A priority event in the system VM: boost 0x400000, flags 1, time-out 10 ms.
+        const std::vector<vmm::ScheduledEvent> events = vmm::scheduled_events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].vm, Get_Sys_VM_Handle());
+        EXPECT_EQ(events[0].priority_boost, 0x400000u);
+        EXPECT_EQ(events[0].flags, 1u);
+        EXPECT_EQ(events[0].timeout, 10u);
         vmm::run_events();
         EXPECT_EQ(g_vip_calls, n);
         EXPECT_NE(Reg(0xFF08) & (1u << 19), 0u);

@@ -74,6 +74,20 @@ TEST_F(VipBusTest, ProbeAnswersTheDeviceIdsOrATimeOut) {
     EXPECT_EQ(chip::reg32(0xFFA0), (crtc(0x37) & 0x40) ? 0x40Fu : 0x0Fu);
 }
 
+// The port's timing: 0x40F when CR37 bit 6 is set, else 0x0F.
+TEST_F(VipBusTest, ThePortsTimingFollowsCr37Bit6) {
+    const struct {
+        std::uint8_t cr37;
+        std::uint32_t timing;
+    } cases[] = {{0x40, 0x40F}, {0xFF, 0x40F}, {0xBF, 0x0F}, {0x00, 0x0F}};
+    for (const auto& c : cases) {
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x37, c.cr37);
+        VipRequest r = request(kVipProbe, 0, 0, 1);
+        EXPECT_EQ(VipBusControl(0, &r), kVipSuccess);
+        EXPECT_EQ(chip::reg32(0xFFA0), c.timing) << std::hex << int(c.cr37);
+    }
+}
+
 TEST_F(VipBusTest, TheNinthOpenIsRefusedAndClosedSlotsAreNotServed) {
     for (std::uint32_t n = 1; n <= 8; ++n) EXPECT_EQ(open_device(1, 0x100 + n), n);
     VipRequest ninth = request(kVipOpen, 0, 0, 1);
