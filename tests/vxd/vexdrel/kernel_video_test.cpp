@@ -458,15 +458,15 @@ TEST_F(KernelVideo, InterruptEnablesAreKeptAcrossDosVms) {
 
     in[1] = 4;
     ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
-    chip::set_reg32(0xFF08, 0x1BCD0500);
+    chip::set_reg32(0xFF08, 0x1BCD0501);
     chip::clear_access_log();
     vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
-    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x0500u});
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x0501u});
     chip::set_reg32(0xFF00, 0x0000000C);  // changed meanwhile
     chip::clear_access_log();
     vmm::call_slot(ACCESS_LINEAR_MEMORY_MODE, linear);
     // Of the enables (bits 16-19) only the client's video-port source (bit 18) comes back.
-    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x1BC40500u});
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x1BC40501u});
     EXPECT_EQ(writes_to(0xFF00), std::vector<std::uint32_t>{0x2000000Du});
 
     vmm::send_control(&ZqMINI_DDB, Create_VM, dos);

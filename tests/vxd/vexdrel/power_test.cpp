@@ -176,6 +176,7 @@ TEST_F(PowerTest, ALowStateBeforeADeferredWakeHasRunKeepsTheDesktopsState) {
         const VMHANDLE dos = vmm::create_vm();
         vmm::set_current_vm(dos);
         Adapter(kPowerD2);
+        const std::size_t ints = vmm::executed_ints().size();
         Adapter(kPowerD0);
         ASSERT_EQ(vmm::pending_events(), 1u);  // the reset waits for the system VM
         for (std::uint32_t s : c.low) Adapter(s);
@@ -185,6 +186,12 @@ TEST_F(PowerTest, ALowStateBeforeADeferredWakeHasRunKeepsTheDesktopsState) {
         vmm::run_events();
         EXPECT_EQ(Power.AdapterPowerState, kPowerD0);
         EXPECT_EQ(NotTheDesktops(), "");
+        // One BIOS reset for the one wake that completed: a reset superseded, or left queued after
+        // the wake completed, does nothing (a second mode 3 would undo the desktop's registers).
+        std::size_t mode3 = 0;
+        for (std::size_t i = ints; i < vmm::executed_ints().size(); ++i)
+            mode3 += vmm::executed_ints()[i].number == 0x10 && (vmm::executed_ints()[i].regs.Client_EAX & 0xFFFF) == 3;
+        EXPECT_EQ(mode3, 1u);
         vmm::destroy_vm(dos);
     }
 }
