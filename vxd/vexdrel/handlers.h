@@ -50,7 +50,8 @@ std::uint32_t GetVramSize();
 bool LinearToPhysical(std::uint32_t linear, std::uint32_t* physical);
 void RestoreMemoryClock();
 // After the BIOS reinitialised the adapter (or its registers were written back from an earlier
-// capture): the memory clock as the workaround holds it now, lowered or the desktop's.
+// capture): the memory clock as the workaround holds it now, lowered or the desktop's, where the
+// chip was left with another.
 void ReapplyMemoryClock();
 // ---- Mini-VDD slot handlers: mode changes, power states, broadcast ----
 void DisplayDriverDisabling(VxdRegs& r);

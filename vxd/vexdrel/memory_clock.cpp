@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::uint8_t kLowSr10 = 0x41, kLowSr11 = 0x2E;
+
 // Programs the memory clock with the screen off (a clock never saved is left as it is); `low`
 // also marks it in the driver's record and, when the driver asks for it, retimes the streams
 // FIFO to match.
@@ -50,13 +52,19 @@ void LowerMemoryClock() {
     // The clock about to be lowered is the desktop's unless it is lowered already: kept for the
     // last VM's end whatever came before.
     SaveDesktopMemoryClock();
-    program_clock(true, 0x41, 0x2E, true);
+    program_clock(true, kLowSr10, kLowSr11, true);
 }
 
 void RestoreMemoryClock() { program_clock(ModeState.ClockSaved != 0, ModeState.SavedSr10, ModeState.SavedSr11, false); }
 
 void ReapplyMemoryClock() {
     if (!Device.MemoryClockWorkaround) return;
-    if (ModeState.MemoryClockLowered) program_clock(true, 0x41, 0x2E, true);
-    else if (ModeState.ClockSaved) RestoreMemoryClock();
+    const bool lowered = ModeState.MemoryClockLowered != 0;
+    if (!lowered && !ModeState.ClockSaved) return;
+    // Programming also rewrites SR01's low bits and the streams timing: only a clock other than the
+    // one held is programmed again.
+    const std::uint8_t sr10 = lowered ? kLowSr10 : ModeState.SavedSr10;
+    const std::uint8_t sr11 = lowered ? kLowSr11 : ModeState.SavedSr11;
+    if (ReadSequencer(0x10) == sr10 && ReadSequencer(0x11) == sr11) return;
+    program_clock(true, sr10, sr11, lowered);
 }

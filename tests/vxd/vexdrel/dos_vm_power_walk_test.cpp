@@ -10,8 +10,8 @@
 // - when a wake to D0 is complete (at once, or when the system VM runs its deferred BIOS reset),
 //   the registers the low states changed hold what they held when the adapter left D0;
 // - with no DOS VM alive and D0 complete: the desktop's power registers and memory clock are back
-//   (SR10/SR11 and +0x2A "not lowered"), and the interrupt enables (0xFF08 bits 16-19, 0x8504
-//   bit 8) are what the client has enabled now.
+//   (SR10/SR11 and +0x2A "not lowered"; SR01 whole until a clock was lowered), and the interrupt
+//   enables (0xFF08 bits 16-19, 0x8504 bit 8) are what the client has enabled now.
 // The walk ends every DOS VM and asks for D0 from the system VM at its end. A failure prints the
 // chip, the seed and every step taken. VEXDREL_WALK_SEEDS=first,count runs other seeds.
 #include <random>
@@ -90,6 +90,9 @@ protected:
     std::uint32_t passed = 0;          // low states since the adapter left D0
     bool wake_pending = false;         // a wake waits for the system VM's BIOS reset
     chip::VgaSnapshot left_d0{};       // the registers as the adapter left D0
+    bool graphics_noted = false;       // slot 6 has seen GR06 bit 0 (a graphics mode)
+    bool clock_low = false;            // 0x890100: a mode change lowered the clock for the DOS VMs
+    bool clock_ever_low = false;       // lowering and its restore clear SR01's low bits (& 0xD0)
 
     void SetUp() override {
         ModeTest::SetUp();
@@ -184,6 +187,7 @@ protected:
         vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms[i]);
         vmm::destroy_vm(vms[i]);
         vms.erase(vms.begin() + static_cast<std::ptrdiff_t>(i));
+        if (vms.empty()) clock_low = false;
     }
     void enable_irq_step() {
         static const std::uint32_t requests[] = {0, 1, 4, 5};
@@ -227,8 +231,12 @@ protected:
             case 8:
                 if (!vms.empty()) return slot_step("hi-res to VGA (slots 4, 5)", {PRE_HIRES_TO_VGA, POST_HIRES_TO_VGA}, vms[0]);
                 [[fallthrough]];
-            case 9: return slot_step("VGA to hi-res (slots 6, 7)", {PRE_VGA_TO_HIRES, POST_VGA_TO_HIRES}, Get_Sys_VM_Handle());
-            case 10: return slot_step("CRTC mode change (slots 28, 29)", {PRE_CRTC_MODE_CHANGE, POST_CRTC_MODE_CHANGE}, Get_Sys_VM_Handle());
+            case 9:
+                graphics_noted = true;
+                return slot_step("VGA to hi-res (slots 6, 7)", {PRE_VGA_TO_HIRES, POST_VGA_TO_HIRES}, Get_Sys_VM_Handle());
+            case 10:
+                if (chip_.memory_clock && !vms.empty() && (graphics_noted || clock_low)) clock_low = clock_ever_low = true;
+                return slot_step("CRTC mode change (slots 28, 29)", {PRE_CRTC_MODE_CHANGE, POST_CRTC_MODE_CHANGE}, Get_Sys_VM_Handle());
             case 11: return slot_step(pick(2) ? "traps on (slot 13)" : "traps off (slot 14)", {pick(2) ? ENABLE_TRAPS : DISABLE_TRAPS}, Get_Sys_VM_Handle());
             case 12:
                 steps.push_back("the display driver registers again");
@@ -249,8 +257,10 @@ protected:
         const std::uint32_t vsync_enable = chip::reg32(0x8504) & 0x100;
         if (vsync_enable != ((enables & 1) ? 0x100u : 0)) fail("0x8504 bit 8 is ", hex(vsync_enable), " with the client's ", enables);
         for (const PowerRegister& r : kDesktop) {
-            const std::uint8_t got = chip::vga_reg(r.file, r.index) & r.mask;
-            if (got != (r.value & r.mask)) fail("on the desktop ", r.name, " is ", hex(got), ", not ", hex(r.value & r.mask));
+            // SR01 whole while no memory clock was ever lowered (nothing else writes its low bits).
+            const std::uint8_t mask = r.index == 0x01 && r.file == chip::VgaFile::Sequencer && !clock_ever_low ? 0xFF : r.mask;
+            const std::uint8_t got = chip::vga_reg(r.file, r.index) & mask;
+            if (got != (r.value & mask)) fail("on the desktop ", r.name, " is ", hex(got), ", not ", hex(r.value & mask));
         }
         if (chip_.memory_clock) {
             if (seq(0x10) != kDesktopSr10 || seq(0x11) != kDesktopSr11)

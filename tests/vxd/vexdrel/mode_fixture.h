@@ -33,6 +33,17 @@ protected:
         BootAndRegister({0xE1, 0x89, 0x01, 0x00});
         ASSERT_EQ(Device.MemoryClockWorkaround, 1);
     }
+    // Starts afresh on chip 0x890100 with the desktop's memory clock SR10/SR11 = 0x12/0x34, the
+    // sequencer unlocked and the VDD's bank taken.
+    void RestartOnTheMemoryClockDesktop() {
+        TearDown();
+        SetUp();
+        BootOnTheMemoryClockChip();
+        Slot(GET_VDD_BANK, Get_Sys_VM_Handle());
+        set_seq(0x08, 0x06);
+        set_seq(0x10, 0x12);
+        set_seq(0x11, 0x34);
+    }
     // Starts afresh on the class 4 chip (with CR36 = `cr36` at start when it is 0-255) with the
     // display driver registered with `word` as its engine mode word, and the VDD's bank taken.
     void RestartWithEngineModeWord(std::uint16_t word, int cr36 = -1) {
