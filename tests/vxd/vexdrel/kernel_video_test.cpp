@@ -531,7 +531,8 @@ TEST_F(KernelVideo, TheLastDosVmsReturnGivesBackWhatTheClientEnablesNow) {
         const char* what;
         const char* events;  // 0, 1, 4: the client enables these sources; w: a windowed VM is created,
                              // f: a full-screen one; d: the newest VM ends; b: back to the desktop
-                             // (slot 12 until the count is 0)
+                             // (slot 12 until the count is 0); u: a VM that was never counted (it
+                             // came before the device loaded) ends
         bool port_source;    // 0xFF08 bit 18 afterwards
     } const cases[] = {
         {"on all along", "4wb", true},
@@ -544,6 +545,7 @@ TEST_F(KernelVideo, TheLastDosVmsReturnGivesBackWhatTheClientEnablesNow) {
         {"two VMs, the second ended last", "4wwdd", true},
         {"the first VM ended, a second one returns", "4wd0w4b", true},
         {"switched off, a VM gone, another returns", "4wd0wb", false},
+        {"an uncounted VM ended before ours", "4uwd", true},
     };
     constexpr std::uint32_t kEnables = 0x000F0000u, kPortEnable = 0x40000u;
     for (const Case& c : cases) {
@@ -562,6 +564,10 @@ TEST_F(KernelVideo, TheLastDosVmsReturnGivesBackWhatTheClientEnablesNow) {
                 vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
                 vmm::destroy_vm(vms.back());
                 vms.pop_back();
+            } else if (*e == 'u') {
+                const VMHANDLE early = vmm::create_vm();
+                vmm::send_control(&ZqMINI_DDB, Destroy_VM, early);
+                vmm::destroy_vm(early);
             } else {
                 BackToDesktop();
             }

@@ -357,7 +357,7 @@ TEST_F(VipBusTest, DeviceControlAnswersTheBoardAndSelectsTheInput) {
 
 // The input select clocks its two bits on the I2C lines: while another driver owns the I2C bus it
 // answers busy and leaves CRA3 and the lines alone, so the owner's transfer goes on undisturbed.
-// With the bus free it runs.
+// With the bus free it runs. The board query is not refused.
 TEST_F(VipBusTest, InputSelectLeavesTheI2cLinesToTheirOwner) {
     I2CControl c = open_bus();
     chip::i2c_clear_events();
@@ -370,6 +370,11 @@ TEST_F(VipBusTest, InputSelectLeavesTheI2cLinesToTheirOwner) {
     EXPECT_EQ(r.Status, kVipBusy);
     for (const chip::Access& a : chip::access_log()) EXPECT_NE(a.address, 0xFF20u) << "the serial port was written";
     EXPECT_EQ(crtc(0xA3), 0x80);
+    // The board query drives no line: it answers while the bus is owned.
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x37, 0x40);
+    r = request(kVipDeviceControl, 0, 0x200);
+    EXPECT_EQ(VipBusControl(0, &r), kVipSuccess);
+    EXPECT_EQ(r.Value, 1u);
     EXPECT_EQ(access(c, I2C_COMMAND_WRITE, I2C_FLAGS_ACK | I2C_FLAGS_STOP, 0x5A), I2C_STATUS_NOERROR);
     EXPECT_EQ(chip::i2c_device_memory()[0x20], 0x5A);
     EXPECT_EQ(chip::i2c_events(),
