@@ -21,8 +21,10 @@ void program_clock(bool write_clock, std::uint8_t sr10, std::uint8_t sr11, bool 
     UpdateCrtc(0x88, 0xFF, 0x40);
     UpdateSequencer(0x01, 0xFF, 0x20);
     if (write_clock) {
-        WriteSequencer(0x10, sr10);
-        WriteSequencer(0x11, sr11);
+        // SR10 and SR11 take writes only while the extended registers are unlocked (SR08 = 6),
+        // which the desktop, or registers written back after a wake, may have undone.
+        WriteUnlockedSequencer(0x10, sr10);
+        WriteUnlockedSequencer(0x11, sr11);
     }
     UpdateCrtc(0x88, 0xBF, 0);
     UpdateSequencer(0x01, 0xD0, 0);

@@ -3,8 +3,9 @@
 // workaround, 0x881200, 0x8A2200, 0x8C0000): power states D0-D3 asked for from the system VM or a
 // DOS VM, the deferred work run at random points, windowed and full-screen DOS VMs created and
 // destroyed, slots 11 and 12, EnableIRQ, the mode-change slot pairs, the trap slots, the display
-// driver registering again and vertical syncs with the chip's interrupt. A small reference, kept
-// by the walk from what it asked for, says what must hold after every step:
+// driver registering again, the desktop locking or unlocking the extended sequencer registers and
+// vertical syncs with the chip's interrupt. A small reference, kept by the walk from what it asked
+// for, says what must hold after every step:
 // - 0xFF08 bit 18 (the video port's field interrupt) is on only while the client has DDIRQ bit 2
 //   enabled, bit 19 (the VIP bus's) never, and an interrupt the chip raises is always ours;
 // - when a wake to D0 is complete (at once, or when the system VM runs its deferred BIOS reset),
@@ -239,6 +240,12 @@ protected:
                 return slot_step("CRTC mode change (slots 28, 29)", {PRE_CRTC_MODE_CHANGE, POST_CRTC_MODE_CHANGE}, Get_Sys_VM_Handle());
             case 11: return slot_step(pick(2) ? "traps on (slot 13)" : "traps off (slot 14)", {pick(2) ? ENABLE_TRAPS : DISABLE_TRAPS}, Get_Sys_VM_Handle());
             case 12:
+                if (pick(2)) {
+                    const bool lock = pick(2);
+                    steps.push_back(lock ? "the desktop locks the extended sequencer (SR08 = 0)" : "the desktop unlocks it (SR08 = 6)");
+                    set_seq(0x08, lock ? 0x00 : 0x06);
+                    return;
+                }
                 steps.push_back("the display driver registers again");
                 Register();
                 return;

@@ -64,7 +64,8 @@ TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
     struct Case {
         const char* what;
         const char* events;  // c: a VM created; t: slot 13; m: a mode change (slots 6 and 29, GR06
-                             // bit 0 set); d: the newest VM ends; 2: D2, 0: D0 (system VM)
+                             // bit 0 set); d: the newest VM ends; 0-3: D0-D3 (system VM); l: the
+                             // desktop locks the sequencer's extended registers (SR08 = 0)
     } const cases[] = {
         {"traps first, twice", "ctmdctmd"},
         {"traps after the second lowering", "ctmdcmtd"},
@@ -77,6 +78,11 @@ TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
         {"D2 with the clock low, D0 after the last VM", "ctm2d0"},
         {"D2 with the clock low, D0 while the VM lives", "ctm20d"},
         {"D2 on the desktop, D0 with the clock low", "t2cm0d"},
+        {"the desktop locked", "lctmd"},
+        {"locked with the clock low", "ctmld"},
+        {"D3 then D1 with the clock low, the last VM ends between, locked", "ctml3d10"},
+        {"D3 then D1 on the desktop, locked, lowered between", "tl3cm10d"},
+        {"D3 then D1 on the desktop, locked, nothing between", "tl310"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,8 +100,10 @@ TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
             } else if (*e == 'm') {
                 Slot(PRE_VGA_TO_HIRES, sys);
                 Slot(POST_CRTC_MODE_CHANGE, sys);
-            } else if (*e == '2' || *e == '0') {
-                SlotWithArgs(SET_ADAPTER_POWER_STATE, {0, *e == '2' ? 4u : 1u});
+            } else if (*e >= '0' && *e <= '3') {
+                SlotWithArgs(SET_ADAPTER_POWER_STATE, {0, 1u << (*e - '0')});
+            } else if (*e == 'l') {
+                set_seq(0x08, 0x00);
             } else {
                 vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
                 vmm::destroy_vm(vms.back());
