@@ -30,6 +30,11 @@ bool display_vsync_refused() {
 
 // True once the DOS-VM notification saved the enables (restoring needs a saved pair).
 bool g_mask_saved = false;
+// The client's sources when the pair was saved, and whether it has kept every one of them enabled
+// since. A client that switched one off may have stopped the video port and freed the surfaces it
+// captures into: the saved port control must not start the port again.
+std::uint32_t g_saved_sources = 0;
+bool g_sources_kept = false;
 
 }  // namespace
 
@@ -104,6 +109,7 @@ void KmEnableIrq(VxdRegs& r) {
             UnvirtualizeChipIrq();
         }
     }
+    if (g_saved_sources & ~kv.IrqEnables) g_sources_kept = false;
     kv.IrqCallback = kmin::WordC.get(input);
     kv.IrqContext = kmin::Word10.get(input);
     SetChipInterruptOutput(kv.IrqHandle != 0);
@@ -156,6 +162,8 @@ void SaveRestoreChipIrqMask(std::uint32_t notification) {
             kv.SavedIrqStatus = status;
             kv.SavedVideoPortControl = ReadRegisterBlock(kPortControl);
             g_mask_saved = true;
+            g_saved_sources = kv.IrqEnables;
+            g_sources_kept = true;
         }
     } else if (notification == kNotifyFullScreenStarts && g_mask_saved) {
         WriteRegisterBlock(kPortControl, kv.SavedVideoPortControl & ~1u);
@@ -165,18 +173,21 @@ void SaveRestoreChipIrqMask(std::uint32_t notification) {
 void RestoreChipIrqMask() {
     if (!g_mask_saved) return;
     // The enables saved when the first DOS VM came may be stale: the client may have switched a
-    // source off since, and the VIP bus's callbacks may have gone. Only what they enable now returns.
+    // source off since, and the VIP bus's callbacks may have gone. Only what they enable now returns,
+    // and the video port's control only while the client kept its sources (see g_sources_kept).
     const KernelVideoState& kv = KernelVideo;
     std::uint32_t enables = 0;
     if (kv.IrqEnables & kPortVsync) enables |= kPortVsyncEnable;
     if (kv.VipCallback) enables |= kVipEnable;
     WriteRegisterBlock(kPortStatus, (kv.SavedIrqStatus & ~kSourceEnables) | enables);
-    WriteRegisterBlock(kPortControl, kv.SavedVideoPortControl);
+    if (g_sources_kept) WriteRegisterBlock(kPortControl, kv.SavedVideoPortControl);
     g_mask_saved = false;
+    g_saved_sources = 0;
 }
 
 void ResetKernelVideoState() {
     KernelVideo = KernelVideoState{};
     KernelVideo.TransferChunk = kDefaultTransferChunk;
     g_mask_saved = false;
+    g_saved_sources = 0;
 }

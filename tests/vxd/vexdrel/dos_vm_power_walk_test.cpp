@@ -4,10 +4,12 @@
 // DOS VM, the deferred work run at random points, windowed and full-screen DOS VMs created and
 // destroyed, slots 11 and 12, EnableIRQ, the mode-change slot pairs, the trap slots, the display
 // driver registering again, the desktop locking or unlocking the extended sequencer registers and
-// vertical syncs with the chip's interrupt. A small reference, kept by the walk from what it asked
+// vertical syncs with the chip's interrupt, and the application stopping its video port (giving up
+// its sources with it) or starting it again. A small reference, kept by the walk from what it asked
 // for, says what must hold after every step:
 // - 0xFF08 bit 18 (the video port's field interrupt) is on only while the client has DDIRQ bit 2
 //   enabled, bit 19 (the VIP bus's) never, and an interrupt the chip raises is always ours;
+// - the video port (0xFF00 bit 0) never captures while the application has it stopped;
 // - when a wake to D0 is complete (at once, or when the system VM runs its deferred BIOS reset),
 //   the registers the low states changed hold what they held when the adapter left D0;
 // - with no DOS VM alive and D0 complete: the desktop's power registers and memory clock are back
@@ -69,6 +71,9 @@ const PowerRegister kDesktop[] = {
     {"CR70", chip::VgaFile::Crtc, 0x70, 0x80, 0xFF},
 };
 constexpr std::uint8_t kDesktopSr10 = 0x12, kDesktopSr11 = 0x34;
+// The video port's control word while it captures (no bit 14: stopped, it reads as a full-screen
+// VM's start leaves it).
+constexpr std::uint32_t kPortRunning = 0x20600041;
 
 std::string hex(std::uint32_t v) {
     std::ostringstream s;
@@ -94,6 +99,7 @@ protected:
     bool graphics_noted = false;       // slot 6 has seen GR06 bit 0 (a graphics mode)
     bool clock_low = false;            // 0x890100: a mode change lowered the clock for the DOS VMs
     bool clock_ever_low = false;       // lowering and its restore clear SR01's low bits (& 0xD0)
+    bool port_running = true;          // the application's video port captures
 
     void SetUp() override {
         ModeTest::SetUp();
@@ -114,6 +120,7 @@ protected:
         set_seq(0x11, kDesktopSr11);
         chip::vga_set_reg(chip::VgaFile::Graphics, 0x06, 0x01);  // a graphics mode: slot 6 notes it
         chip::set_video_input(true);
+        chip::set_reg32(0xFF00, kPortRunning);
         Slot(GET_VDD_BANK, Get_Sys_VM_Handle());
     }
 
@@ -202,6 +209,23 @@ protected:
         if ((r.EAX != 0) != refused) fail("EnableIRQ ", request, " answered ", r.EAX);
         if (!refused) enables = request;
     }
+    // The application stops its port as the DirectDraw driver does (bits 14 and 0 cleared) and
+    // gives up its sources, or starts the port again.
+    void video_port_step() {
+        if (port_running) {
+            steps.push_back("the application stops its video port, then EnableIRQ 0");
+            chip::set_reg32(0xFF00, chip::reg32(0xFF00) & ~0x4001u);
+            km_in[1] = 0;
+            VxdRegs r;
+            r.ESI = linear_of(km_in);
+            KmEnableIrq(r);
+            enables = 0;
+        } else {
+            steps.push_back("the application starts its video port");
+            chip::set_reg32(0xFF00, kPortRunning);
+        }
+        port_running = !port_running;
+    }
     void slot_step(const char* what, std::initializer_list<std::uint32_t> slots, VMHANDLE vm) {
         steps.push_back(what);
         for (std::uint32_t s : slots) Slot(s, vm);
@@ -216,7 +240,7 @@ protected:
     }
 
     void step() {
-        switch (pick(14)) {
+        switch (pick(15)) {
             case 0:
             case 1: return power_step();
             case 2: return events_step();
@@ -249,6 +273,7 @@ protected:
                 steps.push_back("the display driver registers again");
                 Register();
                 return;
+            case 13: return video_port_step();
             default: return vertical_sync_step();
         }
     }
@@ -258,6 +283,7 @@ protected:
         const std::uint32_t status = chip::reg32(0xFF08);
         if ((status & 0x40000) && !(enables & 4)) fail("0xFF08 bit 18 is on, the client has ", enables, " enabled");
         if (status & 0x80000) fail("0xFF08 bit 19 is on with no VIP callback");
+        if (!port_running && (chip::reg32(0xFF00) & 1)) fail("the video port captures after the application stopped it");
         if (!vms.empty() || power != D0 || wake_pending) return;
         // The desktop, with no DOS VM and D0 complete.
         if ((status & 0x000F0000) != ((enables & 4) ? 0x40000u : 0)) fail("0xFF08 enables ", hex(status & 0x000F0000), " with the client's ", enables);

@@ -31,6 +31,10 @@ void client_callback(VxdRegs& r) {
     ++g_callbacks;
 }
 
+// The video port's control word (bit 0: the port captures) as an application left it running,
+// stopped (no bit 14: a full-screen VM's start leaves the very same value) and started again.
+constexpr std::uint32_t kPortRunning = 0x20600041, kPortStopped = 0x20600040, kPortRestarted = 0x20600003;
+
 class KernelVideo : public RegistrationTest {
 protected:
     std::uint32_t in[8] = {}, out[4] = {};
@@ -79,6 +83,40 @@ protected:
     static void BackToDesktop() {
         do SystemVmSlot(ACCESS_LINEAR_MEMORY_MODE);
         while (Device.VmNotifyCount != 0);
+    }
+    // Plays DOS-VM events in order; the VMs still alive are left in `vms`.
+    // 0, 1, 4, 5: the client enables these sources; w: a windowed VM is created, f: a full-screen
+    // one (the sources are masked while a DOS VM runs); d: the newest VM ends; u: a VM that was
+    // never counted (it came before the device loaded) ends; b: back to the desktop (slot 12 until
+    // the count is 0); s: the application stops its video port as the DirectDraw driver does
+    // (0xFF00 bits 14 and 0 cleared); r: it starts the port again with kPortRestarted.
+    void PlayDosVmEvents(const char* events, std::vector<VMHANDLE>& vms) {
+        for (const char* e = events; *e; ++e) {
+            switch (*e) {
+                case 'w':
+                case 'f':
+                    vms.push_back(StartDosVm(*e == 'w'));
+                    EXPECT_EQ(Reg(0xFF08) & 0x000F0000u, 0u) << "masked while a DOS VM runs";
+                    break;
+                case 'd':
+                    vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
+                    vmm::destroy_vm(vms.back());
+                    vms.pop_back();
+                    break;
+                case 'u': {
+                    const VMHANDLE early = vmm::create_vm();
+                    vmm::send_control(&ZqMINI_DDB, Destroy_VM, early);
+                    vmm::destroy_vm(early);
+                    break;
+                }
+                case 'b': BackToDesktop(); break;
+                case 's': chip::set_reg32(0xFF00, Reg(0xFF00) & ~0x4001u); break;
+                case 'r': chip::set_reg32(0xFF00, kPortRestarted); break;
+                default:
+                    in[1] = static_cast<std::uint32_t>(*e - '0');
+                    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u) << *e;
+            }
+        }
     }
 };
 
@@ -529,10 +567,7 @@ TEST_F(KernelVideo, TheClientsEnablesComeBackWhenTheLastDosVmLeaves) {
 TEST_F(KernelVideo, TheLastDosVmsReturnGivesBackWhatTheClientEnablesNow) {
     struct Case {
         const char* what;
-        const char* events;  // 0, 1, 4: the client enables these sources; w: a windowed VM is created,
-                             // f: a full-screen one; d: the newest VM ends; b: back to the desktop
-                             // (slot 12 until the count is 0); u: a VM that was never counted (it
-                             // came before the device loaded) ends
+        const char* events;  // as PlayDosVmEvents takes them
         bool port_source;    // 0xFF08 bit 18 afterwards
     } const cases[] = {
         {"on all along", "4wb", true},
@@ -553,25 +588,7 @@ TEST_F(KernelVideo, TheLastDosVmsReturnGivesBackWhatTheClientEnablesNow) {
         Restart();
         chip::set_reg32(0xFF08, 0x000B0500);  // bits 16, 17 and 19 on before anyone asked
         std::vector<VMHANDLE> vms;
-        for (const char* e = c.events; *e; ++e) {
-            if (*e == '0' || *e == '1' || *e == '4') {
-                in[1] = static_cast<std::uint32_t>(*e - '0');
-                ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
-            } else if (*e == 'w' || *e == 'f') {
-                vms.push_back(StartDosVm(*e == 'w'));
-                EXPECT_EQ(Reg(0xFF08) & kEnables, 0u) << "masked while a DOS VM runs";
-            } else if (*e == 'd') {
-                vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
-                vmm::destroy_vm(vms.back());
-                vms.pop_back();
-            } else if (*e == 'u') {
-                const VMHANDLE early = vmm::create_vm();
-                vmm::send_control(&ZqMINI_DDB, Destroy_VM, early);
-                vmm::destroy_vm(early);
-            } else {
-                BackToDesktop();
-            }
-        }
+        PlayDosVmEvents(c.events, vms);
         EXPECT_EQ(Reg(0xFF08) & kEnables, c.port_source ? kPortEnable : 0u);
         // A field starts: the chip raises its interrupt only for a source the client enabled (the
         // display's vertical sync among them).
@@ -579,6 +596,43 @@ TEST_F(KernelVideo, TheLastDosVmsReturnGivesBackWhatTheClientEnablesNow) {
         win32::clock_advance_us(chip::VideoInputTiming{}.field_us);
         EXPECT_EQ(chip::irq_line(), c.port_source || (::KernelVideo.IrqEnables & 1));
         chip::set_video_input(false);
+        vmm::run_events();
+        for (VMHANDLE vm : vms) vmm::destroy_vm(vm);
+    }
+}
+
+// The video port's control word 0xFF00 (bit 0: the port captures) saved when the first DOS VM came
+// goes back with the last DOS VM's return or end only while the client has kept enabled every
+// source it had then. An application that stops its port (the DirectDraw driver clears bits 14 and
+// 0) and gives up a source may free the surfaces the port writes into: the port stays as the
+// application left it. A port word without bit 14 stops to the very value a full-screen VM's start
+// left, so the register alone cannot tell.
+TEST_F(KernelVideo, TheLastDosVmsEndNeverStartsAPortTheApplicationStopped) {
+    struct Case {
+        const char* what;
+        const char* events;  // as PlayDosVmEvents takes them
+        std::uint32_t control;  // 0xFF00 afterwards
+    } const cases[] = {
+        {"windowed, the port running all along", "4wb", kPortRunning},
+        {"full screen, the port running all along", "4fd", kPortRunning},
+        {"full screen, the client enables its source again", "4f4d", kPortRunning},
+        {"full screen, the client adds the display's vertical sync", "4f5d", kPortRunning},
+        {"full screen, display vsync only, the port running", "1fd", kPortRunning},
+        {"full screen, stopped and the sources given up", "4fs0d", kPortStopped},
+        {"windowed, stopped and the sources given up", "4ws0b", kPortStopped},
+        {"full screen, stopped, the port's source given up, display vsync kept", "5fs1d", kPortStopped},
+        {"full screen, stopped, the source given up and enabled again", "4fs04d", kPortStopped},
+        {"full screen, the display's vertical sync given up, the port's kept", "5f4d", kPortStopped},
+        {"full screen, stopped and started again by the application", "4fs0r4d", kPortRestarted},
+        {"a later full-screen VM after a restart saves the port again", "4fs0dr4fd", kPortRestarted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        chip::set_reg32(0xFF00, kPortRunning);
+        std::vector<VMHANDLE> vms;
+        PlayDosVmEvents(c.events, vms);
+        EXPECT_EQ(Reg(0xFF00), c.control);
         vmm::run_events();
         for (VMHANDLE vm : vms) vmm::destroy_vm(vm);
     }
