@@ -118,6 +118,7 @@ std::uint8_t* user_memory(std::uint32_t bytes, bool writable = true);
 void unmap_pages(std::uint32_t linear, std::uint32_t bytes);
 std::uint32_t page_permissions(std::uint32_t page);  // the word _PageModifyPermissions keeps
 std::uint32_t page_lock_count(std::uint32_t page);
+std::uint32_t page_lock_flags(std::uint32_t page);   // the flags its present locks were taken with, or-ed
 
 // AGP memory: the aperture (default 64 MB at D0000000h) and what is reserved and committed.
 void set_gart_aperture(std::uint32_t device_address, std::uint32_t pages);

@@ -34,6 +34,7 @@ struct PageState {
     std::unordered_map<std::uint32_t, std::uint32_t> table;    // linear page -> entry
     std::unordered_map<std::uint32_t, std::uint32_t> permissions;
     std::unordered_map<std::uint32_t, std::uint32_t> locks;    // linear page -> lock count
+    std::unordered_map<std::uint32_t, std::uint32_t> lock_flags;  // linear page -> flags of its locks
     std::map<std::uint32_t, Allocation> user;                  // the program's memory, by linear address
 };
 
@@ -153,6 +154,7 @@ void page_table_unmap(std::uint32_t linear, std::uint32_t bytes) {
         st().table.erase(first + i);
         st().permissions.erase(first + i);
         st().locks.erase(first + i);
+        st().lock_flags.erase(first + i);
     }
 }
 
@@ -171,6 +173,11 @@ std::uint32_t page_permissions(std::uint32_t page) {
     auto it = st().permissions.find(page);
     return it == st().permissions.end() ? 0 : it->second;
 }
+std::uint32_t page_lock_flags(std::uint32_t page) {
+    auto it = st().lock_flags.find(page);
+    return it == st().lock_flags.end() ? 0 : it->second;
+}
+
 std::uint32_t page_lock_count(std::uint32_t page) {
     auto it = st().locks.find(page);
     return it == st().locks.end() ? 0 : it->second;
@@ -249,10 +256,13 @@ std::uint32_t _PageModifyPermissions(std::uint32_t page, std::uint32_t pages, st
     return 1;
 }
 
-bool _LinPageLock(std::uint32_t page, std::uint32_t pages, std::uint32_t) {
+bool _LinPageLock(std::uint32_t page, std::uint32_t pages, std::uint32_t flags) {
     if (fault::fails(fault::Kind::Service, "_LinPageLock")) return false;
     if (pages == 0 || !all_present(page, pages)) return false;
-    for (std::uint32_t i = 0; i < pages; ++i) ++st().locks[page + i];
+    for (std::uint32_t i = 0; i < pages; ++i) {
+        ++st().locks[page + i];
+        st().lock_flags[page + i] |= flags;
+    }
     return true;
 }
 
@@ -260,6 +270,9 @@ bool _LinPageUnLock(std::uint32_t page, std::uint32_t pages, std::uint32_t) {
     for (std::uint32_t i = 0; i < pages; ++i)
         if (vmm::page_lock_count(page + i) == 0) return false;
     for (std::uint32_t i = 0; i < pages; ++i)
-        if (--st().locks[page + i] == 0) st().locks.erase(page + i);
+        if (--st().locks[page + i] == 0) {
+            st().locks.erase(page + i);
+            st().lock_flags.erase(page + i);
+        }
     return true;
 }

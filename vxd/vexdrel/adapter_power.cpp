@@ -16,8 +16,9 @@ namespace lp = low_power;
 // Two-unit chips whose display driver owns the hardware state do their own power handling.
 bool driver_handles_power() { return (Device.ChipClass & kClassTwoUnits) && DriverOwnsHardwareState(); }
 
-// What is saved for the return to D0 is saved on the way out of D0 and kept until D0: a low state
-// entered from another one finds that state's values, not the desktop's.
+// What is saved for the return to D0 is saved on the way out of D0 and kept until the wake is
+// complete: a low state entered from another one, or before a wake's deferred BIOS reset has run,
+// finds that state's values, not the desktop's.
 bool leaving_d0() { return Power.StatesSinceD0 == 0; }
 
 void save_word(std::uint8_t value, std::uint8_t* saved, std::uint16_t bit) {
@@ -102,22 +103,37 @@ void enter_d1() {
     enter_low_power(0x10, 0x18);
 }
 
-// Runs in the system VM: the BIOS's mode 3 reinitialises the adapter; with reference 1 the
-// desktop's register state is written back over it, so the desktop's mode returns as it was.
-void reset_adapter_through_bios(VxdRegs& r) {
-    ExecVmIntAx(0x10, 0x0003);
-    if (r.EDX == 1) RestoreAdapterRegisters(Power.SavedAdapterRegisters);
+// The wake is complete: the next low state leaves D0 again and saves what it finds.
+void finish_wake() {
+    Power.StatesSinceD0 = 0;
+    Power.AdapterImageValid = 0;
+    Power.LowPower = LowPowerSave{};
+    Power.WakePending = 0;
 }
 
-// Back from a path through D2 or D3; `restore` when the desktop's state is to be written back.
-void wake_through_bios(bool restore) {
+// Runs in the system VM: the BIOS's mode 3 reinitialises the adapter; when D1 or D2 changed the
+// screen's registers on the way, the desktop's register state captured on leaving D0 is written
+// back over it, so the desktop's mode returns as it was. A low state asked for before this ran
+// supersedes the wake: the states passed and the desktop's state stay for the next D0.
+void reset_adapter_through_bios(VxdRegs&) {
+    if (!Power.WakePending || Power.AdapterPowerState != kPowerD0) return;
+    const bool restore = Power.AdapterImageValid && (Power.StatesSinceD0 & (kPowerD1 | kPowerD2));
+    ExecVmIntAx(0x10, 0x0003);
+    if (restore) RestoreAdapterRegisters(Power.SavedAdapterRegisters);
+    ReapplyMemoryClock();
+    finish_wake();
+}
+
+// Back from a path through D2 or D3: the reset runs in the system VM, at once or when it next runs.
+void wake_through_bios() {
     Power.AdapterPowerState = kPowerD0;
     UnlockExtendedCrtc();
     if (ReadCrtc(0x70) & 0x80) {
         UpdateCrtc(0x70, 0xF7, 0);
         UpdateCrtc(0x70, 0xFE, 0);
     }
-    RunInSystemVm(reset_adapter_through_bios, restore ? 1 : 0);
+    Power.WakePending = 1;
+    RunInSystemVm(reset_adapter_through_bios, 0);
 }
 
 // The display driver's own D1 standby bit (SR42 bit 5) cleared; the return through the BIOS
@@ -144,16 +160,13 @@ void wake_from_d1() {
 // D1 or D2 changed the screen's registers on the way (D3 alone leaves the BIOS's mode).
 void wake() {
     const std::uint32_t passed = Power.StatesSinceD0;
-    const bool restore = Power.AdapterImageValid && (passed & (kPowerD1 | kPowerD2));
-    Power.StatesSinceD0 = 0;
-    Power.AdapterImageValid = 0;
     if (passed & (kPowerD2 | kPowerD3)) {
         if ((passed & kPowerD1) && driver_handles_power()) clear_driver_standby();
-        wake_through_bios(restore);
+        wake_through_bios();
     } else {
         wake_from_d1();
+        finish_wake();
     }
-    Power.LowPower = LowPowerSave{};
 }
 
 }  // namespace

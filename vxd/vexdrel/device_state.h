@@ -53,6 +53,7 @@ struct DeviceState {
     VMHANDLE SpecialVm1, SpecialVm2;
     std::uint8_t VmCount;
     std::uint8_t VmNotifyCount;
+    std::uint32_t DosVmCount;  // DOS VMs alive (created and not yet destroyed) on notifying chips
 };
 
 extern DeviceState Device;

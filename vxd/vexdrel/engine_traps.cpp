@@ -43,11 +43,7 @@ void SetControlPortTrapping(bool enable) {
 void EnableEngineTraps(VxdRegs& r) {
     UnlockExtendedCrtc();
     if (!(Device.ChipClass & kClassCommandBuffers)) {
-        if (ModeState.VddBankActive && Device.MemoryClockWorkaround && !ModeState.ClockSaved) {
-            ModeState.SavedSr10 = ReadSequencer(0x10);
-            ModeState.SavedSr11 = ReadSequencer(0x11);
-            ModeState.ClockSaved = 1;
-        }
+        if (ModeState.VddBankActive && Device.MemoryClockWorkaround && !ModeState.ClockSaved) SaveDesktopMemoryClock();
         SetEnginePortTrapping(true);
     }
     SetControlPortTrapping(true);

@@ -49,6 +49,10 @@ std::uint32_t GetVramSize();
 // cannot be read.
 bool LinearToPhysical(std::uint32_t linear, std::uint32_t* physical);
 void RestoreMemoryClock();
+// After the BIOS reinitialised the adapter (or its registers were written back from an earlier
+// capture): the memory clock as the workaround holds it now, lowered or the desktop's, where the
+// chip was left with another.
+void ReapplyMemoryClock();
 // ---- Mini-VDD slot handlers: mode changes, power states, broadcast ----
 void DisplayDriverDisabling(VxdRegs& r);
 void PostModeChange(VxdRegs& r);
@@ -83,8 +87,12 @@ void VipEnumerateDevices(std::uint32_t devnode);
 void SaveRestoreChipIrqMask(std::uint32_t notification);
 // The VPICD's hardware-interrupt procedure of the chip's IRQ (carry set: not the chip's).
 void ChipInterruptHandler(VxdRegs& r);
-// Writes back the chip's interrupt registers saved for the full-screen DOS VMs.
+// Gives the chip's interrupt registers back after the DOS VMs: the video port's control as saved,
+// the interrupt status register as saved but with the sources the clients have enabled now.
 void RestoreChipIrqMask();
+// The last notified DOS VM is back on the desktop, or every DOS VM has ended: the display driver is
+// told (4023h) when VMs were counted, the count starts again and the interrupt sources come back.
+void LastDosVmLeft();
 // The VPICD's hardware-interrupt procedure of the chip's IRQ (carry set: not the chip's).
 void ChipInterruptHandler(VxdRegs& r);
 // The kernel-mode video callbacks (ESI = the platform's input record, EDI = the output record;

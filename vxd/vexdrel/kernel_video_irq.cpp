@@ -19,6 +19,8 @@ constexpr std::uint32_t kDisplayVsync = 1u << 0;  // DDIRQ bits
 constexpr std::uint32_t kPortVsync = 1u << 2;
 constexpr std::uint32_t kVipSource = 1u << 31;    // the VIP bus's interrupt, handled by an event
 constexpr std::uint32_t kVipStatus = 1u << 3, kVipEnable = 1u << 19;
+constexpr std::uint32_t kPortVsyncEnable = 1u << 18;
+constexpr std::uint32_t kSourceEnables = 0x000F0000;  // 0xFF08 bits 16-19
 constexpr std::uint32_t kNotifyDosVmCreated = 0x4022, kNotifyFullScreenStarts = 0x4021;
 
 bool display_vsync_refused() {
@@ -28,6 +30,11 @@ bool display_vsync_refused() {
 
 // True once the DOS-VM notification saved the enables (restoring needs a saved pair).
 bool g_mask_saved = false;
+// The client's sources when the pair was saved, and whether it has kept every one of them enabled
+// since. A client that switched one off may have stopped the video port and freed the surfaces it
+// captures into: the saved port control must not start the port again.
+std::uint32_t g_saved_sources = 0;
+bool g_sources_kept = false;
 
 }  // namespace
 
@@ -90,7 +97,7 @@ void KmEnableIrq(VxdRegs& r) {
     if (!failed) {
         kv.IrqEnables = kv.RequestedIrqEnables = request;
         const std::uint32_t status = ReadRegisterBlock(kPortStatus);
-        WriteRegisterBlock(kPortStatus, (status & 0xFFF8FFFFu) | 7 | ((request & kPortVsync) ? 0x40000 : 0));
+        WriteRegisterBlock(kPortStatus, (status & 0xFFF8FFFFu) | 7 | ((request & kPortVsync) ? kPortVsyncEnable : 0));
         kv.KernelIrqInUse = request != 0;
         if (request) {
             if (!VirtualizeChipIrq()) {
@@ -102,6 +109,7 @@ void KmEnableIrq(VxdRegs& r) {
             UnvirtualizeChipIrq();
         }
     }
+    if (g_saved_sources & ~kv.IrqEnables) g_sources_kept = false;
     kv.IrqCallback = kmin::WordC.get(input);
     kv.IrqContext = kmin::Word10.get(input);
     SetChipInterruptOutput(kv.IrqHandle != 0);
@@ -154,6 +162,8 @@ void SaveRestoreChipIrqMask(std::uint32_t notification) {
             kv.SavedIrqStatus = status;
             kv.SavedVideoPortControl = ReadRegisterBlock(kPortControl);
             g_mask_saved = true;
+            g_saved_sources = kv.IrqEnables;
+            g_sources_kept = true;
         }
     } else if (notification == kNotifyFullScreenStarts && g_mask_saved) {
         WriteRegisterBlock(kPortControl, kv.SavedVideoPortControl & ~1u);
@@ -162,13 +172,22 @@ void SaveRestoreChipIrqMask(std::uint32_t notification) {
 
 void RestoreChipIrqMask() {
     if (!g_mask_saved) return;
-    WriteRegisterBlock(kPortStatus, KernelVideo.SavedIrqStatus);
-    WriteRegisterBlock(kPortControl, KernelVideo.SavedVideoPortControl);
+    // The enables saved when the first DOS VM came may be stale: the client may have switched a
+    // source off since, and the VIP bus's callbacks may have gone. Only what they enable now returns,
+    // and the video port's control only while the client kept its sources (see g_sources_kept).
+    const KernelVideoState& kv = KernelVideo;
+    std::uint32_t enables = 0;
+    if (kv.IrqEnables & kPortVsync) enables |= kPortVsyncEnable;
+    if (kv.VipCallback) enables |= kVipEnable;
+    WriteRegisterBlock(kPortStatus, (kv.SavedIrqStatus & ~kSourceEnables) | enables);
+    if (g_sources_kept) WriteRegisterBlock(kPortControl, kv.SavedVideoPortControl);
     g_mask_saved = false;
+    g_saved_sources = 0;
 }
 
 void ResetKernelVideoState() {
     KernelVideo = KernelVideoState{};
     KernelVideo.TransferChunk = kDefaultTransferChunk;
     g_mask_saved = false;
+    g_saved_sources = 0;
 }

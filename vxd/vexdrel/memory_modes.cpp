@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLastDosVmLeft = 0x4023;
-
 bool early_chip() { return Device.ChipId <= 0xD0; }
 
 void set_access_mode(bool vga) {
@@ -56,8 +54,12 @@ void AccessLinearMemoryMode(VxdRegs& r) {
             UpdateCrtc(0x76, 0xFF, 0x01);
             WriteUnlockedSequencer(0x15, ReadSequencer(0x15) | 0x80);
         }
-        if (Device.VmNotifyCount == 1) NotifySystemVm(kLastDosVmLeft);
-        if (Device.VmNotifyCount >= 1 && --Device.VmNotifyCount == 0) RestoreChipIrqMask();
+    }
+    // Counting the DOS VMs back and giving the interrupt sources back do not depend on write
+    // combining.
+    if (Device.ChipId != 0x80 && ModeState.VddBankActive && Device.VmNotifyCount >= 1) {
+        if (Device.VmNotifyCount == 1) LastDosVmLeft();
+        else --Device.VmNotifyCount;
     }
     set_access_mode(false);
     clear_carry(r);

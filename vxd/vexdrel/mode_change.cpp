@@ -39,7 +39,8 @@ void PostModeChange(VxdRegs& r) {
     clear_carry(r);
     UnlockExtendedCrtc();
     if ((Device.ChipClass & kClassTwoUnits) || DriverOwnsHardwareState()) return;
-    if (Device.MemoryClockWorkaround && (ModeState.Gr06Snapshot || ModeState.MemoryClockLowered)) {
+    // The clock is lowered for DOS VMs: with none alive a mode change is the desktop's own.
+    if (Device.MemoryClockWorkaround && Device.VmCount > 0 && (ModeState.Gr06Snapshot || ModeState.MemoryClockLowered)) {
         LowerMemoryClock();
         ModeState.MemoryClockLowered = 1;
     }

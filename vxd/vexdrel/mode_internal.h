@@ -15,7 +15,9 @@ void SaveVmRegistersOf(VMHANDLE vm);
 void SetEnginePortTrapping(bool enable);
 // Trapping of ports 4AE8h and 4AE9h; only where their handler is installed.
 void SetControlPortTrapping(bool enable);
-// The memory-clock workaround of chip 0x890100.
+// The memory-clock workaround of chip 0x890100. Saving keeps SR10/SR11 as the desktop's clock,
+// only while the clock is not lowered.
+void SaveDesktopMemoryClock();
 void LowerMemoryClock();
 // The register that holds a "streams on" value in bits 2-3 (01b or 11b).
 inline bool StreamsOn(std::uint8_t cr67) { return (cr67 & 0x04) != 0; }

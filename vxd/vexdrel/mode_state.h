@@ -52,6 +52,7 @@ struct ModeHandlerState {
     std::uint8_t PanelFlags;
     IndexValue SavedSr31;
     std::uint8_t VesaSr1b;            // SR1B as the last VBE 4F08h left it (chip 0x890400)
+    std::uint8_t VesaSr1bSaved;       // a 4F08h has saved it
 };
 
 extern ModeHandlerState ModeState;

@@ -39,6 +39,7 @@ struct PowerState {
     AdapterRegisterImage SavedAdapterRegisters{};
     std::uint8_t AdapterImageValid = 0;
     std::uint32_t StatesSinceD0 = 0;  // the low states entered since the adapter left D0
+    std::uint8_t WakePending = 0;     // a wake's BIOS reset waits for the system VM
 };
 
 extern PowerState Power;

@@ -25,9 +25,11 @@ void VesaCallPostProcessing(VxdRegs& r) {
     } else if (function == 0x4F02 && !system_vm) {
         SaveVmRegistersOf(r.EBX);
         if (std::uint8_t* area = VmArea(r.EBX)) area[vm_area::MiscOutput] = ReadMiscOutput();
-        if (Device.ChipId == 0x890400) WriteUnlockedSequencer(0x1B, ModeState.VesaSr1b);
+        // Before any 4F08h there is no value of SR1B to give back.
+        if (Device.ChipId == 0x890400 && ModeState.VesaSr1bSaved) WriteUnlockedSequencer(0x1B, ModeState.VesaSr1b);
     } else if (function == 0x4F08 && !system_vm && Device.ChipId == 0x890400) {
         ModeState.VesaSr1b = ReadSequencer(0x1B);
+        ModeState.VesaSr1bSaved = 1;
     }
     clear_carry(r);
 }

@@ -88,6 +88,11 @@ void select_input_type(std::uint32_t type) {
 }
 
 void device_control(VipRequest* request) {
+    // The input select drives the I2C lines: while another driver owns the bus they are its own.
+    if (request->Flags == kSelectInputType && I2cBus.I2cOwned) {
+        request->Status = kVipBusy;
+        return;
+    }
     EnterHardwareAccess();
     request->Status = kVipSuccess;
     if (request->Flags == kSelectInputType) {

@@ -10,6 +10,7 @@
 namespace {
 constexpr std::uint32_t kDosVmCreated = 0x4022;
 constexpr std::uint32_t kFullScreenVmStarts = 0x4021;
+constexpr std::uint32_t kLastDosVmBack = 0x4023;
 
 // The streams FIFO value is saved only once the display driver's records are known and the
 // driver does not own the hardware state.
@@ -26,6 +27,7 @@ void DisplayMiniCreateVm(VxdRegs& r) {
     if (Device.MemoryClockWorkaround) ++Device.VmCount;
     if (Device.ChipFlags & kChipFlagVmNotify) {
         ModeState.PendingIntRestore = 1;
+        ++Device.DosVmCount;
         ++Device.VmNotifyCount;
         save_streams_fifo();
         NotifySystemVm(kDosVmCreated);
@@ -52,10 +54,18 @@ void DisplayMiniDestroyVm(VxdRegs& r) {
         if (Device.VmCount == 0 && ModeState.MemoryClockLowered) {
             RestoreMemoryClock();
             ModeState.MemoryClockLowered = 0;
-            ModeState.ClockSaved = 0;
         }
     }
+    // The last DOS VM gone: nothing kept for it may outlive it (a VM created before the device
+    // counted it must not wrap the count).
+    if ((Device.ChipFlags & kChipFlagVmNotify) && Device.DosVmCount > 0 && --Device.DosVmCount == 0) LastDosVmLeft();
     clear_carry(r);
+}
+
+void LastDosVmLeft() {
+    if (Device.VmNotifyCount >= 1) NotifySystemVm(kLastDosVmBack);
+    Device.VmNotifyCount = 0;
+    RestoreChipIrqMask();
 }
 
 void DisplayMiniSystemExit(VxdRegs& r) {

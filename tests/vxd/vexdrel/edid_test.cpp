@@ -137,6 +137,24 @@ TEST(Edid, TimingCodesThatTheEdid1FormCannotHoldAreSkipped) {
     EXPECT_EQ(std::vector<std::uint8_t>(out + 38, out + 54), std::vector<std::uint8_t>(standard, standard + 16));
 }
 
+// The aspect bits of a standard timing, at each end of each range: 88-111 00b, 112 11b, 113-129
+// 10b, 130-155 01b, 156-200 11b.
+TEST(Edid, AspectBitsAtEachEndOfTheirRanges) {
+    const struct {
+        std::uint8_t aspect, bits;
+    } cases[] = {{88, 0}, {111, 0}, {112, 3}, {113, 2}, {129, 2}, {130, 1}, {155, 1}, {156, 3}, {200, 3}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> in = edid2_block();
+        in[0x7E] = 0x00, in[0x7F] = 0x08;  // one timing code, nothing else
+        const std::uint8_t code[4] = {0x30, 0x00, c.aspect, 60};
+        std::memcpy(&in[0x80], code, 4);
+        std::uint8_t out[128];
+        ASSERT_TRUE(ConvertEdid2To1(in.data(), in.size(), out));
+        EXPECT_EQ(out[38], 0x61) << int(c.aspect);
+        EXPECT_EQ(out[39], c.bits << 6) << int(c.aspect);
+    }
+}
+
 TEST(Edid, EstablishedTimingBits) {
     struct Case {
         std::uint8_t code[4];

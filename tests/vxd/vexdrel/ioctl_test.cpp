@@ -158,6 +158,7 @@ TEST_F(Ioctl, EveryCodeWithItsSizes) {
     // What the permission and lock calls changed.
     EXPECT_EQ(vmm::page_permissions(CmdBuffers.DmaBufferLinear >> 12), 0x20060000u);
     EXPECT_EQ(vmm::page_lock_count(0x00500), 1u);
+    EXPECT_EQ(vmm::page_lock_flags(0x00500), 0x40000000u);  // mapped into the global region
     EXPECT_EQ(vmm::page_lock_count(0x003FF), 0u);
     EXPECT_EQ(vmm::page_lock_count(0xC0000), 0u);
 }

@@ -31,6 +31,10 @@ void client_callback(VxdRegs& r) {
     ++g_callbacks;
 }
 
+// The video port's control word (bit 0: the port captures) as an application left it running,
+// stopped (no bit 14: a full-screen VM's start leaves the very same value) and started again.
+constexpr std::uint32_t kPortRunning = 0x20600041, kPortStopped = 0x20600040, kPortRestarted = 0x20600003;
+
 class KernelVideo : public RegistrationTest {
 protected:
     std::uint32_t in[8] = {}, out[4] = {};
@@ -55,7 +59,74 @@ protected:
         return r;
     }
     static std::uint32_t Reg(std::uint32_t offset) { return chip::reg32(offset); }
+    // A fresh start with no video input and the VDD's bank taken (the memory-mode slots act).
+    void Restart() {
+        TearDown();
+        SetUp();
+        chip::set_video_input(false);
+        SystemVmSlot(GET_VDD_BANK);
+    }
+    static void SystemVmSlot(std::uint32_t slot) {
+        VxdRegs sys;
+        sys.EBX = Get_Sys_VM_Handle();
+        vmm::call_slot(slot, sys);
+    }
+    // A DOS VM created and started, windowed or full screen.
+    static VMHANDLE StartDosVm(bool windowed) {
+        const VMHANDLE vm = vmm::create_vm();
+        vmm::set_vm_info(vm, windowed ? SVMI_WINDOWED : 0);
+        vmm::send_control(&ZqMINI_DDB, Create_VM, vm);
+        vmm::send_control(&ZqMINI_DDB, VM_Init, vm);
+        return vm;
+    }
+    // Every DOS VM goes back to the desktop: slot 12 until none is counted.
+    static void BackToDesktop() {
+        do SystemVmSlot(ACCESS_LINEAR_MEMORY_MODE);
+        while (Device.VmNotifyCount != 0);
+    }
+    // Plays DOS-VM events in order; the VMs still alive are left in `vms`.
+    // 0, 1, 4, 5: the client enables these sources; w: a windowed VM is created, f: a full-screen
+    // one (the sources are masked while a DOS VM runs); d: the newest VM ends; u: a VM that was
+    // never counted (it came before the device loaded) ends; b: back to the desktop (slot 12 until
+    // the count is 0); s: the application stops its video port as the DirectDraw driver does
+    // (0xFF00 bits 14 and 0 cleared); r: it starts the port again with kPortRestarted.
+    void PlayDosVmEvents(const char* events, std::vector<VMHANDLE>& vms) {
+        for (const char* e = events; *e; ++e) {
+            switch (*e) {
+                case 'w':
+                case 'f':
+                    vms.push_back(StartDosVm(*e == 'w'));
+                    EXPECT_EQ(Reg(0xFF08) & 0x000F0000u, 0u) << "masked while a DOS VM runs";
+                    break;
+                case 'd':
+                    vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
+                    vmm::destroy_vm(vms.back());
+                    vms.pop_back();
+                    break;
+                case 'u': {
+                    const VMHANDLE early = vmm::create_vm();
+                    vmm::send_control(&ZqMINI_DDB, Destroy_VM, early);
+                    vmm::destroy_vm(early);
+                    break;
+                }
+                case 'b': BackToDesktop(); break;
+                case 's': chip::set_reg32(0xFF00, Reg(0xFF00) & ~0x4001u); break;
+                case 'r': chip::set_reg32(0xFF00, kPortRestarted); break;
+                default:
+                    in[1] = static_cast<std::uint32_t>(*e - '0');
+                    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u) << *e;
+            }
+        }
+    }
 };
+
+// Values the register block received at `offset` (32-bit writes), in order, since the log was cleared.
+std::vector<std::uint32_t> writes_to(std::uint32_t offset) {
+    std::vector<std::uint32_t> values;
+    for (const chip::Access& a : chip::access_log())
+        if (a.kind == chip::AccessKind::MmioWrite && a.address == offset && a.size == 4) values.push_back(a.value);
+    return values;
+}
 
 TEST_F(KernelVideo, TheTableNamesEveryCallback) {
     DDMINIVDDTABLE table{};
@@ -116,6 +187,22 @@ TEST_F(KernelVideo, Polarity) {
     }
 }
 
+// EnableIRQ writes the vertical-sync control 0x8504 when the request changes: 0xEF, with the
+// sync's enable (bit 8) when DDIRQ bit 0 is asked for; the same request again writes nothing.
+TEST_F(KernelVideo, EnableIrqWritesTheVsyncControlWhenTheRequestChanges) {
+    chip::set_video_input(false);
+    const struct {
+        std::uint32_t request;
+        std::vector<std::uint32_t> writes;
+    } steps[] = {{4, {0xEF}}, {4, {}}, {5, {0x1EF}}, {1, {0x1EF}}, {0, {0xEF}}};
+    for (const auto& step : steps) {
+        in[1] = step.request;
+        chip::clear_access_log();
+        ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+        EXPECT_EQ(writes_to(0x8504), step.writes) << step.request;
+    }
+}
+
 TEST_F(KernelVideo, DisplayVsyncIsRefusedOnTheChipsWithout) {
     Device.ChipId = 0x881140;
     in[1] = 1;
@@ -166,14 +253,6 @@ TEST_F(KernelVideo, AnInterruptCarriesOutTheFlipAtVerticalSync) {
     EXPECT_EQ(Call(KmEnableIrq).EAX, 0u);
     EXPECT_EQ(vmm::vpicd_handle(kIrq), 0u);
     EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x32) & 0x10, 0);
-}
-
-// Values the register block received at `offset` (32-bit writes), in order, since the log was cleared.
-std::vector<std::uint32_t> writes_to(std::uint32_t offset) {
-    std::vector<std::uint32_t> values;
-    for (const chip::Access& a : chip::access_log())
-        if (a.kind == chip::AccessKind::MmioWrite && a.address == offset && a.size == 4) values.push_back(a.value);
-    return values;
 }
 
 // SetState: 0x81D8 low 12 bits = stride, 0x81E0 low 11 bits = 1 - lines, 0x81E4 low 11 bits = that
@@ -303,6 +382,13 @@ TEST_F(KernelVideo, EveryVipInterruptReachesTheCallback) {
         ASSERT_TRUE(chip::irq_line());
         EXPECT_FALSE(carry(vmm::vpicd_interrupt(kIrq)));
         EXPECT_FALSE(chip::irq_line()) << "acknowledged and masked until the event";
+        // A priority event in the system VM: boost 0x400000, flags 1, time-out 10 ms.
+        const std::vector<vmm::ScheduledEvent> events = vmm::scheduled_events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].vm, Get_Sys_VM_Handle());
+        EXPECT_EQ(events[0].priority_boost, 0x400000u);
+        EXPECT_EQ(events[0].flags, 1u);
+        EXPECT_EQ(events[0].timeout, 10u);
         vmm::run_events();
         EXPECT_EQ(g_vip_calls, n);
         EXPECT_NE(Reg(0xFF08) & (1u << 19), 0u);
@@ -410,14 +496,15 @@ TEST_F(KernelVideo, InterruptEnablesAreKeptAcrossDosVms) {
 
     in[1] = 4;
     ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
-    chip::set_reg32(0xFF08, 0x1BCD0500);
+    chip::set_reg32(0xFF08, 0x1BCD0501);
     chip::clear_access_log();
     vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
-    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x0500u});
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x0501u});
     chip::set_reg32(0xFF00, 0x0000000C);  // changed meanwhile
     chip::clear_access_log();
     vmm::call_slot(ACCESS_LINEAR_MEMORY_MODE, linear);
-    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x1BCD0500u});
+    // Of the enables (bits 16-19) only the client's video-port source (bit 18) comes back.
+    EXPECT_EQ(writes_to(0xFF08), std::vector<std::uint32_t>{0x1BC40501u});
     EXPECT_EQ(writes_to(0xFF00), std::vector<std::uint32_t>{0x2000000Du});
 
     vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
@@ -430,7 +517,7 @@ TEST_F(KernelVideo, InterruptEnablesAreKeptAcrossDosVms) {
 
 // Whatever DOS VMs came before (a full-screen one leaves its masks in place with the count at 0),
 // the sources stay masked while the last DOS VM runs, and its return to the desktop brings back
-// the client's sources (0xFF08 bits 16-19) and video port (0xFF00 bit 0).
+// the client's source (0xFF08 bit 18 of bits 16-19) and video port (0xFF00 bit 0).
 TEST_F(KernelVideo, TheClientsEnablesComeBackWhenTheLastDosVmLeaves) {
     struct Case {
         const char* what;
@@ -448,12 +535,7 @@ TEST_F(KernelVideo, TheClientsEnablesComeBackWhenTheLastDosVmLeaves) {
     constexpr std::uint32_t kSources = 0x000F0000u, kPortOn = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        chip::set_video_input(false);
-        VxdRegs sys;
-        sys.EBX = Get_Sys_VM_Handle();
-        vmm::call_slot(GET_VDD_BANK, sys);
+        Restart();
         in[1] = 4;
         ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
         chip::set_reg32(0xFF08, kSources | 0x0500);
@@ -461,25 +543,127 @@ TEST_F(KernelVideo, TheClientsEnablesComeBackWhenTheLastDosVmLeaves) {
         std::vector<VMHANDLE> vms;
         for (const char* e = c.events; *e; ++e) {
             if (*e == 'w' || *e == 'f') {
-                vms.push_back(vmm::create_vm());
-                vmm::set_vm_info(vms.back(), *e == 'w' ? SVMI_WINDOWED : 0);
-                vmm::send_control(&ZqMINI_DDB, Create_VM, vms.back());
-                vmm::send_control(&ZqMINI_DDB, VM_Init, vms.back());
+                vms.push_back(StartDosVm(*e == 'w'));
             } else if (*e == 'e') {
                 ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
             } else {
                 if (!e[1]) {
                     EXPECT_EQ(Reg(0xFF08) & kSources, 0u) << "masked while the last VM runs";
                 }
-                // Every DOS VM goes back to the desktop.
-                do vmm::call_slot(ACCESS_LINEAR_MEMORY_MODE, sys);
-                while (Device.VmNotifyCount != 0);
+                BackToDesktop();
             }
         }
-        EXPECT_EQ(Reg(0xFF08) & kSources, kSources);
+        EXPECT_EQ(Reg(0xFF08) & kSources, 0x40000u);
         EXPECT_EQ(Reg(0xFF00) & kPortOn, kPortOn);
         vmm::run_events();
         for (VMHANDLE vm : vms) vmm::destroy_vm(vm);
+    }
+}
+
+// The last DOS VM's return, or its end, gives the client the sources it has enabled now: a source
+// switched off while the VM ran stays off, and a pair saved when a VM came is not written back once
+// that VM is gone. 0xFF08 bit 18 enables the video port's field interrupt (DDIRQ bit 2); bits 16,
+// 17 and 19 are no source of the client's (bit 19 is the VIP bus's, unused here).
+TEST_F(KernelVideo, TheLastDosVmsReturnGivesBackWhatTheClientEnablesNow) {
+    struct Case {
+        const char* what;
+        const char* events;  // as PlayDosVmEvents takes them
+        bool port_source;    // 0xFF08 bit 18 afterwards
+    } const cases[] = {
+        {"on all along", "4wb", true},
+        {"switched off while the VM ran", "4w0b", false},
+        {"display vsync instead while the VM ran", "4w1b", false},
+        {"switched off and on again", "4w04b", true},
+        {"the VM ended, then the client switched off", "4wd0b", false},
+        {"the VM ended: its end gives the sources back", "4wd", true},
+        {"a full-screen VM ended", "4fd", true},
+        {"two VMs, the second ended last", "4wwdd", true},
+        {"the first VM ended, a second one returns", "4wd0w4b", true},
+        {"switched off, a VM gone, another returns", "4wd0wb", false},
+        {"an uncounted VM ended before ours", "4uwd", true},
+    };
+    constexpr std::uint32_t kEnables = 0x000F0000u, kPortEnable = 0x40000u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        chip::set_reg32(0xFF08, 0x000B0500);  // bits 16, 17 and 19 on before anyone asked
+        std::vector<VMHANDLE> vms;
+        PlayDosVmEvents(c.events, vms);
+        EXPECT_EQ(Reg(0xFF08) & kEnables, c.port_source ? kPortEnable : 0u);
+        // A field starts: the chip raises its interrupt only for a source the client enabled (the
+        // display's vertical sync among them).
+        chip::set_video_input(true);
+        win32::clock_advance_us(chip::VideoInputTiming{}.field_us);
+        EXPECT_EQ(chip::irq_line(), c.port_source || (::KernelVideo.IrqEnables & 1));
+        chip::set_video_input(false);
+        vmm::run_events();
+        for (VMHANDLE vm : vms) vmm::destroy_vm(vm);
+    }
+}
+
+// The video port's control word 0xFF00 (bit 0: the port captures) saved when the first DOS VM came
+// goes back with the last DOS VM's return or end only while the client has kept enabled every
+// source it had then. An application that stops its port (the DirectDraw driver clears bits 14 and
+// 0) and gives up a source may free the surfaces the port writes into: the port stays as the
+// application left it. A port word without bit 14 stops to the very value a full-screen VM's start
+// left, so the register alone cannot tell.
+TEST_F(KernelVideo, TheLastDosVmsEndNeverStartsAPortTheApplicationStopped) {
+    struct Case {
+        const char* what;
+        const char* events;  // as PlayDosVmEvents takes them
+        std::uint32_t control;  // 0xFF00 afterwards
+    } const cases[] = {
+        {"windowed, the port running all along", "4wb", kPortRunning},
+        {"full screen, the port running all along", "4fd", kPortRunning},
+        {"full screen, the client enables its source again", "4f4d", kPortRunning},
+        {"full screen, the client adds the display's vertical sync", "4f5d", kPortRunning},
+        {"full screen, display vsync only, the port running", "1fd", kPortRunning},
+        {"full screen, stopped and the sources given up", "4fs0d", kPortStopped},
+        {"windowed, stopped and the sources given up", "4ws0b", kPortStopped},
+        {"full screen, stopped, the port's source given up, display vsync kept", "5fs1d", kPortStopped},
+        {"full screen, stopped, the source given up and enabled again", "4fs04d", kPortStopped},
+        {"full screen, the display's vertical sync given up, the port's kept", "5f4d", kPortStopped},
+        {"full screen, stopped and started again by the application", "4fs0r4d", kPortRestarted},
+        {"a later full-screen VM after a restart saves the port again", "4fs0dr4fd", kPortRestarted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        chip::set_reg32(0xFF00, kPortRunning);
+        std::vector<VMHANDLE> vms;
+        PlayDosVmEvents(c.events, vms);
+        EXPECT_EQ(Reg(0xFF00), c.control);
+        vmm::run_events();
+        for (VMHANDLE vm : vms) vmm::destroy_vm(vm);
+    }
+}
+
+// With write combining declined at registration (ECX bits 24-31), the last DOS VM's return still
+// counts the VM, tells the display driver (4023h) and gives the client its sources back; only the
+// linear window's registers are left alone.
+TEST_F(KernelVideo, WriteCombiningDeclinedStillGivesTheEnablesBackWhenTheLastDosVmLeaves) {
+    display16::Registration declined;
+    declined.skip_write_combining = true;
+    Register(declined);
+    chip::set_video_input(false);
+    SystemVmSlot(GET_VDD_BANK);
+    in[1] = 4;
+    ASSERT_EQ(Call(KmEnableIrq).EAX, 0u);
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::set_vm_info(dos, SVMI_WINDOWED);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+        EXPECT_EQ(Device.VmNotifyCount, 1);
+        EXPECT_EQ(Reg(0xFF08) & 0x000F0000u, 0u);
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x58, 0x03);
+        const std::size_t ints = vmm::executed_ints().size();
+        SystemVmSlot(ACCESS_LINEAR_MEMORY_MODE);
+        EXPECT_EQ(Device.VmNotifyCount, 0);
+        EXPECT_EQ(Reg(0xFF08) & 0x000F0000u, 0x40000u);
+        ASSERT_EQ(vmm::executed_ints().size(), ints + 1);
+        EXPECT_EQ(vmm::executed_ints().back().regs.Client_EAX & 0xFFFF, 0x4023u);
+        EXPECT_EQ(chip::vga_reg(chip::VgaFile::Crtc, 0x58), 0x03);  // no linear window
     }
 }
 

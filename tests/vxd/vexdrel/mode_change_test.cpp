@@ -7,12 +7,7 @@
 namespace {
 
 TEST_F(ModeTest, MemoryClockIsLoweredAfterAModeChangeAndRestoredWithTheLastVm) {
-    use_chip({0xE1, 0x89, 0x01, 0x00});  // 0x890100
-    set_crtc(0x6C, 0x01);
-    set_crtc(0x6F, 0x01);
-    set_crtc(0x36, 0x04);
-    BootAndRegister({0xE1, 0x89, 0x01, 0x00});
-    ASSERT_EQ(Device.MemoryClockWorkaround, 1);
+    BootOnTheMemoryClockChip();
     const VMHANDLE sys = Get_Sys_VM_Handle();
     const VMHANDLE dos = vmm::create_vm();
     vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
@@ -55,6 +50,144 @@ TEST_F(ModeTest, MemoryClockIsLoweredAfterAModeChangeAndRestoredWithTheLastVm) {
     EXPECT_EQ(chip::reg32(0x81EC), 0xABCD214Cu);
     EXPECT_EQ(chip::reg32(0x81E8), 0x1234C000u);
     EXPECT_EQ(crtc(0x87), 0x01);
+    // The second cycle ends with the desktop's clock too.
+    EXPECT_EQ(seq(0x10), 0x12);
+    EXPECT_EQ(seq(0x11), 0x34);
+    EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0);
+}
+
+// Whatever the order of the trap slot (13), the mode changes, the VMs' ends and the power states,
+// the clock saved is the desktop's (0x12/0x34 here), never the lowered 0x41/0x2E: a mode change
+// lowers the clock while a DOS VM lives, and with none alive the desktop's clock is on with +0x2A
+// = 0, also after a wake that writes back registers captured while the clock was lowered.
+TEST_F(ModeTest, TheLastVmsEndAlwaysGivesBackTheDesktopsMemoryClock) {
+    struct Case {
+        const char* what;
+        const char* events;  // c: a VM created; t: slot 13; m: a mode change (slots 6 and 29, GR06
+                             // bit 0 set); d: the newest VM ends; 0-3: D0-D3 (system VM); l: the
+                             // desktop locks the sequencer's extended registers (SR08 = 0)
+    } const cases[] = {
+        {"traps first, twice", "ctmdctmd"},
+        {"traps after the second lowering", "ctmdcmtd"},
+        {"traps only after lowering", "cmtd"},
+        {"no traps at all", "cmd"},
+        {"two VMs, traps between the lowerings", "cmctmdd"},
+        {"lowered again with the clock low", "ctmmtd"},
+        {"a mode change with no VM", "tm"},
+        {"a mode change after the last VM", "ctmdm"},
+        {"D2 with the clock low, D0 after the last VM", "ctm2d0"},
+        {"D2 with the clock low, D0 while the VM lives", "ctm20d"},
+        {"D2 on the desktop, D0 with the clock low", "t2cm0d"},
+        {"the desktop locked", "lctmd"},
+        {"locked with the clock low", "ctmld"},
+        {"D3 then D1 with the clock low, the last VM ends between, locked", "ctml3d10"},
+        {"D3 then D1 on the desktop, locked, lowered between", "tl3cm10d"},
+        {"D3 then D1 on the desktop, locked, nothing between", "tl310"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartOnTheMemoryClockDesktop();
+        const VMHANDLE sys = Get_Sys_VM_Handle();
+        chip::vga_set_reg(chip::VgaFile::Graphics, 0x06, 0x01);
+        std::vector<VMHANDLE> vms;
+        bool low = false;  // lowered while a VM lives
+        for (const char* e = c.events; *e; ++e) {
+            if (*e == 'c') {
+                vms.push_back(vmm::create_vm());
+                vmm::send_control(&ZqMINI_DDB, Create_VM, vms.back());
+            } else if (*e == 't') {
+                Slot(ENABLE_TRAPS, sys);
+            } else if (*e == 'm') {
+                Slot(PRE_VGA_TO_HIRES, sys);
+                Slot(POST_CRTC_MODE_CHANGE, sys);
+            } else if (*e >= '0' && *e <= '3') {
+                SlotWithArgs(SET_ADAPTER_POWER_STATE, {0, 1u << (*e - '0')});
+            } else if (*e == 'l') {
+                set_seq(0x08, 0x00);
+            } else {
+                vmm::send_control(&ZqMINI_DDB, Destroy_VM, vms.back());
+                vmm::destroy_vm(vms.back());
+                vms.pop_back();
+            }
+            low = !vms.empty() && (low || *e == 'm');
+            if (low) {
+                EXPECT_EQ(seq(0x10), 0x41) << "after event " << e - c.events;
+                EXPECT_EQ(seq(0x11), 0x2E) << "after event " << e - c.events;
+                EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 1) << "after event " << e - c.events;
+            } else {
+                EXPECT_EQ(seq(0x10), 0x12) << "after event " << e - c.events;
+                EXPECT_EQ(seq(0x11), 0x34) << "after event " << e - c.events;
+                EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), 0) << "after event " << e - c.events;
+            }
+        }
+    }
+}
+
+// A wake through the BIOS programs the memory clock again only where the reset, or the registers
+// written back, left another clock than the one the workaround holds (the desktop's 0x12/0x34, or
+// the lowered 0x41/0x2E while a DOS VM lives): each programming also rewrites SR01's low bits
+// (& 0xD0), CR87 bit 0 and, with the driver's streams flag (+0x2B = 1), 0x81EC and 0x81E8, which
+// otherwise keep what the adapter had. `sr10`/`sr11`: written while in the low state (0 = left).
+TEST_F(ModeTest, AWakeProgramsTheMemoryClockOnlyWhereTheResetLeftAnother) {
+    struct Case {
+        const char* what;
+        bool lowered;
+        std::uint32_t state;  // 4 = D2 (the registers captured are written back), 8 = D3
+        std::uint8_t sr10, sr11;
+        bool programmed;
+    } const cases[] = {
+        {"desktop, D2: the captured clock comes back", false, 4, 0, 0, false},
+        {"desktop, D3: the clock left as it was", false, 8, 0, 0, false},
+        {"desktop, D3: SR10 lost", false, 8, 0x55, 0, true},
+        {"desktop, D3: SR11 lost", false, 8, 0, 0x55, true},
+        {"lowered, D2: the captured clock comes back", true, 4, 0, 0, false},
+        {"lowered, D3: the clock left as it was", true, 8, 0, 0, false},
+        {"lowered, D3: SR10 reset to the desktop's", true, 8, 0x12, 0, true},
+        {"lowered, D3: SR11 reset to the desktop's", true, 8, 0, 0x34, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartOnTheMemoryClockDesktop();
+        const VMHANDLE sys = Get_Sys_VM_Handle();
+        set_crtc(0x70, 0x80);
+        rec::put<std::uint8_t>(reinterpret_cast<std::uint8_t*>(display16::cmdbuf()), 0x2B, 1);
+        Slot(ENABLE_TRAPS, sys);  // keeps the desktop's clock
+        const VMHANDLE dos = vmm::create_vm();
+        vmm::send_control(&ZqMINI_DDB, Create_VM, dos);
+        if (c.lowered) {
+            chip::vga_set_reg(chip::VgaFile::Graphics, 0x06, 0x01);
+            Slot(PRE_VGA_TO_HIRES, sys);
+            Slot(POST_CRTC_MODE_CHANGE, sys);
+            ASSERT_EQ(seq(0x10), 0x41);
+        }
+        // What a programming would change, set to values it never writes.
+        set_seq(0x01, 0x01);
+        const std::uint8_t cr87 = c.lowered ? 0x01 : 0x00;
+        set_crtc(0x87, cr87);
+        chip::set_reg32(0x81EC, 0xABCD1111);
+        chip::set_reg32(0x81E8, 0x12340000);
+        SlotWithArgs(SET_ADAPTER_POWER_STATE, {0, c.state});
+        if (c.sr10) set_seq(0x10, c.sr10);
+        if (c.sr11) set_seq(0x11, c.sr11);
+        SlotWithArgs(SET_ADAPTER_POWER_STATE, {0, 1});
+        vmm::run_events();
+        EXPECT_EQ(seq(0x10), c.lowered ? 0x41 : 0x12);
+        EXPECT_EQ(seq(0x11), c.lowered ? 0x2E : 0x34);
+        EXPECT_EQ(CmdBufField<std::uint8_t>(0x2A), c.lowered ? 1 : 0);
+        if (c.programmed) {
+            EXPECT_EQ(seq(0x01), 0x00);
+            EXPECT_EQ(crtc(0x87), cr87 ^ 1);
+            EXPECT_EQ(chip::reg32(0x81EC), c.lowered ? 0xABCD31C2u : 0xABCD214Cu);
+            EXPECT_EQ(chip::reg32(0x81E8), c.lowered ? 0x12340000u : 0x1234C000u);
+        } else {
+            EXPECT_EQ(seq(0x01), 0x01);
+            EXPECT_EQ(crtc(0x87), cr87);
+            EXPECT_EQ(chip::reg32(0x81EC), 0xABCD1111u);
+            EXPECT_EQ(chip::reg32(0x81E8), 0x12340000u);
+        }
+        vmm::send_control(&ZqMINI_DDB, Destroy_VM, dos);
+        vmm::destroy_vm(dos);
+    }
 }
 
 TEST_F(ModeTest, SpecialVmsRestoreFromTheirRecords) {

@@ -23,6 +23,38 @@ protected:
         Boot(chip);
         Register(registration);
     }
+    // Boots chip 0x890100 with the memory-clock workaround (CR6F bit 0, CR36 bits 2-3 = 01b) and
+    // registers the display driver.
+    void BootOnTheMemoryClockChip() {
+        use_chip({0xE1, 0x89, 0x01, 0x00});
+        set_crtc(0x6C, 0x01);
+        set_crtc(0x6F, 0x01);
+        set_crtc(0x36, 0x04);
+        BootAndRegister({0xE1, 0x89, 0x01, 0x00});
+        ASSERT_EQ(Device.MemoryClockWorkaround, 1);
+    }
+    // Starts afresh on chip 0x890100 with the desktop's memory clock SR10/SR11 = 0x12/0x34, the
+    // sequencer unlocked and the VDD's bank taken.
+    void RestartOnTheMemoryClockDesktop() {
+        TearDown();
+        SetUp();
+        BootOnTheMemoryClockChip();
+        Slot(GET_VDD_BANK, Get_Sys_VM_Handle());
+        set_seq(0x08, 0x06);
+        set_seq(0x10, 0x12);
+        set_seq(0x11, 0x34);
+    }
+    // Starts afresh on the class 4 chip (with CR36 = `cr36` at start when it is 0-255) with the
+    // display driver registered with `word` as its engine mode word, and the VDD's bank taken.
+    void RestartWithEngineModeWord(std::uint16_t word, int cr36 = -1) {
+        TearDown();
+        SetUp();
+        if (cr36 >= 0) set_crtc(0x36, static_cast<std::uint8_t>(cr36));
+        display16::Registration registration;
+        registration.engine_mode_word = word;
+        BootAndRegister(kClass4Chip, registration);
+        Slot(GET_VDD_BANK, Get_Sys_VM_Handle());
+    }
     static VxdRegs Slot(std::uint32_t slot, VMHANDLE vm, VxdRegs regs = VxdRegs{}) {
         regs.EBX = vm;
         return vmm::call_slot(slot, regs);

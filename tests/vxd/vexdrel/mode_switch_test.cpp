@@ -59,6 +59,39 @@ TEST_F(ModeTest, DesktopToDosVmAndBack) {
     EXPECT_EQ(Int2fInSystemVm(), (std::vector<std::uint16_t>{0x4022, 0x4021, 0x5300, 0x4021}));
 }
 
+// Leaving hi-res sets the display driver's engine mode word to 0 unless it is 2, and stops the
+// streams FIFO: value & 0xFFF78000, then & 0xFFFE0000 | 0xC000 on the class 4/5 layout, and bit 19
+// set when CR36 bits 0-1 were 01b at start.
+TEST_F(ModeTest, LeavingHiresSetsTheEngineModeWordAndStopsTheFifo) {
+    const struct {
+        std::uint16_t word, word_after;
+        std::uint8_t cr36;
+    } cases[] = {{1, 0, 0x00}, {2, 2, 0x01}, {3, 0, 0x02}, {0, 0, 0x03}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        RestartWithEngineModeWord(c.word, c.cr36);
+        const VMHANDLE sys = Get_Sys_VM_Handle();
+        set_crtc(0x67, 0x0C);
+        chip::set_reg32(kFifo, 0xFFFFFFFF);
+        Slot(PRE_HIRES_TO_VGA, sys);
+        EXPECT_EQ(rec::get<std::uint16_t>(display16::display_state() - 0x100, 0x200), c.word_after);
+        const std::uint32_t stopped = ((0xFFFFFFFFu & 0xFFF78000u) & 0xFFFE0000u) | 0xC000u;
+        EXPECT_EQ(chip::reg32(kFifo), (c.cr36 & 3) == 1 ? stopped | 0x80000u : stopped);
+    }
+}
+
+// Slot 11 puts VGA memory on the VGA window: +0x2C bit 0 set, CR58 bits 0, 1 and 4 cleared.
+TEST_F(ModeTest, Slot11ClearsTheLinearWindowBitsOfCr58) {
+    BootAndRegister();
+    Slot(GET_VDD_BANK, Get_Sys_VM_Handle());
+    for (std::uint8_t cr58 : {0xFF, 0x13}) {
+        set_crtc(0x58, cr58);
+        Slot(ACCESS_VGA_MEMORY_MODE, Get_Sys_VM_Handle());
+        EXPECT_EQ(crtc(0x58), cr58 & 0xEC) << std::hex << int(cr58);
+        EXPECT_EQ(CmdBufField<std::uint8_t>(0x2C) & 1, 1);
+    }
+}
+
 TEST_F(ModeTest, NotificationOfTheLastDosVmAndDriverDisabling) {
     BootAndRegister();
     const VMHANDLE sys = Get_Sys_VM_Handle();

@@ -1,4 +1,7 @@
 // Power states of the adapter and the monitor, and the suspend query of the broadcast hook.
+#include <string>
+#include <vector>
+
 #include "platform/chip/access_log.h"
 #include "tests/vxd/vexdrel/mode_fixture.h"
 #include "vxd/vexdrel/handlers.h"
@@ -36,6 +39,26 @@ protected:
         set_seq(0x08, 0x00);  // the desktop leaves the sequencer locked
     }
     static void Adapter(std::uint32_t state) { EXPECT_EQ(SlotWithArgs(SET_ADAPTER_POWER_STATE, {0, state}).EAX, 1u); }
+    // The registers D1 and D2 change that do not hold the desktop's values set up above (with
+    // CR70 bit 7 set: the chip's power control answers), by name; "" when all do.
+    static std::string NotTheDesktops() {
+        struct Desktop {
+            const char* name;
+            bool sequencer;
+            std::uint8_t index, value;
+        };
+        static const Desktop desktop[] = {
+            {"SR01", true, 0x01, 0x01},  {"SR0D", true, 0x0D, 0x81},  {"SR18", true, 0x18, 0x02},
+            {"SR1B", true, 0x1B, 0x41},  {"SR12", true, 0x12, 0x11},  {"SR13", true, 0x13, 0x22},
+            {"SR15", true, 0x15, 0x47},  {"SR0E", true, 0x0E, 0x10},  {"SR21", true, 0x21, 0x40},
+            {"CR5D", false, 0x5D, 0x31}, {"CR5F", false, 0x5F, 0x07}, {"CR70", false, 0x70, 0x80},
+        };
+        std::string wrong;
+        for (const Desktop& d : desktop)
+            if ((d.sequencer ? seq(d.index) : crtc(d.index)) != d.value) wrong += std::string(" ") + d.name;
+        if (chip::vga_misc_output() != 0x67) wrong += " Misc";
+        return wrong;
+    }
 };
 
 TEST_F(PowerTest, StartsInD0AndTheSameStateOnlyWritesTheDiagnosticCodes) {
@@ -106,17 +129,6 @@ TEST_F(PowerTest, D2ThenD0RestoresTheWholeAdapterState) {
 // being no transition): the screen is on again with the desktop's values in every register D1
 // and D2 change, and the chip is powered up (CR70 bits 0 and 3 clear).
 TEST_F(PowerTest, EveryPathBackToD0LeavesTheScreenOnAndTheChipPoweredUp) {
-    struct Desktop {
-        const char* name;
-        bool sequencer;
-        std::uint8_t index, value;
-    };
-    const Desktop desktop[] = {
-        {"SR01", true, 0x01, 0x01},  {"SR0D", true, 0x0D, 0x81},  {"SR18", true, 0x18, 0x02},
-        {"SR1B", true, 0x1B, 0x41},  {"SR12", true, 0x12, 0x11},  {"SR13", true, 0x13, 0x22},
-        {"SR15", true, 0x15, 0x47},  {"SR0E", true, 0x0E, 0x10},  {"SR21", true, 0x21, 0x40},
-        {"CR5D", false, 0x5D, 0x31}, {"CR5F", false, 0x5F, 0x07}, {"CR70", false, 0x70, 0x80},
-    };
     const std::uint32_t low[] = {kPowerD1, kPowerD2, kPowerD3};
     std::vector<std::vector<std::uint32_t>> paths;
     for (std::uint32_t a : low) {
@@ -135,12 +147,52 @@ TEST_F(PowerTest, EveryPathBackToD0LeavesTheScreenOnAndTheChipPoweredUp) {
         for (std::uint32_t s : path) Adapter(s);
         Adapter(kPowerD0);
         vmm::run_events();
-        std::string wrong;
-        for (const Desktop& d : desktop)
-            if ((d.sequencer ? seq(d.index) : crtc(d.index)) != d.value) wrong += std::string(" ") + d.name;
-        if (chip::vga_misc_output() != 0x67) wrong += " Misc";
         EXPECT_EQ(Power.AdapterPowerState, kPowerD0) << name;
-        EXPECT_EQ(wrong, "") << name << " -> D0";
+        EXPECT_EQ(NotTheDesktops(), "") << name << " -> D0";
+    }
+}
+
+// A wake from D2 asked for while a DOS VM is current leaves the BIOS reset to the system VM; a low
+// state asked for before that reset has run is no way out of D0: the desktop's state saved on the
+// way into D2 stays, and the final D0 gives it back, whenever the deferred reset runs.
+TEST_F(PowerTest, ALowStateBeforeADeferredWakeHasRunKeepsTheDesktopsState) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> low;  // asked for after the deferred D0, the DOS VM still current
+        bool events_before_d0;           // the system VM runs the deferred work before the final D0
+    } const cases[] = {
+        {"D1", {kPowerD1}, true},
+        {"D1, the reset run after the final D0", {kPowerD1}, false},
+        {"D2", {kPowerD2}, true},
+        {"D3", {kPowerD3}, true},
+        {"D1 then D2", {kPowerD1, kPowerD2}, true},
+        {"nothing", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        set_crtc(0x70, 0x80);
+        const VMHANDLE dos = vmm::create_vm();
+        vmm::set_current_vm(dos);
+        Adapter(kPowerD2);
+        const std::size_t ints = vmm::executed_ints().size();
+        Adapter(kPowerD0);
+        ASSERT_EQ(vmm::pending_events(), 1u);  // the reset waits for the system VM
+        for (std::uint32_t s : c.low) Adapter(s);
+        vmm::set_current_vm(Get_Sys_VM_Handle());
+        if (c.events_before_d0) vmm::run_events();
+        Adapter(kPowerD0);
+        vmm::run_events();
+        EXPECT_EQ(Power.AdapterPowerState, kPowerD0);
+        EXPECT_EQ(NotTheDesktops(), "");
+        // One BIOS reset for the one wake that completed: a reset superseded, or left queued after
+        // the wake completed, does nothing (a second mode 3 would undo the desktop's registers).
+        std::size_t mode3 = 0;
+        for (std::size_t i = ints; i < vmm::executed_ints().size(); ++i)
+            mode3 += vmm::executed_ints()[i].number == 0x10 && (vmm::executed_ints()[i].regs.Client_EAX & 0xFFFF) == 3;
+        EXPECT_EQ(mode3, 1u);
+        vmm::destroy_vm(dos);
     }
 }
 

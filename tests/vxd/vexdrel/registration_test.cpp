@@ -64,6 +64,33 @@ TEST_F(RegistrationTest, HandsTheCommandBufferOverAndKeepsTheDriversRecords) {
     EXPECT_EQ(CmdBufField<std::uint32_t>(0x10), linear);
 }
 
+// On a class 3 chip the streams mode bits become 0x04 instead of 0x0C when the mode is narrower
+// than the flat panel (1024 wide here), has 8 bits per pixel or fewer, and SR55 has any of bits 1-4.
+TEST_F(RegistrationTest, StreamsModeBitsFollowThePanelTheDepthAndSr55) {
+    struct Case {
+        std::uint32_t width, bpp;
+        std::uint8_t sr55, bits;
+    } const cases[] = {
+        {800, 8, 0x02, 0x04},  {800, 8, 0x10, 0x04},  {800, 8, 0x01, 0x0C},  {800, 8, 0x20, 0x0C},
+        {800, 8, 0xE1, 0x0C},  {1023, 8, 0x04, 0x04}, {1024, 8, 0x04, 0x0C}, {800, 4, 0x08, 0x04},
+        {800, 9, 0x08, 0x0C},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.bpp << ", SR55 " << std::hex << int(c.sr55));
+        SetUp();
+        use_chip({0xE1, 0x88, 0x12, 0x00});
+        ASSERT_TRUE(boot());
+        // A 1024 x 768 panel: width ((SR66 & 0xFD) >> 1 << 8 | SR61) + 1, times 8.
+        for (auto [index, value] : {std::pair{0x08, 0x06}, {0x61, 0x7F}, {0x66, 0x00}, {0x69, 0xFF}, {0x6E, 0x20}})
+            chip::vga_set_reg(chip::VgaFile::Sequencer, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(value));
+        chip::vga_set_reg(chip::VgaFile::Sequencer, 0x55, c.sr55);
+        vmm::display_info().diXRes = static_cast<std::uint16_t>(c.width);
+        vmm::display_info().diBpp = static_cast<std::uint8_t>(c.bpp);
+        Register();
+        EXPECT_EQ(Device.StreamsModeBits, c.bits);
+    }
+}
+
 TEST_F(RegistrationTest, ChipWithSelector52RegistersItFirst) {
     use_chip({0xE1, 0x89, 0x04, 0x00});  // 890400h
     set_crtc(0x6C, 0x01);

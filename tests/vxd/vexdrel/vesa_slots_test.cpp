@@ -81,6 +81,28 @@ TEST_F(ModeTest, VesaPostProcessingKeepsTheDosVmsRegistersAndSr1b) {
     EXPECT_EQ(crtc(0x39), 0xA5);
 }
 
+// On 0x890400 a DOS VM's VBE mode set writes SR1B back only once a 4F08h has saved it.
+TEST_F(ModeTest, AVbeModeSetBeforeAny4F08hLeavesSr1bAlone) {
+    set_crtc(0x6C, 0x01);
+    BootAndRegister(kChip890400);
+    const VMHANDLE dos = vmm::create_vm();
+    vmm::set_current_vm(dos);
+    Slot(GET_VDD_BANK, Get_Sys_VM_Handle());
+    set_seq(0x08, 0x06);
+    set_seq(0x1B, 0x5A);
+    VxdRegs r;
+    r.EAX = 0x4F02;
+    Slot(VESA_CALL_POST_PROCESSING, dos, r);
+    EXPECT_EQ(seq(0x1B), 0x5A);
+    r.EAX = 0x4F08;
+    Slot(VESA_CALL_POST_PROCESSING, dos, r);
+    set_seq(0x1B, 0x00);
+    r.EAX = 0x4F02;
+    Slot(VESA_CALL_POST_PROCESSING, dos, r);
+    EXPECT_EQ(seq(0x1B), 0x5A);
+    vmm::set_current_vm(Get_Sys_VM_Handle());
+}
+
 TEST_F(ModeTest, LatchBankAndHiresSaveRestoreGiveTheRegistersBack) {
     BootAndRegister(kVgaPathChip);
     const VMHANDLE dos = vmm::create_vm();

@@ -1,8 +1,10 @@
 // The VIP bus: address words, probe, the eight slots, register and FIFO transfers with the
 // simulated devices, the interrupt callbacks and their re-entrancy guard.
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/chip/access_log.h"
 #include "platform/chip/mmio.h"
 #include "platform/fault/control.h"
 #include "tests/vxd/vexdrel/bus_fixture.h"
@@ -70,6 +72,20 @@ TEST_F(VipBusTest, ProbeAnswersTheDeviceIdsOrATimeOut) {
     // The port is enabled with the timing chosen by CR37 bit 6.
     EXPECT_EQ(chip::reg32(0xFF00) & 0xF, 0xDu);
     EXPECT_EQ(chip::reg32(0xFFA0), (crtc(0x37) & 0x40) ? 0x40Fu : 0x0Fu);
+}
+
+// The port's timing: 0x40F when CR37 bit 6 is set, else 0x0F.
+TEST_F(VipBusTest, ThePortsTimingFollowsCr37Bit6) {
+    const struct {
+        std::uint8_t cr37;
+        std::uint32_t timing;
+    } cases[] = {{0x40, 0x40F}, {0xFF, 0x40F}, {0xBF, 0x0F}, {0x00, 0x0F}};
+    for (const auto& c : cases) {
+        chip::vga_set_reg(chip::VgaFile::Crtc, 0x37, c.cr37);
+        VipRequest r = request(kVipProbe, 0, 0, 1);
+        EXPECT_EQ(VipBusControl(0, &r), kVipSuccess);
+        EXPECT_EQ(chip::reg32(0xFFA0), c.timing) << std::hex << int(c.cr37);
+    }
 }
 
 TEST_F(VipBusTest, TheNinthOpenIsRefusedAndClosedSlotsAreNotServed) {
@@ -336,6 +352,40 @@ TEST_F(VipBusTest, DeviceControlAnswersTheBoardAndSelectsTheInput) {
     EXPECT_EQ(crtc(0xA3) & 0x80, 0x80);
     r = request(kVipDeviceControl, 0, 0x300);
     EXPECT_EQ(VipBusControl(0, &r), kVipNoHandler);
+    EXPECT_EQ(HwAccess.Depth, 0u);
+}
+
+// The input select clocks its two bits on the I2C lines: while another driver owns the I2C bus it
+// answers busy and leaves CRA3 and the lines alone, so the owner's transfer goes on undisturbed.
+// With the bus free it runs. The board query is not refused.
+TEST_F(VipBusTest, InputSelectLeavesTheI2cLinesToTheirOwner) {
+    I2CControl c = open_bus();
+    chip::i2c_clear_events();
+    EXPECT_EQ(access(c, I2C_COMMAND_WRITE, I2C_FLAGS_START | I2C_FLAGS_ACK, kEeprom), I2C_STATUS_NOERROR);
+    EXPECT_EQ(access(c, I2C_COMMAND_WRITE, I2C_FLAGS_ACK, 0x20), I2C_STATUS_NOERROR);
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0xA3, 0x80);
+    chip::clear_access_log();
+    VipRequest r = request(kVipDeviceControl, 0, 0x100, 0, 2);
+    EXPECT_EQ(VipBusControl(0, &r), kVipBusy);
+    EXPECT_EQ(r.Status, kVipBusy);
+    for (const chip::Access& a : chip::access_log()) EXPECT_NE(a.address, 0xFF20u) << "the serial port was written";
+    EXPECT_EQ(crtc(0xA3), 0x80);
+    // The board query drives no line: it answers while the bus is owned.
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0x37, 0x40);
+    r = request(kVipDeviceControl, 0, 0x200);
+    EXPECT_EQ(VipBusControl(0, &r), kVipSuccess);
+    EXPECT_EQ(r.Value, 1u);
+    EXPECT_EQ(access(c, I2C_COMMAND_WRITE, I2C_FLAGS_ACK | I2C_FLAGS_STOP, 0x5A), I2C_STATUS_NOERROR);
+    EXPECT_EQ(chip::i2c_device_memory()[0x20], 0x5A);
+    EXPECT_EQ(chip::i2c_events(),
+              (std::vector<std::string>{"start", "addr A0 ack", "write 20 ack", "write 5A ack", "stop"}));
+    close_bus(c);
+    EXPECT_EQ(HwAccess.Depth, 0u);
+
+    chip::vga_set_reg(chip::VgaFile::Crtc, 0xA3, 0x00);
+    r = request(kVipDeviceControl, 0, 0x100, 0, 2);
+    EXPECT_EQ(VipBusControl(0, &r), kVipSuccess);
+    EXPECT_EQ(crtc(0xA3) & 0x80, 0x80);
     EXPECT_EQ(HwAccess.Depth, 0u);
 }
 

@@ -84,7 +84,7 @@ TEST_F(VexdrelTest, MemoryClockVmCountDoesNotWrap) {
     vmm::send_control(&ZqMINI_DDB, Destroy_VM, dos);
     EXPECT_EQ(Device.VmCount, 0);
     EXPECT_EQ(ModeState.MemoryClockLowered, 0);
-    EXPECT_EQ(ModeState.ClockSaved, 0);
+    EXPECT_EQ(ModeState.ClockSaved, 1);  // the desktop's clock stays known for the next VM's end
 }
 
 TEST_F(VexdrelTest, SystemExitFreesTheCommandBufferOnly) {
@@ -119,6 +119,9 @@ TEST_F(VexdrelTest, CreateVmSavesTheStreamsFifoOnceTheDriverRegistered) {
         {"registered", true, 0x00, 0x00001235, 0x00001235},
         {"driver owns the hardware state", true, 0x20, 0x00001235, 0},
         {"FIFO low bits all 0", true, 0x00, 0x00001230, 0},
+        {"FIFO bit 0 alone", true, 0x00, 0x00001231, 0x00001231},
+        {"FIFO bit 3 alone", true, 0x00, 0x00001238, 0x00001238},
+        {"FIFO bit 4 alone", true, 0x00, 0x00001210, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

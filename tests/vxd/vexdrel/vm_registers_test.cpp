@@ -106,4 +106,20 @@ TEST_F(ModeTest, Sr7dFollowsCr3dSr01AndThePanelMode) {
     EXPECT_EQ(seq(0x7D), 0x99);
 }
 
+// The system VM's registers from the display driver's registration: CR40 bit 0 and the engine bits
+// from the engine mode word's bits 0-1, 2 taken as 1.
+TEST_F(ModeTest, TheDesktopsEngineBitsComeFromTheEngineModeWord) {
+    const struct {
+        std::uint16_t word;
+        std::uint8_t cr40;
+    } cases[] = {{0, 0x00}, {1, 0x01}, {2, 0x01}, {3, 0x03}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        RestartWithEngineModeWord(c.word);
+        set_crtc(0x40, 0x00);
+        Slot(RESTORE_REGISTERS, Get_Sys_VM_Handle());
+        EXPECT_EQ(crtc(0x40) & 0x03, c.cr40);
+    }
+}
+
 }  // namespace

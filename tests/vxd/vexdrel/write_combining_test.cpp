@@ -72,6 +72,31 @@ TEST_F(WriteCombining, ProcessorRangeRegisters) {
     }
 }
 
+// Only ECX bits 24-31 decline write combining: any of them alone does, the window size code in
+// bits 16-23 never does (an unknown code still writes the base register).
+TEST_F(WriteCombining, OnlyEcxBits24To31DeclineIt) {
+    struct Case {
+        std::uint32_t ecx_high;  // ECX bits 16-31
+        Msrs after;
+    } const cases[] = {
+        {0x0003, {{0x200, 0xE8000001}, {0x201, 0xF'FFC00800}}},
+        {0x0103, {}},
+        {0x8003, {}},
+        {0x0083, {{0x200, 0xE8000001}}},  // size code 83h, not declined
+        {0x00FF, {{0x200, 0xE8000001}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ecx_high);
+        SetUp();
+        ASSERT_TRUE(boot());
+        const Msrs before = ranges();
+        Client_Reg_Struc regs = display16::registration_registers();
+        regs.Client_ECX = (regs.Client_ECX & 0xFFFF) | c.ecx_high << 16;
+        display16::register_display_driver(regs);
+        EXPECT_EQ(ranges(), with(before, c.after));
+    }
+}
+
 TEST_F(WriteCombining, ARepeatedRegistrationAddsNoSecondRange) {
     ASSERT_TRUE(boot());
     Register();
