@@ -40,6 +40,21 @@ bool fits(const DDRAWI_DDRAWSURFACE_LCL* s, std::uint64_t x, std::uint64_t y, st
     return usable(s) && x + row_bytes <= pitch_of(s) && y + rows <= s->lpGbl->wHeight;
 }
 
+// 16 / port width: the bytes of one field pixel that a port of 8 or 16 bits writes; 0 for other widths.
+std::uint32_t bytes_per_pixel(const DDRAWI_DDVIDEOPORT_LCL* port) {
+    const DWORD width = port->ddvpDesc.VideoPortType.dwPortWidth;
+    return width == 8 || width == 16 ? 16 / width : 0;
+}
+
+// VBI data only: the port writes every line of the field, one after the other ((16 / port width)
+// x field width bytes apart) from the VBI surface's start, which must hold them all.
+bool holds_vbi_field(const PortRequest& r) {
+    const DDVIDEOPORTDESC& desc = r.port->ddvpDesc;
+    const std::uint64_t line = std::uint64_t(bytes_per_pixel(r.port)) * desc.dwFieldWidth;
+    return line != 0 && desc.dwFieldHeight != 0 && usable(r.vbi_surface) &&
+           line * desc.dwFieldHeight <= std::uint64_t(pitch_of(r.vbi_surface)) * r.vbi_surface->lpGbl->wHeight;
+}
+
 std::uint32_t minimum(std::uint32_t a, std::uint32_t b) { return a < b ? a : b; }
 std::uint32_t maximum(std::uint32_t a, std::uint32_t b) { return a > b ? a : b; }
 
@@ -86,6 +101,7 @@ HRESULT check(PortRequest& r) {
         const std::uint32_t line = cropped ? r.sw : desc.dwVBIWidth;
         const std::uint64_t row_bytes = std::uint64_t(line) * r.vbi_bits / 8;
         if (!fits(r.vbi_surface, 0, 0, row_bytes, info->dwVBIHeight)) return DDERR_INVALIDPARAMS;
+        if (!r.video && !holds_vbi_field(r)) return DDERR_INVALIDPARAMS;
     }
     return DD_OK;
 }
@@ -243,7 +259,7 @@ void program_vbi(const PortRequest& r, std::uint32_t& w) {
     WriteMmio(sd, 0xFF8C, (((units - 1) << 6) & 0x3FFFF) | ((2 * vbi_height) & 0x3F) | ((surface_bytes << 18) & 0x7FFFFFFF) | 1);
     if (r.video) return;
     // VBI data only: the port captures the field's lines as VBI data.
-    const std::uint32_t per_word = port_width ? 16 / port_width : 0;
+    const std::uint32_t per_word = bytes_per_pixel(r.port);
     w |= sub_kind_bits(r.sub);
     WriteMmio(sd, 0xFF30, 0xFFFFFFFF);
     WriteMmio(sd, 0xFF24, (per_word * desc.dwFieldWidth - 1) | ((desc.dwFieldHeight - 1) << 16));

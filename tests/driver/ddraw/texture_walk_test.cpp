@@ -28,6 +28,7 @@
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/texture_upload.h"
 #include "platform/chip/mmio.h"
+#include "tests/common/walk_seeds.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
 namespace {
@@ -101,20 +102,6 @@ struct Handed {
     std::uint32_t at = 0, pitch = 0;
     bool aperture = false;
 };
-
-std::vector<unsigned> WalkSeeds() {
-    std::vector<unsigned> seeds = {1, 2, 3, 4, 5};
-    if (const char* env = std::getenv("TEXTURE_WALK_SEEDS")) {
-        unsigned first = 0, count = 0;
-        char comma = 0;
-        std::istringstream in(env);
-        if (in >> first >> comma >> count && comma == ',' && count > 0) {
-            seeds.clear();
-            for (unsigned i = 0; i < count; ++i) seeds.push_back(first + i);
-        }
-    }
-    return seeds;
-}
 
 class TextureWalk : public DdrawFixture, public testing::WithParamInterface<unsigned> {
 protected:
@@ -808,11 +795,7 @@ protected:
         }
         live_before = LiveBlocks();
         if (failure.empty()) Finish();
-        if (failure.empty()) return;
-        std::ostringstream out;
-        out << "texture walk, seed " << seed << ": at step " << steps.size() << ", " << failure << "\nsteps:\n";
-        for (std::size_t i = 0; i < steps.size(); ++i) out << "  " << i + 1 << ". " << steps[i] << "\n";
-        ADD_FAILURE() << out.str();
+        if (!failure.empty()) ADD_FAILURE() << WalkReport("texture walk", seed, failure, steps);
     }
 };
 
@@ -822,4 +805,4 @@ protected:
 // under qemu want ASAN_OPTIONS=quarantine_size_mb=0, or the address space runs out).
 TEST_P(TextureWalk, EveryTextureHoldsItsImage) { Walk(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TextureWalk, testing::ValuesIn(WalkSeeds()));
+INSTANTIATE_TEST_SUITE_P(Seeds, TextureWalk, testing::ValuesIn(WalkSeeds("TEXTURE_WALK_SEEDS")));
