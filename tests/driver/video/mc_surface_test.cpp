@@ -236,6 +236,39 @@ TEST_F(McFixture, AClampedVerticalVectorKeepsBitsFifteenToTen) {
     }
 }
 
+// A positive vertical vector leaves the picture beyond ymax = height in macroblocks x 32 - 32 for
+// a frame picture, height x 16 - 32 for a field picture (less 16 for the second and fourth
+// vectors of field-pair prediction, bits 10:9 = 2). A 64x64 surface (4 macroblocks high) at
+// y = 0: frame ymax 96, field ymax 32. A vector within is kept, one beyond keeps bits 15:10 (0).
+TEST_F(McFixture, VerticalVectorLimits) {
+    const struct Case {
+        const char* what;
+        bool frame;
+        bool second_of_pair;
+        std::uint16_t v;
+        bool kept;
+    } cases[] = {
+        {"frame, at ymax", true, false, 96, true},        {"frame, one past", true, false, 97, false},
+        {"field, at ymax", false, false, 32, true},       {"field, one past", false, false, 33, false},
+        {"frame, second vector, 80 + 16", true, true, 80, true},
+        {"frame, second vector, 81 + 16", true, true, 81, false},
+    };
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 64).result, DD_OK);
+    std::uint8_t* mc = Record();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t picture = (c.frame ? 3u : 1u) << 29;
+        mci::ListCount.put(mc, 0);
+        ASSERT_EQ(McBeginPicture(&picture, mc), 1u);
+        Macroblock mb{};
+        mb.t = (1u << 26) | (1u << 25) | (c.second_of_pair ? 2u << 9 : 0);
+        mb.mv[c.second_of_pair ? 3 : 1] = c.v;
+        ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), 1u);
+        EXPECT_EQ(List(0x0C)[c.second_of_pair ? 5 : 4], c.kept ? std::uint32_t(c.v) << 16 : 0u);
+    }
+}
+
 // McEndPicture ends only a pair McBeginPicture began, and once: an end with no pair begun (the
 // work blocks' lists have length 0) or past the last pair begun marks nothing and answers 0, so
 // the macroblock after the unlock finds its list never begun (length 0) and is refused. A begin
@@ -258,6 +291,8 @@ TEST_F(McFixture, AnEndMarksOnlyAPairThatWasBegun) {
         {"an end past the pair begun", "BEE", "110", 2, {3, 2, 0, 0}, {true, true}, {1, 0}},
         {"an ended pair is not ended again after the unlock", "BEUE", "11-0", 0, {3, 2, 0, 0}, {true, true}, {1, 0}},
         {"both pairs", "BEBAE", "11111", 4, {3, 2, 4, 2}, {true, true, true, true}, {1, 1}},
+        {"the second pair of the picture before is not ended again", "BEBEBEE", "1111110", 2, {3, 2, 3, 2},
+         {true, true, true, true}, {1, 1}},
     };
     BeginMc();
     for (const Case& c : cases) {
