@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, McIntra,
 // The lists are the client's memory: a run sends only whole macroblock commands, so the engine
 // never waits for words that do not come nor takes other words for commands. A frame of two
 // macroblocks: the first (command, block word, two vectors) at words 3-6, the second (command,
-// one vector) at 7-8, the end mark at 9; the client then writes the first list's length (and,
+// its fourth vector alone) at 7-8, the end mark at 9; the client then writes the first list's length (and,
 // for the lengths past the mark, zeroes the mark). The list ends before a command whose words
 // the length cuts off, and at the first word that is not a macroblock command.
 TEST_F(McRun, OnlyWholeMacroblockCommandsReachTheEngine) {
@@ -288,7 +288,7 @@ TEST_F(McRun, OnlyWholeMacroblockCommandsReachTheEngine) {
         Macroblock first{};
         first.t = (1u << 16) | (1u << 26) | (1u << 25);
         Macroblock second{};
-        second.t = 1u << 26;
+        second.t = 1u << 23;
         second.x = 16;
         ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&first), mc), 1u);
         ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&second), mc), 1u);
