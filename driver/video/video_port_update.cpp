@@ -58,6 +58,21 @@ bool holds_vbi_field(const PortRequest& r) {
 std::uint32_t minimum(std::uint32_t a, std::uint32_t b) { return a < b ? a : b; }
 std::uint32_t maximum(std::uint32_t a, std::uint32_t b) { return a > b ? a : b; }
 
+// Kinds other than 4 and 6: the size the scaler is set to, the prescale size (kind 7 rounds a
+// width below the field's up to even), or the field's own without prescale.
+void scaler_size(const PortRequest& r, std::uint32_t* pw, std::uint32_t* ph) {
+    *pw = r.pw;
+    *ph = r.ph;
+    if (r.kind == 7 && *pw < r.sw) *pw = (*pw + 1) & ~1u;
+    if (!(r.flags & DDVP_PRESCALE)) {
+        *pw = r.sw;
+        *ph = r.sh;
+    }
+}
+
+// That scaler shrinks at most 16 times: no fewer than s / 16 + 1 of the field's s pixels or lines.
+std::uint32_t scaler_floor(std::uint32_t v, std::uint32_t s) { return maximum(v, s / 16 + 1); }
+
 // The sizes, formats and surfaces of a start or update, refused when they do not fit.
 HRESULT check(PortRequest& r) {
     const DDHAL_UPDATEVPORTDATA* d = r.d;
@@ -88,8 +103,14 @@ HRESULT check(PortRequest& r) {
         // The scalers of kinds other than 4 and 6 divide by the prescale size.
         const bool divides = r.kind != 4 && r.kind != 6;
         if (divides && (r.flags & DDVP_PRESCALE) && (r.pw == 0 || r.ph == 0)) return DDERR_INVALIDPARAMS;
-        const std::uint32_t width = (r.flags & DDVP_PRESCALE) ? r.pw : r.sw;
-        const std::uint32_t height = ((r.flags & DDVP_PRESCALE) ? r.ph : r.sh) * ((r.flags & DDVP_INTERLEAVE) ? 2 : 1);
+        // The size the port writes: the prescale size where a prescaler reaches it.
+        std::uint32_t width = (r.flags & DDVP_PRESCALE) ? r.pw : r.sw, lines = (r.flags & DDVP_PRESCALE) ? r.ph : r.sh;
+        if (divides) {
+            scaler_size(r, &width, &lines);
+            width = scaler_floor(width, r.sw);
+            lines = scaler_floor(lines, r.sh);
+        }
+        const std::uint64_t height = std::uint64_t(lines) * ((r.flags & DDVP_INTERLEAVE) ? 2 : 1);
         const std::uint64_t row_bytes = std::uint64_t(width) * (r.input_bits / 8);
         const DWORD targets = (r.flags & DDVP_AUTOFLIP) ? d->dwNumAutoflip : 1;
         for (DWORD i = 0; i < targets; ++i)
@@ -158,12 +179,8 @@ void program_prescale_4_6(const PortRequest& r, std::uint32_t& w) {
 void program_scale(const PortRequest& r, std::uint32_t& w) {
     SharedDriverData* sd = r.sd;
     sdd::VideoPortFf30.put(sd, 0);
-    std::uint32_t pw = r.pw, ph = r.ph;
-    if (r.kind == 7 && pw < r.sw) pw = (pw + 1) & ~1u;
-    if (!(r.flags & DDVP_PRESCALE)) {
-        pw = r.sw;
-        ph = r.sh;
-    }
+    std::uint32_t pw, ph;
+    scaler_size(r, &pw, &ph);
     if (!(sdd::VideoPortSwitches.get(sd) & vpswitch::LpbveuOff)) w |= kSkipping;
     WriteMmio(sd, kControl, w);
     const std::uint64_t sw = r.sw, sh = r.sh;
@@ -172,8 +189,7 @@ void program_scale(const PortRequest& r, std::uint32_t& w) {
     WriteMmio(sd, 0xFF80, minimum(static_cast<std::uint32_t>(sh * 4096 / ph), 0xFFFF) |
                               (maximum(static_cast<std::uint32_t>(std::uint64_t(ph) * 256 / sh), 16) << 16));
     if (r.kind == 7) pw += 10;
-    WriteMmio(sd, 0xFF84, (((maximum(ph, r.sh / 16 + 1) - 1) << 16) & 0x1FF0000) |
-                              ((maximum(pw, r.sw / 16 + 1) - 1) & 0xFFFF));
+    WriteMmio(sd, 0xFF84, (((scaler_floor(ph, r.sh) - 1) << 16) & 0x1FF0000) | ((scaler_floor(pw, r.sw) - 1) & 0xFFFF));
     WriteMmio(sd, 0xFF88, 0);
 }
 

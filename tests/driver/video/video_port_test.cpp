@@ -503,6 +503,49 @@ TEST_F(VideoPort, StartsThatDoNotFitAreRefused) {
     EXPECT_EQ(Update(DDRAWI_VPORTSTART).r, DD_OK) << "the same start that fits";
 }
 
+// A prescaled capture is checked at the size the port writes. The scaler of kinds other than 4
+// and 6 shrinks at most 16 times (its ratio no lower than 16 / 256): a field of 720 x 240 comes out
+// at least 720 / 16 + 1 = 46 pixels by 240 / 16 + 1 = 16 lines; kind 7 rounds a width below the
+// field's up to even. Kind 4's prescaler has no such floor. YUY2, 2 bytes a pixel, a target of
+// exactly `pitch` bytes by `lines` at the origin.
+TEST_F(VideoPort, PrescaledCapturesFitAtTheSizeWritten) {
+    const struct Case {
+        const char* what;
+        std::uint32_t chip;
+        DWORD pw, ph;
+        LONG pitch;
+        DWORD lines;
+        bool taken;
+    } cases[] = {
+        {"kind 5, 46 wide: 92 bytes", 0x118C, 46, 120, 92, 120, true},
+        {"kind 5, 45 wide: written 46", 0x118C, 45, 120, 90, 120, false},
+        {"kind 5, 40 wide: written 46", 0x118C, 40, 120, 80, 120, false},
+        {"kind 5, 40 wide, room for 46", 0x118C, 40, 120, 92, 120, true},
+        {"kind 5, 16 lines", 0x118C, 360, 16, 720, 16, true},
+        {"kind 5, 15 lines: written 16", 0x118C, 360, 15, 720, 15, false},
+        {"kind 5, 15 lines, room for 16", 0x118C, 360, 15, 720, 16, true},
+        {"kind 7, 322 wide", 0x291, 322, 120, 644, 120, true},
+        {"kind 7, 321 wide: written 322", 0x291, 321, 120, 642, 120, false},
+        {"kind 7, 321 wide, room for 322", 0x291, 321, 120, 644, 120, true},
+        {"kind 4, 40 wide by 15 lines: as asked", 0x489, 40, 15, 80, 15, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginChip(c.chip);
+        Create();
+        DDRAWI_DDRAWSURFACE_LCL* tight = Placed(DDSCAPS_VIDEOPORT, c.pitch / 2, c.lines, 0x200000, c.pitch, &kYuy2);
+        info.dwVPFlags = DDVP_PRESCALE;
+        info.dwPrescaleWidth = c.pw;
+        info.dwPrescaleHeight = c.ph;
+        chip::clear_access_log();
+        const Answer a = Update(DDRAWI_VPORTSTART, {tight});
+        EXPECT_EQ(a.r, c.taken ? DD_OK : DDERR_INVALIDPARAMS);
+        if (!c.taken) {
+            EXPECT_EQ(MemoryMappedWrites(), std::vector<std::string>{});
+        }
+    }
+}
+
 // Without usable memory-mapped registers the update does nothing at all, not even its result.
 TEST_F(VideoPort, NothingWithoutMemoryMappedRegisters) {
     BeginChip(0x118C);
