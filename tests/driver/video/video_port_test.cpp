@@ -516,6 +516,7 @@ TEST_F(VideoPort, PrescaledCapturesFitAtTheSizeWritten) {
         LONG pitch;
         DWORD lines;
         bool taken;
+        DWORD field_width = 720;
     } cases[] = {
         {"kind 5, 46 wide: 92 bytes", 0x118C, 46, 120, 92, 120, true},
         {"kind 5, 45 wide: written 46", 0x118C, 45, 120, 90, 120, false},
@@ -524,14 +525,17 @@ TEST_F(VideoPort, PrescaledCapturesFitAtTheSizeWritten) {
         {"kind 5, 16 lines", 0x118C, 360, 16, 720, 16, true},
         {"kind 5, 15 lines: written 16", 0x118C, 360, 15, 720, 15, false},
         {"kind 5, 15 lines, room for 16", 0x118C, 360, 15, 720, 16, true},
+        {"kind 5, 47 wide: an odd width as asked", 0x118C, 47, 120, 94, 120, true},
         {"kind 7, 322 wide", 0x291, 322, 120, 644, 120, true},
         {"kind 7, 321 wide: written 322", 0x291, 321, 120, 642, 120, false},
         {"kind 7, 321 wide, room for 322", 0x291, 321, 120, 644, 120, true},
         {"kind 4, 40 wide by 15 lines: as asked", 0x489, 40, 15, 80, 15, true},
+        {"kind 7, a 721-wide field at 721: not below it, as asked", 0x291, 721, 120, 1442, 120, true, 721},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BeginChip(c.chip);
+        port.ddvpDesc.dwFieldWidth = c.field_width;
         Create();
         DDRAWI_DDRAWSURFACE_LCL* tight = Placed(DDSCAPS_VIDEOPORT, c.pitch / 2, c.lines, 0x200000, c.pitch, &kYuy2);
         info.dwVPFlags = DDVP_PRESCALE;
