@@ -73,6 +73,29 @@ void scaler_size(const PortRequest& r, std::uint32_t* pw, std::uint32_t* ph) {
 // That scaler shrinks at most 16 times: no fewer than s / 16 + 1 of the field's s pixels or lines.
 std::uint32_t scaler_floor(std::uint32_t v, std::uint32_t s) { return maximum(v, s / 16 + 1); }
 
+// The vertical line-drop mask of a prescale from sh to ph lines.
+std::uint32_t line_drop(const PortRequest& r) {
+    const DDVIDEOPORTCAPS* caps = r.port->lpCaps;
+    const std::uint32_t step = caps ? caps->dwPreshrinkYStep : sdd::VideoPortCaps.get(r.sd).dwPreshrinkYStep;
+    const std::uint64_t product = std::uint64_t(r.ph) * step;
+    // A prescale to as many lines as the field or more drops none: the prescaler only drops
+    // lines, and the masks an enlarging index reaches (the table's second run) would drop them.
+    if (r.ph >= r.sh) return 0;
+    std::int64_t k = static_cast<std::int64_t>(product / r.sh);
+    if (product % r.sh == 0) --k;
+    return LineDropMask(static_cast<std::int32_t>(k < kLineDropMaskCount ? k : kLineDropMaskCount));
+}
+
+// The most lines of a field of `lines` that a line-drop mask keeps: a set bit drops one line of
+// each 32, and a last, partial period keeps what either end of the mask keeps.
+std::uint32_t kept_lines(std::uint32_t mask, std::uint32_t lines) {
+    const auto ones = [](std::uint32_t v) { return static_cast<std::uint32_t>(__builtin_popcount(v)); };
+    const std::uint32_t rest = lines % 32;
+    const std::uint32_t first = rest ? rest - ones(mask & ((1u << rest) - 1)) : 0;
+    const std::uint32_t last = rest ? rest - ones(mask >> (32 - rest)) : 0;
+    return lines / 32 * (32 - ones(mask)) + maximum(first, last);
+}
+
 // The sizes, formats and surfaces of a start or update, refused when they do not fit.
 HRESULT check(PortRequest& r) {
     const DDHAL_UPDATEVPORTDATA* d = r.d;
@@ -109,6 +132,8 @@ HRESULT check(PortRequest& r) {
             scaler_size(r, &width, &lines);
             width = scaler_floor(width, r.sw);
             lines = scaler_floor(lines, r.sh);
+        } else if (r.flags & DDVP_PRESCALE) {
+            lines = maximum(lines, kept_lines(line_drop(r), r.sh));
         }
         const std::uint64_t height = std::uint64_t(lines) * ((r.flags & DDVP_INTERLEAVE) ? 2 : 1);
         const std::uint64_t row_bytes = std::uint64_t(width) * (r.input_bits / 8);
@@ -138,19 +163,6 @@ std::uint32_t sub_kind_bits(std::uint8_t sub) {
         default: break;
     }
     return w;
-}
-
-// The vertical line-drop mask of a prescale from sh to ph lines.
-std::uint32_t line_drop(const PortRequest& r) {
-    const DDVIDEOPORTCAPS* caps = r.port->lpCaps;
-    const std::uint32_t step = caps ? caps->dwPreshrinkYStep : sdd::VideoPortCaps.get(r.sd).dwPreshrinkYStep;
-    const std::uint64_t product = std::uint64_t(r.ph) * step;
-    // A prescale to as many lines as the field or more drops none: the prescaler only drops
-    // lines, and the masks an enlarging index reaches (the table's second run) would drop them.
-    if (r.ph >= r.sh) return 0;
-    std::int64_t k = static_cast<std::int64_t>(product / r.sh);
-    if (product % r.sh == 0) --k;
-    return LineDropMask(static_cast<std::int32_t>(k < kLineDropMaskCount ? k : kLineDropMaskCount));
 }
 
 // Kinds 4 and 6: the prescaler's registers.

@@ -506,8 +506,9 @@ TEST_F(VideoPort, StartsThatDoNotFitAreRefused) {
 // A prescaled capture is checked at the size the port writes. The scaler of kinds other than 4
 // and 6 shrinks at most 16 times (its ratio no lower than 16 / 256): a field of 720 x 240 comes out
 // at least 720 / 16 + 1 = 46 pixels by 240 / 16 + 1 = 16 lines; kind 7 rounds a width below the
-// field's up to even. Kind 4's prescaler has no such floor. YUY2, 2 bytes a pixel, a target of
-// exactly `pitch` bytes by `lines` at the origin.
+// field's up to even. Kind 4's prescaler has no such floor; kinds 4 and 6 keep the lines their
+// line-drop mask keeps, which can be more than the prescale height. YUY2, 2 bytes a pixel, a
+// target of exactly `pitch` bytes by `lines` at the origin.
 TEST_F(VideoPort, PrescaledCapturesFitAtTheSizeWritten) {
     const struct Case {
         const char* what;
@@ -531,6 +532,18 @@ TEST_F(VideoPort, PrescaledCapturesFitAtTheSizeWritten) {
         {"kind 7, 321 wide, room for 322", 0x291, 321, 120, 644, 120, true},
         {"kind 4, 40 wide by 15 lines: as asked", 0x489, 40, 15, 80, 15, true},
         {"kind 7, a 721-wide field at 721: not below it, as asked", 0x291, 721, 120, 1442, 120, true, 721},
+        // Kinds 4 and 6 drop lines by the mask of index k = ph x 32 / 240 (less 1 when exact), a
+        // set bit dropping a line of each 32; 240 lines are 7 periods and 16 lines.
+        {"kind 4, 120 lines: 0x55555555 keeps 7 x 16 + 8", 0x489, 720, 120, 1440, 120, true},
+        {"kind 4, 60 lines: 0x77777777 keeps 7 x 8 + 4", 0x489, 720, 60, 1440, 60, true},
+        {"kind 4, 100 lines: 0x55575557 keeps 7 x 14 + 7", 0x489, 720, 100, 1440, 100, false},
+        {"kind 4, 100 lines, room for 104", 0x489, 720, 100, 1440, 104, false},
+        {"kind 4, 100 lines, room for 105", 0x489, 720, 100, 1440, 105, true},
+        {"kind 6, 100 lines: written 105", 0x228A, 720, 100, 1440, 100, false},
+        // 16 lines: 0x7F7F7FFF keeps 3 a period; of the last 16 lines the low half 0x7FFF keeps 1,
+        // the high half 0x7F7F 2: 7 x 3 + 2 at most.
+        {"kind 4, 16 lines, room for 22", 0x489, 720, 16, 1440, 22, false},
+        {"kind 4, 16 lines, room for 23", 0x489, 720, 16, 1440, 23, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
