@@ -517,7 +517,7 @@ TEST_F(VideoPort, PrescaledCapturesFitAtTheSizeWritten) {
         LONG pitch;
         DWORD lines;
         bool taken;
-        DWORD field_width = 720;
+        DWORD field_width = 720, field_height = 240;
     } cases[] = {
         {"kind 5, 46 wide: 92 bytes", 0x118C, 46, 120, 92, 120, true},
         {"kind 5, 45 wide: written 46", 0x118C, 45, 120, 90, 120, false},
@@ -544,11 +544,19 @@ TEST_F(VideoPort, PrescaledCapturesFitAtTheSizeWritten) {
         // the high half 0x7F7F 2: 7 x 3 + 2 at most.
         {"kind 4, 16 lines, room for 22", 0x489, 720, 16, 1440, 22, false},
         {"kind 4, 16 lines, room for 23", 0x489, 720, 16, 1440, 23, true},
+        // A field of 256 lines, 8 whole periods: 100 lines, index 12, 0x55575757 keeps 13 of each.
+        {"kind 4, 256-line field, 100 lines, room for 103", 0x489, 720, 100, 1440, 103, false, 720, 256},
+        {"kind 4, 256-line field, 100 lines, room for 104", 0x489, 720, 100, 1440, 104, true, 720, 256},
+        // 248 lines, 7 periods and 24 lines: 7 x 13, and of the last 24 the low 0x575757 keeps 9,
+        // the high 0x555757 10.
+        {"kind 4, 248-line field, 100 lines, room for 100", 0x489, 720, 100, 1440, 100, false, 720, 248},
+        {"kind 4, 248-line field, 100 lines, room for 101", 0x489, 720, 100, 1440, 101, true, 720, 248},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BeginChip(c.chip);
         port.ddvpDesc.dwFieldWidth = c.field_width;
+        port.ddvpDesc.dwFieldHeight = c.field_height;
         Create();
         DDRAWI_DDRAWSURFACE_LCL* tight = Placed(DDSCAPS_VIDEOPORT, c.pitch / 2, c.lines, 0x200000, c.pitch, &kYuy2);
         info.dwVPFlags = DDVP_PRESCALE;
