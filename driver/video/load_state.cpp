@@ -9,9 +9,11 @@
 
 McState McOverlayState{};
 
+void ResetMcOverlayState() { McOverlayState = McState{}; }
+
 void ResetVideoLoadState() {
     ForgetCaptureWorker();
-    McOverlayState = McState{};
+    ResetMcOverlayState();
     Mc = McLibrary{};
     McFlip = McFlipState{};
 }

@@ -171,6 +171,8 @@ void fill_interface(SharedDriverData* sd) {
     std::uint8_t* r = m.record;
     std::memset(r, 0, mci::kSize + kMcSubpictureSize);
     for (std::uint32_t& bytes : m.list_bytes) bytes = 0;
+    for (bool& begun : m.pair_begun) begun = false;
+    for (std::uint32_t& header : m.pair_header) header = 0;
     mci::Size.put(r, mci::kSize);
     mci::Version.put(r, 0x10000);
     for (int i = 0; i < 2; ++i) {
@@ -207,7 +209,6 @@ void release_everything(SharedDriverData* sd) {
     for (McBlock& p : m.pictures) give_back(p);
     for (McBlock& d : m.display) give_back(d);
     give_back(m.panel_buffer);
-    McOverlayState.flags &= ~mcstate::PanelBuffer;
     give_back(m.yuv_buffer);
     give_back(m.page_block);
     for (McBlock& l : m.lists) give_back(l);
@@ -219,6 +220,8 @@ void release_everything(SharedDriverData* sd) {
     if (!m.record) sdd::McInterfaceRecord.put(sd, 0);
     m.display_count = 0;
     m.last_display_valid = false;
+    m.surface = nullptr;
+    ResetMcOverlayState();
 }
 
 }  // namespace
@@ -264,6 +267,9 @@ DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data) {
     DDRAWI_DDRAWSURFACE_LCL* s = data->lplpSList[0];
     if (!s || !s->lpGbl) return DDHAL_DRIVER_HANDLED;
     McLibrary& m = Mc;
+    // A set starts from the state the library had at load: nothing of a set before it is shown,
+    // placed or pointed at.
+    ResetMcOverlayState();
     m.dd = data->lpDD;
     m.width = s->lpGbl->wWidth;
     m.height = s->lpGbl->wHeight;
@@ -297,6 +303,7 @@ DWORD McCreateSurface(DDHAL_CREATESURFACEDATA* data) {
     m.bitmap_current = -1;
     m.palette_mark = false;
     sdd::McInterfaceRecord.put(sd, address_of(m.record));
+    m.surface = s;
     s->lpGbl->ddpfSurface.dwRGBBitCount = 16;
     if (std::uint32_t* w = vhw::DriverWord(sdd::StreamsFormatWord.get(sd))) *w |= kStreamsMcBit;
     vhw::WriteDriverWord(sdd::ColorAdjustShadow.get(sd), sdd::YuvColorAdjust.get(sd));

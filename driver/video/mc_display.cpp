@@ -272,6 +272,17 @@ void show_yuv(SharedDriverData* sd, std::uint8_t* mc, std::uint32_t picture, std
 
 }  // namespace
 
+bool McSetShown(SharedDriverData* sd) {
+    const DDRAWI_DDRAWSURFACE_LCL* s = Mc.surface;
+    return s && sd && sdd::CurrentOverlay.get(sd) == static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(s));
+}
+
+void McOverlayChanged() { Mc.last_display_valid = false; }
+
+void McOverlayMoved(SharedDriverData* sd, std::uint32_t start) {
+    if (McSetShown(sd)) __atomic_store_n(&McOverlayState.window_start, start, __ATOMIC_RELEASE);
+}
+
 void McDisplayPicture(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL*) {
     McLibrary& m = Mc;
     std::uint8_t* mc = m.record;
@@ -284,6 +295,13 @@ void McDisplayPicture(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL*) {
     }
     const std::uint32_t show = mci::ShowIndex.get(mc);
     if (show >= kMcPictures) return;
+    if (!McSetShown(sd)) {
+        // Hidden, or another overlay is the current one: the picture becomes the set's current
+        // one (a show starts from it) and nothing reaches the screen.
+        McOverlayState.picture_address = m.pictures[show].address;
+        m.last_display_valid = false;
+        return;
+    }
     const bool yuv = McOverlayState.flags & mcstate::ShownAsYuv;
     const std::uint32_t subpicture_flags = mcsub::Flags.get(mc + mci::kSize);
     const bool same = m.last_display_valid && !(requests & 4) && show == m.last_show_index &&
@@ -322,7 +340,7 @@ void McDisplayPicture(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL*) {
 void McComposite(SharedDriverData* sd) {
     McLibrary& m = Mc;
     std::uint8_t* mc = m.record;
-    if (!sd || !mc || m.display_count == 0 || mci::CompositeSurface.get(mc) == 0) return;
+    if (!sd || !mc || m.display_count == 0 || mci::CompositeSurface.get(mc) == 0 || !McSetShown(sd)) return;
     const std::uint32_t current = mci::Current.get(mc);
     if (current >= kMcPictures) return;
     show_through_buffer(sd, current, 0, 0, nullptr, (McOverlayState.flags & mcstate::ShownAsYuv) != 0);

@@ -28,6 +28,7 @@ constexpr std::uint32_t kProducerWaitMs = 100;  // a busy slot is waited for thi
 // thread is then waited for at most a second.
 constexpr DWORD kStopRetryMs = 10, kStopWaitMs = 1000;
 constexpr std::uint32_t kStreamsRegisters[9] = {0x8190, 0x8198, 0x81D8, 0x81E0, 0x81E4, 0x81E8, 0x8218, 0x81F8, 0x81FC};
+constexpr int kWindowStart = 7;  // 0x81F8 among them
 
 std::uint32_t load(const std::uint32_t& w) { return __atomic_load_n(&w, __ATOMIC_ACQUIRE); }
 void store(std::uint32_t& w, std::uint32_t v) { __atomic_store_n(&w, v, __ATOMIC_RELEASE); }
@@ -78,21 +79,31 @@ Beam wait_for_beam(SharedDriverData* sd, std::uint32_t limit) {
 // The entry's streams registers in their order: all of them, only those other than the
 // vertical three (0x81E0-0x81E8), or only the vertical three.
 enum class Registers { All, NotVertical, Vertical };
-void write_registers(SharedDriverData* sd, const std::uint32_t* entry, Registers which) {
+void write_registers(SharedDriverData* sd, const std::uint32_t* values, Registers which) {
     for (int i = 0; i < 9; ++i) {
         const bool vertical = i >= 3 && i <= 5;
         if (which == Registers::All || vertical == (which == Registers::Vertical))
-            WriteMmio(sd, kStreamsRegisters[i], entry[5 + i]);
+            WriteMmio(sd, kStreamsRegisters[i], values[i]);
     }
 }
 
 void flip_to(SharedDriverData* sd, std::uint32_t* entry, std::uint32_t limit, Beam& beam) {
-    const std::uint32_t control = entry[4];
-    const bool registers = control & (1u << 4), after_beam = control & (1u << 3);
-    if (registers) write_registers(sd, entry, after_beam ? Registers::NotVertical : Registers::All);
-    beam = wait_for_beam(sd, limit);
-    if (registers && after_beam) write_registers(sd, entry, Registers::Vertical);
-    WriteMmio(sd, 0x81D0, sdd::DisplayStartOffset.get(sd) + load(entry[0]));
+    // Only while the set's surface is the shown overlay does a flip reach the screen; otherwise
+    // (hidden since the picture was queued, or another overlay current) it changes nothing there
+    // and the buffers are released in turn all the same.
+    if (McSetShown(sd)) {
+        const std::uint32_t control = entry[4];
+        const bool registers = control & (1u << 4), after_beam = control & (1u << 3);
+        std::uint32_t values[9];
+        for (int i = 0; i < 9; ++i) values[i] = entry[5 + i];
+        // The window's position is the overlay's as it is now: SetOverlayPosition may have moved
+        // it since the picture was queued.
+        values[kWindowStart] = load(McOverlayState.window_start);
+        if (registers) write_registers(sd, values, after_beam ? Registers::NotVertical : Registers::All);
+        beam = wait_for_beam(sd, limit);
+        if (registers && after_beam) write_registers(sd, values, Registers::Vertical);
+        WriteMmio(sd, 0x81D0, sdd::DisplayStartOffset.get(sd) + load(entry[0]));
+    }
     store(McFlip.shown_offset, load(entry[0]));
     store(McFlip.shown_flags, entry[3]);
     release_buffer(McFlip.pending_release);

@@ -22,8 +22,6 @@ int pair_of(const std::uint8_t* mc) {
     return count == 0 || count == 2 ? static_cast<int>(count) : -1;
 }
 
-std::uint32_t header_words[4];  // the picture header of each pair, as McBeginPicture wrote it
-
 bool frame_picture(std::uint32_t header) { return ((header >> 29) & 3) == 3; }
 
 }  // namespace
@@ -58,10 +56,11 @@ std::uint32_t McBeginPicture(const std::uint32_t* picture, std::uint8_t* mc) {
     const std::uint32_t height_mb = size >> 16;
     std::uint32_t header = word + (size & 0xFFFF) + (frame_picture(word) ? height_mb * 64 : (height_mb & ~1u) * 32);
     if (((word >> 27) & 3) == 2 && !frame_picture(word) && pair == 2) header |= 1u << 31;
-    header_words[pair] = header;
+    Mc.pair_header[pair] = header;
     std::uint32_t* first = list_at(Mc.list_addresses[pair]);
     std::uint32_t* second = list_at(Mc.list_addresses[pair + 1]);
     std::uint32_t* coefficients = list_at(Mc.coefficient_lists[pair / 2]);
+    Mc.pair_begun[pair / 2] = true;
     first[0] = 3;
     first[1] = 0;
     first[2] = header;
@@ -79,8 +78,10 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
     const int pair = pair_of(mc);
     if (pair < 0) return 0;
     std::uint32_t* list = list_at(Mc.list_addresses[pair]);
+    // The length word is the client's to write: any value is compared without wrapping, and the
+    // macroblock's words and the end mark after them must fit the list.
     const std::uint32_t length = list[0];
-    if (length < 3 || length + kMacroblockMaxWords >= kListWords) return 0;  // room for the end mark too
+    if (length < 3 || length >= kListWords - kMacroblockMaxWords) return 0;
     const std::uint32_t t = rec::get<std::uint32_t>(macroblock, 0);
     const std::int32_t x = rec::get<std::int32_t>(macroblock, 4), y = rec::get<std::int32_t>(macroblock, 8);
     const std::uint32_t width_mb = Mc.W / 16, height_mb = Mc.height / 16;
@@ -89,7 +90,7 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
     const std::uint32_t x2 = 2 * std::uint32_t(x), y2 = 2 * std::uint32_t(y);
     std::uint32_t xmax = (width_mb - 1) * 32;
     if (Mc.width % 64) xmax -= 2 * (Mc.W - Mc.width);
-    const std::uint32_t ymax = frame_picture(header_words[pair]) ? height_mb * 32 - 32 : height_mb * 16 - 32;
+    const std::uint32_t ymax = frame_picture(Mc.pair_header[pair]) ? height_mb * 32 - 32 : height_mb * 16 - 32;
     // Coefficient blocks into the list buffer of the set being filled, within its capacity.
     const std::uint32_t l = (t >> 16) & 0x3F;
     if (t & 0x3F) {
@@ -131,7 +132,10 @@ std::uint32_t McAddMacroblock(const std::uint8_t* macroblock, std::uint8_t* mc) 
 std::uint32_t McEndPicture(std::uint8_t* mc) {
     if (!mc || mc != Mc.record) return 0;
     const int pair = pair_of(mc);
-    if (pair < 0) return 0;
+    // Only a pair McBeginPicture began is ended (once): the lengths of a pair never begun are
+    // whatever the zeroed work block or the client left there, not lists to mark.
+    if (pair < 0 || !Mc.pair_begun[pair / 2]) return 0;
+    Mc.pair_begun[pair / 2] = false;
     for (int i = 0; i < 2; ++i) {
         std::uint32_t* list = list_at(Mc.list_addresses[pair + i]);
         rec::put<std::uint32_t>(mc, mci::kByteCounters + 4 * (pair + i), Mc.list_bytes[pair + i] >> 6);
@@ -143,4 +147,4 @@ std::uint32_t McEndPicture(std::uint8_t* mc) {
     return 1;
 }
 
-std::uint32_t McPairHeader(int pair) { return header_words[pair & 3]; }
+std::uint32_t McPairHeader(int pair) { return Mc.pair_header[pair & 3]; }

@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint32_t kListWaitMs = 500;
 constexpr std::uint32_t kIdleWaitMs = 1000;  // the idle wait gives up after this long
 constexpr std::uint32_t kIdleStatus = 0x5E00000;
+constexpr std::uint32_t kMacroblockCommand = 0xD;  // bits 31:28 of a macroblock command word
 
 std::uint32_t* list_at(std::uint32_t address) { return reinterpret_cast<std::uint32_t*>(static_cast<std::uintptr_t>(address)); }
 
@@ -79,15 +80,21 @@ void send_pair(SharedDriverData* sd, std::uint8_t* mc, int pair) {
     }
     const std::uint32_t* list = list_at(m.list_addresses[pair]);
     const std::uint32_t length = list[0] < kMcListAreaBytes / 4 ? list[0] : 3;
+    // The list is the client's memory: only whole macroblock commands go to the engine. A word
+    // that is not one, or one whose announced words the length cuts off, ends the list as the end
+    // mark does (the engine would otherwise take other words for commands, or wait for words
+    // that never come).
     for (std::uint32_t i = 3; i < length && list[i] != 0xFFFFFFFFu;) {
         const std::uint32_t word = list[i++];
-        if ((word & (1u << 27)) && i < length) {
+        const std::uint32_t announced = ((word >> 27) & 1) + static_cast<std::uint32_t>(__builtin_popcount((word >> 23) & 0xF));
+        if ((word >> 28) != kMacroblockCommand || announced > length - i) break;
+        if (word & (1u << 27)) {
             WriteCommandPort(CmdSetRegisters(0x45, 1));
             WriteCommandPort(list[i++]);
         }
         WriteCommandPort(word);
         for (int bit = 26; bit >= 23; --bit)
-            if ((word & (1u << bit)) && i < length) WriteCommandPort(list[i++]);
+            if (word & (1u << bit)) WriteCommandPort(list[i++]);
     }
     WriteCommandPort(0xC00C0000u);
 }

@@ -93,6 +93,7 @@ struct McBlock {
 // The library-wide motion-compensation state (one set for the whole system).
 struct McLibrary {
     DDRAWI_DIRECTDRAW_GBL* dd;
+    DDRAWI_DDRAWSURFACE_LCL* surface;  // the set's surface (null while no set exists)
     std::uint32_t width, height;  // the surface's
     std::uint32_t W, P, L;        // width rounded up to 64, picture pitch, picture lines
     std::uint32_t chroma_units;   // where a picture's chroma starts (2 KB units from its buffer)
@@ -106,6 +107,8 @@ struct McLibrary {
     // The coefficient bytes written into each list since its pair began: what the engine is told
     // to fetch (the record's byte counters show them to the client, who may write over them).
     std::uint32_t list_bytes[4];
+    bool pair_begun[2];           // each list pair: begun by McBeginPicture and not ended since
+    std::uint32_t pair_header[4];  // the picture header McBeginPicture wrote for pair 0 and pair 2
     McAverageBlocksFn average_blocks;  // McAverageBlocks or its MMX twin (null: the plain one)
     std::uint16_t list_tag[kMcListSets];
     bool list_tag_valid[kMcListSets];

@@ -32,6 +32,18 @@ constexpr std::uint32_t OverlayValues = 1u << 4;  // UpdateOverlay has left over
 constexpr std::uint32_t PictureRun = 1u << 6;
 }  // namespace mcstate
 extern McState McOverlayState;
+// Puts McOverlayState back to its state at load: every surface set starts from it.
+void ResetMcOverlayState();
+
+// Whether the surface set's surface is the current overlay, the one shown: only then do its
+// pictures reach the overlay.
+bool McSetShown(SharedDriverData* sd);
+// The overlay was hidden or programmed anew: the next picture shown programs every overlay value,
+// even when it is the picture shown last.
+void McOverlayChanged();
+// SetOverlayPosition moved the current overlay to `start` (as the window start register takes
+// it): the surface set, when it is the one shown, keeps the position for its pictures.
+void McOverlayMoved(SharedDriverData* sd, std::uint32_t start);
 
 // The requests a client leaves in the interface record for Unlock: submit the picture's command
 // lists (0 when no list buffer came free in time), a 3D-engine pass over a decoded picture, wait

@@ -2,6 +2,7 @@
 // overlay bandwidth test.
 #include "driver/core/core_callbacks.h"
 #include "driver/ddraw/surface.h"
+#include "driver/video/motion_comp.h"
 #include "driver/video/overlay.h"
 #include "driver/video/streams.h"
 #include "driver/video/video_callbacks.h"
@@ -90,7 +91,9 @@ DWORD WINAPI SetOverlayPosition(DDHAL_SETOVERLAYPOSITIONDATA* data) {
     if (sd && StreamsProcessorOn(sd)) {
         const std::uint32_t start = OverlayWindowStart(sd, data->lXPos, data->lYPos);
         if (CmdBufState* cb = vhw::CmdBuf(sd)) vcbs::OverlayWindowStart.put(cb, start);
-        vhw::SetReg(sd, 0x81F8, OverlayScreenPosition(sd, start));
+        const std::uint32_t screen = OverlayScreenPosition(sd, start);
+        McOverlayMoved(sd, screen);
+        vhw::SetReg(sd, 0x81F8, screen);
     }
     data->ddRVal = DD_OK;
     return DDHAL_DRIVER_HANDLED;

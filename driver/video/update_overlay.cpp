@@ -374,6 +374,7 @@ void hide(const Request& r) {
     SharedDriverData* sd = r.sd;
     if (current_overlay(sd) != r.d->lpDDSrcSurface) return;
     sdd::CurrentOverlay.put(sd, 0);
+    McOverlayChanged();
     if (CmdBufState* cb = vhw::CmdBuf(sd)) cbs::DriverFlags.set_bits(cb, vcbs::kNoOverlayShown);
     if (!StreamsProcessorOn(sd)) return;
     vhw::WaitForRetrace(sd);
@@ -393,17 +394,18 @@ void program_fetch_length(SharedDriverData* sd, const Plan& p) {
     if (panel_bit(sd)) vhw::SetCrtc(sd, 0x85, 0x11);
 }
 
-// Panel centring: the display driver's copies of the window, and the window clipped to the panel.
-void clip_to_panel(SharedDriverData* sd, std::uint32_t screen, std::uint32_t size) {
-    vhw::WriteDriverWord(sdd::OverlayWindowStartCopy.get(sd), screen);
-    vhw::WriteDriverWord(sdd::OverlayWindowSizeCopy.get(sd), size);
+// Panel centring: the display driver's copies of the window, and the window clipped to the panel
+// (off screen from the panel's visible limit on, shortened where it reaches past it).
+void clip_to_panel(SharedDriverData* sd, std::uint32_t* screen, std::uint32_t* size) {
+    vhw::WriteDriverWord(sdd::OverlayWindowStartCopy.get(sd), *screen);
+    vhw::WriteDriverWord(sdd::OverlayWindowSizeCopy.get(sd), *size);
     if (!(vhw::PanelMode(sd) & panel::kClipToPanel)) return;
     const std::uint32_t limit = vhw::ReadDriverWord(sdd::PanelVisibleLimit.get(sd)) & 0xFFFF;
-    const std::uint32_t y = screen & 0xFFFF, height = size & 0xFFFF;
+    const std::uint32_t y = *screen & 0xFFFF, height = *size & 0xFFFF;
     if (y >= limit) {
-        vhw::SetReg(sd, 0x81F8, kWindowOffScreen);
+        *screen = kWindowOffScreen;
     } else if (y + height > limit) {
-        vhw::SetReg(sd, 0x81FC, (size & 0xFFFF0000) | ((limit - y + 2) & 0xFFFF));
+        *size = (*size & 0xFFFF0000) | ((limit - y + 2) & 0xFFFF);
     }
 }
 
@@ -412,20 +414,21 @@ void clip_to_panel(SharedDriverData* sd, std::uint32_t screen, std::uint32_t siz
 void program_current(const Request& r, const Plan& p) {
     SharedDriverData* sd = r.sd;
     if (CmdBufState* cb = vhw::CmdBuf(sd)) vcbs::OverlayWindowStart.put(cb, p.window_start);
-    const std::uint32_t screen = OverlayScreenPosition(sd, p.window_start);
+    std::uint32_t screen = OverlayScreenPosition(sd, p.window_start), size = p.window_size;
+    if (panel_centring(sd)) clip_to_panel(sd, &screen, &size);
     McState& mc = McOverlayState;
     if (!p.mc_yuv) {
         vhw::SetReg(sd, 0x81D0, p.buffer);
         vhw::SetReg(sd, 0x81F8, screen);
-        vhw::SetReg(sd, 0x81FC, p.window_size);
+        vhw::SetReg(sd, 0x81FC, size);
         vhw::SetReg(sd, 0x8190, p.stream_control);
         vhw::SetReg(sd, 0x8198, p.h_factor);
         vhw::SetReg(sd, 0x81E0, p.v_factor);
         vhw::SetReg(sd, 0x81E4, p.v_second);
         vhw::SetReg(sd, 0x81E8, p.accumulator);
     } else {
-        mc.window_start = screen;
-        mc.window_size = p.window_size;
+        __atomic_store_n(&mc.window_start, screen, __ATOMIC_RELEASE);
+        mc.window_size = size;
         mc.stream_control = p.stream_control;
         mc.horizontal_scale = p.h_factor;
         mc.vertical_scale = p.v_factor;
@@ -447,7 +450,6 @@ void program_current(const Request& r, const Plan& p) {
     if (p.mc_yuv) mc.chroma_stride = p.pitch / 2;
     else vhw::SetReg(sd, 0x8218, p.pitch / 2);
     vhw::SetReg(sd, 0xFF88, p.interlace);
-    if (panel_centring(sd)) clip_to_panel(sd, screen, p.window_size);
     if (p.has_key) {
         vhw::SetReg(sd, 0x8184, p.key);
         vhw::SetReg(sd, 0x8194, p.key_high);
@@ -459,6 +461,7 @@ void program_current(const Request& r, const Plan& p) {
     vhw::SetReg(sd, 0x81EC, p.fifo);
     if (p.mc) {
         __atomic_store_n(&mc.dest_top, static_cast<std::uint32_t>(r.d->rDest.top), __ATOMIC_RELEASE);
+        McOverlayChanged();
         McDisplayPicture(sd, p.source);
     }
     if (HasCaps(p.source, DDSCAPS_VIDEOPORT)) {

@@ -40,8 +40,61 @@ bool fits(const DDRAWI_DDRAWSURFACE_LCL* s, std::uint64_t x, std::uint64_t y, st
     return usable(s) && x + row_bytes <= pitch_of(s) && y + rows <= s->lpGbl->wHeight;
 }
 
+// 16 / port width: the bytes of one field pixel that a port of 8 or 16 bits writes; 0 for other widths.
+std::uint32_t bytes_per_pixel(const DDRAWI_DDVIDEOPORT_LCL* port) {
+    const DWORD width = port->ddvpDesc.VideoPortType.dwPortWidth;
+    return width == 8 || width == 16 ? 16 / width : 0;
+}
+
+// VBI data only: the port writes every line of the field, one after the other ((16 / port width)
+// x field width bytes apart) from the VBI surface's start, which must hold them all.
+bool holds_vbi_field(const PortRequest& r) {
+    const DDVIDEOPORTDESC& desc = r.port->ddvpDesc;
+    const std::uint64_t line = std::uint64_t(bytes_per_pixel(r.port)) * desc.dwFieldWidth;
+    return line != 0 && desc.dwFieldHeight != 0 && usable(r.vbi_surface) &&
+           line * desc.dwFieldHeight <= std::uint64_t(pitch_of(r.vbi_surface)) * r.vbi_surface->lpGbl->wHeight;
+}
+
 std::uint32_t minimum(std::uint32_t a, std::uint32_t b) { return a < b ? a : b; }
 std::uint32_t maximum(std::uint32_t a, std::uint32_t b) { return a > b ? a : b; }
+
+// Kinds other than 4 and 6: the size the scaler is set to, the prescale size (kind 7 rounds a
+// width below the field's up to even), or the field's own without prescale.
+void scaler_size(const PortRequest& r, std::uint32_t* pw, std::uint32_t* ph) {
+    *pw = r.pw;
+    *ph = r.ph;
+    if (r.kind == 7 && *pw < r.sw) *pw = (*pw + 1) & ~1u;
+    if (!(r.flags & DDVP_PRESCALE)) {
+        *pw = r.sw;
+        *ph = r.sh;
+    }
+}
+
+// That scaler shrinks at most 16 times: no fewer than s / 16 + 1 of the field's s pixels or lines.
+std::uint32_t scaler_floor(std::uint32_t v, std::uint32_t s) { return maximum(v, s / 16 + 1); }
+
+// The vertical line-drop mask of a prescale from sh to ph lines.
+std::uint32_t line_drop(const PortRequest& r) {
+    const DDVIDEOPORTCAPS* caps = r.port->lpCaps;
+    const std::uint32_t step = caps ? caps->dwPreshrinkYStep : sdd::VideoPortCaps.get(r.sd).dwPreshrinkYStep;
+    const std::uint64_t product = std::uint64_t(r.ph) * step;
+    // A prescale to as many lines as the field or more drops none: the prescaler only drops
+    // lines, and the masks an enlarging index reaches (the table's second run) would drop them.
+    if (r.ph >= r.sh) return 0;
+    std::int64_t k = static_cast<std::int64_t>(product / r.sh);
+    if (product % r.sh == 0) --k;
+    return LineDropMask(static_cast<std::int32_t>(k < kLineDropMaskCount ? k : kLineDropMaskCount));
+}
+
+// The most lines of a field of `lines` that a line-drop mask keeps: a set bit drops one line of
+// each 32, and a last, partial period keeps what either end of the mask keeps.
+std::uint32_t kept_lines(std::uint32_t mask, std::uint32_t lines) {
+    const auto ones = [](std::uint32_t v) { return static_cast<std::uint32_t>(__builtin_popcount(v)); };
+    const std::uint32_t rest = lines % 32;
+    const std::uint32_t first = rest ? rest - ones(mask & ((1u << rest) - 1)) : 0;
+    const std::uint32_t last = rest ? rest - ones(mask >> (32 - rest)) : 0;
+    return lines / 32 * (32 - ones(mask)) + maximum(first, last);
+}
 
 // The sizes, formats and surfaces of a start or update, refused when they do not fit.
 HRESULT check(PortRequest& r) {
@@ -73,8 +126,16 @@ HRESULT check(PortRequest& r) {
         // The scalers of kinds other than 4 and 6 divide by the prescale size.
         const bool divides = r.kind != 4 && r.kind != 6;
         if (divides && (r.flags & DDVP_PRESCALE) && (r.pw == 0 || r.ph == 0)) return DDERR_INVALIDPARAMS;
-        const std::uint32_t width = (r.flags & DDVP_PRESCALE) ? r.pw : r.sw;
-        const std::uint32_t height = ((r.flags & DDVP_PRESCALE) ? r.ph : r.sh) * ((r.flags & DDVP_INTERLEAVE) ? 2 : 1);
+        // The size the port writes: the prescale size where a prescaler reaches it.
+        std::uint32_t width = (r.flags & DDVP_PRESCALE) ? r.pw : r.sw, lines = (r.flags & DDVP_PRESCALE) ? r.ph : r.sh;
+        if (divides) {
+            scaler_size(r, &width, &lines);
+            width = scaler_floor(width, r.sw);
+            lines = scaler_floor(lines, r.sh);
+        } else if (r.flags & DDVP_PRESCALE) {
+            lines = maximum(lines, kept_lines(line_drop(r), r.sh));
+        }
+        const std::uint64_t height = std::uint64_t(lines) * ((r.flags & DDVP_INTERLEAVE) ? 2 : 1);
         const std::uint64_t row_bytes = std::uint64_t(width) * (r.input_bits / 8);
         const DWORD targets = (r.flags & DDVP_AUTOFLIP) ? d->dwNumAutoflip : 1;
         for (DWORD i = 0; i < targets; ++i)
@@ -86,6 +147,7 @@ HRESULT check(PortRequest& r) {
         const std::uint32_t line = cropped ? r.sw : desc.dwVBIWidth;
         const std::uint64_t row_bytes = std::uint64_t(line) * r.vbi_bits / 8;
         if (!fits(r.vbi_surface, 0, 0, row_bytes, info->dwVBIHeight)) return DDERR_INVALIDPARAMS;
+        if (!r.video && !holds_vbi_field(r)) return DDERR_INVALIDPARAMS;
     }
     return DD_OK;
 }
@@ -101,19 +163,6 @@ std::uint32_t sub_kind_bits(std::uint8_t sub) {
         default: break;
     }
     return w;
-}
-
-// The vertical line-drop mask of a prescale from sh to ph lines.
-std::uint32_t line_drop(const PortRequest& r) {
-    const DDVIDEOPORTCAPS* caps = r.port->lpCaps;
-    const std::uint32_t step = caps ? caps->dwPreshrinkYStep : sdd::VideoPortCaps.get(r.sd).dwPreshrinkYStep;
-    const std::uint64_t product = std::uint64_t(r.ph) * step;
-    // A prescale to as many lines as the field or more drops none: the prescaler only drops
-    // lines, and the masks an enlarging index reaches (the table's second run) would drop them.
-    if (r.ph >= r.sh) return 0;
-    std::int64_t k = static_cast<std::int64_t>(product / r.sh);
-    if (product % r.sh == 0) --k;
-    return LineDropMask(static_cast<std::int32_t>(k < kLineDropMaskCount ? k : kLineDropMaskCount));
 }
 
 // Kinds 4 and 6: the prescaler's registers.
@@ -142,12 +191,8 @@ void program_prescale_4_6(const PortRequest& r, std::uint32_t& w) {
 void program_scale(const PortRequest& r, std::uint32_t& w) {
     SharedDriverData* sd = r.sd;
     sdd::VideoPortFf30.put(sd, 0);
-    std::uint32_t pw = r.pw, ph = r.ph;
-    if (r.kind == 7 && pw < r.sw) pw = (pw + 1) & ~1u;
-    if (!(r.flags & DDVP_PRESCALE)) {
-        pw = r.sw;
-        ph = r.sh;
-    }
+    std::uint32_t pw, ph;
+    scaler_size(r, &pw, &ph);
     if (!(sdd::VideoPortSwitches.get(sd) & vpswitch::LpbveuOff)) w |= kSkipping;
     WriteMmio(sd, kControl, w);
     const std::uint64_t sw = r.sw, sh = r.sh;
@@ -156,8 +201,7 @@ void program_scale(const PortRequest& r, std::uint32_t& w) {
     WriteMmio(sd, 0xFF80, minimum(static_cast<std::uint32_t>(sh * 4096 / ph), 0xFFFF) |
                               (maximum(static_cast<std::uint32_t>(std::uint64_t(ph) * 256 / sh), 16) << 16));
     if (r.kind == 7) pw += 10;
-    WriteMmio(sd, 0xFF84, (((maximum(ph, r.sh / 16 + 1) - 1) << 16) & 0x1FF0000) |
-                              ((maximum(pw, r.sw / 16 + 1) - 1) & 0xFFFF));
+    WriteMmio(sd, 0xFF84, (((scaler_floor(ph, r.sh) - 1) << 16) & 0x1FF0000) | ((scaler_floor(pw, r.sw) - 1) & 0xFFFF));
     WriteMmio(sd, 0xFF88, 0);
 }
 
@@ -243,7 +287,7 @@ void program_vbi(const PortRequest& r, std::uint32_t& w) {
     WriteMmio(sd, 0xFF8C, (((units - 1) << 6) & 0x3FFFF) | ((2 * vbi_height) & 0x3F) | ((surface_bytes << 18) & 0x7FFFFFFF) | 1);
     if (r.video) return;
     // VBI data only: the port captures the field's lines as VBI data.
-    const std::uint32_t per_word = port_width ? 16 / port_width : 0;
+    const std::uint32_t per_word = bytes_per_pixel(r.port);
     w |= sub_kind_bits(r.sub);
     WriteMmio(sd, 0xFF30, 0xFFFFFFFF);
     WriteMmio(sd, 0xFF24, (per_word * desc.dwFieldWidth - 1) | ((desc.dwFieldHeight - 1) << 16));

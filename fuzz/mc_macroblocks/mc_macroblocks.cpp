@@ -1,9 +1,9 @@
 // Fuzz target: a motion-compensation client's calls with records it controls. The input is a
 // sequence of operations: 0 begin a picture (4-byte picture word), 1 add a macroblock (a 28-byte
 // record; its coefficient blocks come from a fixed buffer), 2 end the picture, 3 change a word of
-// the shared interface record (offset byte, 4-byte value); bit 7 of the first byte averages
-// repeated blocks through the MMX twin. Whatever the client writes, the lists
-// stay within their areas, the coefficient counters within their buffers, and the byte counts a
+// the shared interface record (offset byte, 4-byte value), 4 write a list's length word (list
+// byte, 4-byte value); bit 7 of the first byte averages repeated blocks through the MMX twin.
+// Whatever the client writes, the lists stay within their areas, the coefficient counters within their buffers, and the byte counts a
 // run gives the engine (the library's, not the record's) within the lists' capacity.
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t* mc = s->record.data();
     std::size_t at = 0;
     while (at < size) {
-        const std::uint8_t op = data[at++] & 3;
+        const std::uint8_t op = data[at++] & 7;
         if (op == 0 && at + 4 <= size) {
             std::uint32_t word;
             std::memcpy(&word, data + at, 4);
@@ -81,6 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::memcpy(&value, data + at + 1, 4);
             at += 5;
             rec::put<std::uint32_t>(mc, offset, value);
+        } else if (op == 4 && at + 5 <= size) {
+            std::uint32_t value;
+            std::memcpy(&value, data + at + 1, 4);
+            rec::put<std::uint32_t>(s->work[data[at] % 4 / 2].data(), (data[at] % 2) * kMcListAreaBytes, value);
+            at += 5;
         } else {
             break;
         }

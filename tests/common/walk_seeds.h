@@ -1,9 +1,10 @@
-// The seeds of a seeded walk: 1-5, or `count` seeds from `first` when the environment variable
-// named holds "first,count".
+// What the seeded walks share: the seeds to run (1-5, or first,count from an environment
+// variable) and the report of a failed walk (the seed, the failure and every step taken).
 #pragma once
 
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <vector>
 
 inline std::vector<unsigned> WalkSeeds(const char* variable) {
@@ -18,4 +19,12 @@ inline std::vector<unsigned> WalkSeeds(const char* variable) {
         }
     }
     return seeds;
+}
+
+inline std::string WalkReport(const char* walk, unsigned seed, const std::string& failure,
+                              const std::vector<std::string>& steps) {
+    std::ostringstream out;
+    out << walk << ", seed " << seed << ": at step " << steps.size() << ", " << failure << "\nsteps:\n";
+    for (std::size_t i = 0; i < steps.size(); ++i) out << "  " << i + 1 << ". " << steps[i] << "\n";
+    return out.str();
 }

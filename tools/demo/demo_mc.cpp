@@ -19,6 +19,7 @@
 #include "driver/video/load_state.h"
 #include "driver/video/mc_state.h"
 #include "driver/video/motion_comp.h"
+#include "driver/video/video_callbacks.h"
 #include "platform/chip/chip_control.h"
 #include "platform/chip/interrupts.h"
 #include "platform/chip/mmio.h"
@@ -83,6 +84,19 @@ DDRAWI_DDRAWSURFACE_LCL* create_mczq(DDRAWI_DIRECTDRAW_GBL* dd) {
     return nullptr;
 }
 
+// The application shows the overlay: its pictures reach the screen only while it is the one shown.
+bool show_overlay(DDRAWI_DIRECTDRAW_GBL* dd, DDRAWI_DDRAWSURFACE_LCL* s) {
+    DDHAL_UPDATEOVERLAYDATA d{};
+    d.lpDD = dd;
+    d.lpDDSrcSurface = s;
+    d.rSrc = {0, 0, 64, 32};
+    d.rDest = {100, 100, 164, 132};
+    d.dwFlags = DDOVER_SHOW;
+    UpdateOverlay(&d);
+    std::printf("  UpdateOverlay: the overlay shown at (100, 100): %s\n", d.ddRVal == DD_OK ? "DD_OK" : "failed");
+    return d.ddRVal == DD_OK;
+}
+
 int decode_and_show(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
     DDRAWI_DDRAWSURFACE_LCL* s = create_mczq(dd);
     if (!s) return 1;
@@ -94,6 +108,8 @@ int decode_and_show(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
     std::printf("  %u display buffers, flip thread %s\n", Mc.display_count, Mc.thread ? "started" : "not started");
     win32::clock_advance_ms(1);
     std::printf("  the flip thread runs its 4 ms timer: %s\n", McFlip.running ? "yes" : "no");
+    if (!show_overlay(dd, s)) return 1;
+    win32::clock_advance_ms(20);
 
     std::int8_t coefficients[768];
     for (int i = 0; i < 768; ++i) coefficients[i] = static_cast<std::int8_t>((i % 64) - 32);
@@ -124,8 +140,8 @@ int decode_and_show(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
         std::printf("  picture %u: 8 macroblocks; the chip received:\n", picture);
         print_commands(from, 14);
         win32::clock_advance_ms(20);
-        std::printf("    overlay address now %08Xh (display buffer %u's offset %08Xh)\n", chip::reg32(0x81D0), picture,
-                    Mc.display[picture].address - sdd::VideoMemoryBase.get(sd));
+        std::printf("    overlay address now %08Xh (the offset of the display buffer the picture went to, %08Xh)\n",
+                    chip::reg32(0x81D0), Mc.last_shown_offset);
     }
     DDHAL_DESTROYSURFACEDATA destroy{dd, s, DD_OK, nullptr};
     DestroySurface(&destroy);
@@ -143,7 +159,7 @@ int subpicture(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd) {
     sdd::DriverOptions.put(sd, options & ~opt::MCZqUSETIMER);
     sdd::HardwareFlags.put(sd, hw | hwflag::NonLocalVideoMemory);
     DDRAWI_DDRAWSURFACE_LCL* s = create_mczq(dd);
-    if (!s) return 1;
+    if (!s || !show_overlay(dd, s)) return 1;
     std::uint8_t* mc = Mc.record;
     std::uint8_t* sub = mc + mci::kSize;
     // A white and a red entry; a 16 x 8 box: white border at full alpha, red inside at half.

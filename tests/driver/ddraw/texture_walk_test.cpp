@@ -795,11 +795,7 @@ protected:
         }
         live_before = LiveBlocks();
         if (failure.empty()) Finish();
-        if (failure.empty()) return;
-        std::ostringstream out;
-        out << "texture walk, seed " << seed << ": at step " << steps.size() << ", " << failure << "\nsteps:\n";
-        for (std::size_t i = 0; i < steps.size(); ++i) out << "  " << i + 1 << ". " << steps[i] << "\n";
-        ADD_FAILURE() << out.str();
+        if (!failure.empty()) ADD_FAILURE() << WalkReport("texture walk", seed, failure, steps);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "driver/core/driver_options.h"
 #include "driver/video/mc_state.h"
 #include "driver/video/motion_comp.h"
+#include "driver/video/video_callbacks.h"
 #include "platform/vmm/control.h"
 #include "platform/win32/control_thread.h"
 #include "tests/driver/video/video_fixture.h"
@@ -119,6 +120,30 @@ protected:
         s.chroma_stride = 64;
         sdd::DisplayStartOffset.put(sd, 0x40);
     }
+    // The set's surface taken as the shown overlay, as a show leaves it (nothing programmed): its
+    // pictures reach the overlay from now on.
+    void MarkShown() { sdd::CurrentOverlay.put(sd, Flat(surface)); }
+    // UpdateOverlay of an overlay surface over a 640 x 480 primary; answers ddRVal.
+    HRESULT UpdateOverlayOf(DDRAWI_DDRAWSURFACE_LCL* s, RECTL src, RECTL dest, DWORD flags) {
+        if (!primary) primary = Placed(DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE, 640, 480, 0, 1280);
+        DDHAL_UPDATEOVERLAYDATA d{};
+        d.lpDD = dd;
+        d.lpDDDestSurface = primary;
+        d.lpDDSrcSurface = s;
+        d.rSrc = src;
+        d.rDest = dest;
+        d.dwFlags = flags;
+        EXPECT_EQ(UpdateOverlay(&d), DDHAL_DRIVER_HANDLED);
+        return d.ddRVal;
+    }
+    HRESULT UpdateMc(RECTL src, RECTL dest, DWORD flags) { return UpdateOverlayOf(surface, src, dest, flags); }
+    HRESULT HideMc() { return UpdateMc({0, 0, 1, 1}, {0, 0, 1, 1}, DDOVER_HIDE); }
+    // A 64 x 64 YUY2 live-video overlay (showing it takes the overlay over).
+    DDRAWI_DDRAWSURFACE_LCL* LiveVideoSurface() {
+        static const DDPIXELFORMAT yuy2 = px::FourCC(fourcc::YUY2, 16);
+        return Placed(DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LIVEVIDEO, 64, 64, 0x200000, 128, &yuy2);
+    }
+    DDRAWI_DDRAWSURFACE_LCL* primary = nullptr;
     Answer CreateMc(DWORD w, DWORD h) {
         Answer a;
         surface = CreateOne(DDSCAPS_OVERLAY, w, h, &mczq, &a);

@@ -19,6 +19,7 @@ protected:
         BeginMc(Options());
         ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
         ASSERT_EQ(Mc.display_count, 4u);
+        MarkShown();
         win32::clock_advance_ms(1);  // the thread starts its timer
         ASSERT_EQ(McFlip.running, 1u);
         chip::set_reg32(0x81D0, 0);
@@ -46,6 +47,16 @@ protected:
             if (a.kind == chip::AccessKind::MmioWrite && a.address == 0x81D0)
                 out.push_back(a.value - sdd::DisplayStartOffset.get(sd));
         return out;
+    }
+    // The set made again with three display buffers (the fourth refused), shown, its thread running.
+    void RemakeWithThreeBuffers() {
+        Destroy(surface);
+        surface = nullptr;
+        fault::fail_call("DDHAL32_VidMemAlloc", 8);  // four pictures, the page block, three display buffers
+        EXPECT_EQ(CreateMc(64, 16).result, DD_OK);
+        EXPECT_EQ(Mc.display_count, 3u);
+        MarkShown();
+        win32::clock_advance_ms(1);
     }
     // Shows a new picture (another index than the last) as the client's unlock would.
     void Display() {
@@ -139,15 +150,17 @@ TEST_F(McFlipThread, FlipsWaitForTheBeamBelowTheOverlaysTop) {
 
 // An entry's overlay registers are written in the order 0x8190, 0x8198, 0x81D8, 0x81E0-0x81E8,
 // 0x8218, 0x81F8, 0x81FC, then the address; with bit 3 the vertical three wait for the beam and
-// come just before the address.
+// come just before the address. The window start is the overlay's position at the flip (0x27
+// here), not the one the entry was queued with.
 TEST_F(McFlipThread, AnEntrysRegistersInTheirOrder) {
     const std::uint32_t values[9] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18};
+    McOverlayState.window_start = 0x27;
     const std::string address = Hex(0x81D0, sdd::DisplayStartOffset.get(sd) + 0x1000);
     const std::vector<std::string> in_order = {"8190=00000010", "8198=00000011", "81D8=00000012",
                                                "81E0=00000013", "81E4=00000014", "81E8=00000015",
-                                               "8218=00000016", "81F8=00000017", "81FC=00000018", address};
+                                               "8218=00000016", "81F8=00000027", "81FC=00000018", address};
     const std::vector<std::string> vertical_last = {"8190=00000010", "8198=00000011", "81D8=00000012",
-                                                    "8218=00000016", "81F8=00000017", "81FC=00000018",
+                                                    "8218=00000016", "81F8=00000027", "81FC=00000018",
                                                     "81E0=00000013", "81E4=00000014", "81E8=00000015", address};
     for (bool after_beam : {false, true}) {
         SCOPED_TRACE(after_beam);
@@ -223,6 +236,7 @@ TEST_F(McFlipThread, AThreadLeftBehindTakesItsTimerAlong) {
     EXPECT_FALSE(win32::thread_ended(old));
     EXPECT_EQ(win32::clock_timer_count(), 0u);
     ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    MarkShown();
     win32::clock_advance_ms(1);
     ASSERT_EQ(McFlip.running, 1u);
     EXPECT_EQ(win32::clock_timer_count(), 1u) << "the new thread's timer only";
@@ -396,6 +410,83 @@ TEST_F(McYuvThread, YuvPicturesReachTheChipOnlyAtTheTimersFlips) {
     EXPECT_GE(t3 - t2, 32 - 0.1) << "the second field and one turn held";
 }
 
+// Pictures queued while the set was shown change nothing on the screen once it is hidden or
+// another overlay (live video) is the current one: no register and no address is written at
+// their flips. The buffers are released in turn all the same, so that a show afterwards takes a
+// buffer without waiting and its picture reaches the screen.
+TEST_F(McYuvThread, AHiddenOverlayStaysHiddenFromQueuedPictures) {
+    for (const bool live_video : {false, true}) {
+        SCOPED_TRACE(live_video ? "live video current" : "hidden");
+        ASSERT_EQ(UpdateMc({0, 0, 64, 16}, {10, 10, 74, 26}, DDOVER_SHOW), DD_OK);
+        win32::clock_advance_ms(40);
+        mci::Structure.put(Record(), 48);  // field by field, held three more turns
+        mci::RepeatCount.put(Record(), 5);
+        Display();
+        mci::Structure.put(Record(), 64);
+        Display();
+        DDRAWI_DDRAWSURFACE_LCL* live = LiveVideoSurface();
+        ASSERT_EQ(live_video ? UpdateOverlayOf(live, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_SHOW) : HideMc(), DD_OK);
+        chip::clear_access_log();
+        win32::clock_advance_ms(150);
+        EXPECT_EQ(StreamsWrites(), std::vector<std::string>{});
+        if (live_video) {
+            ASSERT_EQ(UpdateOverlayOf(live, {0, 0, 64, 64}, {0, 0, 64, 64}, DDOVER_HIDE), DD_OK);
+        }
+        const std::uint64_t before = win32::clock_now_us();
+        ASSERT_EQ(UpdateMc({0, 0, 64, 16}, {10, 10, 74, 26}, DDOVER_SHOW), DD_OK);
+        EXPECT_LT(win32::clock_now_us() - before, 100000u) << "a buffer was free";
+        chip::set_reg32(0x81D0, 0);
+        EXPECT_GE(MsUntilShown(Offset(Mc.pictures[mci::ShowIndex.get(Record())].address)), 0);
+        EXPECT_EQ(Reg(0x81F8), 0x000B000Bu);
+        ASSERT_EQ(HideMc(), DD_OK);
+        win32::clock_advance_ms(40);
+    }
+}
+
+// The beam is past the overlay's top from the top's own line on (line >= threshold): a buffer
+// waiting for release after a tick that did not flip (a skipped slot) is released at a tick that
+// reads the top's line, not at one that reads the line above it. Frames of 525 s: the scan line
+// moves once a second, and the frame counter stands still.
+TEST_F(McFlipThread, TheBeamIsPastTheTopFromItsOwnLine) {
+    for (const std::uint32_t above : {0u, 1u}) {
+        SCOPED_TRACE(above ? "the top one line below the beam" : "the top at the beam's line");
+        chip::vga_set_timing({525000000, 525, 480, 490, 492});
+        win32::clock_advance_us(1000000 - win32::clock_now_us() % 1000000 + 10000);  // 10 ms into a line
+        const std::uint32_t line = chip::vga_scan_line();
+        for (HANDLE e : Mc.events) WaitForSingleObject(e, 0);  // all taken
+        chip::set_reg32(0x81D0, 0);
+        McOverlayState.dest_top = 0;
+        ASSERT_TRUE(McQueueFlip(0x1000, Tag(), 1, 64, nullptr, false));
+        McOverlayState.dest_top = 479;  // the skipped slot's tick finds the beam above the top
+        ASSERT_TRUE(McQueueSkip());
+        ASSERT_GE(MsUntilShown(0x1000, 30), 0);
+        win32::clock_advance_ms(20);  // the skipped slot's turn
+        ASSERT_EQ(McFlip.last_tick_flipped, 0u);
+        ASSERT_FALSE(Signalled(Mc.events[0]));
+        McOverlayState.dest_top = line + above;
+        win32::clock_advance_ms(5);
+        ASSERT_EQ(chip::vga_scan_line(), line) << "the beam stood still";
+        EXPECT_EQ(Signalled(Mc.events[0]), above == 0);
+        chip::vga_set_timing({1000, 525, 480, 490, 492});
+        win32::clock_advance_ms(20);
+    }
+}
+
+// Pictures go through the flip thread with three display buffers as with four: nothing reaches
+// the command port's overlay address, the thread flips them.
+TEST_F(McFlipThread, ThreeDisplayBuffersQueueTheirPictures) {
+    for (const std::uint32_t buffers : {4u, 3u}) {
+        SCOPED_TRACE(buffers);
+        if (buffers == 3) RemakeWithThreeBuffers();
+        mci::Structure.put(Record(), 64);
+        chip::clear_commands();
+        Display();
+        const std::vector<std::uint32_t> words = PortValues();
+        EXPECT_EQ(std::count(words.begin(), words.end(), 0x960100B4u), 0) << "not at once";
+        EXPECT_GE(MsUntilShown(Mc.last_shown_offset), 0) << "flipped by the thread";
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -421,12 +512,7 @@ public:
     double RingEntriesOfFourBuffers() { return RingEntries(); }
     // Three display buffers: the fourth is refused.
     double RingEntriesOfThreeBuffers() {
-        Destroy(surface);
-        surface = nullptr;
-        fault::fail_call("DDHAL32_VidMemAlloc", 8);  // four pictures, the page block, three display buffers
-        EXPECT_EQ(CreateMc(64, 16).result, DD_OK);
-        EXPECT_EQ(Mc.display_count, 3u);
-        win32::clock_advance_ms(1);
+        RemakeWithThreeBuffers();
         return RingEntries();
     }
     // The timer's ticks in 40 ms with nothing queued: each reads the scan line once.

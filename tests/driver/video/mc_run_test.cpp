@@ -1,5 +1,6 @@
 // Running a picture: the reference pictures each prediction mode selects (and leaves for the next
 // picture), and the words a picture's lists become on the command port.
+#include "driver/core/register_access.h"
 #include "tests/driver/video/mc_fixture.h"
 
 namespace {
@@ -256,6 +257,58 @@ INSTANTIATE_TEST_SUITE_P(Sizes, McIntra,
                                          IntraCase{352, 288, false}, IntraCase{352, 288, true},
                                          IntraCase{720, 480, false}, IntraCase{720, 480, true},
                                          IntraCase{720, 576, true}));
+
+// The lists are the client's memory: a run sends only whole macroblock commands, so the engine
+// never waits for words that do not come nor takes other words for commands. A frame of two
+// macroblocks: the first (command, block word, two vectors) at words 3-6, the second (command,
+// its fourth vector alone) at 7-8, the end mark at 9; the client then writes the first list's length (and,
+// for the lengths past the mark, zeroes the mark). The list ends before a command whose words
+// the length cuts off, and at the first word that is not a macroblock command.
+TEST_F(McRun, OnlyWholeMacroblockCommandsReachTheEngine) {
+    const struct Case {
+        const char* what;
+        std::uint32_t length;
+        bool mark_zeroed;
+        std::size_t commands;
+    } cases[] = {
+        {"as built", 9, false, 2},
+        {"the second's vector cut off", 8, false, 1},
+        {"the first whole", 7, false, 1},
+        {"the first's second vector cut off", 6, false, 0},
+        {"the first's block word cut off", 4, false, 0},
+        {"zero words past the second", 40, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (surface && sdd::McSurfaceCount.get(sd)) Destroy(surface);
+        Make();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::uint32_t frame = kFrame;
+        ASSERT_EQ(McBeginPicture(&frame, mc), 1u);
+        Macroblock first{};
+        first.t = (1u << 16) | (1u << 26) | (1u << 25);
+        Macroblock second{};
+        second.t = 1u << 23;
+        second.x = 16;
+        ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&first), mc), 1u);
+        ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&second), mc), 1u);
+        ASSERT_EQ(McEndPicture(mc), 1u);
+        std::uint32_t* list = List(0x0C);
+        ASSERT_EQ(list[0], 9u);
+        list[0] = c.length;
+        if (c.mark_zeroed) list[9] = 0;
+        chip::clear_commands();
+        ASSERT_EQ(McRunPicture(sd), 1u);
+        const std::vector<chip::Command>& commands = chip::commands();
+        EXPECT_EQ(std::size_t(std::count_if(commands.begin(), commands.end(),
+                                            [](const chip::Command& k) { return k.kind == chip::CmdKind::Macroblock; })),
+                  c.commands);
+        bool idle = false;  // the engine works as its status is read
+        for (int reads = 0; reads < 100000 && !(idle = chip::engine_idle()); ++reads) ReadMmio(sd, regblock::EngineStatus);
+        EXPECT_TRUE(idle) << "the engine waits for nothing";
+        mci::ListCount.put(mc, 0);
+    }
+}
 
 // The coefficient fetches of a run as the engine received them: for each pair with coefficient
 // data, the address written to register 0x51 and the length written to 0x50 after it.

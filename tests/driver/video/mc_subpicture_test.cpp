@@ -71,6 +71,7 @@ protected:
         BeginMc();
         UseAgpHeap();
         ASSERT_EQ(CreateMc(128, 64).result, DD_OK);
+        MarkShown();
         mc = Record();
         sub = mc + mci::kSize;
         ASSERT_EQ(Field(0x68), Flat(sub));
@@ -258,6 +259,7 @@ TEST_F(McFixture, NoSubpictureWithoutItsTextures) {
     Destroy(surface);
     sdd::HardwareFlags.put(sd, sdd::HardwareFlags.get(sd) & ~hwflag::NonLocalVideoMemory);
     ASSERT_EQ(CreateMc(128, 64).result, DD_OK);
+    MarkShown();
     std::uint8_t* sub = Record() + mci::kSize;
     rec::put<std::uint32_t>(sub, 0, 1 | 2 | 4);
     rec::put<std::uint32_t>(sub, 8, 128);

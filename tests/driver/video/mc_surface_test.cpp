@@ -209,6 +209,180 @@ TEST_F(McFixture, MacroblockWordsAndVectorClamps) {
     EXPECT_EQ(Field(0x80) & 2, 2u);
 }
 
+// A vertical vector that leaves the picture keeps only its bits 15:10 (64x16 frame: ymax = 0,
+// at y = 0 every positive size beyond 0 and every negative size beyond 0 leaves it).
+TEST_F(McFixture, AClampedVerticalVectorKeepsBitsFifteenToTen) {
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    std::uint8_t* mc = Record();
+    const struct Case {
+        std::uint16_t v, kept;
+    } cases[] = {
+        {0xF501, 0xF400},  // positive (bit 9 clear), size 1 > 0: bits 15:10
+        {0xF400, 0xF400},  // positive, size 0: kept whole
+        {0x0601, 0x0400},  // negative (bit 9), size 1 > 0: bits 15:10, bit 9 gone
+        {0x0600, 0x0600},  // negative, size 0: kept whole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.v);
+        const std::uint32_t picture = 3u << 29;
+        mci::ListCount.put(mc, 0);
+        ASSERT_EQ(McBeginPicture(&picture, mc), 1u);
+        Macroblock mb{};
+        mb.t = 1u << 26;
+        mb.mv[1] = c.v;
+        ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), 1u);
+        EXPECT_EQ(List(0x0C)[4], std::uint32_t(c.kept) << 16);
+    }
+}
+
+// A positive vertical vector leaves the picture beyond ymax = height in macroblocks x 32 - 32 for
+// a frame picture, height x 16 - 32 for a field picture (less 16 for the second and fourth
+// vectors of field-pair prediction, bits 10:9 = 2). A 64x64 surface (4 macroblocks high) at
+// y = 0: frame ymax 96, field ymax 32. A vector within is kept, one beyond keeps bits 15:10 (0).
+TEST_F(McFixture, VerticalVectorLimits) {
+    const struct Case {
+        const char* what;
+        bool frame;
+        bool second_of_pair;
+        std::uint16_t v;
+        bool kept;
+    } cases[] = {
+        {"frame, at ymax", true, false, 96, true},        {"frame, one past", true, false, 97, false},
+        {"field, at ymax", false, false, 32, true},       {"field, one past", false, false, 33, false},
+        {"frame, second vector, 80 + 16", true, true, 80, true},
+        {"frame, second vector, 81 + 16", true, true, 81, false},
+    };
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 64).result, DD_OK);
+    std::uint8_t* mc = Record();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t picture = (c.frame ? 3u : 1u) << 29;
+        mci::ListCount.put(mc, 0);
+        ASSERT_EQ(McBeginPicture(&picture, mc), 1u);
+        Macroblock mb{};
+        mb.t = (1u << 26) | (1u << 25) | (c.second_of_pair ? 2u << 9 : 0);
+        mb.mv[c.second_of_pair ? 3 : 1] = c.v;
+        ASSERT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), 1u);
+        EXPECT_EQ(List(0x0C)[c.second_of_pair ? 5 : 4], c.kept ? std::uint32_t(c.v) << 16 : 0u);
+    }
+}
+
+// McEndPicture ends only a pair McBeginPicture began, and once: an end with no pair begun (the
+// work blocks' lists have length 0) or past the last pair begun marks nothing and answers 0, so
+// the macroblock after the unlock finds its list never begun (length 0) and is refused. A begin
+// gives the pair's first list length 3, its second length 2 and its coefficient list length 1.
+// Calls: B begin (a frame), A a macroblock (its command word only), E end, U the surface's
+// Unlock (the list count cleared); answers 1, 0, or - for the unlock.
+TEST_F(McFixture, AnEndMarksOnlyAPairThatWasBegun) {
+    const struct Case {
+        const char* what;
+        const char* calls;
+        const char* answers;
+        std::uint32_t count;
+        std::uint32_t lengths[4];       // word 0 of the four lists
+        bool marked[4];                 // the word at the list's length is the end mark
+        std::uint32_t coefficients[2];  // word 0 of the two coefficient lists
+    } cases[] = {
+        {"an end with nothing begun", "E", "0", 0, {0, 0, 0, 0}, {}, {0, 0}},
+        {"the unlock, then a macroblock into the list never begun", "EUA", "0-0", 0, {0, 0, 0, 0}, {}, {0, 0}},
+        {"a begun pair is ended", "BAE", "111", 2, {4, 2, 0, 0}, {true, true}, {1, 0}},
+        {"an end past the pair begun", "BEE", "110", 2, {3, 2, 0, 0}, {true, true}, {1, 0}},
+        {"an ended pair is not ended again after the unlock", "BEUE", "11-0", 0, {3, 2, 0, 0}, {true, true}, {1, 0}},
+        {"both pairs", "BEBAE", "11111", 4, {3, 2, 4, 2}, {true, true, true, true}, {1, 1}},
+        {"the second pair of the picture before is not ended again", "BEBEBEE", "1111110", 2, {3, 2, 3, 2},
+         {true, true, true, true}, {1, 1}},
+    };
+    BeginMc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (surface && sdd::McSurfaceCount.get(sd)) Destroy(surface);
+        ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+        std::uint8_t* mc = Record();
+        const std::uint32_t frame = 3u << 29;
+        Macroblock mb{};
+        for (std::size_t i = 0; c.calls[i]; ++i) {
+            std::uint32_t answer = 0;
+            switch (c.calls[i]) {
+                case 'B': answer = McBeginPicture(&frame, mc); break;
+                case 'A': answer = McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc); break;
+                case 'E': answer = McEndPicture(mc); break;
+                default: {
+                    DDHAL_UNLOCKDATA unlock{dd, surface, DD_OK, nullptr};
+                    Unlock(&unlock);
+                    continue;
+                }
+            }
+            EXPECT_EQ(answer, std::uint32_t(c.answers[i] - '0')) << "call " << i + 1 << " " << c.calls[i];
+        }
+        EXPECT_EQ(Field(0x2C), c.count);
+        const std::size_t lists[4] = {0x0C, 0x10, 0x14, 0x18};
+        for (int l = 0; l < 4; ++l) {
+            const std::uint32_t* list = List(lists[l]);
+            ASSERT_EQ(list[0], c.lengths[l]) << "list " << l;
+            EXPECT_EQ(list[list[0]] == 0xFFFFFFFFu, c.marked[l]) << "list " << l;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const std::uint32_t* coefficients = List(k ? 0x98 : 0x94);
+            EXPECT_EQ(coefficients[0], c.coefficients[k]) << "coefficient list " << k;
+            EXPECT_EQ(coefficients[1] == 0xFFFFFFFFu, c.marked[2 * k]) << "coefficient list " << k;
+        }
+    }
+}
+
+// The length word is the client's to write. A macroblock (here its command word, its block word
+// and four vectors: 6 words) is taken only while its words and the end mark after them fit the
+// list's 32768 words: up to length 32761. From 32762 on, and at every length that would wrap
+// when its words are added, it is refused and nothing is written.
+TEST_F(McFixture, AMacroblockFitsItsListWhateverTheLengthWord) {
+    const struct Case {
+        std::uint32_t length;
+        bool taken;
+    } cases[] = {{2, false},          {3, true},           {32761, true},       {32762, false},
+                 {0x7FFFFFFF, false}, {0xFFFFFFF9, false}, {0xFFFFFFFA, false}, {0xFFFFFFFF, false}};
+    BeginMc();
+    ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+    std::uint8_t* mc = Record();
+    std::uint32_t* list = List(0x0C);
+    const std::uint32_t* next_area = list + 0x8000;  // the pair's second list
+    Macroblock mb{};
+    mb.t = (1u << 16) | (0xFu << 23);  // a block word, four vectors
+    const std::uint32_t command = (0xD8000u << 12) + (mb.t & 0xFF8007FFu);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.length);
+        const std::uint32_t frame = 3u << 29;
+        mci::ListCount.put(mc, 0);
+        ASSERT_EQ(McBeginPicture(&frame, mc), 1u);
+        list[0] = c.length;
+        EXPECT_EQ(McAddMacroblock(reinterpret_cast<const std::uint8_t*>(&mb), mc), c.taken ? 1u : 0u);
+        EXPECT_EQ(next_area[0], 2u);
+        if (!c.taken) {
+            EXPECT_EQ(list[0], c.length);
+            EXPECT_EQ(list[1], 0u);
+            continue;
+        }
+        EXPECT_EQ(list[0], c.length + 6);
+        EXPECT_EQ(list[1], c.length);
+        EXPECT_EQ(list[c.length], command);
+        EXPECT_EQ(list[c.length + 1], 1u);
+        ASSERT_EQ(McEndPicture(mc), 1u);
+        EXPECT_EQ(list[c.length + 6], 0xFFFFFFFFu);
+    }
+}
+
+// The page block: 4096 x 577 bytes under MCZqINYUV, else 2048 x 577.
+TEST_F(McFixture, ThePageBlock) {
+    BeginMc();
+    for (const std::uint32_t options : {0u, opt::MCZqINYUV}) {
+        SCOPED_TRACE(options);
+        if (surface && sdd::McSurfaceCount.get(sd)) Destroy(surface);
+        SetOptions(options, opt::MCZqINYUV & ~options);
+        ASSERT_EQ(CreateMc(64, 16).result, DD_OK);
+        EXPECT_EQ(Mc.page_block.bytes, (options ? 4096u : 2048u) * 577);
+    }
+}
+
 TEST_F(McFixture, CodedBlocksAreAveragedIntoTheListBufferAndSent) {
     BeginMc();
     ASSERT_EQ(CreateMc(64, 16).result, DD_OK);

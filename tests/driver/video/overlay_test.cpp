@@ -812,6 +812,63 @@ TEST_F(Overlay, SyncSurfaceData) {
     EXPECT_EQ(d.ddRVal, 0x1234) << "left alone";
 }
 
+// A source stretched vertically (dh > sh) with prescale code 0: without panel centring the
+// accumulator start gets bit 15; with it the start loses 1 while the window is not as wide as the
+// mode (640). A 64 x 64 YUY2 source.
+TEST_F(Overlay, AccumulatorStartOfAStretchedSource) {
+    BeginMode();
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(64, 64, kYuy2);
+    const struct Case {
+        const char* what;
+        std::uint8_t panel_state;
+        LONG dw, dh;
+        std::uint32_t accumulator;
+    } cases[] = {
+        {"centring, 639 wide, stretched", 0x04, 639, 65, 63},
+        {"centring, as wide as the mode", 0x04, 640, 65, 64},
+        {"centring, 639 wide, not stretched", 0x04, 639, 64, 64},
+        {"no centring, stretched", 0x00, 639, 65, 0x8000 | 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPanel(640, 480, c.panel_state, 0);
+        ASSERT_EQ(Update(src, {0, 0, 64, 64}, {0, 0, c.dw, c.dh}, DDOVER_SHOW).r, DD_OK);
+        EXPECT_EQ(Reg(0x81E8), c.accumulator);
+    }
+}
+
+// The stride of a motion-compensated source shown from its tiled picture (state bit 3 clear: not
+// shown as YUV): under MCZqINYUV the state keeps (width word << 16) - 0x7F788000, without the
+// option 0x81D8 gets (width word + 0x8087) << 16; shown as YUV the state keeps the pitch (128).
+// Width word 64; a 64 x 16 source shown 31 (2 x 31 < 64) or 32 wide.
+TEST_F(Overlay, StrideOfAMotionCompensatedSource) {
+    BeginMode();
+    const DDPIXELFORMAT mczq = px::FourCC(fourcc::MCZq, 16);
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(64, 16, mczq);
+    const struct Case {
+        const char* what;
+        bool in_yuv;
+        LONG dw;
+        std::uint32_t stride;  // the state's under MCZqINYUV, else 0x81D8
+    } cases[] = {
+        {"MCZqINYUV, not shown as YUV", true, 31, (64u << 16) - 0x7F788000u},
+        {"MCZqINYUV, shown as YUV", true, 32, 128},
+        {"without MCZqINYUV", false, 31, (64u + 0x8087u) << 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetOptions(c.in_yuv ? opt::MCZqINYUV : 0, c.in_yuv ? 0 : opt::MCZqINYUV);
+        McOverlayState = McState{};
+        McOverlayState.width_word = 64;
+        chip::set_reg32(0x81D8, 0xDEAD);
+        ASSERT_EQ(Update(src, {0, 0, 64, 16}, {0, 0, c.dw, 16}, DDOVER_SHOW).r, DD_OK);
+        EXPECT_EQ(c.in_yuv ? McOverlayState.stride : Reg(0x81D8), c.stride);
+        if (c.in_yuv) {
+            EXPECT_EQ(Reg(0x81D8), 0xDEADu) << "left to the pictures";
+        }
+    }
+}
+
 // Motion-compensated sources: under MCZqINYUV, shown as YUV (2 dw >= sw), the registers' values
 // stay with the pictures; without the option a larger source is clamped and shown as RGB 565.
 TEST_F(Overlay, MotionCompensatedSources) {

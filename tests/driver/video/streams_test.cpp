@@ -171,6 +171,21 @@ TEST_F(Streams, OffAtSixteenBitsGoldenSequence) {
     EXPECT_EQ(CmdBufWord(0x46) & 0x0Eu, 0u);
 }
 
+// Switching the streams off clears only bits 18:16 of 0x8190 (the prescale code).
+TEST_F(Streams, OffClearsThePrescaleCodeOnly) {
+    const struct Case {
+        std::uint32_t before, after;
+    } cases[] = {{0x010F8140, 0x01088140}, {0xFFFFFFFF, 0xFFF8FFFF}, {0x00070000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.before);
+        BeginMode(16);
+        StreamsOn(sd);
+        chip::set_reg32(0x8190, c.before);
+        StreamsOff(sd);
+        EXPECT_EQ(Reg(0x8190), c.after);
+    }
+}
+
 // Streams not on (CR67 bits 2-3 not both set): off stops before the registers.
 TEST_F(Streams, OffStopsWhenTheStreamsAreNotOn) {
     BeginMode(16);

@@ -346,7 +346,8 @@ TEST_F(VideoPort, VbiLines) {
     BeginChip(0x118C);
     SetRecordWord(0x3AE, 1);
     Create();
-    DDRAWI_DDRAWSURFACE_LCL* vbi = Placed(DDSCAPS_VIDEOPORT, 720, 24, 0x180000, 720, &kVbid);
+    // 720 x 480 bytes: room for the whole field of VBI data below (240 lines of 1440 bytes).
+    DDRAWI_DDRAWSURFACE_LCL* vbi = Placed(DDSCAPS_VIDEOPORT, 720, 480, 0x180000, 720, &kVbid);
     info.dwVBIHeight = 12;
     info.lpddpfVBIInputFormat = const_cast<DDPIXELFORMAT*>(&kVbid);
     ASSERT_EQ(Update(DDRAWI_VPORTSTART, {}, {vbi}).r, DD_OK);
@@ -362,6 +363,103 @@ TEST_F(VideoPort, VbiLines) {
     EXPECT_EQ(Reg(0xFF34), 1440u);
     EXPECT_EQ(chip::video_capture_address(), 0x180000u);
     EXPECT_EQ(Reg(0xFF00) & 0x620u, 0x220u) << "bit 10 inverted again, bit 5 set";
+}
+
+// VBI data only: the port writes every line of the field, (16 / port width) x field width bytes
+// each, one after the other from the VBI surface's start (lines of 1440 bytes from an 8-bit port
+// of 720 x 240 fields, 345600 bytes in all; 720 bytes, 172800 in all, from a 16-bit one). A VBI
+// surface that cannot hold them, a port width other than 8 or 16, or a field without lines is
+// refused before anything is written.
+TEST_F(VideoPort, VbiDataOnlyFitsItsSurface) {
+    const struct Case {
+        const char* what;
+        DWORD port_width, field_height;
+        DWORD width, height;
+        LONG pitch;
+        bool taken;
+    } cases[] = {
+        {"720 x 24: 17280 bytes", 8, 240, 720, 24, 720, false},
+        {"720 x 480: the field exactly", 8, 240, 720, 480, 720, true},
+        {"720 x 479: one line short", 8, 240, 720, 479, 720, false},
+        {"1440 x 240: the field exactly", 8, 240, 1440, 240, 1440, true},
+        {"720 x 240 by a 16-bit port: the field exactly", 16, 240, 720, 240, 720, true},
+        {"720 x 239 by a 16-bit port: one line short", 16, 240, 720, 239, 720, false},
+        {"a 32-bit port", 32, 240, 720, 480, 720, false},
+        {"a field without lines", 8, 0, 720, 480, 720, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginChip(0x118C, kTypeE_HREFH_VREFH, c.port_width);
+        SetRecordWord(0x3AE, 1);
+        Create();
+        port.ddvpDesc.dwFieldHeight = c.field_height;
+        DDRAWI_DDRAWSURFACE_LCL* vbi = Placed(DDSCAPS_VIDEOPORT, c.width, c.height, 0x180000, c.pitch, &kVbid);
+        info.dwVBIHeight = 12;
+        info.lpddpfVBIInputFormat = const_cast<DDPIXELFORMAT*>(&kVbid);
+        info.lpddpfInputFormat = nullptr;
+        chip::clear_access_log();
+        ASSERT_EQ(Update(DDRAWI_VPORTSTART, {}, {vbi}).r, c.taken ? DD_OK : DDERR_INVALIDPARAMS);
+        if (!c.taken) {
+            EXPECT_EQ(MemoryMappedWrites(), std::vector<std::string>{});
+            continue;
+        }
+        const std::uint32_t line = 16 / c.port_width * 720;
+        EXPECT_EQ(Reg(0xFF24), (line - 1) | ((c.field_height - 1) << 16));
+        EXPECT_EQ(Reg(0xFF34), line);
+        EXPECT_EQ(chip::video_capture_address(), 0x180000u);
+    }
+}
+
+// The crop's left edge in port units (D x left, D = 2 for YUY2 from an 8-bit port, 1 from a
+// 16-bit one) goes to 0xFF28, 127 instead of 126 for an 8-bit port of sub-kind 3 only.
+TEST_F(VideoPort, CropLeftOfSubKindThree) {
+    constexpr GUID kType3 = {0xE09C77E0, 0xDA60, 0x11CF, {0x9B, 0x06, 0x00, 0xA0, 0xC9, 0x03, 0xA3, 0xB8}};
+    constexpr GUID kType2 = {0xA07A02E0, 0xDA60, 0x11CF, {0x9B, 0x06, 0x00, 0xA0, 0xC9, 0x03, 0xA3, 0xB8}};
+    const struct Case {
+        const char* what;
+        const GUID* type;
+        DWORD port_width;
+        LONG left;
+        std::uint32_t x;
+    } cases[] = {
+        {"sub-kind 3, 8 bits: 126 becomes 127", &kType3, 8, 63, 127},
+        {"sub-kind 3, 8 bits: 124 stays", &kType3, 8, 62, 124},
+        {"sub-kind 3, 8 bits: 128 stays", &kType3, 8, 64, 128},
+        {"sub-kind 2, 8 bits: 126 stays", &kType2, 8, 63, 126},
+        {"sub-kind 3, 16 bits: 126 stays", &kType3, 16, 126, 126},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginChip(0x118C, *c.type, c.port_width);
+        Create();
+        info.dwVPFlags = DDVP_CROP;
+        info.rCrop = {c.left, 4, 700, 240};
+        ASSERT_EQ(Update(DDRAWI_VPORTSTART).r, DD_OK);
+        EXPECT_EQ(Reg(0xFF28), (4u << 16) | c.x);
+    }
+}
+
+// Kind 7 adds (2 x VBI height + 5) AND 0x3F to 0xFF9C (after setting bit 7 of 0xFFA0), beside
+// 512 for a converted VBI format.
+TEST_F(VideoPort, KindSevenVbiCount) {
+    const struct Case {
+        DWORD vbi_height;
+        bool convert;
+        std::uint32_t ff9c;
+    } cases[] = {{12, false, 29}, {29, false, 63}, {30, false, 1}, {12, true, 512 | 29}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vbi_height << (c.convert ? " converted" : ""));
+        BeginChip(0x291);
+        Create();
+        DDRAWI_DDRAWSURFACE_LCL* vbi = Placed(DDSCAPS_VIDEOPORT, 720, 480, 0x180000, 1440, &kVbid);
+        info.dwVBIHeight = c.vbi_height;
+        info.lpddpfVBIInputFormat = const_cast<DDPIXELFORMAT*>(c.convert ? &kUyvy : &kVbid);
+        info.lpddpfVBIOutputFormat = const_cast<DDPIXELFORMAT*>(c.convert ? &kYuy2 : &kVbid);
+        if (c.convert) info.dwVPFlags |= DDVP_VBICONVERT;
+        ASSERT_EQ(Update(DDRAWI_VPORTSTART, {}, {vbi}).r, DD_OK);
+        EXPECT_EQ(Reg(0xFF9C), c.ff9c);
+        EXPECT_EQ(Reg(0xFFA0) & 0x80, 0x80u);
+    }
 }
 
 // Starts are checked before anything is written: an origin or size the target cannot hold, an
@@ -403,6 +501,74 @@ TEST_F(VideoPort, StartsThatDoNotFitAreRefused) {
     refused(DDERR_INVALIDPARAMS, {}, {vbi});
     info.dwVBIHeight = 0;
     EXPECT_EQ(Update(DDRAWI_VPORTSTART).r, DD_OK) << "the same start that fits";
+}
+
+// A prescaled capture is checked at the size the port writes. The scaler of kinds other than 4
+// and 6 shrinks at most 16 times (its ratio no lower than 16 / 256): a field of 720 x 240 comes out
+// at least 720 / 16 + 1 = 46 pixels by 240 / 16 + 1 = 16 lines; kind 7 rounds a width below the
+// field's up to even. Kind 4's prescaler has no such floor; kinds 4 and 6 keep the lines their
+// line-drop mask keeps, which can be more than the prescale height. YUY2, 2 bytes a pixel, a
+// target of exactly `pitch` bytes by `lines` at the origin.
+TEST_F(VideoPort, PrescaledCapturesFitAtTheSizeWritten) {
+    const struct Case {
+        const char* what;
+        std::uint32_t chip;
+        DWORD pw, ph;
+        LONG pitch;
+        DWORD lines;
+        bool taken;
+        DWORD field_width = 720, field_height = 240;
+    } cases[] = {
+        {"kind 5, 46 wide: 92 bytes", 0x118C, 46, 120, 92, 120, true},
+        {"kind 5, 45 wide: written 46", 0x118C, 45, 120, 90, 120, false},
+        {"kind 5, 40 wide: written 46", 0x118C, 40, 120, 80, 120, false},
+        {"kind 5, 40 wide, room for 46", 0x118C, 40, 120, 92, 120, true},
+        {"kind 5, 16 lines", 0x118C, 360, 16, 720, 16, true},
+        {"kind 5, 15 lines: written 16", 0x118C, 360, 15, 720, 15, false},
+        {"kind 5, 15 lines, room for 16", 0x118C, 360, 15, 720, 16, true},
+        {"kind 5, 47 wide: an odd width as asked", 0x118C, 47, 120, 94, 120, true},
+        {"kind 7, 322 wide", 0x291, 322, 120, 644, 120, true},
+        {"kind 7, 321 wide: written 322", 0x291, 321, 120, 642, 120, false},
+        {"kind 7, 321 wide, room for 322", 0x291, 321, 120, 644, 120, true},
+        {"kind 4, 40 wide by 15 lines: as asked", 0x489, 40, 15, 80, 15, true},
+        {"kind 7, a 721-wide field at 721: not below it, as asked", 0x291, 721, 120, 1442, 120, true, 721},
+        // Kinds 4 and 6 drop lines by the mask of index k = ph x 32 / 240 (less 1 when exact), a
+        // set bit dropping a line of each 32; 240 lines are 7 periods and 16 lines.
+        {"kind 4, 120 lines: 0x55555555 keeps 7 x 16 + 8", 0x489, 720, 120, 1440, 120, true},
+        {"kind 4, 60 lines: 0x77777777 keeps 7 x 8 + 4", 0x489, 720, 60, 1440, 60, true},
+        {"kind 4, 100 lines: 0x55575557 keeps 7 x 14 + 7", 0x489, 720, 100, 1440, 100, false},
+        {"kind 4, 100 lines, room for 104", 0x489, 720, 100, 1440, 104, false},
+        {"kind 4, 100 lines, room for 105", 0x489, 720, 100, 1440, 105, true},
+        {"kind 6, 100 lines: written 105", 0x228A, 720, 100, 1440, 100, false},
+        // 16 lines: 0x7F7F7FFF keeps 3 a period; of the last 16 lines the low half 0x7FFF keeps 1,
+        // the high half 0x7F7F 2: 7 x 3 + 2 at most.
+        {"kind 4, 16 lines, room for 22", 0x489, 720, 16, 1440, 22, false},
+        {"kind 4, 16 lines, room for 23", 0x489, 720, 16, 1440, 23, true},
+        // A field of 256 lines, 8 whole periods: 100 lines, index 12, 0x55575757 keeps 13 of each.
+        {"kind 4, 256-line field, 100 lines, room for 103", 0x489, 720, 100, 1440, 103, false, 720, 256},
+        {"kind 4, 256-line field, 100 lines, room for 104", 0x489, 720, 100, 1440, 104, true, 720, 256},
+        // 248 lines, 7 periods and 24 lines: 7 x 13, and of the last 24 the low 0x575757 keeps 9,
+        // the high 0x555757 10.
+        {"kind 4, 248-line field, 100 lines, room for 100", 0x489, 720, 100, 1440, 100, false, 720, 248},
+        {"kind 4, 248-line field, 100 lines, room for 101", 0x489, 720, 100, 1440, 101, true, 720, 248},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginChip(c.chip);
+        port.ddvpDesc.dwFieldWidth = c.field_width;
+        port.ddvpDesc.dwFieldHeight = c.field_height;
+        Create();
+        DDRAWI_DDRAWSURFACE_LCL* tight = Placed(DDSCAPS_VIDEOPORT, c.pitch / 2, c.lines, 0x200000, c.pitch, &kYuy2);
+        info.dwVPFlags = DDVP_PRESCALE;
+        info.dwPrescaleWidth = c.pw;
+        info.dwPrescaleHeight = c.ph;
+        chip::clear_access_log();
+        const Answer a = Update(DDRAWI_VPORTSTART, {tight});
+        EXPECT_EQ(a.r, c.taken ? DD_OK : DDERR_INVALIDPARAMS);
+        if (!c.taken) {
+            EXPECT_EQ(MemoryMappedWrites(), std::vector<std::string>{});
+        }
+    }
 }
 
 // Without usable memory-mapped registers the update does nothing at all, not even its result.
