@@ -118,6 +118,13 @@ TEST_F(BltTest, ATextureInAgpMemoryIsReachedThereWhateverItsCaps) {
             const FLATPTR at = tex->lpGbl->fpVidMem;
             ASSERT_TRUE(at >= agp && at < agp + kAgpSize);
             ASSERT_EQ(HasCaps(tex, DDSCAPS_LOCALVIDMEM), context_at_placement);
+            // Loaded as an application fills it: its memory holds what the load stored.
+            std::vector<std::uint8_t> texels(64 * 64 * 2, 0x5A);
+            DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_SYSTEMMEMORY, 64, 64, &px::Rgb565);
+            src->lpGbl->fpVidMem = Flat(texels.data());
+            src->lpGbl->lPitch = 128;
+            DDHAL_BLTDATA load = Copy(src, {0, 0, 64, 64}, tex, {0, 0, 64, 64});
+            ASSERT_EQ(Run(&load), DDHAL_DRIVER_HANDLED);
             sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
             DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 128, 128, 0x200000, 256, &px::Rgb565);
             chip::clear_commands();
@@ -1205,3 +1212,4 @@ TEST_F(BltIntoTextures, ALoadFromAnotherTextureTakesItsImage) {
         }
     }
 }
+
