@@ -9,7 +9,7 @@
 #include "driver/core/driver_globals.h"
 #include "driver/core/driver_options.h"
 #include "driver/ddraw/create_surface_internal.h"
-#include "driver/ddraw/lock_state.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/palette_quantizer.h"
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_load.h"
@@ -31,16 +31,6 @@ FLATPTR address(const void* p) { return static_cast<FLATPTR>(reinterpret_cast<st
 bool usable_side(std::uint32_t v) { return v >= 1 && v <= kMaxSide && (v & (v - 1)) == 0; }
 std::uint32_t half(std::uint32_t v) { return v > 1 ? v / 2 : 1; }
 
-// Same size, and texels of the texture's own format (FourCC codes alike, or the same bit depth).
-bool loadable(const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
-    const DDRAWI_DDRAWSURFACE_GBL* s = source->lpGbl;
-    const DDRAWI_DDRAWSURFACE_GBL* t = texture->lpGbl;
-    if (!usable_side(s->wWidth) || !usable_side(s->wHeight) || s->wWidth != t->wWidth || s->wHeight != t->wHeight)
-        return false;
-    const DDPIXELFORMAT sp = SurfacePixelFormat(source, sd), tp = SurfacePixelFormat(texture, sd);
-    if ((sp.dwFlags ^ tp.dwFlags) & DDPF_FOURCC) return false;
-    return (tp.dwFlags & DDPF_FOURCC) ? sp.dwFourCC == tp.dwFourCC : sp.dwRGBBitCount == tp.dwRGBBitCount;
-}
 
 // Every level of a driver-built chain: `write` stores the current level, the next one is made
 // from it into `scratch`, and the texture's working copy moves on past the current level's
@@ -215,12 +205,24 @@ void load_palettised(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAW
 
 }  // namespace
 
+// Same size, and texels of the texture's own format (FourCC codes alike, or the same bit depth).
+bool TextureLoadable(const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
+    const DDRAWI_DDRAWSURFACE_GBL* s = source->lpGbl;
+    const DDRAWI_DDRAWSURFACE_GBL* t = texture->lpGbl;
+    if (!usable_side(s->wWidth) || !usable_side(s->wHeight) || s->wWidth != t->wWidth || s->wHeight != t->wHeight)
+        return false;
+    const DDPIXELFORMAT sp = SurfacePixelFormat(source, sd), tp = SurfacePixelFormat(texture, sd);
+    if ((sp.dwFlags ^ tp.dwFlags) & DDPF_FOURCC) return false;
+    return (tp.dwFlags & DDPF_FOURCC) ? sp.dwFourCC == tp.dwFourCC : sp.dwRGBBitCount == tp.dwRGBBitCount;
+}
+
 void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
-    if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd || !loadable(source, texture, sd)) return;
+    if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd || !TextureLoadable(source, texture, sd)) return;
     SurfaceNode* node = SurfaceNodeOf(texture);
     if (!node) return;
-    node->texture_state |= texstate::LoadedFromSurface | texstate::ContentsChanged;
-    ForgetScratchImage(texture->lpGbl);
+    node->texture_state |= texstate::ContentsChanged;
+    if (LevelRecord* r = LevelRecordOf(node)) LevelStored(r, node);
+    else node->texture_state |= texstate::LoadedFromSurface;
     const DDRAWI_DDRAWSURFACE_GBL* g = source->lpGbl;
     const DDPIXELFORMAT pf = SurfacePixelFormat(source, sd);
     if (!source->lpAttachListFrom)

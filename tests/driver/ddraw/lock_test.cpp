@@ -733,7 +733,7 @@ TEST_F(LockTest, CompressedChainWriteBack) {
 
 // The scratch buffer serves one texture's lock at a time. While one texture holds it another is
 // de-tiled in place and left to the runtime; the holder gets it again on a second lock (two locks
-// counted). The Unlock that writes back from it frees it: lock count 0 and state bit 20 clear,
+// counted). The last Unlock of its holder writes back from it and frees it: lock count 0 and state bit 20 clear,
 // also for a compressed texture, whose blocks it writes back (stored as a load of the same blocks
 // stores them), so that a later lock of that texture while another holds the buffer is not handed
 // the buffer too.
@@ -755,6 +755,9 @@ TEST_F(LockTest, ScratchBufferServesOneLockAtATime) {
     EXPECT_EQ(State(b) & kThroughScratch, 0u);
     EXPECT_EQ(DoLock(a).at, scratch) << "its holder";
     EXPECT_EQ(ScratchLockCount, 2u);
+    DoUnlock(a);
+    EXPECT_EQ(ScratchLockCount, 1u) << "the second lock still holds it";
+    EXPECT_EQ(State(a) & kThroughScratch, kThroughScratch);
     DoUnlock(a);
     EXPECT_EQ(ScratchLockCount, 0u);
     EXPECT_EQ(State(a) & kThroughScratch, 0u);
@@ -1393,4 +1396,125 @@ TEST_F(LockTest, SecondLockBeforeUnlockShowsTheFirstLocksWrites) {
         EXPECT_TRUE(ReadLocked(at(DoLock(level)), level, row) == written) << "the texture keeps them";
         DoUnlock(level);
     }
+}
+
+// Two locks of a texture before their Unlocks (two rectangles) share what the first handed out:
+// through the tiling window, the scratch buffer or in place, only the last Unlock stores the image,
+// and it stores what the application wrote through both; a lock of another texture between them
+// never gets the scratch buffer the open locks hold.
+TEST_F(LockTest, TwoLocksBeforeTheirUnlocksKeepBothWrites) {
+    const struct Case {
+        const char* what;
+        bool agp;
+        bool other_between;  // another texture locked, written and unlocked between the Unlocks
+    } cases[] = {
+        {"local 565 64 x 64: the tiling window", false, false},
+        {"AGP 565 64 x 64: the scratch buffer", true, false},
+        {"AGP 565 64 x 64: the scratch buffer, another texture between the Unlocks", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.agp);
+        Direct3D(true);
+        const auto t = Texture(0, &px::Rgb565, 64, 64), twin = Texture(0, &px::Rgb565, 64, 64);
+        const auto other = Texture(0, &px::Rgb565, 64, 64);
+        const std::vector<std::uint8_t> first = Pattern(64, 64, 2, 3), written = Pattern(64, 64, 2, 77);
+        const std::vector<std::uint8_t> other_image = Pattern(64, 64, 2, 150);
+        LoadTextureFromSurface(Source(64, 64, &px::Rgb565, first), t[0], sd);
+        LoadTextureFromSurface(Source(64, 64, &px::Rgb565, other_image), other[0], sd);
+        const RECTL top = {0, 0, 64, 32}, bottom = {0, 32, 64, 64};
+        const Locked a = DoLock(t[0], &top);
+        ASSERT_EQ(a.result, DD_OK);
+        const std::uint32_t pitch = static_cast<std::uint32_t>(t[0]->lpGbl->lPitch);
+        const std::uint32_t base_a = a.handled == DDHAL_DRIVER_HANDLED ? a.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+        WriteImage(base_a, pitch, {128, 32}, std::vector<std::uint8_t>(written.begin(), written.begin() + 128 * 32));
+        const Locked b = DoLock(t[0], &bottom);
+        ASSERT_EQ(b.result, DD_OK);
+        ASSERT_EQ(static_cast<std::uint32_t>(t[0]->lpGbl->lPitch), pitch);
+        const std::uint32_t base_b = b.handled == DDHAL_DRIVER_HANDLED ? b.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem) + 32 * pitch;
+        DoUnlock(t[0]);
+        const auto write_bottom = [&] {
+            WriteImage(base_b, pitch, {128, 32}, std::vector<std::uint8_t>(written.begin() + 128 * 32, written.end()));
+        };
+        if (c.other_between) {
+            // The other texture locked while the second lock is open, written through that lock meanwhile.
+            const Locked o = DoLock(other[0]);
+            ASSERT_EQ(o.result, DD_OK);
+            const std::uint32_t at = o.handled == DDHAL_DRIVER_HANDLED ? o.at : static_cast<std::uint32_t>(other[0]->lpGbl->fpVidMem);
+            EXPECT_NE(at, base_a) << "the scratch buffer an open lock holds";
+            EXPECT_TRUE(ReadLocked(at, other[0], 128) == other_image);
+            write_bottom();
+            DoUnlock(other[0]);
+        } else {
+            write_bottom();
+        }
+        DoUnlock(t[0]);
+        LoadTextureFromSurface(Source(64, 64, &px::Rgb565, written), twin[0], sd);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), 64 * 64 * 2), 0)
+            << "the texture stores both halves";
+        const Locked again = DoLock(t[0]);
+        ASSERT_EQ(again.result, DD_OK);
+        const std::uint32_t at = again.handled == DDHAL_DRIVER_HANDLED ? again.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+        EXPECT_TRUE(ReadLocked(at, t[0], 128) == written) << "the next lock shows both halves";
+        DoUnlock(t[0]);
+        if (c.other_between) {
+            const Locked o = DoLock(other[0]);
+            const std::uint32_t oat = o.handled == DDHAL_DRIVER_HANDLED ? o.at : static_cast<std::uint32_t>(other[0]->lpGbl->fpVidMem);
+            EXPECT_TRUE(ReadLocked(oat, other[0], 128) == other_image) << "the other texture keeps its image";
+            DoUnlock(other[0]);
+        }
+    }
+}
+
+// Unlocking a level of a compressed chain writes back the levels below it that a lock left as
+// blocks in their memory, never one that holds what a load stored: a loaded 1 x 1 level keeps its
+// block when the 4 x 4 level above it is locked and unlocked.
+TEST_F(LockTest, CompressedWriteBackLeavesALoadedSmallLevel) {
+    Restart(false);
+    Direct3D(true);
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const auto t = Texture(0, &dxt1, 8, 8, 4);
+    // One block: two colours, every 2-bit index that of texel 0 (a 1 x 1 level's block).
+    const std::vector<std::uint8_t> block = {0x12, 0x34, 0x56, 0x78, 0xAA, 0xAA, 0xAA, 0xAA};
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(1, 1, &dxt1, block);
+    src->lpGbl->lPitch = 8;
+    LoadTextureFromSurface(src, t[3], sd);
+    const Locked four = DoLock(t[1]);
+    ASSERT_EQ(four.result, DD_OK);
+    DoUnlock(t[1]);
+    const Locked one = DoLock(t[3]);
+    ASSERT_EQ(one.result, DD_OK);
+    const std::uint32_t at = one.handled == DDHAL_DRIVER_HANDLED ? one.at : static_cast<std::uint32_t>(t[3]->lpGbl->fpVidMem);
+    EXPECT_TRUE(ReadImage(at, 8, {8, 1}) == block) << "the 1 x 1 level shows its loaded block";
+    DoUnlock(t[3]);
+}
+
+// A level that AddAttachedSurface moves takes the pitch of its new place: its next lock through the
+// scratch buffer shows its image at that pitch, even when the buffer held its image from before.
+TEST_F(LockTest, AMovedLevelsLockShowsItsImageAtItsNewPitch) {
+    Restart(true);
+    Direct3D(true);
+    const auto top = Texture(DDSCAPS_MIPMAP, &px::Rgb565, 8, 8);
+    const auto level = Texture(DDSCAPS_MIPMAP, &px::Rgb565, 4, 4);
+    LoadTextureFromSurface(Source(8, 8, &px::Rgb565, Pattern(8, 8, 2, 1)), top[0], sd);
+    ASSERT_EQ(DoLock(top[0]).result, DD_OK);
+    DoUnlock(top[0]);
+    const std::vector<std::uint8_t> written = Pattern(4, 4, 2, 9);
+    LoadTextureFromSurface(Source(4, 4, &px::Rgb565, Pattern(4, 4, 2, 2)), level[0], sd);
+    Locked l = DoLock(level[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    WriteLocked(l.at, level[0], written, 8);
+    DoUnlock(level[0]);
+    const FLATPTR own = level[0]->lpGbl->fpVidMem;
+    DDHAL_ADDATTACHEDSURFACEDATA a{};
+    a.lpDD = dd;
+    a.lpDDSurface = top[0];
+    a.lpSurfAttached = level[0];
+    AddAttachedSurface(&a);
+    ASSERT_NE(level[0]->lpGbl->fpVidMem, own) << "moved";
+    l = DoLock(level[0]);
+    ASSERT_EQ(l.result, DD_OK);
+    const std::uint32_t at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level[0]->lpGbl->fpVidMem);
+    EXPECT_TRUE(ReadLocked(at, level[0], 8) == written);
+    DoUnlock(level[0]);
 }

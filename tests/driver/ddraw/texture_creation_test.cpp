@@ -924,10 +924,10 @@ TEST_F(TextureCreation, ChainsBlockLastsWhileALevelThatJoinedItLives) {
     }
 }
 
-// The driver keeps a record of up to 64 levels that joined a chain's block after the chain was
-// made (made below the chain in five chains, attached in five more); a level beyond those stays in
-// a block of its own, and every block is still freed once, whichever goes first.
-TEST_F(TextureCreation, LevelsBeyondTheRecordOfJoinedLevelsKeepTheirOwnBlocks) {
+// Every level that joins a chain's block after the chain was made (made below the chain in five
+// chains, attached in five more, 70 levels in all) lies in it, and every block is still freed
+// once, whichever goes first.
+TEST_F(TextureCreation, EveryLevelThatJoinsAChainLiesInItsBlock) {
     Begin();
     SetOptions(0, opt::AC | opt::AP | opt::AM);
     std::vector<DDRAWI_DDRAWSURFACE_LCL*> tops, levels;
@@ -955,10 +955,65 @@ TEST_F(TextureCreation, LevelsBeyondTheRecordOfJoinedLevelsKeepTheirOwnBlocks) {
             parent = level;
         }
     }
-    EXPECT_EQ(joined, 64);
-    EXPECT_EQ(alone, 6);
+    EXPECT_EQ(joined, 70);
+    EXPECT_EQ(alone, 0);
     for (DDRAWI_DDRAWSURFACE_LCL* t : tops) Destroy(t);  // the tops first: their levels keep the blocks
     for (DDRAWI_DDRAWSURFACE_LCL* l : levels) Destroy(l);
     EXPECT_TRUE(ddraw::live_blocks().empty());
     EXPECT_TRUE(ddraw::bad_frees().empty());
+}
+
+// A level attached below a chain never takes the place of a level that still lies in the chain's
+// block: one that moved into it or was made with it and that the runtime has since taken off the
+// chain without telling the driver (DeleteAttachedSurface), or one whose parent level was
+// destroyed while the application keeps it. Once that level is destroyed, its place is free again.
+TEST_F(TextureCreation, ALevelAttachedBelowAChainNeverTakesTheBytesOfALiveLevel) {
+    enum class Left { MovedThenTakenOff, MadeWithTheChainThenTakenOff, ItsParentDestroyed };
+    for (const Left left : {Left::MovedThenTakenOff, Left::MadeWithTheChainThenTakenOff, Left::ItsParentDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        ResetDdrawLoadState();  // the surfaces of the case before are left as they are
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        // A 32 x 32 565 chain: 16 blocks of 128 bytes, the 16 x 16 level at block 16, 8 x 8 at 20.
+        auto chain = MakeChain(32, 32, left == Left::MovedThenTakenOff ? 1 : 3, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 32, 32, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* live;  // the level that stays in the block, off the chain
+        DDRAWI_DDRAWSURFACE_LCL* parent = chain[0];
+        DWORD size = 16;
+        if (left == Left::MovedThenTakenOff) {
+            live = CreateOne(kMip, 16, 16, &px::Rgb565, &a);
+            ASSERT_EQ(a.result, DD_OK);
+            Attach(chain[0], live);
+            ddraw::attach(chain[0], live);
+            ASSERT_EQ(live->lpGbl->fpVidMem, block + 16 * 128u);
+            ddraw::detach(chain[0], live);
+        } else if (left == Left::MadeWithTheChainThenTakenOff) {
+            live = chain[1];
+            ddraw::detach(chain[0], chain[1]);
+        } else {
+            // The 16 x 16 level goes (the runtime takes it off first); its 8 x 8 level stays.
+            live = chain[2];
+            ddraw::detach(chain[0], chain[1]);
+            ddraw::detach(chain[1], chain[2]);
+            ASSERT_EQ(Destroy(chain[1]).result, DD_OK);
+            DDRAWI_DDRAWSURFACE_LCL* again = CreateOne(kMip, 16, 16, &px::Rgb565, &a);
+            Attach(chain[0], again);
+            ddraw::attach(chain[0], again);
+            EXPECT_EQ(again->lpGbl->fpVidMem, block + 16 * 128u) << "the destroyed level's place is free";
+            parent = again;
+            size = 8;
+        }
+        ASSERT_EQ(live->lpGbl->fpVidMem, block + (size == 16 ? 16 : 20) * 128u);
+        DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kMip, size, size, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        const FLATPTR own = newcomer->lpGbl->fpVidMem;
+        Attach(parent, newcomer);
+        EXPECT_EQ(newcomer->lpGbl->fpVidMem, own) << "the live level's place is taken";
+        ASSERT_EQ(Destroy(live).result, DD_OK);
+        Attach(parent, newcomer);
+        EXPECT_EQ(newcomer->lpGbl->fpVidMem, live->lpGbl->fpVidMem) << "free once that level is destroyed";
+    }
 }
