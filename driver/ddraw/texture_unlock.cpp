@@ -49,10 +49,11 @@ void mark_stored(DDRAWI_DDRAWSURFACE_LCL* level) {
 }
 
 // Whether a level's memory holds the application's blocks rather than its stored form: nothing
-// stored it since its creation or its last lock, and no lock holds its image elsewhere.
+// stored it since its creation or its last lock, and no lock of its own is open (its own Unlock
+// stores it).
 bool holds_blocks(const DDRAWI_DDRAWSURFACE_LCL* level) {
     const LevelRecord* r = LevelRecordOf(level);
-    return r && (r->image == ImageAt::Nothing || r->image == ImageAt::Rows);
+    return r && r->locks == 0 && (r->image == ImageAt::Nothing || r->image == ImageAt::Rows);
 }
 
 // The levels of a compressed chain from the unlocked one on (the mip count of a mipmap, else

@@ -1518,3 +1518,32 @@ TEST_F(LockTest, AMovedLevelsLockShowsItsImageAtItsNewPitch) {
     EXPECT_TRUE(ReadLocked(at, level[0], 8) == written);
     DoUnlock(level[0]);
 }
+
+// A level of a compressed chain locked in place, while the level above it is locked, written and
+// unlocked: that Unlock's write-back leaves the open level's blocks as the application wrote them,
+// so its second lock shows them, and its own Unlock stores them as a load of them does.
+TEST_F(LockTest, CompressedWriteBackLeavesALevelWhoseLockIsOpen) {
+    Restart(false);
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const auto t = Texture(0, &dxt1, 16, 16, 2), twin = Texture(0, &dxt1, 16, 16, 2);
+    const std::vector<std::uint8_t> blocks = Pattern(2 * 8, 2, 1, 40);  // the 8 x 8 level: 2 x 2 blocks
+    const Locked open = DoLock(t[1]);
+    ASSERT_EQ(open.result, DD_OK);
+    const std::uint32_t at = open.handled == DDHAL_DRIVER_HANDLED ? open.at : static_cast<std::uint32_t>(t[1]->lpGbl->fpVidMem);
+    WriteImage(at, 16, {16, 2}, blocks);
+    const Locked top = DoLock(t[0]);
+    ASSERT_EQ(top.result, DD_OK);
+    const std::uint32_t top_at = top.handled == DDHAL_DRIVER_HANDLED ? top.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+    WriteImage(top_at, 32, {32, 4}, Pattern(32, 4, 1, 9));
+    DoUnlock(t[0]);
+    const Locked again = DoLock(t[1]);
+    ASSERT_EQ(again.result, DD_OK);
+    const std::uint32_t again_at = again.handled == DDHAL_DRIVER_HANDLED ? again.at : static_cast<std::uint32_t>(t[1]->lpGbl->fpVidMem);
+    EXPECT_TRUE(ReadImage(again_at, 16, {16, 2}) == blocks) << "the open lock's blocks";
+    DoUnlock(t[1]);
+    DoUnlock(t[1]);
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(8, 8, &dxt1, blocks);
+    src->lpGbl->lPitch = 16;
+    LoadTextureFromSurface(src, twin[1], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[1]->lpGbl->fpVidMem), Bytes(twin[1]->lpGbl->fpVidMem), 32), 0) << "stored at its Unlock";
+}
