@@ -120,7 +120,10 @@ void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, LockPath path, std::uint32_t b
     const std::uint64_t bytes = image_bytes(s, bits, sd);
     if (path == LockPath::Scratch && bytes <= kTextureScratchBytes) {
         reload(s, ScratchBytes(), LockPitch(g, bits), sd);
-        ScratchImageOf = g;  // the buffer keeps a copy of what the texture now stores
+        // The buffer keeps a copy of what the texture now stores, unless the level keeps less than
+        // the image: a compressed level narrower or lower than 4 texels repeats its own texels.
+        const bool narrow = g->wWidth < 4 || g->wHeight < 4;
+        if (!((SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) && narrow)) ScratchImageOf = g;
         return;
     }
     std::uint8_t* copy = heap_copy(FlatBytes(g->fpVidMem), bytes);

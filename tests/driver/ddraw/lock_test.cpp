@@ -1547,3 +1547,34 @@ TEST_F(LockTest, CompressedWriteBackLeavesALevelWhoseLockIsOpen) {
     LoadTextureFromSurface(src, twin[1], sd);
     EXPECT_EQ(std::memcmp(Bytes(t[1]->lpGbl->fpVidMem), Bytes(twin[1]->lpGbl->fpVidMem), 32), 0) << "stored at its Unlock";
 }
+
+// A "DXT5" level 2 texels wide keeps only its own texels of a block (the fields of the others
+// repeat them): after a lock through the scratch buffer wrote a block, the next lock shows what
+// the level stores, as a twin loaded from the same block shows it, not the block as written.
+TEST_F(LockTest, ANarrowCompressedLevelsNextLockShowsWhatItStores) {
+    Restart(true);
+    Direct3D(true);
+    const DDPIXELFORMAT dxt5 = px::FourCC(fourcc::DXT5, 4);
+    const auto t = Texture(0, &dxt5, 2, 4), twin = Texture(0, &dxt5, 2, 4);
+    const std::vector<std::uint8_t> block = Pattern(16, 1, 1, 61);
+    auto shown = [&](DDRAWI_DDRAWSURFACE_LCL* s) {
+        const Locked l = DoLock(s);
+        EXPECT_EQ(l.result, DD_OK);
+        const std::vector<std::uint8_t> v =
+            ReadImage(l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(s->lpGbl->fpVidMem), 16, {16, 1});
+        DoUnlock(s);
+        return v;
+    };
+    LoadTextureFromSurface(Source(2, 4, &dxt5, Pattern(16, 1, 1, 3)), t[0], sd);
+    const Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    WriteImage(l.at, 16, {16, 1}, block);
+    DoUnlock(t[0]);
+    const std::vector<std::uint8_t> next = shown(t[0]);
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(2, 4, &dxt5, block);
+    src->lpGbl->lPitch = 16;
+    LoadTextureFromSurface(src, twin[0], sd);
+    const std::vector<std::uint8_t> want = shown(twin[0]);
+    EXPECT_NE(want, block) << "the level keeps only its own texels";
+    EXPECT_EQ(next, want);
+}
