@@ -504,9 +504,16 @@ protected:
         std::uint32_t first = 0, differ = 0;
         while (seen[first] == want[first]) ++first;
         for (std::size_t k = 0; k < seen.size(); ++k) differ += seen[k] != want[k];
+        // A small image is shown whole: what the lock shows, then what it should.
+        std::string bytes;
+        if (seen.size() <= 32)
+            for (const auto* v : {&seen, &want}) {
+                bytes += v == &seen ? "; shows" : "; should show";
+                for (std::uint8_t b : *v) bytes += " " + hex(b).substr(2);
+            }
         return Fail(std::string(how) + " of " + Name(t, i) + " shows another image: " + std::to_string(differ) + " of " +
                     std::to_string(seen.size()) + " bytes differ, the first at byte " + std::to_string(first) + " (row " +
-                    std::to_string(first / l.row_bytes()) + ")");
+                    std::to_string(first / l.row_bytes()) + ")" + bytes);
     }
     // A random rectangle of units, the whole level when its image is not known yet.
     void PickRect(const Level& l, bool whole, std::uint32_t r[4]) {
@@ -678,9 +685,9 @@ protected:
     }
 
     // A source-copy blit of a system-memory surface into the level: the texture is loaded from it.
-    bool Load(Texture& t, std::size_t i) {
-        Level& l = t.levels[i];
-        std::vector<std::uint8_t> image = Noise(l.image_bytes());
+    // A source copy of `image` (a system-memory surface of the level's size and format) onto the
+    // whole level; the blit's answer.
+    HRESULT BltWhole(const Level& l, std::vector<std::uint8_t>& image) {
         DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_SYSTEMMEMORY, l.w, l.h, &l.f->pf);
         src->lpGbl->fpVidMem = Flat(image.data());
         src->lpGbl->lPitch = static_cast<LONG>(l.row_bytes());
@@ -693,8 +700,14 @@ protected:
         d.dwFlags = DDBLT_ROP;
         d.bltFX.dwROP = SRCCOPY;
         Blt(&d);
+        return d.ddRVal;
+    }
+    bool Load(Texture& t, std::size_t i) {
+        Level& l = t.levels[i];
+        std::vector<std::uint8_t> image = Noise(l.image_bytes());
+        const HRESULT r = BltWhole(l, image);
         Adopt(t);
-        if (d.ddRVal != DD_OK) return Fail("the load of " + Name(t, i) + " answers " + hex(static_cast<std::uint32_t>(d.ddRVal)));
+        if (r != DD_OK) return Fail("the load of " + Name(t, i) + " answers " + hex(static_cast<std::uint32_t>(r)));
         Updated(l, std::move(image), true);
         return true;
     }
@@ -731,18 +744,7 @@ protected:
         if (ok) {
             const Level& twin = twins[l.made_at];
             std::vector<std::uint8_t> source = image;
-            DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_SYSTEMMEMORY, twin.w, twin.h, &l.f->pf);
-            src->lpGbl->fpVidMem = Flat(source.data());
-            src->lpGbl->lPitch = static_cast<LONG>(twin.row_bytes());
-            DDHAL_BLTDATA d{};
-            d.lpDD = dd;
-            d.lpDDDestSurface = twin.s;
-            d.rDest = {0, 0, LONG(twin.w), LONG(twin.h)};
-            d.lpDDSrcSurface = src;
-            d.rSrc = d.rDest;
-            d.dwFlags = DDBLT_ROP;
-            d.bltFX.dwROP = SRCCOPY;
-            Blt(&d);
+            BltWhole(twin, source);
             DDHAL_LOCKDATA ld{};
             ld.lpDD = dd;
             ld.lpDDSurface = twin.s;
@@ -1020,6 +1022,7 @@ protected:
             ddraw::detach(p.s, l.s);
             if (!Attach(t, p, l)) return;
             ddraw::attach(p.s, l.s);
+            Prune(t);  // a move gives the level's own block back
             return;
         }
         if (parents.empty()) return StepCreate();
