@@ -449,6 +449,7 @@ TEST_F(LockTest, TextureLockRules) {
         kWasLoaded = 1, kContext = 2, kDevice = 4, kAgp = 8, kWithheld = 16, kAlwaysLevels = 32, kForceTiled = 64
     };
     const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), zqtc = px::FourCC(fourcc::ZQTC, 4);
+    const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
     const struct Case {
         const char* what;
         const DDPIXELFORMAT* pf;
@@ -498,6 +499,10 @@ TEST_F(LockTest, TextureLockRules) {
         // A tiled "ZQTC" texture is left as it is; any other texture is no longer counted
         // loaded, its texels at a linear pitch.
         {"tiled ZQTC", &zqtc, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kForceTiled, Where::Runtime, 0, kTiled | kLoaded},
+        // Automatic levels act only for format codes 1 to 7: a tiled texture of code 0 ("DXT1") or
+        // 8 ("DXT3") goes on to the window.
+        {"AM, a tiled DXT1", &dxt1, 64, 64, 1, 0, 0, opt::AM, 64, 8, kWasLoaded | kForceTiled, Where::Window, 8192, kTiled | kThroughWindow | kLoaded},
+        {"AM, a tiled DXT3", &dxt3, 64, 64, 1, 0, 0, opt::AM, 64, 8, kWasLoaded | kForceTiled, Where::Window, 8192, kTiled | kThroughWindow | kLoaded},
         {"local 565, 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 64, 0},
         {"local DXT1", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
         // The level of 4 x 4 at its shared block's corner (the smaller ones take a buffer of their own).
@@ -1577,4 +1582,127 @@ TEST_F(LockTest, ANarrowCompressedLevelsNextLockShowsWhatItStores) {
     const std::vector<std::uint8_t> want = shown(twin[0]);
     EXPECT_NE(want, block) << "the level keeps only its own texels";
     EXPECT_EQ(next, want);
+}
+
+// A visible surface reaches the fixed display aperture only when its offset bits in the window
+// word (bits 0-19: offset / 32) are all 0; at offset 32 (bit 0) or 16 MB (bit 19) it takes a
+// general window.
+TEST_F(LockTest, OnlyAVisibleSurfaceAtOffsetZeroUsesTheDisplayAperture) {
+    const struct Case {
+        std::uint32_t offset, at;
+    } cases[] = {{0, 0x2000000}, {32, 0x4000000}, {0x1000000, 0x4000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        DDRAWI_DDRAWSURFACE_LCL* s = Placed(DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE | DDSCAPS_LOCALVIDMEM, 64, 16, c.offset, 2048);
+        const Locked l = DoLock(s);
+        EXPECT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(l.at, vram + c.at);
+        DoUnlock(s);
+    }
+}
+
+// A load between a texture's Lock and its Unlock stores a newer image than the lock handed out:
+// the Unlock keeps what the load stored, wherever the lock handed the image out (a lock buffer,
+// the scratch buffer, in place); the next lock shows the loaded image.
+TEST_F(LockTest, ALoadBetweenLockAndUnlockIsKept) {
+    const struct Case {
+        const char* what;
+        DWORD w, h;
+        int levels, locked;
+        bool agp, context;
+        const DDPIXELFORMAT* pf;
+    } cases[] = {
+        {"a 2 x 2 level: a lock buffer", 8, 8, 4, 2, false, true, &px::Rgb565},
+        {"AGP 565, a context: the scratch buffer", 64, 32, 1, 0, true, true, &px::Rgb565},
+        {"local 32 bits, 32 x 16: in place", 32, 16, 1, 0, false, false, &px::Rgb888},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.agp);
+        Direct3D(c.context);
+        const auto t = Texture(0, c.pf, c.w, c.h, c.levels);
+        DDRAWI_DDRAWSURFACE_LCL* level = t[static_cast<std::size_t>(c.locked)];
+        const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
+        const std::uint32_t row = w * c.pf->dwRGBBitCount / 8;
+        const std::vector<std::uint8_t> loaded = Pattern(row, h, 1, 21), written = Pattern(row, h, 1, 99);
+        LoadTextureFromSurface(Source(w, h, c.pf, Pattern(row, h, 1, 5)), level, sd);
+        const Locked l = DoLock(level);
+        ASSERT_EQ(l.result, DD_OK);
+        WriteLocked(l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem), level, written, row);
+        LoadTextureFromSurface(Source(w, h, c.pf, loaded), level, sd);
+        DoUnlock(level);
+        const Locked again = DoLock(level);
+        ASSERT_EQ(again.result, DD_OK);
+        const std::uint32_t at = again.handled == DDHAL_DRIVER_HANDLED ? again.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
+        EXPECT_TRUE(ReadLocked(at, level, row) == loaded) << "the loaded image";
+        DoUnlock(level);
+    }
+}
+
+// An AGP render target drawn by the engine after its scratch-buffer Unlock: its next lock shows
+// the drawing, de-tiled again, not the copy the buffer kept from the Unlock.
+TEST_F(LockTest, ARenderTargetDrawnAfterItsUnlockShowsTheDrawing) {
+    Restart(true);
+    Direct3D(true);
+    const auto t = Texture(DDSCAPS_3DDEVICE, &px::Rgb565, 64, 32), twin = Texture(DDSCAPS_3DDEVICE, &px::Rgb565, 64, 32);
+    const std::uint32_t row = 128, bytes = row * 32;
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(row, 32, 1, 4)), t[0], sd);
+    Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    WriteLocked(l.at, t[0], Pattern(row, 32, 1, 8), row);
+    DoUnlock(t[0]);
+    // The engine draws the twin's stored image into the texture.
+    const std::vector<std::uint8_t> drawn = Pattern(row, 32, 1, 71);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, drawn), twin[0], sd);
+    std::memcpy(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), bytes);
+    l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_TRUE(ReadLocked(l.at, t[0], row) == drawn);
+    DoUnlock(t[0]);
+}
+
+// The Unlock of a lock through the scratch buffer stores the buffer's image up to its whole
+// 256 KB (a 256 x 256 32-bit texture; a 1024 x 512 "DXT1" texture's blocks), as a load of it does.
+TEST_F(LockTest, TheScratchBuffersWholeImageIsStored) {
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const struct Case {
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        std::uint32_t row, rows;  // the image: rows of texels, or of blocks
+    } cases[] = {{&px::Rgb888, 256, 256, 1024, 256}, {&dxt1, 1024, 512, 2048, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        Restart(true);
+        Direct3D(true);
+        const auto t = Texture(0, c.pf, c.w, c.h), twin = Texture(0, c.pf, c.w, c.h);
+        ASSERT_EQ(c.row * c.rows, 0x40000u);
+        const std::vector<std::uint8_t> image = Pattern(c.row, c.rows, 1, 13);
+        const Locked l = DoLock(t[0]);
+        ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+        ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
+        std::memcpy(Bytes(l.at), image.data(), image.size());
+        DoUnlock(t[0]);
+        DDRAWI_DDRAWSURFACE_LCL* src = Source(c.w, c.h, c.pf, image);
+        src->lpGbl->lPitch = static_cast<LONG>(c.row);
+        LoadTextureFromSurface(src, twin[0], sd);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), image.size()), 0);
+    }
+}
+
+// A "DXT3" texture narrower than a block locked in place: its Unlock stores its whole blocks, two
+// of 16 bytes for 2 x 8 texels (whose 8 bits each make only 16 bytes).
+TEST_F(LockTest, ANarrowDxt3TexturesUnlockStoresItsWholeBlocks) {
+    Restart(false);
+    Direct3D(true);
+    const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
+    const auto t = Texture(0, &dxt3, 2, 8), twin = Texture(0, &dxt3, 2, 8);
+    const std::vector<std::uint8_t> blocks = Pattern(16, 2, 1, 17);  // two blocks of 16 bytes
+    const Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    std::memcpy(Bytes(t[0]->lpGbl->fpVidMem), blocks.data(), blocks.size());
+    DoUnlock(t[0]);
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(2, 8, &dxt3, blocks);
+    src->lpGbl->lPitch = 16;
+    LoadTextureFromSurface(src, twin[0], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), 64), 0);
 }

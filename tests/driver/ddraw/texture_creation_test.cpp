@@ -1017,3 +1017,30 @@ TEST_F(TextureCreation, ALevelAttachedBelowAChainNeverTakesTheBytesOfALiveLevel)
         EXPECT_EQ(newcomer->lpGbl->fpVidMem, live->lpGbl->fpVidMem) << "free once that level is destroyed";
     }
 }
+
+// A level made below a chain joins the chain's block only where its blocks end inside it. A
+// 16 x 16 565 chain takes 4 + 1 + 1 = 6 blocks of 128 bytes; the level two below the top starts
+// at block 5: an 8 x 8 level (one block) ends at the block's end and joins, a 16 x 8 level (two
+// blocks) would end one block past it and keeps a block of its own.
+TEST_F(TextureCreation, ALevelMadeBelowAChainJoinsOnlyWhereItEndsInsideTheBlock) {
+    for (const DWORD w : {8u, 16u}) {
+        SCOPED_TRACE(w);
+        ResetDdrawLoadState();
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        auto top = MakeChain(16, 16, 1, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, 16, 16, &px::Rgb565);
+        ASSERT_EQ(Create(&desc, top).result, DD_OK);
+        const FLATPTR block = top[0]->lpGbl->fpVidMem;
+        DDRAWI_DDRAWSURFACE_LCL* middle = Make(kMip, 8, 8, &px::Rgb565);
+        ddraw::attach(top[0], middle);
+        DDSURFACEDESC md = Request(kMip, 8, 8, &px::Rgb565);
+        ASSERT_EQ(Create(&md, {middle}).result, DD_OK);
+        ASSERT_EQ(middle->lpGbl->fpVidMem, block + 4 * 128u);
+        DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, w, 8, &px::Rgb565);
+        ddraw::attach(middle, level);
+        DDSURFACEDESC ld = Request(kMip, w, 8, &px::Rgb565);
+        ASSERT_EQ(Create(&ld, {level}).result, DD_OK);
+        EXPECT_EQ(level->lpGbl->fpVidMem == block + 5 * 128u, w == 8);
+    }
+}
