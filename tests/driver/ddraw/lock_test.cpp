@@ -1697,6 +1697,9 @@ TEST_F(LockTest, ANarrowDxt3TexturesUnlockStoresItsWholeBlocks) {
     const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
     const auto t = Texture(0, &dxt3, 2, 8), twin = Texture(0, &dxt3, 2, 8);
     const std::vector<std::uint8_t> blocks = Pattern(16, 2, 1, 17);  // two blocks of 16 bytes
+    DDRAWI_DDRAWSURFACE_LCL* first = Source(2, 8, &dxt3, Pattern(16, 2, 1, 90));
+    first->lpGbl->lPitch = 16;
+    LoadTextureFromSurface(first, t[0], sd);  // its lock then de-tiles it in place
     const Locked l = DoLock(t[0]);
     ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
     std::memcpy(Bytes(t[0]->lpGbl->fpVidMem), blocks.data(), blocks.size());
