@@ -1709,3 +1709,27 @@ TEST_F(LockTest, ANarrowDxt3TexturesUnlockStoresItsWholeBlocks) {
     LoadTextureFromSurface(src, twin[0], sd);
     EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), 64), 0);
 }
+
+// An AGP texture whose in-place Unlock could not get the working memory to store the rows the
+// application left: locked again under a context, the scratch buffer shows those rows (copied from
+// its memory, the first row too), and that lock's Unlock stores them.
+TEST_F(LockTest, RowsAnUnlockCouldNotStoreAreShownInTheScratchBuffer) {
+    Restart(true);
+    const auto t = Texture(0, &px::Rgb565, 64, 32), twin = Texture(0, &px::Rgb565, 64, 32);
+    const std::uint32_t row = 128;
+    const std::vector<std::uint8_t> written = Pattern(row, 32, 1, 55);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(row, 32, 1, 2)), t[0], sd);
+    Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    WriteLocked(static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], written, row);
+    fault::fail_call("HeapAlloc");
+    DoUnlock(t[0]);
+    Direct3D(true);
+    l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
+    EXPECT_TRUE(ReadLocked(l.at, t[0], row) == written) << "the rows the application left";
+    DoUnlock(t[0]);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, written), twin[0], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), row * 32), 0) << "stored at last";
+}

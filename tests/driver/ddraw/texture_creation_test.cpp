@@ -22,6 +22,13 @@ protected:
         }
         return chain;
     }
+    // A 565 chain of `levels` levels from w x h down, created in one call.
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> CreatedChain(DWORD w, DWORD h, int levels) {
+        auto chain = MakeChain(w, h, levels, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, w, h, &px::Rgb565);
+        EXPECT_EQ(Create(&desc, chain).result, DD_OK);
+        return chain;
+    }
     // The first 256 KB of local heap 0 as they are now (where this file's textures lie, and well
     // beyond).
     static constexpr DWORD kWatched = 0x40000;
@@ -975,9 +982,7 @@ TEST_F(TextureCreation, ALevelAttachedBelowAChainNeverTakesTheBytesOfALiveLevel)
         Begin();
         SetOptions(0, opt::AC | opt::AP | opt::AM);
         // A 32 x 32 565 chain: 16 blocks of 128 bytes, the 16 x 16 level at block 16, 8 x 8 at 20.
-        auto chain = MakeChain(32, 32, left == Left::MovedThenTakenOff ? 1 : 3, &px::Rgb565);
-        DDSURFACEDESC desc = Request(kMip, 32, 32, &px::Rgb565);
-        ASSERT_EQ(Create(&desc, chain).result, DD_OK);
+        auto chain = CreatedChain(32, 32, left == Left::MovedThenTakenOff ? 1 : 3);
         const FLATPTR block = chain[0]->lpGbl->fpVidMem;
         Answer a;
         DDRAWI_DDRAWSURFACE_LCL* live;  // the level that stays in the block, off the chain
@@ -1028,9 +1033,7 @@ TEST_F(TextureCreation, ALevelMadeBelowAChainJoinsOnlyWhereItEndsInsideTheBlock)
         ResetDdrawLoadState();
         Begin();
         SetOptions(0, opt::AC | opt::AP | opt::AM);
-        auto top = MakeChain(16, 16, 1, &px::Rgb565);
-        DDSURFACEDESC desc = Request(kMip, 16, 16, &px::Rgb565);
-        ASSERT_EQ(Create(&desc, top).result, DD_OK);
+        auto top = CreatedChain(16, 16, 1);
         const FLATPTR block = top[0]->lpGbl->fpVidMem;
         DDRAWI_DDRAWSURFACE_LCL* middle = Make(kMip, 8, 8, &px::Rgb565);
         ddraw::attach(top[0], middle);
@@ -1043,4 +1046,26 @@ TEST_F(TextureCreation, ALevelMadeBelowAChainJoinsOnlyWhereItEndsInsideTheBlock)
         ASSERT_EQ(Create(&ld, {level}).result, DD_OK);
         EXPECT_EQ(level->lpGbl->fpVidMem == block + 5 * 128u, w == 8);
     }
+}
+
+// A level one texel high takes a block of its own in the chain's layout: in a 64 x 8 565 chain
+// (8 + 4 + 2 blocks above it) the 8 x 1 level lies in block 14; while the chain's own 8 x 1 level
+// lives there (taken off the chain by the runtime), a new 8 x 1 level attached below the 16 x 2
+// level keeps its own block.
+TEST_F(TextureCreation, AOneTexelHighLevelsPlaceIsTakenWhileItLives) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    auto chain = CreatedChain(64, 8, 4);
+    const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+    ASSERT_EQ(chain[3]->lpGbl->fpVidMem, block + 14 * 128u);
+    ddraw::detach(chain[2], chain[3]);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kMip, 8, 1, &px::Rgb565, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    const FLATPTR own = newcomer->lpGbl->fpVidMem;
+    Attach(chain[2], newcomer);
+    EXPECT_EQ(newcomer->lpGbl->fpVidMem, own) << "the place of a live level";
+    ASSERT_EQ(Destroy(chain[3]).result, DD_OK);
+    Attach(chain[2], newcomer);
+    EXPECT_EQ(newcomer->lpGbl->fpVidMem, block + 14 * 128u) << "free once that level is destroyed";
 }
