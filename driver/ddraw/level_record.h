@@ -15,7 +15,7 @@
 // Where a level's image is.
 enum class ImageAt : std::uint8_t {
     Nothing,     // nothing was written since creation: its memory holds no image of the application's
-    Stored,      // its memory holds its stored form (a load or a write-back stored it)
+    Stored,      // its memory holds its stored form (a load, a write-back, or writes through the tiling window)
     Rows,        // its memory holds it in rows `rows_pitch` apart (a lock left it there, or blocks in scan order)
     Scratch,     // TextureScratchBuffer holds it, for the locks open on it
     LockBuffer,  // its lock buffer holds it, for the locks open on it
