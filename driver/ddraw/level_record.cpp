@@ -77,7 +77,9 @@ bool PlaceTaken(FLATPTR block, const LevelRecord* self, FLATPTR at, std::uint32_
 void LevelLocked(LevelRecord* r, SurfaceNode* node, LockPath path, std::uint32_t pitch) {
     ++r->locks;
     if (path == LockPath::Scratch) ++ScratchLockCount;
-    if (r->locks > 1) return;  // a second lock reaches the image where the first left it
+    // A second lock reaches the image where the first left it, unless a load stored the level
+    // since: then it takes the stored image out again, as a first lock does.
+    if (r->locks > 1 && r->image != ImageAt::Stored) return;
     r->path = path;
     if (path == LockPath::Window) node->texture_state |= texstate::LockedThroughWindow;
     if (path == LockPath::Scratch) node->texture_state |= texstate::LockedThroughScratch;

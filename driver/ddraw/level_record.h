@@ -67,7 +67,8 @@ bool PlaceTaken(FLATPTR block, const LevelRecord* self, FLATPTR at, std::uint32_
                 std::uint32_t block_bytes);
 
 // A lock of the level through `path`; `pitch` is the pitch of the rows an in-place lock leaves in
-// its memory. A lock that takes the image out of its stored form clears state bit 29.
+// its memory. A lock that takes the image out of its stored form clears state bit 29. A lock while
+// others are open keeps their path; it takes the image out again only when a load stored it since.
 void LevelLocked(LevelRecord* r, SurfaceNode* node, LockPath path, std::uint32_t pitch = 0);
 // The level's Unlock: true when it was the last lock open on it (its path is then `*path`, and
 // the record has no lock open any more; what the locks took stays until LevelStored or LevelReleased).

@@ -214,8 +214,24 @@ DWORD lock_buffered(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, 
     return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 
+// A load stored the level while locks were open on it: its image is taken out again from the
+// stored form to where those locks reach it (its memory, the scratch buffer or its lock buffer),
+// rows at the pitch they handed out. False when the in-place copy cannot be had (nothing changed).
+bool take_out_again(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, const LevelRecord* r, std::uint32_t bits,
+                    SharedDriverData* sd) {
+    if (r->path == LockPath::InPlace) return detile_in_place(s, sd);
+    std::uint8_t* to = r->path == LockPath::Scratch ? ScratchBytes() : r->path == LockPath::LockBuffer ? r->buffer : nullptr;
+    if (!to) return true;
+    if (node->texture_state & (texstate::AutoCompressed | texstate::AutoPalettised)) return ReadTextureImage(s, to, sd);
+    std::uint32_t pitch = LockPitch(s->lpGbl, bits), rows;
+    if ((SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) && !ApplicationImage(s, sd, &pitch, &rows)) return true;
+    detile_into(s, to, pitch, sd);
+    return true;
+}
+
 // A second lock before the Unlock reaches the image where the first left it (the application
-// sees there what it wrote through the first). False for the tiling window: on to the window.
+// sees there what it wrote through the first), or, when a load stored the level since, the loaded
+// image taken out again there. False for the tiling window: on to the window.
 bool lock_again(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, LevelRecord* r, std::uint32_t bits,
                 DWORD* handled) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
@@ -223,7 +239,11 @@ bool lock_again(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, Leve
     const std::uint32_t offset = blocks ? 0 : LockRectOffset(d, LockPitch(s->lpGbl, bits), bits);
     const LockPath path = r->path;
     if (path == LockPath::Window) return false;
-    LevelLocked(r, node, path);
+    if (r->image == ImageAt::Stored && !take_out_again(s, node, r, bits, sd)) {
+        *handled = answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+        return true;
+    }
+    LevelLocked(r, node, path, r->rows_pitch);
     if (path == LockPath::Scratch) *handled = handed(d, ScratchBytes(), offset);
     else if (path == LockPath::LockBuffer) *handled = handed(d, r->buffer, offset);
     else *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);

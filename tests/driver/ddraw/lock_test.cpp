@@ -1603,7 +1603,9 @@ TEST_F(LockTest, OnlyAVisibleSurfaceAtOffsetZeroUsesTheDisplayAperture) {
 
 // A load between a texture's Lock and its Unlock stores a newer image than the lock handed out:
 // the Unlock keeps what the load stored, wherever the lock handed the image out (a lock buffer,
-// the scratch buffer, in place); the next lock shows the loaded image.
+// the scratch buffer, in place); the next lock shows the loaded image. A second lock after the
+// load, before the Unlocks, shows the loaded image there too, and the last Unlock stores what the
+// application wrote through it, as a load of that stores it.
 TEST_F(LockTest, ALoadBetweenLockAndUnlockIsKept) {
     const struct Case {
         const char* what;
@@ -1616,27 +1618,45 @@ TEST_F(LockTest, ALoadBetweenLockAndUnlockIsKept) {
         {"AGP 565, a context: the scratch buffer", 64, 32, 1, 0, true, true, &px::Rgb565},
         {"local 32 bits, 32 x 16: in place", 32, 16, 1, 0, false, false, &px::Rgb888},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Restart(c.agp);
-        Direct3D(c.context);
-        const auto t = Texture(0, c.pf, c.w, c.h, c.levels);
-        DDRAWI_DDRAWSURFACE_LCL* level = t[static_cast<std::size_t>(c.locked)];
-        const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
-        const std::uint32_t row = w * c.pf->dwRGBBitCount / 8;
-        const std::vector<std::uint8_t> loaded = Pattern(row, h, 1, 21), written = Pattern(row, h, 1, 99);
-        LoadTextureFromSurface(Source(w, h, c.pf, Pattern(row, h, 1, 5)), level, sd);
-        const Locked l = DoLock(level);
-        ASSERT_EQ(l.result, DD_OK);
-        WriteLocked(l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem), level, written, row);
-        LoadTextureFromSurface(Source(w, h, c.pf, loaded), level, sd);
-        DoUnlock(level);
-        const Locked again = DoLock(level);
-        ASSERT_EQ(again.result, DD_OK);
-        const std::uint32_t at = again.handled == DDHAL_DRIVER_HANDLED ? again.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
-        EXPECT_TRUE(ReadLocked(at, level, row) == loaded) << "the loaded image";
-        DoUnlock(level);
-    }
+    for (const Case& c : cases)
+        for (const bool second_lock : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (second_lock ? ", a second lock after the load" : ""));
+            Restart(c.agp);
+            Direct3D(c.context);
+            const auto t = Texture(0, c.pf, c.w, c.h, c.levels), twin = Texture(0, c.pf, c.w, c.h, c.levels);
+            const std::size_t k = static_cast<std::size_t>(c.locked);
+            DDRAWI_DDRAWSURFACE_LCL* level = t[k];
+            const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
+            const std::uint32_t row = w * c.pf->dwRGBBitCount / 8;
+            const std::vector<std::uint8_t> loaded = Pattern(row, h, 1, 21), written = Pattern(row, h, 1, 99);
+            auto at_of = [&](const Locked& l) {
+                return l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
+            };
+            LoadTextureFromSurface(Source(w, h, c.pf, Pattern(row, h, 1, 5)), level, sd);
+            const Locked l = DoLock(level);
+            ASSERT_EQ(l.result, DD_OK);
+            WriteLocked(at_of(l), level, Pattern(row, h, 1, 70), row);
+            LoadTextureFromSurface(Source(w, h, c.pf, loaded), level, sd);
+            std::vector<std::uint8_t> last = loaded;
+            if (second_lock) {
+                const Locked second = DoLock(level);
+                ASSERT_EQ(second.result, DD_OK);
+                EXPECT_TRUE(ReadLocked(at_of(second), level, row) == loaded) << "the second lock shows the loaded image";
+                WriteLocked(at_of(second), level, written, row);
+                last = written;
+                DoUnlock(level);
+            }
+            DoUnlock(level);
+            LoadTextureFromSurface(Source(w, h, c.pf, last), twin[k], sd);
+            if (c.levels == 1) {
+                EXPECT_EQ(std::memcmp(Bytes(level->lpGbl->fpVidMem), Bytes(twin[k]->lpGbl->fpVidMem), row * h), 0)
+                    << "the texture stores the image last written";
+            }
+            const Locked again = DoLock(level);
+            ASSERT_EQ(again.result, DD_OK);
+            EXPECT_TRUE(ReadLocked(at_of(again), level, row) == last) << "the next lock shows the image last written";
+            DoUnlock(level);
+        }
 }
 
 // An AGP render target drawn by the engine after its scratch-buffer Unlock: its next lock shows
@@ -1732,4 +1752,54 @@ TEST_F(LockTest, RowsAnUnlockCouldNotStoreAreShownInTheScratchBuffer) {
     DoUnlock(t[0]);
     LoadTextureFromSurface(Source(64, 32, &px::Rgb565, written), twin[0], sd);
     EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), row * 32), 0) << "stored at last";
+}
+
+// An Unlock whose load cannot get its working memory (the next-level scratch of a chain the driver
+// builds) writes nothing: the rows the in-place lock left stay the level's image, so the next lock
+// shows them as they are (not de-tiled as though they were stored), and its Unlock stores them.
+TEST_F(LockTest, AnUnlockWhoseLoadWritesNothingLeavesTheRows) {
+    Restart(false);
+    SetOptions(opt::AM);
+    sdd::Tm.put(sd, 8);
+    const auto t = Texture(0, &px::Rgb565, 64, 64), twin = Texture(0, &px::Rgb565, 64, 64);
+    const std::uint32_t row = 128;
+    const std::vector<std::uint8_t> written = Pattern(row, 64, 1, 55);
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb565, Pattern(row, 64, 1, 2)), t[0], sd);
+    Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    WriteLocked(static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], written, row);
+    fault::fail_call("GlobalAlloc");
+    DoUnlock(t[0]);
+    ASSERT_TRUE(fault::fired());
+    l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_TRUE(ReadLocked(static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], row) == written) << "the rows as left";
+    DoUnlock(t[0]);
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb565, written), twin[0], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), row * 64), 0) << "stored at last";
+}
+
+// An Unlock without an open lock (none yet, or one more than the locks) stores nothing and changes
+// nothing: the texture keeps its stored form, and its next lock shows its image.
+TEST_F(LockTest, AnUnlockWithoutALockChangesNothing) {
+    for (const bool agp : {false, true}) {
+        SCOPED_TRACE(agp ? "AGP" : "local");
+        Restart(agp);
+        Direct3D(true);
+        const auto t = Texture(0, &px::Rgb565, 64, 32);
+        const std::uint32_t bytes = 128 * 32;
+        const std::vector<std::uint8_t> img = Pattern(128, 32, 1, 3);
+        LoadTextureFromSurface(Source(64, 32, &px::Rgb565, img), t[0], sd);
+        const std::vector<std::uint8_t> stored(Bytes(t[0]->lpGbl->fpVidMem), Bytes(t[0]->lpGbl->fpVidMem) + bytes);
+        DoUnlock(t[0]);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), stored.data(), bytes), 0) << "no lock yet";
+        ASSERT_EQ(DoLock(t[0]).result, DD_OK);
+        DoUnlock(t[0]);
+        DoUnlock(t[0]);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), stored.data(), bytes), 0) << "one Unlock more than the locks";
+        const Locked l = DoLock(t[0]);
+        ASSERT_EQ(l.result, DD_OK);
+        EXPECT_TRUE(ReadLocked(l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], 128) == img);
+        DoUnlock(t[0]);
+    }
 }
