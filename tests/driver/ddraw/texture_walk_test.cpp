@@ -2,7 +2,7 @@
 // holds. Textures of every kind are created (local and AGP memory, tiled and smaller than a tile,
 // 8-, 16- and 32-bit, 8- and 16-byte blocks down to 1 x 1, mip chains, flipping lists, levels made
 // alone; with options AC, AP and AM now and then), then loaded from a surface, locked once or
-// twice (rectangles, another texture locked between), read, written and unlocked with and without
+// twice (rectangles, another texture locked or the level loaded between), read, written and unlocked with and without
 // a Direct3D context, colour-filled, blitted into and from (raster operations, source copies of
 // rectangles), given a level (AddAttachedSurface), taken off their chain by the runtime, and
 // destroyed whole or a level at a time, in random order. After every step:
@@ -825,13 +825,15 @@ protected:
 
     // Lock, read, write (nothing, a rectangle, or all), Unlock; now and then a second lock of
     // another rectangle before the Unlock (both Unlocks follow), with another texture locked
-    // between the two locks or between the two Unlocks.
+    // between the two locks or between the two Unlocks, or the level loaded between the two locks
+    // (the second lock then shows the loaded image).
     void StepLock() {
         auto [t, i] = PickLevel();
         Level& l = t->levels[i];
         const std::uint32_t mode = l.known ? Below(3) : 2;
         const bool twice = Chance(35);
-        const std::uint32_t between = twice ? Below(3) : 0;  // 1: a lock between the locks, 2: between the Unlocks
+        // 1: a lock of another texture between the locks, 2: between the Unlocks, 3: a load between the locks
+        const std::uint32_t between = twice ? Below(4) : 0;
         std::uint32_t r[4], r2[4];
         PickRect(l, mode == 2, r);
         PickRect(l, !l.known, r2);
@@ -848,6 +850,11 @@ protected:
         }
         if (twice) {
             if (between == 1) TouchOther(&l);
+            if (between == 3) {
+                Log("; load it");
+                if (!Load(*t, i)) return;
+                if (!Expected(*t, i, &image)) image = l.image;
+            }
             Log("; lock again at " + RectText(r2) + ", write it");
             Handed h2;
             if (!LockLevel(*t, i, &h2, r2)) return;
