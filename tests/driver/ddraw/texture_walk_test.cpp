@@ -3,7 +3,7 @@
 // 8-, 16- and 32-bit, 8- and 16-byte blocks down to 1 x 1, mip chains, flipping lists, levels made
 // alone; with options AC, AP and AM now and then), then loaded from a surface, locked once or
 // twice (rectangles, another texture locked or the level loaded between), read, written and unlocked with and without
-// a Direct3D context, colour-filled, blitted into and from (raster operations, source copies of
+// a Direct3D context (one created or destroyed between a lock and its Unlock too), colour-filled, blitted into and from (raster operations, source copies of
 // rectangles), given a level (AddAttachedSurface), taken off their chain by the runtime, and
 // destroyed whole or a level at a time, in random order. After every step:
 // - what a lock shows is the image last written to the level (checked at each lock); a texture
@@ -826,7 +826,8 @@ protected:
     // Lock, read, write (nothing, a rectangle, or all), Unlock; now and then a second lock of
     // another rectangle before the Unlock (both Unlocks follow), with another texture locked
     // between the two locks or between the two Unlocks, or the level loaded between the two locks
-    // (the second lock then shows the loaded image).
+    // (the second lock then shows the loaded image); now and then a Direct3D context created or
+    // destroyed before the last Unlock.
     void StepLock() {
         auto [t, i] = PickLevel();
         Level& l = t->levels[i];
@@ -863,6 +864,10 @@ protected:
             WriteRect(l, h2, image, r2[0], r2[1], r2[2], r2[3]);
             if (!UnlockLevel(*t, i)) return;
             if (between == 2) TouchOther(&l);
+        }
+        if (Chance(10)) {
+            FlipContext();
+            Log(context ? "; a Direct3D context is created" : "; the Direct3D context is destroyed");
         }
         const bool d3d = D3D(l);
         if (!UnlockLevel(*t, i)) return;
@@ -1133,10 +1138,13 @@ protected:
         Prune(*t);
     }
 
-    void StepContext() {
+    void FlipContext() {
         context = !context;
         const std::uint32_t hw = sdd::HardwareFlags.get(sd) & ~hwflag::Direct3DActive;
         sdd::HardwareFlags.put(sd, hw | (context ? hwflag::Direct3DActive : 0));
+    }
+    void StepContext() {
+        FlipContext();
         steps.push_back(context ? "a Direct3D context is created" : "the Direct3D context is destroyed");
     }
 
