@@ -3,7 +3,7 @@
 // 8-, 16- and 32-bit, 8- and 16-byte blocks down to 1 x 1, mip chains, flipping lists, levels made
 // alone; with options AC, AP and AM now and then), then loaded from a surface, locked once or
 // twice (rectangles, another texture locked or the level loaded between), read, written and unlocked with and without
-// a Direct3D context (one created or destroyed between a lock and its Unlock too), colour-filled, blitted into and from (raster operations, source copies of
+// a Direct3D context (one created or destroyed between a lock and its Unlock too; now and then no working memory for an Unlock), colour-filled, blitted into and from (raster operations, source copies of
 // rectangles), given a level (AddAttachedSurface), taken off their chain by the runtime, and
 // destroyed whole or a level at a time, in random order. After every step:
 // - what a lock shows is the image last written to the level (checked at each lock); a texture
@@ -34,6 +34,7 @@
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/texture_upload.h"
 #include "platform/chip/mmio.h"
+#include "platform/fault/control.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
 namespace {
@@ -827,7 +828,9 @@ protected:
     // another rectangle before the Unlock (both Unlocks follow), with another texture locked
     // between the two locks or between the two Unlocks, or the level loaded between the two locks
     // (the second lock then shows the loaded image); now and then a Direct3D context created or
-    // destroyed before the last Unlock.
+    // destroyed before the last Unlock, or no working memory for that Unlock (a texture stored as
+    // the application gives it): what it cannot store stays where the lock left it, and the next
+    // lock shows it.
     void StepLock() {
         auto [t, i] = PickLevel();
         Level& l = t->levels[i];
@@ -869,9 +872,24 @@ protected:
             FlipContext();
             Log(context ? "; a Direct3D context is created" : "; the Direct3D context is destroyed");
         }
+        const bool starved = !t->twin && Chance(6);
+        if (starved) {
+            fault::reset();
+            fault::fail_call("HeapAlloc", 0, -1);
+            Log("; no working memory for the Unlock");
+        }
         const bool d3d = D3D(l);
-        if (!UnlockLevel(*t, i)) return;
-        Unlocked(l, std::move(image), mode != 0 || twice, d3d);
+        const bool unlocked = UnlockLevel(*t, i);
+        const bool failed = starved && fault::fired();
+        if (starved) fault::reset();
+        if (!unlocked) return;
+        if (!failed) return Unlocked(l, std::move(image), mode != 0 || twice, d3d);
+        // Not stored: the image stays as the application wrote it (a compressed level narrower or
+        // lower than 4 texels keeps the whole blocks written, not only its own texels).
+        Log(" [not stored]");
+        l.image = std::move(image);
+        l.stored = false;
+        StoredForm(l);
     }
 
     // A blit the driver leaves to the runtime, done as the runtime does it: the destination level
