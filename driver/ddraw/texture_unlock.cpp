@@ -56,14 +56,21 @@ bool holds_blocks(const DDRAWI_DDRAWSURFACE_LCL* level) {
     return r && r->locks == 0 && (r->image == ImageAt::Nothing || r->image == ImageAt::Rows);
 }
 
+// Whether another live level lies where `level`'s block keeps a 1 x 1 level: one the runtime took
+// off the chain keeps its place there while it lives.
+bool one_texel_place_taken(const DDRAWI_DDRAWSURFACE_LCL* level, SharedDriverData* sd) {
+    const LevelRecord* r = LevelRecordOf(level);
+    return r && r->block && PlaceTaken(r->block, r, r->at, 1, 1, StoredTexelsOf(level, sd).bits * 8);
+}
+
 // The levels of a compressed chain from the unlocked one on (the mip count of a mipmap, else
 // one). A level of w x h texels takes max(w, 4) x max(h, 4) / 2 bytes, twice that when both are
 // below 4, from the scratch buffer when its lock used it, else from the level's memory (8 bytes in
 // for a 2x2 level, 16 for a 1x1 level); a level below 4x4 also writes the following level (or
-// itself, when it is the last) as 1x1 from its second block, and that level counts as done. A
-// later level is written only when its memory holds blocks of the application's (the lock of a
-// chain's level reaches the levels below it): one a load or a write-back stored, or one whose
-// image a lock of its own holds elsewhere, is left as it is. Every level written is marked stored,
+// itself, when it is the last and no other level takes that place) as 1x1 from its second block,
+// and that level counts as done. A later level is written only when its memory holds blocks of
+// the application's (the lock of a chain's level reaches the levels below it): one a load or a
+// write-back stored, or one whose image a lock of its own holds elsewhere, is left as it is. Every level written is marked stored,
 // the unlocked one too, so that its next lock de-tiles it.
 void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, LockPath path, SharedDriverData* sd) {
     const DWORD count = !HasCaps(s, DDSCAPS_MIPMAP) ? 1 : s->lpSurfMore ? s->lpSurfMore->dwMipMapCount : 0;
@@ -87,7 +94,7 @@ void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, LockPath path, SharedDriverDa
             if (below_4x4) {
                 DDRAWI_DDRAWSURFACE_LCL* following = i + 1 < count ? following_level(level) : nullptr;
                 if (!following) {
-                    upload_blocks(level, blocks + 8, 1, 1, sd);
+                    if (!one_texel_place_taken(level, sd)) upload_blocks(level, blocks + 8, 1, 1, sd);
                 } else if (holds_blocks(following)) {
                     upload_blocks(following, blocks + 8, 1, 1, sd);
                     mark_stored(level);

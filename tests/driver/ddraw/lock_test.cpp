@@ -1494,6 +1494,39 @@ TEST_F(LockTest, CompressedWriteBackLeavesALoadedSmallLevel) {
     DoUnlock(t[3]);
 }
 
+// The last level of a compressed chain's count that is below 4 x 4 also writes itself as 1 x 1;
+// a 1 x 1 level the runtime took off the chain keeps that place while it lives, and keeps its
+// loaded block when the levels above it are locked and unlocked.
+TEST_F(LockTest, CompressedWriteBackLeavesAnUnlinkedSmallLevel) {
+    for (const bool agp : {false, true}) {
+        SCOPED_TRACE(agp ? "AGP, the scratch buffer" : "local, in place");
+        Restart(agp);
+        Direct3D(true);
+        const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+        const auto t = Texture(0, &dxt1, 4, 2, 3), twin = Texture(0, &dxt1, 4, 2, 3);  // 4 x 2, 2 x 1, 1 x 1
+        const std::vector<std::uint8_t> block = {0x12, 0x34, 0x56, 0x78, 0xAA, 0xAA, 0xAA, 0xAA};
+        for (const auto& chain : {t, twin}) {
+            DDRAWI_DDRAWSURFACE_LCL* src = Source(1, 1, &dxt1, block);
+            src->lpGbl->lPitch = 8;
+            LoadTextureFromSurface(src, chain[2], sd);
+        }
+        ddraw::detach(t[1], t[2]);  // the runtime takes the 1 x 1 level off, and counts the rest again
+        t[0]->lpSurfMore->dwMipMapCount = 2;
+        t[1]->lpSurfMore->dwMipMapCount = 1;
+        const Locked top = DoLock(t[0]);
+        ASSERT_EQ(top.result, DD_OK);
+        WriteImage(top.handled == DDHAL_DRIVER_HANDLED ? top.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), 8, {8, 1},
+                   Pattern(8, 1, 1, 33));
+        DoUnlock(t[0]);
+        const Locked one = DoLock(t[2]);
+        ASSERT_EQ(one.result, DD_OK);
+        EXPECT_TRUE(ReadImage(one.handled == DDHAL_DRIVER_HANDLED ? one.at : static_cast<std::uint32_t>(t[2]->lpGbl->fpVidMem), 8, {8, 1}) ==
+                    block)
+            << "the 1 x 1 level shows its loaded block";
+        DoUnlock(t[2]);
+    }
+}
+
 // A level that AddAttachedSurface moves takes the pitch of its new place: its next lock through the
 // scratch buffer shows its image at that pitch, even when the buffer held its image from before.
 TEST_F(LockTest, AMovedLevelsLockShowsItsImageAtItsNewPitch) {
