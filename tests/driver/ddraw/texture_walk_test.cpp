@@ -872,7 +872,9 @@ protected:
             FlipContext();
             Log(context ? "; a Direct3D context is created" : "; the Direct3D context is destroyed");
         }
-        const bool starved = !t->twin && Chance(6);
+        // (Only a level that keeps its whole image: what a starved Unlock leaves of a narrower
+        // compressed level, the Unlock of a level above it may store later, keeping less of it.)
+        const bool starved = !t->twin && (!l.f->blocks || (l.w >= 4 && l.h >= 4)) && Chance(6);
         if (starved) {
             fault::reset();
             fault::fail_call("HeapAlloc", 0, -1);
@@ -884,12 +886,8 @@ protected:
         if (starved) fault::reset();
         if (!unlocked) return;
         if (!failed) return Unlocked(l, std::move(image), mode != 0 || twice, d3d);
-        // Not stored: the image stays as the application wrote it (a compressed level narrower or
-        // lower than 4 texels keeps the whole blocks written, not only its own texels).
         Log(" [not stored]");
-        l.image = std::move(image);
-        l.stored = false;
-        StoredForm(l);
+        Updated(l, std::move(image), false);
     }
 
     // A blit the driver leaves to the runtime, done as the runtime does it: the destination level
