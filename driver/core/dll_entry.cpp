@@ -3,6 +3,7 @@
 #include "driver/core/dll_entry.h"
 
 #include "driver/core/driver_globals.h"
+#include "driver/ddraw/lock_state.h"
 #include "driver/video/streams.h"
 
 volatile LONG AttachCount = 0;
@@ -24,6 +25,7 @@ BOOL WINAPI DllEntry(HINSTANCE instance, DWORD reason, LPVOID) {
             SurfaceHeap = HeapCreate(HEAP_SHARED, 2048, 0);
             D3DHeap = HeapCreate(HEAP_SHARED, 8192, 0);
             SurfaceNodeList = nullptr;
+            ResetLockState();  // no level records, locks or scratch copy from before
         }
         InterlockedExchange(&AttachCount, value + 1);
     } else if (reason == DLL_PROCESS_DETACH) {

@@ -7,6 +7,7 @@
 #include "driver/ddraw/blt_internal.h"
 #include "driver/ddraw/ddraw_callbacks.h"
 #include "driver/ddraw/flip_status.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/rop_blt.h"
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_load.h"
@@ -132,20 +133,33 @@ bool same_kind(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
     return ((a.dwFlags ^ b.dwFlags) & DDPF_RGB) == 0 || ((a.dwFlags ^ b.dwFlags) & DDPF_FOURCC) == 0;
 }
 
+bool whole(const RECTL& r, const DDRAWI_DDRAWSURFACE_LCL* s) {
+    return r.left == 0 && r.top == 0 && r.right == LONG(s->lpGbl->wWidth) && r.bottom == LONG(s->lpGbl->wHeight);
+}
+
+// Whether a load carries a source copy into a texture exactly: the whole source onto the whole
+// level, of its size and format, without a colour key, from a source whose memory holds rows (a
+// surface in system memory; one in video memory only while surfaces are linear, and never a
+// texture there, whose memory holds its stored form).
+bool load_carries(const DDHAL_BLTDATA* d, SharedDriverData* sd, const DDRAWI_DDRAWSURFACE_LCL* source,
+                  const DDRAWI_DDRAWSURFACE_LCL* texture) {
+    const bool video_memory = InLocalVideoMemory(source) || InNonLocalVideoMemory(source);
+    const bool rows = !video_memory || (!HasCaps(source, DDSCAPS_TEXTURE) && sdd::SurfacesTiled.get(sd) != 1);
+    return rows && !(d->dwFlags & DDBLT_KEYSRCOVERRIDE) && whole(d->rSrc, source) && whole(d->rDest, texture) &&
+           SameFormat(SurfacePixelFormat(source, sd), SurfacePixelFormat(texture, sd)) && TextureLoadable(source, texture, sd);
+}
+
 // SRCCOPY: a texture load, a copy on the engine, a stretch, or a raster-operation blit.
 DWORD copy(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
     DDRAWI_DDRAWSURFACE_LCL* source = d->lpDDSrcSurface;
     if (HasCaps(dst.lcl, DDSCAPS_TEXTURE)) {
-        // A texture in video memory holds its texels in the stored form, not in rows: the runtime
-        // reads it through Lock.
-        if (HasCaps(source, DDSCAPS_TEXTURE) && (InLocalVideoMemory(source) || InNonLocalVideoMemory(source))) {
-            d->ddRVal = DD_OK;
-            return DDHAL_DRIVER_NOTHANDLED;
-        }
         const SurfaceNode* node = SurfaceNodeOf(dst.lcl);
         const bool loaded = node && (node->texture_state & texstate::LoadedFromSurface);
-        if (!((sdd::AppCompatFlags2.get(sd) & kAppCompat2LoadOnce) && loaded)) LoadTextureFromSurface(source, dst.lcl, sd);
         d->ddRVal = DD_OK;
+        if ((sdd::AppCompatFlags2.get(sd) & kAppCompat2LoadOnce) && loaded) return DDHAL_DRIVER_HANDLED;
+        // Every other copy into a texture is the runtime's, through Lock and Unlock.
+        if (!load_carries(d, sd, source, dst.lcl)) return DDHAL_DRIVER_NOTHANDLED;
+        LoadTextureFromSurface(source, dst.lcl, sd);
         return DDHAL_DRIVER_HANDLED;
     }
     if (!InLocalVideoMemory(source) || !InLocalVideoMemory(dst.lcl)) return RopBlt(d);
@@ -260,6 +274,8 @@ DWORD WINAPI Blt(DDHAL_BLTDATA* data) {
     }
     const DWORD result = blt(data, sd);
     if (icd) __atomic_fetch_and(&icd->busy, ~1u, __ATOMIC_SEQ_CST);
+    if (result == DDHAL_DRIVER_HANDLED)
+        if (LevelRecord* r = LevelRecordOf(data->lpDDDestSurface)) LevelEngineWrote(r);
     return result;
 }
 

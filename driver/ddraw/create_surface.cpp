@@ -5,6 +5,7 @@
 #include "driver/ddraw/busmaster_apps.h"
 #include "driver/ddraw/create_surface_internal.h"
 #include "driver/ddraw/ddraw_callbacks.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/surface.h"
 #include "driver/video/streams.h"
 
@@ -66,6 +67,10 @@ HRESULT give_texture_nodes(SurfaceCreation& c) {
                 FreeSurfaceNode(node);
                 return E_OUTOFMEMORY;
             }
+        }
+        if (!NewLevelRecord(node)) {
+            FreeSurfaceNode(node);
+            return E_OUTOFMEMORY;
         }
         node->texture_state = texstate::Initial;
         node->palette_block = 0;

@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "driver/core/driver_options.h"
-#include "driver/ddraw/chain_guests.h"
 #include "driver/ddraw/create_surface_internal.h"
-#include "driver/ddraw/lock_state.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/surface.h"
 
 namespace {
@@ -90,9 +89,6 @@ std::uint32_t total_blocks(std::uint32_t w, std::uint32_t h, bool chain) {
     return blocks + 1;
 }
 
-// Blocks a level of w x h takes (the levels of 4x4 and smaller share one block).
-std::uint32_t level_blocks(std::uint32_t w, std::uint32_t h) { return w > 4 || h > 4 ? blocks_of(w, h) : 1; }
-
 // Where a mip level lies in the block of the chain above it.
 struct ChainPlace {
     DDRAWI_DDRAWSURFACE_LCL* top;  // the level whose block holds the chain
@@ -101,33 +97,6 @@ struct ChainPlace {
     std::uint32_t offset_bytes;    // the level's place in the block
     std::uint32_t block_bytes;     // the chain's blocks
 };
-
-// Whether two levels of a chain's block, a w x h level at `a` and a bw x bh level at `b`, share
-// stored bytes: each takes its 8x8 blocks of `block_bytes`, but the levels of 4x4 and smaller
-// share one block, each in the quadrant of its longer side.
-bool levels_overlap(FLATPTR a, std::uint32_t w, std::uint32_t h, FLATPTR b, std::uint32_t bw, std::uint32_t bh,
-                    std::uint32_t block_bytes) {
-    const bool small = w <= 4 && h <= 4, b_small = bw <= 4 && bh <= 4;
-    if (small && b_small && a == b) return (w > h ? w : h) == (bw > bh ? bw : bh);
-    return a < b + level_blocks(bw, bh) * block_bytes && b < a + level_blocks(w, h) * block_bytes;
-}
-
-// Whether a level of the chain below `from`, other than `self`, holds stored bytes of the w x h
-// level at `at` (every level below is smaller than the one it hangs from).
-bool place_taken(const DDRAWI_DDRAWSURFACE_LCL* from, const DDRAWI_DDRAWSURFACE_LCL* self, FLATPTR at,
-                 std::uint32_t w, std::uint32_t h, std::uint32_t block_bytes) {
-    const DDRAWI_DDRAWSURFACE_GBL* fg = from->lpGbl;
-    for (const ATTACHLIST* a = from->lpAttachList; a; a = a->lpLink) {
-        const DDRAWI_DDRAWSURFACE_LCL* s = a->lpAttached;
-        if (!s || s == self || !s->lpGbl || !HasCaps(s, DDSCAPS_MIPMAP)) continue;
-        const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-        if (levels_overlap(at, w, h, g->fpVidMem, g->wWidth, g->wHeight, block_bytes)) return true;
-        const bool smaller = g->wWidth <= fg->wWidth && g->wHeight <= fg->wHeight &&
-                             (g->wWidth < fg->wWidth || g->wHeight < fg->wHeight);
-        if (smaller && place_taken(s, self, at, w, h, block_bytes)) return true;
-    }
-    return false;
-}
 
 // Where the layout of the chain in `top`'s block puts level `k` (the top is level 0) for `self`:
 // false when `top` owns no block or the block has no room for `self` there (the top was placed
@@ -145,9 +114,10 @@ bool place_of_level(SharedDriverData* sd, DDRAWI_DDRAWSURFACE_LCL* top, std::uin
     const bool chain = HasCaps(top, DDSCAPS_MIPMAP);
     const std::uint32_t offset = blocks_before_level(tg->wWidth, tg->wHeight, k);
     const std::uint32_t total = total_blocks(tg->wWidth, tg->wHeight, chain);
-    if (offset + level_blocks(w, h) > total) return false;
+    if (offset + LevelBlocks(w, h) > total) return false;
     const std::uint32_t block_bytes = bits * 8;  // 8x8 texels; 32 bytes for 4-bit blocks
-    if (place_taken(top, self, top_node->owned_block + offset * block_bytes, w, h, block_bytes)) return false;
+    const FLATPTR at = top_node->owned_block + offset * block_bytes;
+    if (PlaceTaken(top_node->owned_block, LevelRecordOf(SurfaceNodeOf(self)), at, w, h, block_bytes)) return false;
     *out = ChainPlace{top, top_node, bits, offset * block_bytes, total * block_bytes};
     return true;
 }
@@ -180,7 +150,7 @@ void place_in_chain(SharedDriverData* sd, const ChainPlace& p, DDRAWI_DDRAWSURFA
     constexpr DWORD kMemoryCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM;
     s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~kMemoryCaps) | (p.top->ddsCaps.dwCaps & kMemoryCaps);
     set_physical_address(sd, s, (node->texture_state & texstate::NonLocal) != 0);
-    NoteChainGuest(s, p.top_node->owned_block, p.top_node->heap_index);
+    LevelPlaced(LevelRecordOf(node), p.top_node->owned_block, p.top_node->heap_index, g->fpVidMem, g->wWidth, g->wHeight);
 }
 
 // A texture block (with the palette block of an 8-bit texture) from one heap.
@@ -255,6 +225,7 @@ void settle(SurfaceCreation& c, DWORD first, DWORD count, const Storage& st, con
                 node->texture_state |= texstate::Tiled;
             }
         }
+        LevelPlaced(LevelRecordOf(node), p.base, static_cast<std::uint32_t>(p.heap), g->fpVidMem, g->wWidth, g->wHeight);
         if (w > 4 || h > 4) offset_blocks += blocks_of(w, h);
         w = half(w);
         h = half(h);
@@ -324,6 +295,7 @@ void give_back(SurfaceCreation& c, DWORD placed) {
         if (node->palette_block) DDHAL32_VidMemFree(c.data->lpDD, static_cast<int>(node->heap_index), node->palette_block);
         node->owned_block = node->palette_block = node->palette_slots = 0;
         node->texture_state = texstate::Initial;
+        LevelPlaced(LevelRecordOf(node), 0, 0, 0, s->lpGbl->wWidth, s->lpGbl->wHeight);
         s->lpGbl->fpVidMem = 0;
         GET_LPDDRAWSURFACE_GBL_MORE(s->lpGbl)->fpPhysicalVidMem = 0;
     }
@@ -351,7 +323,7 @@ DWORD CreateTextures(SurfaceCreation& c) {
     // Levels made below an existing chain go into its block when every one of them has room
     // there; otherwise they are placed as a texture of their own.
     constexpr DWORD kMaxLevels = 16;  // a chain of 2048 texels has 12 levels
-    if ((c.caps & DDSCAPS_MIPMAP) && c.surface(0)->lpAttachListFrom && n <= kMaxLevels && ChainGuestRoom(n)) {
+    if ((c.caps & DDSCAPS_MIPMAP) && c.surface(0)->lpAttachListFrom && n <= kMaxLevels) {
         ChainPlace places[kMaxLevels];
         bool fits = true;
         for (DWORD i = 0; i < n && fits; ++i) fits = find_place_in_chain(c, c.surface(i), &places[i]);
@@ -414,12 +386,13 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
                            DDRAWI_DDRAWSURFACE_LCL* level) {
     DDRAWI_DDRAWSURFACE_GBL* g = level->lpGbl;
     SurfaceNode* node = SurfaceNodeOf(level);
-    // Only a level that holds a block of its own, with nothing below it sharing that block, and
-    // that no lock holds open (the application's pointer names its memory or a buffer of it).
-    constexpr std::uint32_t kOpenLock = texstate::RowsInPlace | texstate::LockedThroughScratch;
-    if (!HasCaps(level, DDSCAPS_TEXTURE) || !HasCaps(parent, DDSCAPS_TEXTURE) || !node || !node->owned_block ||
+    // Only a level that holds a block of its own, with nothing below it sharing that block, with
+    // no lock open on it (the application's pointer names its memory or a buffer of it), and whose
+    // memory holds no rows a lock left there for a later Unlock to store.
+    const LevelRecord* r = LevelRecordOf(node);
+    if (!HasCaps(level, DDSCAPS_TEXTURE) || !HasCaps(parent, DDSCAPS_TEXTURE) || !node || !r || !node->owned_block ||
         node->owned_block != g->fpVidMem || node->saved_vidmem || (node->texture_state & texstate::DriverChain) ||
-        (node->texture_state & kOpenLock) || LockBufferOf(g) || level->lpAttachList)
+        r->locks != 0 || (r->image != ImageAt::Nothing && r->image != ImageAt::Stored) || level->lpAttachList)
         return false;
     DDRAWI_DDRAWSURFACE_LCL* top = block_owner(parent);
     if (!top || top == level) return false;
@@ -428,14 +401,14 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
     const StoredTexels texels = StoredTexelsOf(level, sd);
     ChainPlace p;
     LevelLayout l;
-    if (!ChainGuestRoom(1) || !same_storage(sd, level, top) || !place_of_level(sd, top, k, level, &p) ||
+    if (!same_storage(sd, level, top) || !place_of_level(sd, top, k, level, &p) ||
         !TextureLevelLayout(lw, lh, texels, &l))
         return false;
     const FLATPTR parent_at = parent->lpGbl->fpVidMem, block = p.top_node->owned_block;
     if (parent_at < block || parent_at - block >= p.block_bytes) return false;  // the parent lies in another block
 
     // The level's stored units, each where the level's layout keeps it, inside its blocks.
-    const std::uint32_t own = level_blocks(lw, lh) * p.bits * 8;
+    const std::uint32_t own = LevelBlocks(lw, lh) * p.bits * 8;
     const std::uint8_t* from = FlatBytes(g->fpVidMem);
     std::uint8_t* to = FlatBytes(block + p.offset_bytes);
     for (std::uint32_t y = 0; y < l.stored_h; ++y)

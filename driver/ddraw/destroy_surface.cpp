@@ -6,10 +6,9 @@
 #include "driver/core/driver_globals.h"
 #include "driver/core/driver_options.h"
 #include "driver/core/frame_pacing.h"
-#include "driver/ddraw/chain_guests.h"
 #include "driver/ddraw/create_surface_internal.h"
 #include "driver/ddraw/ddraw_callbacks.h"
-#include "driver/ddraw/lock_state.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/surface.h"
 #include "driver/video/motion_comp.h"
 #include "driver/video/streams.h"
@@ -68,9 +67,6 @@ DWORD destroy(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd) {
     const bool texture = (caps & DDSCAPS_TEXTURE) != 0;
     SurfaceNode* node = SurfaceNodeOf(s);
     if (texture) {
-        ReleaseLockBuffer(s->lpGbl);
-        ForgetScratchImage(s->lpGbl);
-        EndScratchLock(node);
         WriteCommandPort(CmdWait(0x01));
         tag_port_twice(sd);
         WaitForEngineIdle();
@@ -96,13 +92,13 @@ DWORD destroy(DDHAL_DESTROYSURFACEDATA* data, SharedDriverData* sd) {
         return handled(DD_OK);
     }
     if (texture && node) {
-        // Only the first level of a chain owns the block; the runtime owns a texture it placed. Levels
-        // that joined the block later keep it while they live; the last to go frees it.
-        const bool owns = node->owned_block != 0;
-        if (owns && !BlockKeptByGuests(node->owned_block)) free_block(data, node->heap_index, node->owned_block);
-        std::uint32_t guest_heap = 0;
-        if (const FLATPTR kept = LeaveChainBlock(s, &guest_heap)) free_block(data, guest_heap, kept);
-        const bool driver_memory = owns || (node->texture_state & texstate::LaterLevel);
+        // The first level of a chain took the block; the runtime owns a texture it placed. The block
+        // stays while any level that lies in it lives (made with the chain, made below it or moved
+        // into it); the last to go frees it. Its locks and buffers end with it.
+        std::uint32_t heap = 0;
+        if (LevelRecord* r = LevelRecordOf(node))
+            if (const FLATPTR block = LevelDestroyed(r, &heap)) free_block(data, heap, block);
+        const bool driver_memory = node->owned_block != 0 || (node->texture_state & texstate::LaterLevel);
         node->owned_block = 0;
         if (TextureSurfaceCount && --TextureSurfaceCount == 0 && TextureScratchBuffer) {
             GlobalFree(TextureScratchBuffer);

@@ -2,7 +2,6 @@
 // freed: the platform reset that goes with this one frees global memory as a whole.
 #include "driver/ddraw/load_state.h"
 
-#include "driver/ddraw/chain_guests.h"
 #include "driver/ddraw/flip_status.h"
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
@@ -14,5 +13,4 @@ void ResetDdrawLoadState() {
     CaptureActive = 0;
     DisplayStartSelect = 0xD0000000;
     ResetLockState();
-    ResetChainGuests();
 }

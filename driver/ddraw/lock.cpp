@@ -9,6 +9,7 @@
 #include "driver/core/frame_pacing.h"
 #include "driver/core/register_access.h"
 #include "driver/ddraw/ddraw_callbacks.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_lock.h"
@@ -58,7 +59,7 @@ DWORD lock_window(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, st
     const std::uint32_t pitch = sdd::DetileApertureStride.get(sd);
     std::uint32_t address;
     if (HasCaps(s, DDSCAPS_TEXTURE)) {
-        node->texture_state |= texstate::LockedThroughWindow;
+        LevelLocked(LevelRecordOf(node), node, LockPath::Window);
         SelectTilingWindow(sd, word);
         g->lPitch = static_cast<LONG>(WindowLineBytes(word));
         address = TilingWindowBase(sd) + LockRectOffset(d, WindowLineBytes(word), bits);

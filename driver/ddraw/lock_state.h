@@ -1,7 +1,6 @@
 // What Lock and Unlock hand out and take back: the owners of the two general de-tiling windows,
-// the locks that use TextureScratchBuffer and the texture whose image it holds, the lock buffers
-// of textures whose rebuilt image the scratch buffer cannot hold, and the application's image of
-// a texture rebuilt from the driver's own stored form.
+// the locks that hold TextureScratchBuffer and the texture whose stored image it keeps a copy of,
+// and the application's image of a texture rebuilt from the driver's own stored form.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +12,12 @@
 extern const DDRAWI_DDRAWSURFACE_GBL* WindowOwner[2];
 // TextureScratchBuffer's bytes.
 std::uint8_t* ScratchBytes();
-// Locks that use TextureScratchBuffer.
+// Locks that hold TextureScratchBuffer (all of one texture level; another takes it only at 0).
 extern std::uint32_t ScratchLockCount;
-// The texture whose image TextureScratchBuffer holds, as the texture now stores it (null: none).
+// The texture whose stored image TextureScratchBuffer keeps a copy of, de-tiled at the pitch its
+// last lock handed out, while no lock holds the buffer (null: none). The level records forget it
+// when the texture's image or place changes.
 extern const DDRAWI_DDRAWSURFACE_GBL* ScratchImageOf;
-// Forgets that the scratch buffer holds the image of `texture` (its contents change, or it goes).
-void ForgetScratchImage(const DDRAWI_DDRAWSURFACE_GBL* texture);
-struct SurfaceNode;
-// Ends the scratch buffer's lock when `node`'s texture holds it (its Unlock, or its destruction).
-void EndScratchLock(SurfaceNode* node);
 
 // Bits per pixel as Lock counts them: "DXT2" to "DXT5" 8, packed YUV 16, other FourCC codes 4.
 std::uint32_t LockBits(const DDPIXELFORMAT& pf);
@@ -38,9 +34,7 @@ bool ApplicationImage(DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd, st
 // False for another texture, or when its working memory cannot be had.
 bool ReadTextureImage(DDRAWI_DDRAWSURFACE_LCL* texture, std::uint8_t* image, SharedDriverData* sd);
 
-// Lock buffers (from SurfaceHeap): one per locked texture at most.
-std::uint8_t* TakeLockBuffer(const DDRAWI_DDRAWSURFACE_GBL* surface, std::uint32_t bytes);
+// The lock buffer a texture's open locks use (null: none).
 std::uint8_t* LockBufferOf(const DDRAWI_DDRAWSURFACE_GBL* surface);
-void ReleaseLockBuffer(const DDRAWI_DDRAWSURFACE_GBL* surface);
-// Back to no window owners, no scratch locks or image and no lock buffers (blocks forgotten, not freed).
+// Back to no window owners, no scratch locks or image and no level records (blocks forgotten, not freed).
 void ResetLockState();

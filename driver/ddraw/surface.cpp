@@ -2,6 +2,7 @@
 #include "driver/ddraw/surface.h"
 
 #include "driver/core/driver_globals.h"
+#include "driver/ddraw/level_record.h"
 
 SurfaceNode PrimarySurfaceNode{};
 std::uint32_t TextureSurfaceCount = 0;
@@ -134,10 +135,10 @@ StoredTexels StoredTexelsOf(const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriver
 }
 
 bool HoldsStoredForm(const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
-    const SurfaceNode* node = SurfaceNodeOf(texture);
-    if (!node) return false;
-    if (node->texture_state & texstate::LoadedFromSurface) return true;
-    if (!HasCaps(texture, DDSCAPS_3DDEVICE) || (node->texture_state & texstate::RowsInPlace)) return false;
+    const LevelRecord* r = LevelRecordOf(texture);
+    if (!r) return false;
+    if (r->image == ImageAt::Stored) return true;
+    if (r->image != ImageAt::Nothing || !HasCaps(texture, DDSCAPS_3DDEVICE)) return false;
     LevelLayout l;
     return TextureLevelLayout(texture->lpGbl->wWidth, texture->lpGbl->wHeight, StoredTexelsOf(texture, sd), &l) &&
            l.form == LevelForm::Tiled;

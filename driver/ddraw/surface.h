@@ -24,9 +24,6 @@ constexpr std::uint32_t LockedThroughScratch = 1u << 20;
 constexpr std::uint32_t DriverChain = 1u << 21;
 constexpr std::uint32_t AutoCompressed = 1u << 22;
 constexpr std::uint32_t AutoPalettised = 1u << 23;
-// A lock left the texture's image as rows in its memory (de-tiled there, or never stored): its
-// Unlock stores it again, context or not.
-constexpr std::uint32_t RowsInPlace = 1u << 24;
 constexpr std::uint32_t ContentsChanged = 1u << 28;     // a load changed the texels (the Direct3D side re-prepares)
 constexpr std::uint32_t LoadedFromSurface = 1u << 29;
 constexpr std::uint32_t ChainCompared = 1u << 30;
@@ -114,9 +111,9 @@ bool HasCaps(const DDRAWI_DDRAWSURFACE_LCL* surface, DWORD caps);
 // surface where its caps say.
 bool InLocalVideoMemory(const DDRAWI_DDRAWSURFACE_LCL* surface);
 bool InNonLocalVideoMemory(const DDRAWI_DDRAWSURFACE_LCL* surface);
-// Whether a texture's memory holds its stored form: a load or a write-back stored it since its
-// last lock (state bit 29), or it is a render target of a tiled size (the engine draws it in tiles
-// without a load) that no lock has left in rows since.
+// Whether a texture's memory holds its stored form: its level record says so (a load or a
+// write-back stored it, or it was written through the tiling window), or it is a render target of
+// a tiled size (the engine draws it in tiles without a load) into which nothing was written yet.
 bool HoldsStoredForm(const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
 // The surface's caps become local (or non-local) video memory.
 void SetLocalVideoMemory(DDRAWI_DDRAWSURFACE_LCL* surface);

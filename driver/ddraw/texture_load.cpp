@@ -9,7 +9,7 @@
 #include "driver/core/driver_globals.h"
 #include "driver/core/driver_options.h"
 #include "driver/ddraw/create_surface_internal.h"
-#include "driver/ddraw/lock_state.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/palette_quantizer.h"
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_load.h"
@@ -31,16 +31,6 @@ FLATPTR address(const void* p) { return static_cast<FLATPTR>(reinterpret_cast<st
 bool usable_side(std::uint32_t v) { return v >= 1 && v <= kMaxSide && (v & (v - 1)) == 0; }
 std::uint32_t half(std::uint32_t v) { return v > 1 ? v / 2 : 1; }
 
-// Same size, and texels of the texture's own format (FourCC codes alike, or the same bit depth).
-bool loadable(const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
-    const DDRAWI_DDRAWSURFACE_GBL* s = source->lpGbl;
-    const DDRAWI_DDRAWSURFACE_GBL* t = texture->lpGbl;
-    if (!usable_side(s->wWidth) || !usable_side(s->wHeight) || s->wWidth != t->wWidth || s->wHeight != t->wHeight)
-        return false;
-    const DDPIXELFORMAT sp = SurfacePixelFormat(source, sd), tp = SurfacePixelFormat(texture, sd);
-    if ((sp.dwFlags ^ tp.dwFlags) & DDPF_FOURCC) return false;
-    return (tp.dwFlags & DDPF_FOURCC) ? sp.dwFourCC == tp.dwFourCC : sp.dwRGBBitCount == tp.dwRGBBitCount;
-}
 
 // Every level of a driver-built chain: `write` stores the current level, the next one is made
 // from it into `scratch`, and the texture's working copy moves on past the current level's
@@ -78,14 +68,15 @@ void upload_level(Working& src, Working& dst, std::uint32_t w, std::uint32_t h, 
 }
 
 // Modes 1 and 5: a chain of uncompressed texels or of palette indices; its next-level scratch
-// from fixed global memory. Without it nothing is written.
-void load_chain(Working& src, DDRAWI_DDRAWSURFACE_LCL* texture, std::uint32_t bits, std::uint32_t code,
+// from fixed global memory. Without it nothing is written (false).
+bool load_chain(Working& src, DDRAWI_DDRAWSURFACE_LCL* texture, std::uint32_t bits, std::uint32_t code,
                 SharedDriverData* sd) {
     HGLOBAL scratch = GlobalAlloc(GMEM_FIXED, next_level_bytes(texture->lpGbl, bits));
-    if (!scratch) return;
+    if (!scratch) return false;
     each_level(src, texture, bits, code, bits * 8, static_cast<std::uint8_t*>(GlobalLock(scratch)), sd,
                [&](Working& s, Working& d, std::uint32_t w, std::uint32_t h) { upload_level(s, d, w, h, sd); });
     GlobalFree(scratch);
+    return true;
 }
 
 // ---- Compression (modes 2 and 3) ----------------------------------------------------------------
@@ -125,14 +116,15 @@ void encode_level(Working& src, Working& dst, std::uint32_t w, std::uint32_t h, 
     UploadTexture(&enc.lcl, &dst.lcl, w, h, sd);
 }
 
-void load_compressed(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, bool chain,
+bool load_compressed(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, bool chain,
                      SharedDriverData* sd) {
     const DDPIXELFORMAT pf = SurfacePixelFormat(source, sd);
     const Encoding e = encoding_of(source, pf);
     const DDRAWI_DDRAWSURFACE_GBL* g = texture->lpGbl;
     const std::uint32_t encoded = ((g->wWidth + 3) / 4) * ((g->wHeight + 3) / 4) * 8;
     auto* blocks = D3DHeap ? static_cast<std::uint8_t*>(HeapAlloc(D3DHeap, 0, encoded)) : nullptr;
-    if (!blocks) return;
+    if (!blocks) return false;
+    bool wrote = true;
     if (!chain) {
         // An application's mip chain is compared with box-filtered levels before its first level.
         const SurfaceNode* node = SurfaceNodeOf(texture);
@@ -147,8 +139,11 @@ void load_compressed(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAW
         each_level(src, texture, pf.dwRGBBitCount, TexelFormatCode(pf), 32, scratch, sd,
                    [&](Working& s, Working& d, std::uint32_t w, std::uint32_t h) { encode_level(s, d, w, h, e, blocks, sd); });
         HeapFree(D3DHeap, 0, scratch);
+    } else {
+        wrote = false;
     }
     HeapFree(D3DHeap, 0, blocks);
+    return wrote;
 }
 
 // ---- Palettising (modes 4 and 5) ---------------------------------------------------------------
@@ -184,18 +179,19 @@ std::uint32_t loaded_palette(DDRAWI_DDRAWSURFACE_LCL* texture, SurfaceNode* node
     return node->loaded_palette;
 }
 
-void load_palettised(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, bool chain,
+bool load_palettised(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, bool chain,
                      SharedDriverData* sd) {
     SurfaceNode* node = SurfaceNodeOf(texture);
     const std::uint32_t palette = loaded_palette(texture, node, sd);
     HANDLE heap = chain ? D3DHeap : SurfaceHeap;
     const std::uint32_t w = source->lpGbl->wWidth, h = source->lpGbl->wHeight;
     auto* indices = palette && heap ? static_cast<std::uint8_t*>(HeapAlloc(heap, 0, w * h)) : nullptr;
-    if (!indices) return;
+    if (!indices) return false;
     const std::uint32_t code = TexelFormatCode(SurfacePixelFormat(source, sd));
     const std::uint32_t entries = QuantizePalette(FlatBytes(src.gbl.fpVidMem), static_cast<std::uint32_t>(src.gbl.lPitch), indices,
                                                   reinterpret_cast<std::uint32_t*>(FlatBytes(palette)), quantizer_format(code), 256,
                                                   w, h);
+    bool wrote = entries != 0;
     if (entries) {
         to_chip_entries(FlatBytes(palette), entries, code);
         Working idx = src;
@@ -203,7 +199,7 @@ void load_palettised(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAW
         idx.gbl.fpVidMem = address(indices);
         idx.gbl.lPitch = static_cast<LONG>(w);
         if (chain) {
-            load_chain(idx, texture, 8, texel::Bits8, sd);
+            wrote = load_chain(idx, texture, 8, texel::Bits8, sd);
         } else {
             Working dst;
             CopySurfaceRecords(dst, texture);
@@ -211,16 +207,29 @@ void load_palettised(Working& src, DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAW
         }
     }
     HeapFree(heap, 0, indices);
+    return wrote;
 }
 
 }  // namespace
 
+// Same size, and texels of the texture's own format (FourCC codes alike, or the same bit depth).
+bool TextureLoadable(const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
+    const DDRAWI_DDRAWSURFACE_GBL* s = source->lpGbl;
+    const DDRAWI_DDRAWSURFACE_GBL* t = texture->lpGbl;
+    if (!usable_side(s->wWidth) || !usable_side(s->wHeight) || s->wWidth != t->wWidth || s->wHeight != t->wHeight)
+        return false;
+    const DDPIXELFORMAT sp = SurfacePixelFormat(source, sd), tp = SurfacePixelFormat(texture, sd);
+    if ((sp.dwFlags ^ tp.dwFlags) & DDPF_FOURCC) return false;
+    return (tp.dwFlags & DDPF_FOURCC) ? sp.dwFourCC == tp.dwFourCC : sp.dwRGBBitCount == tp.dwRGBBitCount;
+}
+
 void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
-    if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd || !loadable(source, texture, sd)) return;
+    if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd || !TextureLoadable(source, texture, sd)) return;
     SurfaceNode* node = SurfaceNodeOf(texture);
     if (!node) return;
-    node->texture_state |= texstate::LoadedFromSurface | texstate::ContentsChanged;
-    ForgetScratchImage(texture->lpGbl);
+    node->texture_state |= texstate::ContentsChanged;
+    LevelRecord* r = LevelRecordOf(node);
+    if (!r) node->texture_state |= texstate::LoadedFromSurface;
     const DDRAWI_DDRAWSURFACE_GBL* g = source->lpGbl;
     const DDPIXELFORMAT pf = SurfacePixelFormat(source, sd);
     if (!source->lpAttachListFrom)
@@ -230,10 +239,19 @@ void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE
     CopySurfaceRecords(src, source);
     const std::uint32_t state = node->texture_state;
     const bool chain = (state & texstate::DriverChain) != 0;
-    if (state & texstate::AutoCompressed) return load_compressed(src, source, texture, chain, sd);
-    if (state & texstate::AutoPalettised) return load_palettised(src, source, texture, chain, sd);
-    if (chain) return load_chain(src, texture, pf.dwRGBBitCount, TexelFormatCode(pf), sd);
-    Working dst;
-    CopySurfaceRecords(dst, texture);
-    upload_level(src, dst, g->wWidth, g->wHeight, sd);
+    bool wrote = true;
+    if (state & texstate::AutoCompressed) {
+        wrote = load_compressed(src, source, texture, chain, sd);
+    } else if (state & texstate::AutoPalettised) {
+        wrote = load_palettised(src, source, texture, chain, sd);
+    } else if (chain) {
+        wrote = load_chain(src, texture, pf.dwRGBBitCount, TexelFormatCode(pf), sd);
+    } else {
+        Working dst;
+        CopySurfaceRecords(dst, texture);
+        upload_level(src, dst, g->wWidth, g->wHeight, sd);
+    }
+    // A load that wrote nothing (no working memory) leaves rows a lock left in the level's memory
+    // as its image, for the next lock to show and its Unlock to store.
+    if (r && (wrote || r->image != ImageAt::Rows)) LevelStored(r, node);
 }

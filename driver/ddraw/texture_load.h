@@ -12,6 +12,8 @@
 // lPitch apart). Does nothing unless both are a power of two from 1 to 2048 on each side, the
 // same size, and the source holds texels of the texture's own format.
 void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
+// Whether LoadTextureFromSurface loads `texture` from `source` (the sizes and formats above).
+bool TextureLoadable(const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
 
 // The next smaller level (half width, half height, each at least 1) of `width` x `height` texels
 // of `bits` bits and texel format code `code` (rows `pitch` apart) as tightly packed rows; a

@@ -2,16 +2,18 @@
 // buffer, or in place; a tiled texture that the next load will store otherwise, or that is smaller
 // than the tiling window serves, is left to the runtime with a linear pitch, and a larger one is
 // reached through the tiling window; any other texture is left to the runtime. A texture left to
-// the runtime shows its image in its memory: one loaded since its last lock (or a render target
-// the engine drew) is de-tiled in place first, and its Unlock stores it again. Textures stored in
-// a form of the driver's own (compressed or palettised by the driver) hand out their image
-// rebuilt in the application's format, since their memory is smaller than it.
+// the runtime shows its image in its memory: one whose memory holds its stored form is de-tiled in
+// place first, and its Unlock stores it again. Textures stored in a form of the driver's own
+// (compressed or palettised by the driver) hand out their image rebuilt in the application's
+// format, since their memory is smaller than it. A second lock before the Unlock reaches the image
+// where the first left it. Each lock goes through the level record's lock transition.
 #include "driver/ddraw/texture_lock.h"
 
 #include <cstring>
 
 #include "driver/core/driver_globals.h"
 #include "driver/core/driver_options.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_upload.h"
@@ -29,12 +31,15 @@ DWORD handed(DDHAL_LOCKDATA* d, void* image, std::uint32_t offset) {
     d->lpSurfData = static_cast<std::uint8_t*>(image) + offset;
     return answer(d, DD_OK, DDHAL_DRIVER_HANDLED);
 }
+// A zero-filled lock buffer of `bytes` (null when it cannot be had).
+std::uint8_t* new_lock_buffer(std::uint32_t bytes) {
+    return SurfaceHeap ? static_cast<std::uint8_t*>(HeapAlloc(SurfaceHeap, HEAP_ZERO_MEMORY, bytes)) : nullptr;
+}
 
-// The scratch buffer serves a lock of `bytes` while a Direct3D context exists, when no other lock
-// holds it (or this texture's does).
-bool scratch_serves(SharedDriverData* sd, const SurfaceNode* node, std::uint64_t bytes) {
-    return TextureScratchBuffer && bytes <= kTextureScratchBytes &&
-           (ScratchLockCount == 0 || (node->texture_state & texstate::LockedThroughScratch)) &&
+// The scratch buffer serves a new lock of `bytes` while a Direct3D context exists and no lock
+// holds it.
+bool scratch_serves(SharedDriverData* sd, std::uint64_t bytes) {
+    return TextureScratchBuffer && bytes <= kTextureScratchBytes && ScratchFree() &&
            (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
 }
 
@@ -61,64 +66,57 @@ bool detile_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
     return true;
 }
 
-// The texture's memory handed to the runtime for the application: when it holds the texture's
-// stored form, its level is de-tiled in place first, so that the application sees its image
-// there; either way the image is left there as rows, for Unlock to store again (context or not),
-// and it is no longer counted loaded. False when the de-tile cannot get its copy (nothing changed).
-bool show_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverData* sd) {
+// The texture's memory handed to the runtime for the application, its image there in rows `row`
+// bytes apart: de-tiled in place first when its memory holds its stored form. False when the
+// de-tile cannot get its copy (nothing changed).
+bool show_in_place(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, LevelRecord* r, std::uint32_t row, SharedDriverData* sd) {
     if (HoldsStoredForm(s, sd) && !detile_in_place(s, sd)) return false;
-    node->texture_state = (node->texture_state & ~texstate::LoadedFromSurface) | texstate::RowsInPlace;
-    ForgetScratchImage(s->lpGbl);  // the application may write the texture's memory
+    LevelLocked(r, node, LockPath::InPlace, row);
     return true;
 }
 
 // The texture's image into the scratch buffer, rows `pitch` apart: de-tiled from its stored form
-// when its memory holds that (unless the buffer holds the image already; a render target may
-// have been drawn since), else copied from its memory, where the last lock left it as tight rows.
-void fill_scratch(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t pitch, std::uint32_t row,
+// when its memory holds that (unless the buffer keeps a copy of it already; a render target may
+// have been drawn since), else copied from the rows in its memory.
+void fill_scratch(DDRAWI_DDRAWSURFACE_LCL* s, const LevelRecord* r, std::uint32_t pitch, std::uint32_t row,
                   std::uint32_t rows, SharedDriverData* sd) {
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     if (HoldsStoredForm(s, sd)) {
         if (ScratchImageOf != g || HasCaps(s, DDSCAPS_3DDEVICE)) detile_into(s, ScratchBytes(), pitch, sd);
-        ScratchImageOf = g;
-        node->texture_state &= ~texstate::LoadedFromSurface;
         return;
     }
+    const std::uint32_t from_pitch = r->image == ImageAt::Rows ? r->rows_pitch : row;
     const std::uint8_t* from = FlatBytes(g->fpVidMem);
-    for (std::uint32_t y = 0; y < rows; ++y) std::memmove(ScratchBytes() + y * pitch, from + y * row, row);
-}
-
-void hand_scratch_to(const DDRAWI_DDRAWSURFACE_GBL* g, SurfaceNode* node) {
-    ++ScratchLockCount;
-    node->texture_state |= texstate::LockedThroughScratch;
-    if (ScratchImageOf != g) ScratchImageOf = nullptr;  // the application may write into it
+    for (std::uint32_t y = 0; y < rows; ++y) std::memmove(ScratchBytes() + y * pitch, from + y * from_pitch, row);
 }
 
 // A texture in non-local memory, under Direct3D (a context, or a 3D-device texture): handed out
-// in the scratch buffer when that serves the lock, else in place; a texture loaded since its last
-// lock is de-tiled there first, a compressed one as 4x4 blocks in scan-line order of blocks.
-DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
+// in the scratch buffer when that serves the lock, else in place; a texture whose memory holds its
+// stored form is de-tiled there first, a compressed one as 4x4 blocks in scan-line order of blocks.
+DWORD lock_non_local(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, LevelRecord* r, std::uint32_t bits) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
     // The rows the application steps: lPitch (at least a row), or a row of blocks.
     const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
     std::uint32_t pitch = LockPitch(g, bits), rows = g->wHeight, row = g->wWidth * bits / 8;
-    if (blocks && !ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    if (blocks && !ApplicationImage(s, sd, &pitch, &rows)) {
+        LevelLocked(r, node, LockPath::Memory);
+        return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    }
     if (blocks) row = pitch;
     // The image is wHeight rows of lPitch: a compressed texture's lPitch is the runtime's whole
     // linear size, so the product can pass 32 bits.
-    if (!d3d || !scratch_serves(sd, node, std::uint64_t(g->wHeight) * LockPitch(g, bits))) {
-        if (!show_in_place(s, node, sd)) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+    if (!d3d || !scratch_serves(sd, std::uint64_t(g->wHeight) * LockPitch(g, bits))) {
+        if (!show_in_place(s, node, r, row, sd)) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
         // A texture placed while a context existed has its lPitch from the runtime only: it becomes
         // the pitch of the tight rows in its memory.
         if (!blocks) g->lPitch = static_cast<LONG>(row);
         return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     }
-    // A second lock before the Unlock finds the image as the application left it there.
-    if (!(node->texture_state & texstate::LockedThroughScratch)) fill_scratch(s, node, pitch, row, rows, sd);
+    fill_scratch(s, r, pitch, row, rows, sd);
     if (!blocks) g->lPitch = static_cast<LONG>(pitch);
-    hand_scratch_to(g, node);
+    LevelLocked(r, node, LockPath::Scratch);
     return handed(d, ScratchBytes(), blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 
@@ -137,7 +135,8 @@ bool auto_levels_act(DDRAWI_DDRAWSURFACE_LCL* top, std::uint32_t code, SharedDri
 }
 
 // A tiled texture (not "ZQTC"). True when answered; false: on to the tiling window.
-bool lock_tiled(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits, DWORD* handled) {
+bool lock_tiled(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, LevelRecord* r, std::uint32_t bits,
+                DWORD* handled) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const std::uint32_t code = TexelFormatCode(SurfacePixelFormat(s, sd));
@@ -153,7 +152,7 @@ bool lock_tiled(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std:
     const bool small = bits == 32 || (bits == 8 && (w <= 63 || h <= 31)) || (bits == 16 && (w <= 63 || h <= 15));
     if (!compresses && !levels && !small) return false;
     if (levels && !(node->texture_state & texstate::LoadedFromSurface)) node->texture_state &= ~texstate::Tiled;
-    if (!show_in_place(s, node, sd)) {
+    if (!show_in_place(s, node, r, w * bits / 8, sd)) {
         *handled = answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
         return true;
     }
@@ -164,23 +163,23 @@ bool lock_tiled(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std:
 
 // Textures in the driver's own stored form: the image rebuilt into the scratch buffer (when it
 // serves the lock) or a lock buffer, for Unlock to load back.
-DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
+DWORD lock_rebuilt(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, LevelRecord* r, std::uint32_t bits) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     std::uint32_t pitch, rows;
-    if (!ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    if (!ApplicationImage(s, sd, &pitch, &rows)) {
+        LevelLocked(r, node, LockPath::Memory);
+        return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    }
     const std::uint32_t bytes = pitch * rows;
-    const bool serves = scratch_serves(sd, node, bytes);
-    if (serves) ScratchImageOf = nullptr;
-    // A second lock before the Unlock finds the image as the application left it in its buffer.
-    const bool held = serves ? (node->texture_state & texstate::LockedThroughScratch) != 0 : LockBufferOf(g) != nullptr;
-    std::uint8_t* image = serves ? ScratchBytes() : TakeLockBuffer(g, bytes);
-    if (!image || (!held && !ReadTextureImage(s, image, sd))) {
-        ReleaseLockBuffer(g);
+    const bool serves = scratch_serves(sd, bytes);
+    std::uint8_t* image = serves ? ScratchBytes() : new_lock_buffer(bytes);
+    if (!image || !ReadTextureImage(s, image, sd)) {
+        if (image && !serves) HeapFree(SurfaceHeap, 0, image);
         return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
     }
-    if (serves && !(node->texture_state & texstate::LockedThroughScratch)) hand_scratch_to(g, node);
-    node->texture_state &= ~texstate::LoadedFromSurface;
+    if (!serves) r->buffer = image;
+    LevelLocked(r, node, serves ? LockPath::Scratch : LockPath::LockBuffer);
     g->lPitch = static_cast<LONG>(pitch);
     const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
     return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
@@ -197,53 +196,99 @@ bool shares_its_block(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
 }
 
 // Such a level: its image de-tiled into a lock buffer, for Unlock to load back.
-DWORD lock_buffered(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits) {
+DWORD lock_buffered(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, LevelRecord* r, std::uint32_t bits) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     std::uint32_t pitch, rows;
-    if (!ApplicationImage(s, sd, &pitch, &rows)) return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
-    const bool held = LockBufferOf(g) != nullptr;  // a second lock before the Unlock: as left there
-    std::uint8_t* image = TakeLockBuffer(g, pitch * rows);
+    if (!ApplicationImage(s, sd, &pitch, &rows)) {
+        LevelLocked(r, node, LockPath::Memory);
+        return answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    }
+    std::uint8_t* image = new_lock_buffer(pitch * rows);
     if (!image) return answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
-    if (!held) detile_into(s, image, pitch, sd);
-    node->texture_state &= ~texstate::LoadedFromSurface;
+    detile_into(s, image, pitch, sd);
+    r->buffer = image;
+    LevelLocked(r, node, LockPath::LockBuffer);
     const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
     if (!blocks) g->lPitch = static_cast<LONG>(pitch);
     return handed(d, image, blocks ? 0 : LockRectOffset(d, pitch, bits));
 }
 
-}  // namespace
+// A load stored the level while locks were open on it: its image is taken out again from the
+// stored form to where those locks reach it (its memory, the scratch buffer or its lock buffer),
+// rows at the pitch they handed out. False when the in-place copy cannot be had (nothing changed).
+bool take_out_again(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, const LevelRecord* r, std::uint32_t bits,
+                    SharedDriverData* sd) {
+    if (r->path == LockPath::InPlace) return detile_in_place(s, sd);
+    std::uint8_t* to = r->path == LockPath::Scratch ? ScratchBytes() : r->path == LockPath::LockBuffer ? r->buffer : nullptr;
+    if (!to) return true;
+    if (node->texture_state & (texstate::AutoCompressed | texstate::AutoPalettised)) return ReadTextureImage(s, to, sd);
+    std::uint32_t pitch = LockPitch(s->lpGbl, bits), rows;
+    if ((SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) && !ApplicationImage(s, sd, &pitch, &rows)) return true;
+    detile_into(s, to, pitch, sd);
+    return true;
+}
 
-bool LockTexture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits, DWORD* handled) {
-    if (!node) {
-        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
-        return true;
-    }
-    const std::uint32_t state = node->texture_state;
-    if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) {
-        *handled = lock_rebuilt(d, sd, node, bits);
-        return true;
-    }
-    if (shares_its_block(d->lpDDSurface, sd)) {
-        *handled = lock_buffered(d, sd, node, bits);
-        return true;
-    }
-    if (state & texstate::NonLocal) {
-        *handled = lock_non_local(d, sd, node, bits);
-        return true;
-    }
-    if (state & texstate::Tiled) {
-        if (!IsFourCC(SurfacePixelFormat(d->lpDDSurface, sd), fourcc::ZQTC)) return lock_tiled(d, sd, node, bits, handled);
-        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
-        return true;
-    }
-    // Any other texture: its memory, texels at the pitch of the tight rows Unlock reads.
+// A second lock before the Unlock reaches the image where the first left it (the application
+// sees there what it wrote through the first), or, when a load stored the level since, the loaded
+// image taken out again there. False for the tiling window: on to the window.
+bool lock_again(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, LevelRecord* r, std::uint32_t bits,
+                DWORD* handled) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
-    if (!show_in_place(s, node, sd)) {
+    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
+    const std::uint32_t offset = blocks ? 0 : LockRectOffset(d, LockPitch(s->lpGbl, bits), bits);
+    const LockPath path = r->path;
+    if (path == LockPath::Window) return false;
+    if (r->image == ImageAt::Stored && !take_out_again(s, node, r, bits, sd)) {
         *handled = answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
         return true;
     }
-    if (!(SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC)) s->lpGbl->lPitch = static_cast<LONG>(s->lpGbl->wWidth * bits / 8);
+    LevelLocked(r, node, path, r->rows_pitch);
+    if (path == LockPath::Scratch) *handled = handed(d, ScratchBytes(), offset);
+    else if (path == LockPath::LockBuffer) *handled = handed(d, r->buffer, offset);
+    else *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+    return true;
+}
+
+}  // namespace
+
+bool LockTexture(DDHAL_LOCKDATA* d, SharedDriverData* sd, SurfaceNode* node, std::uint32_t bits, DWORD* handled) {
+    LevelRecord* r = LevelRecordOf(node);
+    if (!node || !r) {
+        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+        return true;
+    }
+    if (r->locks > 0) return lock_again(d, sd, node, r, bits, handled);
+    const std::uint32_t state = node->texture_state;
+    if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) {
+        *handled = lock_rebuilt(d, sd, node, r, bits);
+        return true;
+    }
+    if (shares_its_block(d->lpDDSurface, sd)) {
+        *handled = lock_buffered(d, sd, node, r, bits);
+        return true;
+    }
+    if (state & texstate::NonLocal) {
+        *handled = lock_non_local(d, sd, node, r, bits);
+        return true;
+    }
+    if (state & texstate::Tiled) {
+        if (!IsFourCC(SurfacePixelFormat(d->lpDDSurface, sd), fourcc::ZQTC)) return lock_tiled(d, sd, node, r, bits, handled);
+        LevelLocked(r, node, LockPath::Memory);
+        *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
+        return true;
+    }
+    // Any other texture: its memory, texels at the pitch of the tight rows Unlock reads (a
+    // compressed one: its blocks in scan-line order).
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    const bool blocks = (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) != 0;
+    std::uint32_t row = s->lpGbl->wWidth * bits / 8, rows = 0;
+    if (blocks && !ApplicationImage(s, sd, &row, &rows)) row = 0;
+    if (!show_in_place(s, node, r, row, sd)) {
+        *handled = answer(d, DDERR_OUTOFMEMORY, DDHAL_DRIVER_HANDLED);
+        return true;
+    }
+    if (!blocks) s->lpGbl->lPitch = static_cast<LONG>(row);
     *handled = answer(d, DD_OK, DDHAL_DRIVER_NOTHANDLED);
     return true;
 }

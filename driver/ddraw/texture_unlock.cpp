@@ -1,13 +1,13 @@
-// Unlock of a texture: what the application wrote goes back into the texture's stored form. A
-// compressed ("ZQTC", "DXT1") chain is written back level by level from the blocks left in each
-// level's memory (or in the scratch buffer); any other texture is loaded again from its image (the
-// scratch buffer, or its memory) unless it was written through the tiling window. This happens
-// under Direct3D only, and only for a texture not loaded since its lock (or for every texture of
-// the applications that ask for it). Textures of the driver's own stored form are loaded again
-// from the image their lock rebuilt.
+// Unlock of a texture: what the application wrote goes back into the texture's stored form, at
+// the last Unlock of the locks open on a level. A compressed ("ZQTC", "DXT1") chain is written back
+// level by level from the blocks left in each level's memory (or in the scratch buffer); any other
+// texture is loaded again from its image (the scratch buffer, a lock buffer, or its memory).
+// Nothing is written back for a lock through the tiling window, nor for a level a load stored
+// since its lock (unless the application asks for a reload at every Unlock).
 #include <cstring>
 
 #include "driver/core/driver_globals.h"
+#include "driver/ddraw/level_record.h"
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/surface.h"
 #include "driver/ddraw/texture_load.h"
@@ -15,7 +15,6 @@
 #include "driver/ddraw/texture_upload.h"
 
 namespace {
-
 
 // Loads the texture again from `image` (rows `pitch` apart) through a copy of its records.
 void reload(DDRAWI_DDRAWSURFACE_LCL* s, const void* image, std::uint32_t pitch, SharedDriverData* sd) {
@@ -42,33 +41,49 @@ void upload_blocks(DDRAWI_DDRAWSURFACE_LCL* level, const std::uint8_t* blocks, D
     UploadTexture(&source.lcl, level, w, h, sd);
 }
 
-void mark_loaded(DDRAWI_DDRAWSURFACE_LCL* level) {
-    if (SurfaceNode* node = SurfaceNodeOf(level)) node->texture_state |= texstate::LoadedFromSurface;
+// The level's memory holds its stored form again (state bit 29: stored by a load or write-back).
+void mark_stored(DDRAWI_DDRAWSURFACE_LCL* level) {
+    SurfaceNode* node = SurfaceNodeOf(level);
+    LevelRecord* r = LevelRecordOf(node);
+    if (node && r) LevelStored(r, node);
+}
+
+// Whether a level's memory holds the application's blocks rather than its stored form: nothing
+// stored it since its creation or its last lock, and no lock of its own is open (its own Unlock
+// stores it).
+bool holds_blocks(const DDRAWI_DDRAWSURFACE_LCL* level) {
+    const LevelRecord* r = LevelRecordOf(level);
+    return r && r->locks == 0 && (r->image == ImageAt::Nothing || r->image == ImageAt::Rows);
+}
+
+// Whether another live level lies where `level`'s block keeps a 1 x 1 level: one the runtime took
+// off the chain keeps its place there while it lives.
+bool one_texel_place_taken(const DDRAWI_DDRAWSURFACE_LCL* level, SharedDriverData* sd) {
+    const LevelRecord* r = LevelRecordOf(level);
+    return r && r->block && PlaceTaken(r->block, r, r->at, 1, 1, StoredTexelsOf(level, sd).bits * 8);
 }
 
 // The levels of a compressed chain from the unlocked one on (the mip count of a mipmap, else
 // one). A level of w x h texels takes max(w, 4) x max(h, 4) / 2 bytes, twice that when both are
 // below 4, from the scratch buffer when its lock used it, else from the level's memory (8 bytes in
 // for a 2x2 level, 16 for a 1x1 level); a level below 4x4 also writes the following level (or
-// itself, when it is the last) as 1x1 from its second block, and that level counts as done. A
-// later level that a load or a write-back stored since its own last lock (state bit 29) holds its
-// stored form, not blocks of the application's, and is left as it is. Every level is marked
-// loaded, the unlocked one too, so that its next lock de-tiles it.
-void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
+// itself, when it is the last and no other level takes that place) as 1x1 from its second block,
+// and that level counts as done. A later level is written only when its memory holds blocks of
+// the application's (the lock of a chain's level reaches the levels below it): one a load or a
+// write-back stored, or one whose image a lock of its own holds elsewhere, is left as it is. Every level written is marked stored,
+// the unlocked one too, so that its next lock de-tiles it.
+void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, LockPath path, SharedDriverData* sd) {
     const DWORD count = !HasCaps(s, DDSCAPS_MIPMAP) ? 1 : s->lpSurfMore ? s->lpSurfMore->dwMipMapCount : 0;
     DDRAWI_DDRAWSURFACE_LCL* level = s;
     for (DWORD i = 0; i < count && level; ++i) {
-        SurfaceNode* node = SurfaceNodeOf(level);
-        const bool stored = level != s && node && (node->texture_state & texstate::LoadedFromSurface);
-        if (!stored) {
+        if (level == s || holds_blocks(level)) {
             const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
             const bool below_4x4 = w < 4 && h < 4;
             const std::uint64_t bytes = std::uint64_t(w < 4 ? 4 : w) * (h < 4 ? 4 : h) / 2 * (below_4x4 ? 2 : 1);
             const std::uint8_t* blocks;
             std::uint8_t* copy = nullptr;
-            if (bytes <= kTextureScratchBytes && node && (node->texture_state & texstate::LockedThroughScratch)) {
+            if (level == s && path == LockPath::Scratch && bytes <= kTextureScratchBytes) {
                 blocks = ScratchBytes();
-                EndScratchLock(node);
             } else {
                 const std::uint32_t skip = w == 2 && h == 2 ? 8 : w == 1 && h == 1 ? 16 : 0;
                 copy = heap_copy(FlatBytes(level->lpGbl->fpVidMem) + skip, bytes);
@@ -78,16 +93,18 @@ void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, SharedDriverData* sd) {
             upload_blocks(level, blocks, w, h, sd);
             if (below_4x4) {
                 DDRAWI_DDRAWSURFACE_LCL* following = i + 1 < count ? following_level(level) : nullptr;
-                upload_blocks(following ? following : level, blocks + 8, 1, 1, sd);
-                if (following) {
-                    mark_loaded(level);
+                if (!following) {
+                    if (!one_texel_place_taken(level, sd)) upload_blocks(level, blocks + 8, 1, 1, sd);
+                } else if (holds_blocks(following)) {
+                    upload_blocks(following, blocks + 8, 1, 1, sd);
+                    mark_stored(level);
                     level = following;
                     ++i;
                 }
             }
             if (copy) HeapFree(SurfaceHeap, 0, copy);
+            mark_stored(level);
         }
-        mark_loaded(level);
         level = i + 1 < count ? following_level(level) : nullptr;
     }
 }
@@ -103,66 +120,55 @@ std::uint64_t image_bytes(DDRAWI_DDRAWSURFACE_LCL* s, std::uint32_t bits, Shared
 }
 
 // Any other texture: loaded again from the scratch buffer when its lock used it, else from a copy
-// of the image in its memory.
-void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
+// of the image in its memory. When the copy cannot be had the image stays there as rows, as the
+// application left them: the next lock shows them as they are and its Unlock tries again.
+void write_back_image(DDRAWI_DDRAWSURFACE_LCL* s, LockPath path, std::uint32_t bits, SharedDriverData* sd) {
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const std::uint64_t bytes = image_bytes(s, bits, sd);
-    if (bytes <= kTextureScratchBytes && (node->texture_state & texstate::LockedThroughScratch)) {
-        EndScratchLock(node);
+    if (path == LockPath::Scratch && bytes <= kTextureScratchBytes) {
         reload(s, ScratchBytes(), LockPitch(g, bits), sd);
-        ScratchImageOf = g;  // the texture now holds what the scratch buffer holds
+        // The buffer keeps a copy of what the texture now stores, unless the level keeps less than
+        // the image: a compressed level narrower or lower than 4 texels repeats its own texels.
+        const bool narrow = g->wWidth < 4 || g->wHeight < 4;
+        if (!((SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC) && narrow)) ScratchImageOf = g;
         return;
     }
     std::uint8_t* copy = heap_copy(FlatBytes(g->fpVidMem), bytes);
-    if (!copy) {
-        // The image stays in the texture's memory as rows, as the application left it: the next
-        // lock shows them as they are and its Unlock tries again.
-        node->texture_state |= texstate::RowsInPlace;
-        return;
-    }
+    if (!copy) return;
     reload(s, copy, g->wWidth * bits / 8, sd);
     HeapFree(SurfaceHeap, 0, copy);
 }
 
-// A texture of the driver's own stored form: loaded again from the image its lock rebuilt.
-void reload_rebuilt(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, SharedDriverData* sd) {
-    std::uint32_t pitch, rows;
-    if (!ApplicationImage(s, sd, &pitch, &rows)) return;
-    if (node->texture_state & texstate::LockedThroughScratch) {
-        reload(s, ScratchBytes(), pitch, sd);
-        EndScratchLock(node);
-    } else if (const std::uint8_t* buffer = LockBufferOf(s->lpGbl)) {
-        reload(s, buffer, pitch, sd);
-        ReleaseLockBuffer(s->lpGbl);
-    }
-}
-
-void write_back(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
-    const std::uint32_t state = node->texture_state;
-    node->texture_state &= ~(texstate::LockedThroughWindow | texstate::RowsInPlace);  // mark this lock only
-    if (state & (texstate::AutoCompressed | texstate::AutoPalettised)) return reload_rebuilt(s, node, sd);
-    // A level whose lock handed out a buffer: loaded from it, context or not, unless a load came since.
-    if (LockBufferOf(s->lpGbl)) {
-        if (!(state & texstate::LoadedFromSurface)) return reload_rebuilt(s, node, sd);
-        return ReleaseLockBuffer(s->lpGbl);
-    }
-    // Under Direct3D the texture is stored again; without, when the lock left its image out of the
-    // stored form (rows in its memory, or the scratch buffer), which would be lost otherwise.
-    const bool d3d = HasCaps(s, DDSCAPS_3DDEVICE) || (sdd::HardwareFlags.get(sd) & hwflag::Direct3DActive);
-    const bool taken_out = (state & (texstate::RowsInPlace | texstate::LockedThroughScratch)) != 0;
+// What the last lock of a level handed out goes back into its stored form: from the scratch
+// buffer or the lock buffer it used, or from its memory, where an in-place lock left it. Nothing
+// is written back when a load stored the level since (unless the application asks for a reload at
+// every Unlock), nor for the tiling window (the application wrote the stored form itself), nor for
+// memory handed to the runtime as it was.
+void write_back(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, const LevelRecord* r, LockPath path, std::uint32_t bits,
+                SharedDriverData* sd) {
+    if (path != LockPath::InPlace && path != LockPath::Scratch && path != LockPath::LockBuffer) return;
     const bool reload_always = (sdd::AppCompatFlags.get(sd) & appcompat::ReloadTextureOnUnlock) != 0;
-    if (!(d3d || taken_out) || ((state & texstate::LoadedFromSurface) && !reload_always)) return;
+    if (r->image == ImageAt::Stored && !reload_always) return;
+    const bool rebuilt = (node->texture_state & (texstate::AutoCompressed | texstate::AutoPalettised)) != 0;
+    if (rebuilt || path == LockPath::LockBuffer) {
+        // The image the lock rebuilt or de-tiled, in the application's rows.
+        std::uint32_t pitch, rows;
+        if (ApplicationImage(s, sd, &pitch, &rows)) reload(s, path == LockPath::Scratch ? ScratchBytes() : r->buffer, pitch, sd);
+        return;
+    }
     const DDPIXELFORMAT pf = SurfacePixelFormat(s, sd);
-    if (IsFourCC(pf, fourcc::ZQTC) || IsFourCC(pf, fourcc::DXT1)) return write_back_blocks(s, sd);
-    if (!(state & texstate::LockedThroughWindow)) write_back_image(s, node, bits, sd);
+    if (IsFourCC(pf, fourcc::ZQTC) || IsFourCC(pf, fourcc::DXT1)) return write_back_blocks(s, path, sd);
+    write_back_image(s, path, bits, sd);
 }
 
 }  // namespace
 
-// The scratch buffer's lock ends with its holder's Unlock, whether or not anything was written
-// back from it.
+// Only the last Unlock of the locks open on a level stores what they handed out and gives back
+// what they took (the scratch buffer's hold, a lock buffer).
 void UnlockTexture(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t bits, SharedDriverData* sd) {
-    if (!node) return;
-    write_back(s, node, bits, sd);
-    EndScratchLock(node);
+    LevelRecord* r = LevelRecordOf(node);
+    LockPath path = LockPath::None;
+    if (!node || !r || !LevelUnlocked(r, node, &path)) return;
+    write_back(s, node, r, path, bits, sd);
+    LevelReleased(r);
 }

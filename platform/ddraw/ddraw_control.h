@@ -92,6 +92,9 @@ DDRAWI_DDRAWPALETTE_GBL* new_palette(DWORD flags, const std::vector<PALETTEENTRY
 void set_palette_entries(DDRAWI_DDRAWPALETTE_GBL* palette, DWORD first, const std::vector<PALETTEENTRY>& entries);
 // Attaches `smaller` below `larger` (a mip level, or a back buffer behind its front surface).
 void attach(DDRAWI_DDRAWSURFACE_LCL* larger, DDRAWI_DDRAWSURFACE_LCL* smaller);
+// Takes `smaller` off `larger` without telling the driver (the runtime's DeleteAttachedSurface,
+// or its parent's release).
+void detach(DDRAWI_DDRAWSURFACE_LCL* larger, DDRAWI_DDRAWSURFACE_LCL* smaller);
 
 // The display's own memory: where the runtime puts a primary surface (0: leaves it alone).
 void display_setup(FLATPTR primary);

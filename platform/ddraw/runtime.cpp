@@ -179,6 +179,15 @@ void attach(DDRAWI_DDRAWSURFACE_LCL* larger, DDRAWI_DDRAWSURFACE_LCL* smaller) {
     smaller->lpAttachListFrom = &small->from;
 }
 
+void detach(DDRAWI_DDRAWSURFACE_LCL* larger, DDRAWI_DDRAWSURFACE_LCL* smaller) {
+    for (ATTACHLIST** link = &larger->lpAttachList; *link; link = &(*link)->lpLink)
+        if ((*link)->lpAttached == smaller) {
+            *link = (*link)->lpLink;
+            break;
+        }
+    if (smaller->lpAttachListFrom && smaller->lpAttachListFrom->lpAttached == larger) smaller->lpAttachListFrom = nullptr;
+}
+
 void display_setup(FLATPTR primary) { rt().display = primary; }
 
 HRESULT create_surfaces(DDSURFACEDESC* desc, const std::vector<DDRAWI_DDRAWSURFACE_LCL*>& list, bool different_format) {

@@ -119,6 +119,13 @@ TEST_F(BltTest, ATextureInAgpMemoryIsReachedThereWhateverItsCaps) {
             const FLATPTR at = tex->lpGbl->fpVidMem;
             ASSERT_TRUE(at >= agp && at < agp + kAgpSize);
             ASSERT_EQ(HasCaps(tex, DDSCAPS_LOCALVIDMEM), context_at_placement);
+            // Loaded as an application fills it: its memory holds what the load stored.
+            std::vector<std::uint8_t> texels(64 * 64 * 2, 0x5A);
+            DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_SYSTEMMEMORY, 64, 64, &px::Rgb565);
+            src->lpGbl->fpVidMem = Flat(texels.data());
+            src->lpGbl->lPitch = 128;
+            DDHAL_BLTDATA load = Copy(src, {0, 0, 64, 64}, tex, {0, 0, 64, 64});
+            ASSERT_EQ(Run(&load), DDHAL_DRIVER_HANDLED);
             sdd::HardwareFlags.set_bits(sd, hwflag::Direct3DActive);
             DDRAWI_DDRAWSURFACE_LCL* plain = Placed(kPlain, 128, 128, 0x200000, 256, &px::Rgb565);
             chip::clear_commands();
@@ -334,12 +341,14 @@ TEST_F(BltTest, KeyedCopyKeyWord) {
     }
 }
 
+// A copy into a texture from a plain surface the engine sees tiled is the runtime's (the load would
+// read the tiles as rows); the engine is not asked either.
 TEST_F(BltTest, CopyIntoATextureNeverTouchesTheEngine) {
     Begin();
     DDRAWI_DDRAWSURFACE_LCL* src = Placed(kPlain, 64, 64, 0x100000, 128);
     DDRAWI_DDRAWSURFACE_LCL* tex = Placed(DDSCAPS_TEXTURE | kLocal, 64, 64, 0x200000, 2048);
     DDHAL_BLTDATA d = Copy(src, {0, 0, 64, 64}, tex, {0, 0, 64, 64});
-    EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+    EXPECT_EQ(Run(&d), DDHAL_DRIVER_NOTHANDLED);
     EXPECT_EQ(d.ddRVal, DD_OK);
     EXPECT_TRUE(chip::port_words().empty());
 }
@@ -549,7 +558,7 @@ TEST_F(BltTest, IcdBusyBitRefusesAndIsClearedOnEveryExit) {
         {"fill", Fill(a, {0, 0, 8, 8}, 0), DDHAL_DRIVER_HANDLED, DD_OK},
         {"fill left to the runtime", Fill(agp, {0, 0, 8, 8}, 0), DDHAL_DRIVER_NOTHANDLED, DD_OK},
         {"engine copy", Copy(a, {0, 0, 8, 8}, b, {0, 0, 8, 8}), DDHAL_DRIVER_HANDLED, DD_OK},
-        {"texture load", Copy(a, {0, 0, 8, 8}, tex, {0, 0, 8, 8}), DDHAL_DRIVER_HANDLED, DD_OK},
+        {"texture load", Copy(a, {0, 0, 64, 64}, tex, {0, 0, 64, 64}), DDHAL_DRIVER_HANDLED, DD_OK},
         // From the AGP surface: the processor copies it (the raster-operation blit).
         {"raster-operation blit", Copy(agp, {0, 0, 8, 8}, b, {0, 0, 8, 8}), DDHAL_DRIVER_HANDLED, DD_OK},
         {"engine stretch", Copy(a, {0, 0, 64, 64}, b, {0, 0, 40, 40}), DDHAL_DRIVER_HANDLED, DD_OK},
@@ -1253,6 +1262,90 @@ TEST_F(BltIntoTextures, ALoadFromAnotherTextureTakesItsImage) {
         } else {
             EXPECT_EQ(handled, DDHAL_DRIVER_HANDLED);
             EXPECT_EQ(std::memcmp(stored, FlatBytes(twin->lpGbl->fpVidMem), bytes), 0) << "stored as the twin";
+        }
+    }
+}
+
+// A source-copy blit into a texture is a load only where the load carries it exactly: the whole
+// source onto the whole level, of the level's size and format, without a colour key, from a source
+// whose memory holds rows (system memory; a surface in video memory only while surfaces are
+// linear). The load then stores it as a load of the same image stores a twin. Every other
+// source-copy into a texture is left to the runtime (DD_OK, not handled) with nothing written:
+// the runtime carries it through Lock and Unlock.
+TEST_F(BltIntoTextures, ASourceCopyIsALoadOnlyWhereTheLoadCarriesItExactly) {
+    enum class Source { SystemMemory, Plain, Wide32 };
+    const struct Case {
+        const char* what;
+        Source source;
+        DWORD sw, sh;         // the source's size
+        RECTL rs, rd;
+        bool keyed, tiled_mode, loaded;
+        DWORD tw = 64;        // the texture's width
+    } cases[] = {
+        {"whole onto whole", Source::SystemMemory, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, true},
+        {"a rectangle", Source::SystemMemory, 64, 16, {0, 0, 8, 8}, {16, 4, 24, 12}, false, true, false},
+        {"a rectangle, keyed", Source::SystemMemory, 64, 16, {0, 0, 8, 8}, {16, 4, 24, 12}, true, true, false},
+        {"whole, keyed", Source::SystemMemory, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, true, true, false},
+        {"one texel short of the whole", Source::SystemMemory, 64, 16, {0, 0, 63, 16}, {0, 0, 63, 16}, false, true, false},
+        {"a larger source's part", Source::SystemMemory, 128, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, false},
+        {"a smaller source stretched", Source::SystemMemory, 32, 16, {0, 0, 32, 16}, {0, 0, 64, 16}, false, true, false},
+        {"a 32-bit source", Source::Wide32, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, false},
+        {"a plain surface the engine sees tiled", Source::Plain, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, false},
+        {"a plain surface while surfaces are linear", Source::Plain, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, false, true},
+        {"a texture whose width is no power of two", Source::SystemMemory, 48, 16, {0, 0, 48, 16}, {0, 0, 48, 16}, false, true, false, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetOptions(0, opt::AA | opt::AC | opt::AP | opt::AM);
+        sdd::SurfacesTiled.put(sd, c.tiled_mode ? 1 : 0);
+        DDRAWI_DDRAWSURFACE_LCL* target;
+        if (c.tw == 64) {
+            target = CreateTexture(&px::Rgb565, 64, 16, 1)[0];
+        } else {  // placed by the runtime
+            Answer a;
+            target = CreateOne(DDSCAPS_TEXTURE | kLocal, c.tw, 16, &px::Rgb565, &a);
+            ASSERT_EQ(a.handled, DWORD(DDHAL_DRIVER_NOTHANDLED));
+            target->lpGbl->fpVidMem = vram + 0x380000;
+            target->lpGbl->lPitch = LONG(c.tw * 2);
+        }
+        DDRAWI_DDRAWSURFACE_LCL* twin = CreateTexture(&px::Rgb565, 64, 16, 1)[0];
+        const std::uint32_t bytes = c.tw * 16 * 2;
+        if (c.tw == 64) Load(target, &px::Rgb565);
+        std::memset(FlatBytes(target->lpGbl->fpVidMem), 0xA5, bytes);  // what the level holds before
+        const DDPIXELFORMAT* spf = c.source == Source::Wide32 ? &px::Rgb888 : &px::Rgb565;
+        const std::uint32_t pitch = c.sw * spf->dwRGBBitCount / 8;
+        std::vector<std::uint8_t> rows(pitch * c.sh);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 29 + 3);
+        DDRAWI_DDRAWSURFACE_LCL* source;
+        if (c.source == Source::Plain) {
+            source = Placed(kPlain, c.sw, c.sh, 0x300000, LONG(pitch), spf);
+            std::memcpy(FlatBytes(source->lpGbl->fpVidMem), rows.data(), rows.size());
+        } else {
+            source = Make(DDSCAPS_SYSTEMMEMORY, c.sw, c.sh, spf);
+            source->lpGbl->fpVidMem = Flat(rows.data());
+            source->lpGbl->lPitch = LONG(pitch);
+        }
+        chip::clear_commands();
+        DDHAL_BLTDATA d = Copy(source, c.rs, target, c.rd);
+        if (c.keyed) {
+            d.dwFlags |= DDBLT_KEYSRCOVERRIDE;
+            d.bltFX.ddckSrcColorkey = {0x1234, 0x1234};
+        }
+        const DWORD handled = Run(&d);
+        EXPECT_EQ(d.ddRVal, DD_OK);
+        EXPECT_EQ(handled, c.loaded ? DDHAL_DRIVER_HANDLED : DDHAL_DRIVER_NOTHANDLED);
+        EXPECT_TRUE(chip::port_words().empty() && BufferCommands().empty()) << "no engine operation";
+        const std::uint8_t* stored = FlatBytes(target->lpGbl->fpVidMem);
+        if (c.loaded) {
+            DDRAWI_DDRAWSURFACE_LCL* same = Make(DDSCAPS_SYSTEMMEMORY, 64, 16, &px::Rgb565);
+            same->lpGbl->fpVidMem = Flat(rows.data());
+            same->lpGbl->lPitch = LONG(pitch);
+            DDHAL_BLTDATA l = Copy(same, {0, 0, 64, 16}, twin, {0, 0, 64, 16});
+            ASSERT_EQ(Run(&l), DDHAL_DRIVER_HANDLED);
+            EXPECT_EQ(Differences(stored, FlatBytes(twin->lpGbl->fpVidMem), bytes).count, 0u) << "stored as the twin";
+        } else {
+            EXPECT_EQ(std::count(stored, stored + bytes, 0xA5), std::ptrdiff_t(bytes)) << "nothing written";
         }
     }
 }

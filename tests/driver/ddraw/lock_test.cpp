@@ -449,6 +449,7 @@ TEST_F(LockTest, TextureLockRules) {
         kWasLoaded = 1, kContext = 2, kDevice = 4, kAgp = 8, kWithheld = 16, kAlwaysLevels = 32, kForceTiled = 64
     };
     const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4), zqtc = px::FourCC(fourcc::ZQTC, 4);
+    const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
     const struct Case {
         const char* what;
         const DDPIXELFORMAT* pf;
@@ -498,6 +499,10 @@ TEST_F(LockTest, TextureLockRules) {
         // A tiled "ZQTC" texture is left as it is; any other texture is no longer counted
         // loaded, its texels at a linear pitch.
         {"tiled ZQTC", &zqtc, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kForceTiled, Where::Runtime, 0, kTiled | kLoaded},
+        // Automatic levels act only for format codes 1 to 7: a tiled texture of code 0 ("DXT1") or
+        // 8 ("DXT3") goes on to the window.
+        {"AM, a tiled DXT1", &dxt1, 64, 64, 1, 0, 0, opt::AM, 64, 8, kWasLoaded | kForceTiled, Where::Window, 8192, kTiled | kThroughWindow | kLoaded},
+        {"AM, a tiled DXT3", &dxt3, 64, 64, 1, 0, 0, opt::AM, 64, 8, kWasLoaded | kForceTiled, Where::Window, 8192, kTiled | kThroughWindow | kLoaded},
         {"local 565, 32 x 16", &px::Rgb565, 32, 16, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 64, 0},
         {"local DXT1", &dxt1, 64, 64, 1, 0, 0, 0, 64, 8, kWasLoaded | kContext, Where::Runtime, 0, 0},
         // The level of 4 x 4 at its shared block's corner (the smaller ones take a buffer of their own).
@@ -733,7 +738,7 @@ TEST_F(LockTest, CompressedChainWriteBack) {
 
 // The scratch buffer serves one texture's lock at a time. While one texture holds it another is
 // de-tiled in place and left to the runtime; the holder gets it again on a second lock (two locks
-// counted). The Unlock that writes back from it frees it: lock count 0 and state bit 20 clear,
+// counted). The last Unlock of its holder writes back from it and frees it: lock count 0 and state bit 20 clear,
 // also for a compressed texture, whose blocks it writes back (stored as a load of the same blocks
 // stores them), so that a later lock of that texture while another holds the buffer is not handed
 // the buffer too.
@@ -755,6 +760,9 @@ TEST_F(LockTest, ScratchBufferServesOneLockAtATime) {
     EXPECT_EQ(State(b) & kThroughScratch, 0u);
     EXPECT_EQ(DoLock(a).at, scratch) << "its holder";
     EXPECT_EQ(ScratchLockCount, 2u);
+    DoUnlock(a);
+    EXPECT_EQ(ScratchLockCount, 1u) << "the second lock still holds it";
+    EXPECT_EQ(State(a) & kThroughScratch, kThroughScratch);
     DoUnlock(a);
     EXPECT_EQ(ScratchLockCount, 0u);
     EXPECT_EQ(State(a) & kThroughScratch, 0u);
@@ -1392,5 +1400,439 @@ TEST_F(LockTest, SecondLockBeforeUnlockShowsTheFirstLocksWrites) {
         DoUnlock(level);
         EXPECT_TRUE(ReadLocked(at(DoLock(level)), level, row) == written) << "the texture keeps them";
         DoUnlock(level);
+    }
+}
+
+// Two locks of a texture before their Unlocks (two rectangles) share what the first handed out:
+// through the tiling window, the scratch buffer or in place, only the last Unlock stores the image,
+// and it stores what the application wrote through both; a lock of another texture between them
+// never gets the scratch buffer the open locks hold.
+TEST_F(LockTest, TwoLocksBeforeTheirUnlocksKeepBothWrites) {
+    const struct Case {
+        const char* what;
+        bool agp;
+        bool other_between;  // another texture locked, written and unlocked between the Unlocks
+    } cases[] = {
+        {"local 565 64 x 64: the tiling window", false, false},
+        {"AGP 565 64 x 64: the scratch buffer", true, false},
+        {"AGP 565 64 x 64: the scratch buffer, another texture between the Unlocks", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart(c.agp);
+        Direct3D(true);
+        const auto t = Texture(0, &px::Rgb565, 64, 64), twin = Texture(0, &px::Rgb565, 64, 64);
+        const auto other = Texture(0, &px::Rgb565, 64, 64);
+        const std::vector<std::uint8_t> first = Pattern(64, 64, 2, 3), written = Pattern(64, 64, 2, 77);
+        const std::vector<std::uint8_t> other_image = Pattern(64, 64, 2, 150);
+        LoadTextureFromSurface(Source(64, 64, &px::Rgb565, first), t[0], sd);
+        LoadTextureFromSurface(Source(64, 64, &px::Rgb565, other_image), other[0], sd);
+        const RECTL top = {0, 0, 64, 32}, bottom = {0, 32, 64, 64};
+        const Locked a = DoLock(t[0], &top);
+        ASSERT_EQ(a.result, DD_OK);
+        const std::uint32_t pitch = static_cast<std::uint32_t>(t[0]->lpGbl->lPitch);
+        const std::uint32_t base_a = a.handled == DDHAL_DRIVER_HANDLED ? a.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+        WriteImage(base_a, pitch, {128, 32}, std::vector<std::uint8_t>(written.begin(), written.begin() + 128 * 32));
+        const Locked b = DoLock(t[0], &bottom);
+        ASSERT_EQ(b.result, DD_OK);
+        ASSERT_EQ(static_cast<std::uint32_t>(t[0]->lpGbl->lPitch), pitch);
+        const std::uint32_t base_b = b.handled == DDHAL_DRIVER_HANDLED ? b.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem) + 32 * pitch;
+        DoUnlock(t[0]);
+        const auto write_bottom = [&] {
+            WriteImage(base_b, pitch, {128, 32}, std::vector<std::uint8_t>(written.begin() + 128 * 32, written.end()));
+        };
+        if (c.other_between) {
+            // The other texture locked while the second lock is open, written through that lock meanwhile.
+            const Locked o = DoLock(other[0]);
+            ASSERT_EQ(o.result, DD_OK);
+            const std::uint32_t at = o.handled == DDHAL_DRIVER_HANDLED ? o.at : static_cast<std::uint32_t>(other[0]->lpGbl->fpVidMem);
+            EXPECT_NE(at, base_a) << "the scratch buffer an open lock holds";
+            EXPECT_TRUE(ReadLocked(at, other[0], 128) == other_image);
+            write_bottom();
+            DoUnlock(other[0]);
+        } else {
+            write_bottom();
+        }
+        DoUnlock(t[0]);
+        LoadTextureFromSurface(Source(64, 64, &px::Rgb565, written), twin[0], sd);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), 64 * 64 * 2), 0)
+            << "the texture stores both halves";
+        const Locked again = DoLock(t[0]);
+        ASSERT_EQ(again.result, DD_OK);
+        const std::uint32_t at = again.handled == DDHAL_DRIVER_HANDLED ? again.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+        EXPECT_TRUE(ReadLocked(at, t[0], 128) == written) << "the next lock shows both halves";
+        DoUnlock(t[0]);
+        if (c.other_between) {
+            const Locked o = DoLock(other[0]);
+            const std::uint32_t oat = o.handled == DDHAL_DRIVER_HANDLED ? o.at : static_cast<std::uint32_t>(other[0]->lpGbl->fpVidMem);
+            EXPECT_TRUE(ReadLocked(oat, other[0], 128) == other_image) << "the other texture keeps its image";
+            DoUnlock(other[0]);
+        }
+    }
+}
+
+// Unlocking a level of a compressed chain writes back the levels below it that a lock left as
+// blocks in their memory, never one that holds what a load stored: a loaded 1 x 1 level keeps its
+// block when the 4 x 4 level above it is locked and unlocked.
+TEST_F(LockTest, CompressedWriteBackLeavesALoadedSmallLevel) {
+    Restart(false);
+    Direct3D(true);
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const auto t = Texture(0, &dxt1, 8, 8, 4);
+    // One block: two colours, every 2-bit index that of texel 0 (a 1 x 1 level's block).
+    const std::vector<std::uint8_t> block = {0x12, 0x34, 0x56, 0x78, 0xAA, 0xAA, 0xAA, 0xAA};
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(1, 1, &dxt1, block);
+    src->lpGbl->lPitch = 8;
+    LoadTextureFromSurface(src, t[3], sd);
+    const Locked four = DoLock(t[1]);
+    ASSERT_EQ(four.result, DD_OK);
+    DoUnlock(t[1]);
+    const Locked one = DoLock(t[3]);
+    ASSERT_EQ(one.result, DD_OK);
+    const std::uint32_t at = one.handled == DDHAL_DRIVER_HANDLED ? one.at : static_cast<std::uint32_t>(t[3]->lpGbl->fpVidMem);
+    EXPECT_TRUE(ReadImage(at, 8, {8, 1}) == block) << "the 1 x 1 level shows its loaded block";
+    DoUnlock(t[3]);
+}
+
+// The last level of a compressed chain's count that is below 4 x 4 also writes itself as 1 x 1;
+// a 1 x 1 level the runtime took off the chain keeps that place while it lives, and keeps its
+// loaded block when the levels above it are locked and unlocked.
+TEST_F(LockTest, CompressedWriteBackLeavesAnUnlinkedSmallLevel) {
+    for (const bool agp : {false, true}) {
+        SCOPED_TRACE(agp ? "AGP, the scratch buffer" : "local, in place");
+        Restart(agp);
+        Direct3D(true);
+        const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+        const auto t = Texture(0, &dxt1, 4, 2, 3), twin = Texture(0, &dxt1, 4, 2, 3);  // 4 x 2, 2 x 1, 1 x 1
+        const std::vector<std::uint8_t> block = {0x12, 0x34, 0x56, 0x78, 0xAA, 0xAA, 0xAA, 0xAA};
+        for (const auto& chain : {t, twin}) {
+            DDRAWI_DDRAWSURFACE_LCL* src = Source(1, 1, &dxt1, block);
+            src->lpGbl->lPitch = 8;
+            LoadTextureFromSurface(src, chain[2], sd);
+        }
+        ddraw::detach(t[1], t[2]);  // the runtime takes the 1 x 1 level off, and counts the rest again
+        t[0]->lpSurfMore->dwMipMapCount = 2;
+        t[1]->lpSurfMore->dwMipMapCount = 1;
+        const Locked top = DoLock(t[0]);
+        ASSERT_EQ(top.result, DD_OK);
+        WriteImage(top.handled == DDHAL_DRIVER_HANDLED ? top.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), 8, {8, 1},
+                   Pattern(8, 1, 1, 33));
+        DoUnlock(t[0]);
+        const Locked one = DoLock(t[2]);
+        ASSERT_EQ(one.result, DD_OK);
+        EXPECT_TRUE(ReadImage(one.handled == DDHAL_DRIVER_HANDLED ? one.at : static_cast<std::uint32_t>(t[2]->lpGbl->fpVidMem), 8, {8, 1}) ==
+                    block)
+            << "the 1 x 1 level shows its loaded block";
+        DoUnlock(t[2]);
+    }
+}
+
+// A level that AddAttachedSurface moves takes the pitch of its new place: its next lock through the
+// scratch buffer shows its image at that pitch, even when the buffer held its image from before.
+TEST_F(LockTest, AMovedLevelsLockShowsItsImageAtItsNewPitch) {
+    Restart(true);
+    Direct3D(true);
+    const auto top = Texture(DDSCAPS_MIPMAP, &px::Rgb565, 8, 8);
+    const auto level = Texture(DDSCAPS_MIPMAP, &px::Rgb565, 4, 4);
+    LoadTextureFromSurface(Source(8, 8, &px::Rgb565, Pattern(8, 8, 2, 1)), top[0], sd);
+    ASSERT_EQ(DoLock(top[0]).result, DD_OK);
+    DoUnlock(top[0]);
+    const std::vector<std::uint8_t> written = Pattern(4, 4, 2, 9);
+    LoadTextureFromSurface(Source(4, 4, &px::Rgb565, Pattern(4, 4, 2, 2)), level[0], sd);
+    Locked l = DoLock(level[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    WriteLocked(l.at, level[0], written, 8);
+    DoUnlock(level[0]);
+    const FLATPTR own = level[0]->lpGbl->fpVidMem;
+    DDHAL_ADDATTACHEDSURFACEDATA a{};
+    a.lpDD = dd;
+    a.lpDDSurface = top[0];
+    a.lpSurfAttached = level[0];
+    AddAttachedSurface(&a);
+    ASSERT_NE(level[0]->lpGbl->fpVidMem, own) << "moved";
+    l = DoLock(level[0]);
+    ASSERT_EQ(l.result, DD_OK);
+    const std::uint32_t at = l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level[0]->lpGbl->fpVidMem);
+    EXPECT_TRUE(ReadLocked(at, level[0], 8) == written);
+    DoUnlock(level[0]);
+}
+
+// A level of a compressed chain locked in place, while the level above it is locked, written and
+// unlocked: that Unlock's write-back leaves the open level's blocks as the application wrote them,
+// so its second lock shows them, and its own Unlock stores them as a load of them does.
+TEST_F(LockTest, CompressedWriteBackLeavesALevelWhoseLockIsOpen) {
+    Restart(false);
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const auto t = Texture(0, &dxt1, 16, 16, 2), twin = Texture(0, &dxt1, 16, 16, 2);
+    const std::vector<std::uint8_t> blocks = Pattern(2 * 8, 2, 1, 40);  // the 8 x 8 level: 2 x 2 blocks
+    const Locked open = DoLock(t[1]);
+    ASSERT_EQ(open.result, DD_OK);
+    const std::uint32_t at = open.handled == DDHAL_DRIVER_HANDLED ? open.at : static_cast<std::uint32_t>(t[1]->lpGbl->fpVidMem);
+    WriteImage(at, 16, {16, 2}, blocks);
+    const Locked top = DoLock(t[0]);
+    ASSERT_EQ(top.result, DD_OK);
+    const std::uint32_t top_at = top.handled == DDHAL_DRIVER_HANDLED ? top.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem);
+    WriteImage(top_at, 32, {32, 4}, Pattern(32, 4, 1, 9));
+    DoUnlock(t[0]);
+    const Locked again = DoLock(t[1]);
+    ASSERT_EQ(again.result, DD_OK);
+    const std::uint32_t again_at = again.handled == DDHAL_DRIVER_HANDLED ? again.at : static_cast<std::uint32_t>(t[1]->lpGbl->fpVidMem);
+    EXPECT_TRUE(ReadImage(again_at, 16, {16, 2}) == blocks) << "the open lock's blocks";
+    DoUnlock(t[1]);
+    DoUnlock(t[1]);
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(8, 8, &dxt1, blocks);
+    src->lpGbl->lPitch = 16;
+    LoadTextureFromSurface(src, twin[1], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[1]->lpGbl->fpVidMem), Bytes(twin[1]->lpGbl->fpVidMem), 32), 0) << "stored at its Unlock";
+}
+
+// A "DXT5" level 2 texels wide keeps only its own texels of a block (the fields of the others
+// repeat them): after a lock through the scratch buffer wrote a block, the next lock shows what
+// the level stores, as a twin loaded from the same block shows it, not the block as written.
+TEST_F(LockTest, ANarrowCompressedLevelsNextLockShowsWhatItStores) {
+    Restart(true);
+    Direct3D(true);
+    const DDPIXELFORMAT dxt5 = px::FourCC(fourcc::DXT5, 4);
+    const auto t = Texture(0, &dxt5, 2, 4), twin = Texture(0, &dxt5, 2, 4);
+    const std::vector<std::uint8_t> block = Pattern(16, 1, 1, 61);
+    auto shown = [&](DDRAWI_DDRAWSURFACE_LCL* s) {
+        const Locked l = DoLock(s);
+        EXPECT_EQ(l.result, DD_OK);
+        const std::vector<std::uint8_t> v =
+            ReadImage(l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(s->lpGbl->fpVidMem), 16, {16, 1});
+        DoUnlock(s);
+        return v;
+    };
+    LoadTextureFromSurface(Source(2, 4, &dxt5, Pattern(16, 1, 1, 3)), t[0], sd);
+    const Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    WriteImage(l.at, 16, {16, 1}, block);
+    DoUnlock(t[0]);
+    const std::vector<std::uint8_t> next = shown(t[0]);
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(2, 4, &dxt5, block);
+    src->lpGbl->lPitch = 16;
+    LoadTextureFromSurface(src, twin[0], sd);
+    const std::vector<std::uint8_t> want = shown(twin[0]);
+    EXPECT_NE(want, block) << "the level keeps only its own texels";
+    EXPECT_EQ(next, want);
+}
+
+// A visible surface reaches the fixed display aperture only when its offset bits in the window
+// word (bits 0-19: offset / 32) are all 0; at offset 32 (bit 0) or 16 MB (bit 19) it takes a
+// general window.
+TEST_F(LockTest, OnlyAVisibleSurfaceAtOffsetZeroUsesTheDisplayAperture) {
+    const struct Case {
+        std::uint32_t offset, at;
+    } cases[] = {{0, 0x2000000}, {32, 0x4000000}, {0x1000000, 0x4000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        DDRAWI_DDRAWSURFACE_LCL* s = Placed(DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE | DDSCAPS_LOCALVIDMEM, 64, 16, c.offset, 2048);
+        const Locked l = DoLock(s);
+        EXPECT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(l.at, vram + c.at);
+        DoUnlock(s);
+    }
+}
+
+// A load between a texture's Lock and its Unlock stores a newer image than the lock handed out:
+// the Unlock keeps what the load stored, wherever the lock handed the image out (a lock buffer,
+// the scratch buffer, in place); the next lock shows the loaded image. A second lock after the
+// load, before the Unlocks, shows the loaded image there too, and the last Unlock stores what the
+// application wrote through it, as a load of that stores it.
+TEST_F(LockTest, ALoadBetweenLockAndUnlockIsKept) {
+    const struct Case {
+        const char* what;
+        DWORD w, h;
+        int levels, locked;
+        bool agp, context;
+        const DDPIXELFORMAT* pf;
+    } cases[] = {
+        {"a 2 x 2 level: a lock buffer", 8, 8, 4, 2, false, true, &px::Rgb565},
+        {"AGP 565, a context: the scratch buffer", 64, 32, 1, 0, true, true, &px::Rgb565},
+        {"local 32 bits, 32 x 16: in place", 32, 16, 1, 0, false, false, &px::Rgb888},
+    };
+    for (const Case& c : cases)
+        for (const bool second_lock : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (second_lock ? ", a second lock after the load" : ""));
+            Restart(c.agp);
+            Direct3D(c.context);
+            const auto t = Texture(0, c.pf, c.w, c.h, c.levels), twin = Texture(0, c.pf, c.w, c.h, c.levels);
+            const std::size_t k = static_cast<std::size_t>(c.locked);
+            DDRAWI_DDRAWSURFACE_LCL* level = t[k];
+            const DWORD w = level->lpGbl->wWidth, h = level->lpGbl->wHeight;
+            const std::uint32_t row = w * c.pf->dwRGBBitCount / 8;
+            const std::vector<std::uint8_t> loaded = Pattern(row, h, 1, 21), written = Pattern(row, h, 1, 99);
+            auto at_of = [&](const Locked& l) {
+                return l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(level->lpGbl->fpVidMem);
+            };
+            LoadTextureFromSurface(Source(w, h, c.pf, Pattern(row, h, 1, 5)), level, sd);
+            const Locked l = DoLock(level);
+            ASSERT_EQ(l.result, DD_OK);
+            WriteLocked(at_of(l), level, Pattern(row, h, 1, 70), row);
+            LoadTextureFromSurface(Source(w, h, c.pf, loaded), level, sd);
+            std::vector<std::uint8_t> last = loaded;
+            if (second_lock) {
+                const Locked second = DoLock(level);
+                ASSERT_EQ(second.result, DD_OK);
+                EXPECT_TRUE(ReadLocked(at_of(second), level, row) == loaded) << "the second lock shows the loaded image";
+                WriteLocked(at_of(second), level, written, row);
+                last = written;
+                DoUnlock(level);
+            }
+            DoUnlock(level);
+            LoadTextureFromSurface(Source(w, h, c.pf, last), twin[k], sd);
+            if (c.levels == 1) {
+                EXPECT_EQ(std::memcmp(Bytes(level->lpGbl->fpVidMem), Bytes(twin[k]->lpGbl->fpVidMem), row * h), 0)
+                    << "the texture stores the image last written";
+            }
+            const Locked again = DoLock(level);
+            ASSERT_EQ(again.result, DD_OK);
+            EXPECT_TRUE(ReadLocked(at_of(again), level, row) == last) << "the next lock shows the image last written";
+            DoUnlock(level);
+        }
+}
+
+// An AGP render target drawn by the engine after its scratch-buffer Unlock: its next lock shows
+// the drawing, de-tiled again, not the copy the buffer kept from the Unlock.
+TEST_F(LockTest, ARenderTargetDrawnAfterItsUnlockShowsTheDrawing) {
+    Restart(true);
+    Direct3D(true);
+    const auto t = Texture(DDSCAPS_3DDEVICE, &px::Rgb565, 64, 32), twin = Texture(DDSCAPS_3DDEVICE, &px::Rgb565, 64, 32);
+    const std::uint32_t row = 128, bytes = row * 32;
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(row, 32, 1, 4)), t[0], sd);
+    Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    WriteLocked(l.at, t[0], Pattern(row, 32, 1, 8), row);
+    DoUnlock(t[0]);
+    // The engine draws the twin's stored image into the texture.
+    const std::vector<std::uint8_t> drawn = Pattern(row, 32, 1, 71);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, drawn), twin[0], sd);
+    std::memcpy(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), bytes);
+    l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_TRUE(ReadLocked(l.at, t[0], row) == drawn);
+    DoUnlock(t[0]);
+}
+
+// The Unlock of a lock through the scratch buffer stores the buffer's image up to its whole
+// 256 KB (a 256 x 256 32-bit texture; a 1024 x 512 "DXT1" texture's blocks), as a load of it does.
+TEST_F(LockTest, TheScratchBuffersWholeImageIsStored) {
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const struct Case {
+        const DDPIXELFORMAT* pf;
+        DWORD w, h;
+        std::uint32_t row, rows;  // the image: rows of texels, or of blocks
+    } cases[] = {{&px::Rgb888, 256, 256, 1024, 256}, {&dxt1, 1024, 512, 2048, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        Restart(true);
+        Direct3D(true);
+        const auto t = Texture(0, c.pf, c.w, c.h), twin = Texture(0, c.pf, c.w, c.h);
+        ASSERT_EQ(c.row * c.rows, 0x40000u);
+        const std::vector<std::uint8_t> image = Pattern(c.row, c.rows, 1, 13);
+        const Locked l = DoLock(t[0]);
+        ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+        ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
+        std::memcpy(Bytes(l.at), image.data(), image.size());
+        DoUnlock(t[0]);
+        DDRAWI_DDRAWSURFACE_LCL* src = Source(c.w, c.h, c.pf, image);
+        src->lpGbl->lPitch = static_cast<LONG>(c.row);
+        LoadTextureFromSurface(src, twin[0], sd);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), image.size()), 0);
+    }
+}
+
+// A "DXT3" texture narrower than a block locked in place: its Unlock stores its whole blocks, two
+// of 16 bytes for 2 x 8 texels (whose 8 bits each make only 16 bytes).
+TEST_F(LockTest, ANarrowDxt3TexturesUnlockStoresItsWholeBlocks) {
+    Restart(false);
+    Direct3D(true);
+    const DDPIXELFORMAT dxt3 = px::FourCC(fourcc::DXT3, 4);
+    const auto t = Texture(0, &dxt3, 2, 8), twin = Texture(0, &dxt3, 2, 8);
+    const std::vector<std::uint8_t> blocks = Pattern(16, 2, 1, 17);  // two blocks of 16 bytes
+    DDRAWI_DDRAWSURFACE_LCL* first = Source(2, 8, &dxt3, Pattern(16, 2, 1, 90));
+    first->lpGbl->lPitch = 16;
+    LoadTextureFromSurface(first, t[0], sd);  // its lock then de-tiles it in place
+    const Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    std::memcpy(Bytes(t[0]->lpGbl->fpVidMem), blocks.data(), blocks.size());
+    DoUnlock(t[0]);
+    DDRAWI_DDRAWSURFACE_LCL* src = Source(2, 8, &dxt3, blocks);
+    src->lpGbl->lPitch = 16;
+    LoadTextureFromSurface(src, twin[0], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), 64), 0);
+}
+
+// An AGP texture whose in-place Unlock could not get the working memory to store the rows the
+// application left: locked again under a context, the scratch buffer shows those rows (copied from
+// its memory, the first row too), and that lock's Unlock stores them.
+TEST_F(LockTest, RowsAnUnlockCouldNotStoreAreShownInTheScratchBuffer) {
+    Restart(true);
+    const auto t = Texture(0, &px::Rgb565, 64, 32), twin = Texture(0, &px::Rgb565, 64, 32);
+    const std::uint32_t row = 128;
+    const std::vector<std::uint8_t> written = Pattern(row, 32, 1, 55);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, Pattern(row, 32, 1, 2)), t[0], sd);
+    Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    WriteLocked(static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], written, row);
+    fault::fail_call("HeapAlloc");
+    DoUnlock(t[0]);
+    Direct3D(true);
+    l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
+    EXPECT_TRUE(ReadLocked(l.at, t[0], row) == written) << "the rows the application left";
+    DoUnlock(t[0]);
+    LoadTextureFromSurface(Source(64, 32, &px::Rgb565, written), twin[0], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), row * 32), 0) << "stored at last";
+}
+
+// An Unlock whose load cannot get its working memory (the next-level scratch of a chain the driver
+// builds) writes nothing: the rows the in-place lock left stay the level's image, so the next lock
+// shows them as they are (not de-tiled as though they were stored), and its Unlock stores them.
+TEST_F(LockTest, AnUnlockWhoseLoadWritesNothingLeavesTheRows) {
+    Restart(false);
+    SetOptions(opt::AM);
+    sdd::Tm.put(sd, 8);
+    const auto t = Texture(0, &px::Rgb565, 64, 64), twin = Texture(0, &px::Rgb565, 64, 64);
+    const std::uint32_t row = 128;
+    const std::vector<std::uint8_t> written = Pattern(row, 64, 1, 55);
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb565, Pattern(row, 64, 1, 2)), t[0], sd);
+    Locked l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    WriteLocked(static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], written, row);
+    fault::fail_call("GlobalAlloc");
+    DoUnlock(t[0]);
+    ASSERT_TRUE(fault::fired());
+    l = DoLock(t[0]);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_TRUE(ReadLocked(static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], row) == written) << "the rows as left";
+    DoUnlock(t[0]);
+    LoadTextureFromSurface(Source(64, 64, &px::Rgb565, written), twin[0], sd);
+    EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), row * 64), 0) << "stored at last";
+}
+
+// An Unlock without an open lock (none yet, or one more than the locks) stores nothing and changes
+// nothing: the texture keeps its stored form, and its next lock shows its image.
+TEST_F(LockTest, AnUnlockWithoutALockChangesNothing) {
+    for (const bool agp : {false, true}) {
+        SCOPED_TRACE(agp ? "AGP" : "local");
+        Restart(agp);
+        Direct3D(true);
+        const auto t = Texture(0, &px::Rgb565, 64, 32);
+        const std::uint32_t bytes = 128 * 32;
+        const std::vector<std::uint8_t> img = Pattern(128, 32, 1, 3);
+        LoadTextureFromSurface(Source(64, 32, &px::Rgb565, img), t[0], sd);
+        const std::vector<std::uint8_t> stored(Bytes(t[0]->lpGbl->fpVidMem), Bytes(t[0]->lpGbl->fpVidMem) + bytes);
+        DoUnlock(t[0]);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), stored.data(), bytes), 0) << "no lock yet";
+        ASSERT_EQ(DoLock(t[0]).result, DD_OK);
+        DoUnlock(t[0]);
+        DoUnlock(t[0]);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), stored.data(), bytes), 0) << "one Unlock more than the locks";
+        const Locked l = DoLock(t[0]);
+        ASSERT_EQ(l.result, DD_OK);
+        EXPECT_TRUE(ReadLocked(l.handled == DDHAL_DRIVER_HANDLED ? l.at : static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], 128) == img);
+        DoUnlock(t[0]);
     }
 }

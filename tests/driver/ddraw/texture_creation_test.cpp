@@ -22,6 +22,13 @@ protected:
         }
         return chain;
     }
+    // A 565 chain of `levels` levels from w x h down, created in one call.
+    std::vector<DDRAWI_DDRAWSURFACE_LCL*> CreatedChain(DWORD w, DWORD h, int levels) {
+        auto chain = MakeChain(w, h, levels, &px::Rgb565);
+        DDSURFACEDESC desc = Request(kMip, w, h, &px::Rgb565);
+        EXPECT_EQ(Create(&desc, chain).result, DD_OK);
+        return chain;
+    }
     // The first 256 KB of local heap 0 as they are now (where this file's textures lie, and well
     // beyond).
     static constexpr DWORD kWatched = 0x40000;
@@ -924,10 +931,10 @@ TEST_F(TextureCreation, ChainsBlockLastsWhileALevelThatJoinedItLives) {
     }
 }
 
-// The driver keeps a record of up to 64 levels that joined a chain's block after the chain was
-// made (made below the chain in five chains, attached in five more); a level beyond those stays in
-// a block of its own, and every block is still freed once, whichever goes first.
-TEST_F(TextureCreation, LevelsBeyondTheRecordOfJoinedLevelsKeepTheirOwnBlocks) {
+// Every level that joins a chain's block after the chain was made (made below the chain in five
+// chains, attached in five more, 70 levels in all) lies in it, and every block is still freed
+// once, whichever goes first.
+TEST_F(TextureCreation, EveryLevelThatJoinsAChainLiesInItsBlock) {
     Begin();
     SetOptions(0, opt::AC | opt::AP | opt::AM);
     std::vector<DDRAWI_DDRAWSURFACE_LCL*> tops, levels;
@@ -955,10 +962,110 @@ TEST_F(TextureCreation, LevelsBeyondTheRecordOfJoinedLevelsKeepTheirOwnBlocks) {
             parent = level;
         }
     }
-    EXPECT_EQ(joined, 64);
-    EXPECT_EQ(alone, 6);
+    EXPECT_EQ(joined, 70);
+    EXPECT_EQ(alone, 0);
     for (DDRAWI_DDRAWSURFACE_LCL* t : tops) Destroy(t);  // the tops first: their levels keep the blocks
     for (DDRAWI_DDRAWSURFACE_LCL* l : levels) Destroy(l);
     EXPECT_TRUE(ddraw::live_blocks().empty());
     EXPECT_TRUE(ddraw::bad_frees().empty());
+}
+
+// A level attached below a chain never takes the place of a level that still lies in the chain's
+// block: one that moved into it or was made with it and that the runtime has since taken off the
+// chain without telling the driver (DeleteAttachedSurface), or one whose parent level was
+// destroyed while the application keeps it. Once that level is destroyed, its place is free again.
+TEST_F(TextureCreation, ALevelAttachedBelowAChainNeverTakesTheBytesOfALiveLevel) {
+    enum class Left { MovedThenTakenOff, MadeWithTheChainThenTakenOff, ItsParentDestroyed };
+    for (const Left left : {Left::MovedThenTakenOff, Left::MadeWithTheChainThenTakenOff, Left::ItsParentDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        ResetDdrawLoadState();  // the surfaces of the case before are left as they are
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        // A 32 x 32 565 chain: 16 blocks of 128 bytes, the 16 x 16 level at block 16, 8 x 8 at 20.
+        auto chain = CreatedChain(32, 32, left == Left::MovedThenTakenOff ? 1 : 3);
+        const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* live;  // the level that stays in the block, off the chain
+        DDRAWI_DDRAWSURFACE_LCL* parent = chain[0];
+        DWORD size = 16;
+        if (left == Left::MovedThenTakenOff) {
+            live = CreateOne(kMip, 16, 16, &px::Rgb565, &a);
+            ASSERT_EQ(a.result, DD_OK);
+            Attach(chain[0], live);
+            ddraw::attach(chain[0], live);
+            ASSERT_EQ(live->lpGbl->fpVidMem, block + 16 * 128u);
+            ddraw::detach(chain[0], live);
+        } else if (left == Left::MadeWithTheChainThenTakenOff) {
+            live = chain[1];
+            ddraw::detach(chain[0], chain[1]);
+        } else {
+            // The 16 x 16 level goes (the runtime takes it off first); its 8 x 8 level stays.
+            live = chain[2];
+            ddraw::detach(chain[0], chain[1]);
+            ddraw::detach(chain[1], chain[2]);
+            ASSERT_EQ(Destroy(chain[1]).result, DD_OK);
+            DDRAWI_DDRAWSURFACE_LCL* again = CreateOne(kMip, 16, 16, &px::Rgb565, &a);
+            Attach(chain[0], again);
+            ddraw::attach(chain[0], again);
+            EXPECT_EQ(again->lpGbl->fpVidMem, block + 16 * 128u) << "the destroyed level's place is free";
+            parent = again;
+            size = 8;
+        }
+        ASSERT_EQ(live->lpGbl->fpVidMem, block + (size == 16 ? 16 : 20) * 128u);
+        DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kMip, size, size, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        const FLATPTR own = newcomer->lpGbl->fpVidMem;
+        Attach(parent, newcomer);
+        EXPECT_EQ(newcomer->lpGbl->fpVidMem, own) << "the live level's place is taken";
+        ASSERT_EQ(Destroy(live).result, DD_OK);
+        Attach(parent, newcomer);
+        EXPECT_EQ(newcomer->lpGbl->fpVidMem, live->lpGbl->fpVidMem) << "free once that level is destroyed";
+    }
+}
+
+// A level made below a chain joins the chain's block only where its blocks end inside it. A
+// 16 x 16 565 chain takes 4 + 1 + 1 = 6 blocks of 128 bytes; the level two below the top starts
+// at block 5: an 8 x 8 level (one block) ends at the block's end and joins, a 16 x 8 level (two
+// blocks) would end one block past it and keeps a block of its own.
+TEST_F(TextureCreation, ALevelMadeBelowAChainJoinsOnlyWhereItEndsInsideTheBlock) {
+    for (const DWORD w : {8u, 16u}) {
+        SCOPED_TRACE(w);
+        ResetDdrawLoadState();
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        auto top = CreatedChain(16, 16, 1);
+        const FLATPTR block = top[0]->lpGbl->fpVidMem;
+        DDRAWI_DDRAWSURFACE_LCL* middle = Make(kMip, 8, 8, &px::Rgb565);
+        ddraw::attach(top[0], middle);
+        DDSURFACEDESC md = Request(kMip, 8, 8, &px::Rgb565);
+        ASSERT_EQ(Create(&md, {middle}).result, DD_OK);
+        ASSERT_EQ(middle->lpGbl->fpVidMem, block + 4 * 128u);
+        DDRAWI_DDRAWSURFACE_LCL* level = Make(kMip, w, 8, &px::Rgb565);
+        ddraw::attach(middle, level);
+        DDSURFACEDESC ld = Request(kMip, w, 8, &px::Rgb565);
+        ASSERT_EQ(Create(&ld, {level}).result, DD_OK);
+        EXPECT_EQ(level->lpGbl->fpVidMem == block + 5 * 128u, w == 8);
+    }
+}
+
+// A level one texel high takes a block of its own in the chain's layout: in a 64 x 8 565 chain
+// (8 + 4 + 2 blocks above it) the 8 x 1 level lies in block 14; while the chain's own 8 x 1 level
+// lives there (taken off the chain by the runtime), a new 8 x 1 level attached below the 16 x 2
+// level keeps its own block.
+TEST_F(TextureCreation, AOneTexelHighLevelsPlaceIsTakenWhileItLives) {
+    Begin();
+    SetOptions(0, opt::AC | opt::AP | opt::AM);
+    auto chain = CreatedChain(64, 8, 4);
+    const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+    ASSERT_EQ(chain[3]->lpGbl->fpVidMem, block + 14 * 128u);
+    ddraw::detach(chain[2], chain[3]);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kMip, 8, 1, &px::Rgb565, &a);
+    ASSERT_EQ(a.result, DD_OK);
+    const FLATPTR own = newcomer->lpGbl->fpVidMem;
+    Attach(chain[2], newcomer);
+    EXPECT_EQ(newcomer->lpGbl->fpVidMem, own) << "the place of a live level";
+    ASSERT_EQ(Destroy(chain[3]).result, DD_OK);
+    Attach(chain[2], newcomer);
+    EXPECT_EQ(newcomer->lpGbl->fpVidMem, block + 14 * 128u) << "free once that level is destroyed";
 }

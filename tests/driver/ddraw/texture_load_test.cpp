@@ -2,6 +2,7 @@
 // palettising, the mip level generator, and the texture fingerprint.
 #include <bit>
 #include <cstring>
+#include <map>
 
 #include "codec/codec.h"
 #include "driver/ddraw/texture_layout.h"
@@ -231,6 +232,34 @@ TEST_F(TextureLoad, Palettising32BitTexels) {
     Destroy(t);
     EXPECT_EQ(ddraw::live_blocks().size(), blocks - 3) << "texture, palette slots, loaded palette";
     EXPECT_TRUE(ddraw::bad_frees().empty());
+}
+
+// Mode 5: a palettised 16 x 16 chain keeps its 8 x 8 level in the 64-byte block after the top's
+// four: each of those 64 indices names the 4444 entry of the texel at the top-left of its 2 x 2
+// group of the top level (8-bit levels take the top-left index), every colour as often as there.
+TEST_F(TextureLoad, PalettisedChainLevelsAdvanceBy64ByteBlocks) {
+    SetOptions(opt::AP | opt::AM);
+    sdd::Tm.put(sd, 8);
+    DDRAWI_DDRAWSURFACE_LCL* t = NewTexture(16, 16, &px::Rgb888);
+    std::memset(const_cast<std::uint8_t*>(Memory(t)), 0xA5, 6 * 64);  // the top's 4 blocks, the 8 x 8 level's, the shared one
+    std::vector<std::uint32_t> texels(16 * 16);
+    const std::uint32_t colours[4] = {0xFF123456, 0x80ABCDEF, 0xF0F0F0F0, 0x40000000};
+    for (std::uint32_t i = 0; i < texels.size(); ++i) texels[i] = colours[(i / 3 + i / 32) % 4];
+    LoadTextureFromSurface(Source(16, 16, &px::Rgb888, 64, Bytes(texels)), t, sd);
+    const auto* entries = reinterpret_cast<const std::uint16_t*>(static_cast<std::uintptr_t>(NodeOf(t)->loaded_palette));
+    ASSERT_NE(entries, nullptr);
+    auto entry = [](std::uint32_t c) {
+        return static_cast<std::uint16_t>(((c >> 28) << 12) | (((c >> 20) & 15) << 8) | (((c >> 12) & 15) << 4) | ((c >> 4) & 15));
+    };
+    std::map<std::uint16_t, int> want, got;
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) ++want[entry(texels[2 * y * 16 + 2 * x])];
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        const std::uint8_t index = Memory(t, 256)[i];
+        ASSERT_LT(index, 4u) << "byte " << i << " of the 8 x 8 level";
+        ++got[entries[index]];
+    }
+    EXPECT_EQ(got, want);
 }
 
 // Without the palette block, the index image or the scratch block a load writes nothing.

@@ -1,10 +1,14 @@
 // A seeded random walk over the life of textures, against a small reference of what each one
 // holds. Textures of every kind are created (local and AGP memory, tiled and smaller than a tile,
-// 8-, 16- and 32-bit, 8- and 16-byte blocks, mip chains, flipping lists, levels made alone), then
-// loaded from a surface, locked, read, written and unlocked with and without a Direct3D context,
-// colour-filled, given a level (AddAttachedSurface) and destroyed, in random order. After every
-// step:
-// - what a lock shows is the image last written to the level (checked at each lock);
+// 8-, 16- and 32-bit, 8- and 16-byte blocks down to 1 x 1, mip chains, flipping lists, levels made
+// alone; with options AC, AP and AM now and then), then loaded from a surface, locked once or
+// twice (rectangles, another texture locked or the level loaded between), read, written and unlocked with and without
+// a Direct3D context (one created or destroyed between a lock and its Unlock too; now and then no working memory for an Unlock), colour-filled, blitted into and from (raster operations, source copies of
+// rectangles), given a level (AddAttachedSurface), taken off their chain by the runtime, and
+// destroyed whole or a level at a time, in random order. After every step:
+// - what a lock shows is the image last written to the level (checked at each lock); a texture
+//   the driver stores in a form of its own (options AC, AP, AM) shows what a twin texture made
+//   alike and loaded from that image shows;
 // - a level whose last update was made under Direct3D (or was a load) stores that image: its
 //   memory holds the bytes a load of the image writes, where a load writes them;
 // - every level lies inside a block its texture owns, every live block has one owner and every
@@ -15,12 +19,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/core/core_callbacks.h"
@@ -28,6 +34,7 @@
 #include "driver/ddraw/lock_state.h"
 #include "driver/ddraw/texture_upload.h"
 #include "platform/chip/mmio.h"
+#include "platform/fault/control.h"
 #include "tests/common/walk_seeds.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 
@@ -39,19 +46,34 @@ struct Format {
     std::uint32_t unit_bytes;  // a texel, or a 4x4 block
     bool blocks;
     std::uint32_t min_side;    // the smallest level the walk makes
+    int kind;
 };
-// Levels of 8-byte blocks below 4 texels and of 16-byte blocks below 8 share their blocks in ways
-// that give a level's image no place of its own; the walk keeps to the sizes where each level has one.
+
+// The fields of a block's 16 texels (`bits` wide from byte `at`, texel t at bits * t) of a w x h
+// level (w, h below 4 somewhere): texel (x, y) takes the value of (x mod w, y mod h).
+void RepeatFields(std::uint8_t* block, std::uint32_t at, std::uint32_t bytes, std::uint32_t bits, std::uint32_t w,
+                  std::uint32_t h) {
+    std::uint64_t v = 0, out = 0;
+    std::memcpy(&v, block + at, bytes);
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+    for (std::uint32_t t = 0; t < 16; ++t) {
+        const std::uint32_t from = (t / 4 % h) * 4 + t % 4 % w;
+        out |= ((v >> (bits * from)) & mask) << (bits * t);
+    }
+    std::memcpy(block + at, &out, bytes);
+}
+// Compressed levels narrower or lower than 4 texels keep only their texels: the fields of the
+// others repeat those (`kind`: 0 colour blocks, 3 explicit alpha, 5 interpolated alpha).
 const Format kFormats[] = {
-    {"8-bit", px::Pal8, 1, false, 1},
-    {"565", px::Rgb565, 2, false, 1},
-    {"1555", px::Argb1555, 2, false, 1},
-    {"4444", px::Argb4444, 2, false, 1},
-    {"32-bit", px::Rgb888, 4, false, 1},
-    {"DXT1", px::FourCC(fourcc::DXT1, 4), 8, true, 4},
-    {"ZQTC", px::FourCC(fourcc::ZQTC, 4), 8, true, 4},
-    {"DXT3", px::FourCC(fourcc::DXT3, 4), 16, true, 8},
-    {"DXT5", px::FourCC(fourcc::DXT5, 4), 16, true, 8},
+    {"8-bit", px::Pal8, 1, false, 1, 0},
+    {"565", px::Rgb565, 2, false, 1, 0},
+    {"1555", px::Argb1555, 2, false, 1, 0},
+    {"4444", px::Argb4444, 2, false, 1, 0},
+    {"32-bit", px::Rgb888, 4, false, 1, 0},
+    {"DXT1", px::FourCC(fourcc::DXT1, 4), 8, true, 1, 0},
+    {"ZQTC", px::FourCC(fourcc::ZQTC, 4), 8, true, 1, 0},
+    {"DXT3", px::FourCC(fourcc::DXT3, 4), 16, true, 1, 3},
+    {"DXT5", px::FourCC(fourcc::DXT5, 4), 16, true, 1, 5},
 };
 
 constexpr std::uint8_t kGuard = 0xA5;
@@ -81,11 +103,30 @@ struct Level {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
     std::uint32_t reach = 0;
     bool attached_alone = false;      // made alone and attached below the texture's last level
+    bool linked = true;               // hangs below the level before it (the runtime's link)
+    // How the level was made: the caps and sizes of its creation list, and its place there.
+    DWORD made_caps = 0;
+    std::vector<DWORD> made_level_caps;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> made_sizes;
+    std::size_t made_at = 0;
 
     std::uint32_t units_w() const { return f->blocks ? (w + 3) / 4 : w; }
     std::uint32_t units_h() const { return f->blocks ? (h + 3) / 4 : h; }
     std::uint32_t row_bytes() const { return units_w() * f->unit_bytes; }
     std::uint32_t image_bytes() const { return row_bytes() * units_h(); }
+    // What the level keeps of `image`: a compressed level narrower or lower than 4 texels keeps
+    // its own texels of each block, the fields of the others repeat them.
+    void Keep(std::vector<std::uint8_t>& image) const {
+        if (!f->blocks || (w >= 4 && h >= 4)) return;
+        const std::uint32_t fw = std::min(w, 4u), fh = std::min(h, 4u);
+        for (std::uint32_t at = 0; at + f->unit_bytes <= image.size(); at += f->unit_bytes) {
+            std::uint8_t* b = image.data() + at;
+            const std::uint32_t colour = f->unit_bytes == 16 ? 8 : 0;
+            RepeatFields(b, colour + 4, 4, 2, fw, fh);
+            if (f->kind == 3) RepeatFields(b, 0, 8, 4, fw, fh);
+            if (f->kind == 5) RepeatFields(b, 2, 6, 3, fw, fh);
+        }
+    }
 };
 
 struct Texture {
@@ -95,6 +136,13 @@ struct Texture {
     std::set<BlockKey> blocks;  // the video-memory blocks it owns
     bool chain = false;         // a mip chain (levels may be attached below its last level)
     DWORD memory = 0;           // the memory caps the runtime asked for
+    bool twin = false;          // made while options AC, AP or AM were on: a twin shows its image
+    // The levels the runtime's links reach from the first one down: [0, LinkedEnd()).
+    std::size_t LinkedEnd() const {
+        std::size_t end = 1;
+        while (end < levels.size() && levels[end].linked) ++end;
+        return end;
+    }
 };
 
 // Where a lock's image lies for the application.
@@ -295,18 +343,19 @@ protected:
         return true;
     }
 
+    // Of a texture the driver may store in a form of its own, only where each level lies is checked.
     bool CheckLevels(const std::map<BlockKey, DWORD>& live) {
         for (const Texture& t : textures)
-            if (!CheckOwnPlaces(t)) return false;
+            if (!t.twin && !CheckOwnPlaces(t)) return false;
         for (const Texture& t : textures)
             for (std::size_t i = 0; i < t.levels.size(); ++i) {
                 const Level& l = t.levels[i];
                 const FLATPTR at = l.s->lpGbl->fpVidMem;
-                const std::uint32_t reach = std::max(l.reach, l.image_bytes());
+                const std::uint32_t reach = t.twin ? 1 : std::max(l.reach, l.image_bytes());
                 if (!OwnBlock(t, live, at, reach))
                     return Fail(Name(t, i) + " at " + hex(at) + " (" + std::to_string(reach) +
                                 " bytes) lies outside the blocks its texture owns");
-                if (!l.known || !l.stored) continue;
+                if (!l.known || !l.stored || t.twin) continue;
                 const std::uint8_t* memory = FlatBytes(at);
                 for (const auto& [from, to] : l.runs) {
                     if (std::memcmp(memory + from, l.form.data() + from, to - from) == 0) continue;
@@ -350,13 +399,19 @@ protected:
         return "";
     }
 
-    // Locks a level as the runtime passes it on: the driver's pointer when handled, else the
-    // surface's memory; rows lPitch apart (blocks: rows of blocks one after another).
-    bool LockLevel(const Texture& t, std::size_t i, Handed* h) {
+    // Locks a level as the runtime passes it on (of the units `rect`, when given): the driver's
+    // pointer when handled, else the surface's memory; rows lPitch apart (blocks: rows of blocks
+    // one after another). `h->at` is where the level's image starts.
+    bool LockLevel(const Texture& t, std::size_t i, Handed* h, const std::uint32_t* rect = nullptr) {
         const Level& l = t.levels[i];
         DDHAL_LOCKDATA d{};
         d.lpDD = dd;
         d.lpDDSurface = l.s;
+        const std::uint32_t k = l.f->blocks ? 4 : 1;
+        if (rect) {
+            d.bHasRect = 1;
+            d.rArea = {LONG(rect[0] * k), LONG(rect[1] * k), LONG(std::min(rect[2] * k, l.w)), LONG(std::min(rect[3] * k, l.h))};
+        }
         const DWORD handled = Lock(&d);
         if (d.ddRVal != DD_OK) return Fail("Lock of " + Name(t, i) + " answers " + hex(static_cast<std::uint32_t>(d.ddRVal)));
         h->at = handled == DDHAL_DRIVER_HANDLED ? Flat(d.lpSurfData) : static_cast<std::uint32_t>(l.s->lpGbl->fpVidMem);
@@ -367,6 +422,8 @@ protected:
                 return Fail("Lock of " + Name(t, i) + " gives a pitch of " + std::to_string(pitch) + " for rows of " +
                             std::to_string(l.row_bytes()) + " bytes");
             h->pitch = static_cast<std::uint32_t>(pitch);
+            // The driver's pointer names the rectangle's first texel.
+            if (rect && handled == DDHAL_DRIVER_HANDLED) h->at -= rect[1] * h->pitch + rect[0] * l.f->unit_bytes;
         }
         const std::uint32_t bytes = (l.units_h() - 1) * h->pitch + l.row_bytes();
         const std::string where = Region(t, l, h->at, bytes, &h->aperture);
@@ -377,9 +434,18 @@ protected:
                         ", memory that is neither the texture's nor a buffer of that size");
         return true;
     }
-    bool UnlockLevel(const Texture& t, std::size_t i) {
+    // Blocks that appeared during the step and that no texture owns are `t`'s (the palette a load of
+    // it takes).
+    void Adopt(Texture& t) {
+        std::set<BlockKey> owned;
+        for (const Texture& x : textures) owned.insert(x.blocks.begin(), x.blocks.end());
+        for (const auto& [k, bytes] : LiveBlocks())
+            if (!live_before.count(k) && !owned.count(k)) t.blocks.insert(k);
+    }
+    bool UnlockLevel(Texture& t, std::size_t i) {
         DDHAL_UNLOCKDATA d{dd, t.levels[i].s, DD_OK, nullptr};
         Unlock(&d);
+        Adopt(t);
         if (d.ddRVal != DD_OK) return Fail("Unlock of " + Name(t, i) + " answers " + hex(static_cast<std::uint32_t>(d.ddRVal)));
         return true;
     }
@@ -417,15 +483,25 @@ protected:
             for (std::uint32_t x = 0; x < (x1 - x0) * u; ++x) chip::mmio_write8(at + x, from[x]);
         }
     }
-    bool SameImage(const Texture& t, std::size_t i, const std::vector<std::uint8_t>& seen, const char* how) {
+    bool SameImage(const Texture& t, std::size_t i, const std::vector<std::uint8_t>& seen, const char* how,
+                   const std::vector<std::uint8_t>* expected = nullptr) {
         const Level& l = t.levels[i];
-        if (!l.known || seen == l.image) return true;
+        if (!expected && !l.known) return true;
+        const std::vector<std::uint8_t>& want = expected ? *expected : l.image;
+        if (seen == want) return true;
         std::uint32_t first = 0, differ = 0;
-        while (seen[first] == l.image[first]) ++first;
-        for (std::size_t k = 0; k < seen.size(); ++k) differ += seen[k] != l.image[k];
+        while (seen[first] == want[first]) ++first;
+        for (std::size_t k = 0; k < seen.size(); ++k) differ += seen[k] != want[k];
+        // A small image is shown whole: what the lock shows, then what it should.
+        std::string bytes;
+        if (seen.size() <= 32)
+            for (const auto* v : {&seen, &want}) {
+                bytes += v == &seen ? "; shows" : "; should show";
+                for (std::uint8_t b : *v) bytes += " " + hex(b).substr(2);
+            }
         return Fail(std::string(how) + " of " + Name(t, i) + " shows another image: " + std::to_string(differ) + " of " +
                     std::to_string(seen.size()) + " bytes differ, the first at byte " + std::to_string(first) + " (row " +
-                    std::to_string(first / l.row_bytes()) + ")");
+                    std::to_string(first / l.row_bytes()) + ")" + bytes);
     }
     // A random rectangle of units, the whole level when its image is not known yet.
     void PickRect(const Level& l, bool whole, std::uint32_t r[4]) {
@@ -442,6 +518,7 @@ protected:
     }
     // A level's update: its new image, stored when made under Direct3D (or by a load).
     void Updated(Level& l, std::vector<std::uint8_t> image, bool stored) {
+        l.Keep(image);
         const bool same = l.known && image == l.image;
         l.image = std::move(image);
         l.known = true;
@@ -472,6 +549,14 @@ protected:
             list.push_back(l.s);
         }
         Recount(t);
+        for (std::size_t i = 0; i < t.levels.size(); ++i) {
+            Level& l = t.levels[i];
+            l.made_caps = caps;
+            l.made_level_caps = level_caps;
+            l.made_at = i;
+            for (const Level& m : t.levels) l.made_sizes.push_back({m.w, m.h});
+        }
+        t.twin = (sdd::DriverOptions.get(sd) & (opt::AC | opt::AP | opt::AM)) != 0;
         if (caps & DDSCAPS_FLIP) list[0]->dwBackBufferCount = 1;
         const Level& top = t.levels[0];
         DDSURFACEDESC desc = Request(caps, top.w, top.h, &top.f->pf);
@@ -501,8 +586,8 @@ protected:
     // Every level of a chain counts the levels from it down.
     static void Recount(Texture& t) {
         if (!t.chain) return;
-        for (std::size_t i = 0; i < t.levels.size(); ++i)
-            t.levels[i].s->lpSurfMore->dwMipMapCount = static_cast<DWORD>(t.levels.size() - i);
+        const std::size_t end = t.LinkedEnd();
+        for (std::size_t i = 0; i < end; ++i) t.levels[i].s->lpSurfMore->dwMipMapCount = static_cast<DWORD>(end - i);
     }
 
     const Format* PickFormat() { return &kFormats[Below(std::size(kFormats))]; }
@@ -526,11 +611,7 @@ protected:
         }
         // Levels halve down to the format's smallest side (uncompressed: to 1 x 1, each side at least 1).
         std::uint32_t max_levels = 1;
-        if (f->blocks) {
-            while ((w >> max_levels) >= f->min_side && (h >> max_levels) >= f->min_side) ++max_levels;
-        } else {
-            while (std::max(w, h) >> max_levels) ++max_levels;
-        }
+        while (std::max(w, h) >> max_levels) ++max_levels;
         const std::uint32_t kind = huge ? 0 : Below(10);
         const char* kind_name = "one level";
         std::vector<DWORD> level_caps;
@@ -592,9 +673,9 @@ protected:
     }
 
     // A source-copy blit of a system-memory surface into the level: the texture is loaded from it.
-    bool Load(Texture& t, std::size_t i) {
-        Level& l = t.levels[i];
-        std::vector<std::uint8_t> image = Noise(l.image_bytes());
+    // A source copy of `image` (a system-memory surface of the level's size and format) onto the
+    // whole level; the blit's answer.
+    HRESULT BltWhole(const Level& l, std::vector<std::uint8_t>& image) {
         DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_SYSTEMMEMORY, l.w, l.h, &l.f->pf);
         src->lpGbl->fpVidMem = Flat(image.data());
         src->lpGbl->lPitch = static_cast<LONG>(l.row_bytes());
@@ -607,7 +688,14 @@ protected:
         d.dwFlags = DDBLT_ROP;
         d.bltFX.dwROP = SRCCOPY;
         Blt(&d);
-        if (d.ddRVal != DD_OK) return Fail("the load of " + Name(t, i) + " answers " + hex(static_cast<std::uint32_t>(d.ddRVal)));
+        return d.ddRVal;
+    }
+    bool Load(Texture& t, std::size_t i) {
+        Level& l = t.levels[i];
+        std::vector<std::uint8_t> image = Noise(l.image_bytes());
+        const HRESULT r = BltWhole(l, image);
+        Adopt(t);
+        if (r != DD_OK) return Fail("the load of " + Name(t, i) + " answers " + hex(static_cast<std::uint32_t>(r)));
         Updated(l, std::move(image), true);
         return true;
     }
@@ -617,85 +705,339 @@ protected:
         Load(*t, i);
     }
 
-    // Lock, read, write (nothing, a rectangle, or all), Unlock.
+    // ---- Twins --------------------------------------------------------------------------------------
+    // What a lock of a twin of level `l` shows: a texture list made as the level's was, its level
+    // loaded from `image`, locked and unlocked, then destroyed (its memory takes the guard bytes
+    // again). False when the twin cannot be made.
+    bool TwinView(const Level& l, const std::vector<std::uint8_t>& image, std::vector<std::uint8_t>* out) {
+        const std::map<BlockKey, DWORD> before = LiveBlocks();
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> list;
+        std::vector<Level> twins;
+        for (std::size_t k = 0; k < l.made_sizes.size(); ++k) {
+            Level tl;
+            tl.f = l.f;
+            tl.w = l.made_sizes[k].first, tl.h = l.made_sizes[k].second;
+            tl.s = Make(l.made_caps | l.made_level_caps[k], tl.w, tl.h, &l.f->pf);
+            if (l.f->blocks) tl.s->lpGbl->lPitch = static_cast<LONG>(tl.image_bytes());
+            if (k > 0 && (l.made_caps & DDSCAPS_MIPMAP)) ddraw::attach(list.back(), tl.s);
+            if (l.made_caps & DDSCAPS_MIPMAP) tl.s->lpSurfMore->dwMipMapCount = static_cast<DWORD>(l.made_sizes.size() - k);
+            list.push_back(tl.s);
+            twins.push_back(tl);
+        }
+        if (l.made_caps & DDSCAPS_FLIP) list[0]->dwBackBufferCount = 1;
+        DDSURFACEDESC desc = Request(l.made_caps, l.made_sizes[0].first, l.made_sizes[0].second, &l.f->pf);
+        const Answer a = Create(&desc, list);
+        bool ok = a.result == DD_OK && a.handled == DDHAL_DRIVER_HANDLED;
+        std::map<BlockKey, DWORD> during;
+        if (ok) {
+            const Level& twin = twins[l.made_at];
+            std::vector<std::uint8_t> source = image;
+            BltWhole(twin, source);
+            DDHAL_LOCKDATA ld{};
+            ld.lpDD = dd;
+            ld.lpDDSurface = twin.s;
+            const DWORD handled = Lock(&ld);
+            ok = ld.ddRVal == DD_OK;
+            if (ok) {
+                Handed h;
+                h.at = handled == DDHAL_DRIVER_HANDLED ? Flat(ld.lpSurfData) : static_cast<std::uint32_t>(twin.s->lpGbl->fpVidMem);
+                h.pitch = twin.f->blocks ? twin.row_bytes() : static_cast<std::uint32_t>(twin.s->lpGbl->lPitch);
+                h.aperture = h.at >= vram + kApertures && h.at < vram + kAperturesEnd;
+                *out = ReadImage(twin, h);
+                DDHAL_UNLOCKDATA u{dd, twin.s, DD_OK, nullptr};
+                Unlock(&u);
+            }
+            during = LiveBlocks();
+        }
+        for (DDRAWI_DDRAWSURFACE_LCL* s : list) Destroy(s);
+        for (const auto& [k, bytes] : during)
+            if (!before.count(k)) std::memset(FlatBytes(k.second), kGuard, bytes);
+        return ok;
+    }
+    // What a lock of level `i` shows: its image; of a texture the driver may store in a form of
+    // its own, what a twin's lock shows. False when nothing is known (or no twin can be made).
+    bool Expected(const Texture& t, std::size_t i, std::vector<std::uint8_t>* out) {
+        const Level& l = t.levels[i];
+        if (!l.known) return false;
+        if (!t.twin) {
+            *out = l.image;
+            return true;
+        }
+        if (TwinView(l, l.image, out)) return true;
+        Log(" [no twin]");
+        return false;
+    }
+    // A lock of level `i` (of `rect`, or the whole level) whose view is checked against what the
+    // level should show; `view` is what it shows.
+    bool LockAndLook(const Texture& t, std::size_t i, Handed* h, const std::uint32_t* rect, std::vector<std::uint8_t>* view) {
+        std::vector<std::uint8_t> want;
+        const bool known = Expected(t, i, &want);
+        if (!LockLevel(t, i, h, rect)) return false;
+        *view = ReadImage(t.levels[i], *h);
+        return !known || SameImage(t, i, *view, "Lock", &want);
+    }
+    // The units `r` of `from` written into `image`.
+    static void Paste(const Level& l, std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& from, const std::uint32_t r[4]) {
+        const std::uint32_t u = l.f->unit_bytes, row = l.row_bytes();
+        for (std::uint32_t y = r[1]; y < r[3]; ++y)
+            std::memcpy(image.data() + y * row + r[0] * u, from.data() + y * row + r[0] * u, (r[2] - r[0]) * u);
+    }
+    // After an Unlock the level holds what its lock showed with the application's writes: the image
+    // the Unlock stores (for a form of the driver's own, the image it is loaded from again).
+    void Unlocked(Level& l, std::vector<std::uint8_t> image, bool written, bool d3d) {
+        Updated(l, std::move(image), d3d || (!written && l.stored));
+    }
+
+    // Another texture's level locked, looked at, written all over and unlocked (a lock between two
+    // of the level `busy`).
+    void TouchOther(const Level* busy) {
+        std::vector<std::pair<Texture*, std::size_t>> others;
+        for (Texture& t : textures)
+            for (std::size_t i = 0; i < t.levels.size(); ++i)
+                if (&t.levels[i] != busy) others.push_back({&t, i});
+        if (others.empty()) return;
+        auto [t, i] = others[Below(others.size())];
+        Level& l = t->levels[i];
+        Log(" (" + Name(*t, i) + " locked, written, unlocked");
+        Handed h;
+        std::vector<std::uint8_t> view;
+        if (!LockAndLook(*t, i, &h, nullptr, &view)) return;
+        const std::uint32_t all[4] = {0, 0, l.units_w(), l.units_h()};
+        std::vector<std::uint8_t> image = Noise(l.image_bytes());
+        WriteRect(l, h, image, 0, 0, all[2], all[3]);
+        const bool d3d = D3D(l);
+        if (!UnlockLevel(*t, i)) return;
+        Log(")");
+        Unlocked(l, std::move(image), true, d3d);
+    }
+
+    // Lock, read, write (nothing, a rectangle, or all), Unlock; now and then a second lock of
+    // another rectangle before the Unlock (both Unlocks follow), with another texture locked
+    // between the two locks or between the two Unlocks, or the level loaded between the two locks
+    // (the second lock then shows the loaded image); now and then a Direct3D context created or
+    // destroyed before the last Unlock, or no working memory for that Unlock (a texture stored as
+    // the application gives it): what it cannot store stays where the lock left it, and the next
+    // lock shows it.
     void StepLock() {
         auto [t, i] = PickLevel();
         Level& l = t->levels[i];
         const std::uint32_t mode = l.known ? Below(3) : 2;
-        std::uint32_t r[4];
+        const bool twice = Chance(35);
+        // 1: a lock of another texture between the locks, 2: between the Unlocks, 3: a load between the locks
+        const std::uint32_t between = twice ? Below(4) : 0;
+        std::uint32_t r[4], r2[4];
         PickRect(l, mode == 2, r);
+        PickRect(l, !l.known, r2);
         steps.push_back("lock " + Name(*t, i) + (D3D(l) ? " under Direct3D" : " without Direct3D") +
+                        (twice ? " at " + RectText(r) : "") +
                         (mode == 0 ? ", read" : mode == 1 ? ", write " + RectText(r) : ", write all"));
         Handed h;
-        if (!LockLevel(*t, i, &h)) return;
-        if (!SameImage(*t, i, ReadImage(l, h), "Lock")) return;
-        std::vector<std::uint8_t> image = l.known ? l.image : std::vector<std::uint8_t>(l.image_bytes());
+        std::vector<std::uint8_t> view;
+        if (!LockAndLook(*t, i, &h, twice ? r : nullptr, &view)) return;
+        std::vector<std::uint8_t> image = view;
         if (mode != 0) {
-            const std::vector<std::uint8_t> noise = Noise(l.image_bytes());
-            const std::uint32_t u = l.f->unit_bytes, row = l.row_bytes();
-            for (std::uint32_t y = r[1]; y < r[3]; ++y)
-                std::memcpy(image.data() + y * row + r[0] * u, noise.data() + y * row + r[0] * u, (r[2] - r[0]) * u);
+            Paste(l, image, Noise(l.image_bytes()), r);
             WriteRect(l, h, image, r[0], r[1], r[2], r[3]);
         }
+        if (twice) {
+            if (between == 1) TouchOther(&l);
+            if (between == 3) {
+                Log("; load it");
+                if (!Load(*t, i)) return;
+                if (!Expected(*t, i, &image)) image = l.image;
+            }
+            Log("; lock again at " + RectText(r2) + ", write it");
+            Handed h2;
+            if (!LockLevel(*t, i, &h2, r2)) return;
+            if (!SameImage(*t, i, ReadImage(l, h2), "The second lock", &image)) return;
+            Paste(l, image, Noise(l.image_bytes()), r2);
+            WriteRect(l, h2, image, r2[0], r2[1], r2[2], r2[3]);
+            if (!UnlockLevel(*t, i)) return;
+            if (between == 2) TouchOther(&l);
+        }
+        if (Chance(10)) {
+            FlipContext();
+            Log(context ? "; a Direct3D context is created" : "; the Direct3D context is destroyed");
+        }
+        // (Only a level that keeps its whole image: what a starved Unlock leaves of a narrower
+        // compressed level, the Unlock of a level above it may store later, keeping less of it.)
+        const bool starved = !t->twin && (!l.f->blocks || (l.w >= 4 && l.h >= 4)) && Chance(6);
+        if (starved) {
+            fault::reset();
+            fault::fail_call("HeapAlloc", 0, -1);
+            Log("; no working memory for the Unlock");
+        }
         const bool d3d = D3D(l);
-        if (!UnlockLevel(*t, i)) return;
-        Updated(l, image, d3d || (mode == 0 && l.stored));
+        const bool unlocked = UnlockLevel(*t, i);
+        const bool failed = starved && fault::fired();
+        if (starved) fault::reset();
+        if (!unlocked) return;
+        if (!failed) return Unlocked(l, std::move(image), mode != 0 || twice, d3d);
+        Log(" [not stored]");
+        Updated(l, std::move(image), false);
     }
 
-    // A colour fill of a rectangle through Blt; one the driver leaves to the runtime is done as the
-    // runtime does it, through a lock.
-    void StepFill() {
+    // A blit the driver leaves to the runtime, done as the runtime does it: the destination level
+    // locked (and the source's, when there is one), `apply` on what its lock shows, the level
+    // unlocked.
+    template <class Apply>
+    bool ThroughLocks(Texture& t, std::size_t i, const std::uint32_t r[4], Apply apply, Texture* src = nullptr, std::size_t si = 0) {
+        Level& l = t.levels[i];
+        Handed hs, h;
+        std::vector<std::uint8_t> src_view, view;
+        if (src && !LockAndLook(*src, si, &hs, nullptr, &src_view)) return false;
+        if (!LockAndLook(t, i, &h, nullptr, &view)) return false;
+        std::vector<std::uint8_t> image = view;
+        apply(image, src_view);
+        WriteRect(l, h, image, r[0], r[1], r[2], r[3]);
+        const bool d3d = D3D(l);
+        if (!UnlockLevel(t, i)) return false;
+        Unlocked(l, std::move(image), true, d3d);
+        if (src) {
+            const bool src_d3d = D3D(src->levels[si]);
+            if (!UnlockLevel(*src, si)) return false;
+            Unlocked(src->levels[si], std::move(src_view), false, src_d3d);
+        }
+        return true;
+    }
+
+    // A blit into an uncompressed level: a colour fill, BLACKNESS or DSTINVERT of a rectangle, a
+    // source copy of a rectangle of a system-memory surface (of the whole level: a load), or a
+    // source copy or SRCINVERT from a rectangle of another texture of the same format. Those the
+    // driver leaves to the runtime are done as the runtime does them, through locks.
+    void StepBlit() {
         auto [t, i] = PickLevel(true);
         if (!t) return StepLoad();
         Level& l = t->levels[i];
         std::uint32_t r[4];
         PickRect(l, Chance(30), r);
-        const std::uint32_t colour = static_cast<std::uint32_t>(rng());
-        steps.push_back("fill " + Name(*t, i) + " " + RectText(r) + " with " + hex(colour) + (D3D(l) ? " under Direct3D" : " without Direct3D"));
+        const std::uint32_t u = l.f->unit_bytes, row = l.row_bytes();
+        const LONG rw = LONG(r[2] - r[0]), rh = LONG(r[3] - r[1]);
         DDHAL_BLTDATA d{};
         d.lpDD = dd;
         d.lpDDDestSurface = l.s;
         d.rDest = {LONG(r[0]), LONG(r[1]), LONG(r[2]), LONG(r[3])};
-        d.dwFlags = DDBLT_COLORFILL;
-        d.bltFX.dwFillColor = colour;
+        // What the blit does to the rectangle of an image, given the source's image.
+        std::function<void(std::vector<std::uint8_t>&, const std::vector<std::uint8_t>&)> apply;
+        std::vector<std::uint8_t> rows;  // a system-memory source
+        Texture* st = nullptr;
+        std::size_t si = 0;
+        std::uint32_t sx = 0, sy = 0;
+        const std::uint32_t op = Below(5);
+        std::string what;
+        auto each = [&, r](std::vector<std::uint8_t>& image, auto f) {
+            for (std::uint32_t y = r[1]; y < r[3]; ++y)
+                for (std::uint32_t x = r[0]; x < r[2]; ++x) f(image.data() + y * row + x * u, x - r[0], y - r[1]);
+        };
+        if (op == 0) {
+            const std::uint32_t colour = static_cast<std::uint32_t>(rng());
+            what = "fill " + RectText(r) + " with " + hex(colour);
+            d.dwFlags = DDBLT_COLORFILL;
+            d.bltFX.dwFillColor = colour;
+            apply = [=](std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>&) {
+                each(image, [&](std::uint8_t* p, std::uint32_t, std::uint32_t) { std::memcpy(p, &colour, u); });
+            };
+        } else if (op == 1) {
+            const bool black = Chance(50);
+            what = std::string(black ? "BLACKNESS " : "DSTINVERT ") + RectText(r);
+            d.dwFlags = DDBLT_ROP;
+            d.bltFX.dwROP = (black ? 0x00u : 0x55u) << 16;
+            apply = [=](std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>&) {
+                each(image, [&](std::uint8_t* p, std::uint32_t, std::uint32_t) {
+                    for (std::uint32_t k = 0; k < u; ++k) p[k] = black ? 0 : std::uint8_t(~p[k]);
+                });
+            };
+        } else if (op == 2) {
+            // From a system-memory surface of the level's size and format, at the same place.
+            rows = Noise(l.image_bytes());
+            DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_SYSTEMMEMORY, l.w, l.h, &l.f->pf);
+            src->lpGbl->fpVidMem = Flat(rows.data());
+            src->lpGbl->lPitch = static_cast<LONG>(row);
+            what = "copy " + RectText(r) + " from a surface";
+            d.lpDDSrcSurface = src;
+            d.rSrc = d.rDest;
+            d.dwFlags = DDBLT_ROP;
+            d.bltFX.dwROP = SRCCOPY;
+            apply = [=, &rows](std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>&) {
+                each(image, [&](std::uint8_t* p, std::uint32_t x, std::uint32_t y) {
+                    std::memcpy(p, rows.data() + (r[1] + y) * row + (r[0] + x) * u, u);
+                });
+            };
+        } else {
+            // From another known level of the same format, a rectangle of the same size.
+            std::vector<std::pair<Texture*, std::size_t>> sources;
+            for (Texture& x : textures)
+                for (std::size_t k = 0; k < x.levels.size(); ++k) {
+                    const Level& c = x.levels[k];
+                    if (&c != &l && c.f == l.f && c.known && c.w >= std::uint32_t(rw) && c.h >= std::uint32_t(rh))
+                        sources.push_back({&x, k});
+                }
+            if (sources.empty()) return StepLoad();
+            std::tie(st, si) = sources[Below(sources.size())];
+            const Level& c = st->levels[si];
+            sx = Below(c.w - std::uint32_t(rw) + 1), sy = Below(c.h - std::uint32_t(rh) + 1);
+            const bool invert = op == 4;
+            what = std::string(invert ? "SRCINVERT " : "copy ") + RectText(r) + " from " + Name(*st, si) + " at (" +
+                   std::to_string(sx) + "," + std::to_string(sy) + ")";
+            d.lpDDSrcSurface = c.s;
+            d.rSrc = {LONG(sx), LONG(sy), LONG(sx) + rw, LONG(sy) + rh};
+            d.dwFlags = DDBLT_ROP;
+            d.bltFX.dwROP = invert ? 0x66u << 16 : SRCCOPY;
+            const std::uint32_t crow = c.row_bytes();
+            apply = [=](std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& from) {
+                each(image, [&](std::uint8_t* p, std::uint32_t x, std::uint32_t y) {
+                    const std::uint8_t* q = from.data() + (sy + y) * crow + (sx + x) * u;
+                    for (std::uint32_t k = 0; k < u; ++k) p[k] = invert ? std::uint8_t(p[k] ^ q[k]) : q[k];
+                });
+            };
+        }
+        steps.push_back(what + " into " + Name(*t, i) + (D3D(l) ? " under Direct3D" : " without Direct3D"));
+        // The source texture's image, as the engine would read it.
+        std::vector<std::uint8_t> from;
+        if (st) from = st->levels[si].image;
         const DWORD handled = Blt(&d);
-        if (d.ddRVal != DD_OK) return (void)Fail("the fill of " + Name(*t, i) + " answers " + hex(static_cast<std::uint32_t>(d.ddRVal)));
-        std::vector<std::uint8_t> image = l.known ? l.image : std::vector<std::uint8_t>(l.image_bytes());
-        const std::uint32_t u = l.f->unit_bytes, row = l.row_bytes();
-        for (std::uint32_t y = r[1]; y < r[3]; ++y)
-            for (std::uint32_t x = r[0]; x < r[2]; ++x) std::memcpy(image.data() + y * row + x * u, &colour, u);
+        Adopt(*t);
+        if (d.ddRVal != DD_OK) return (void)Fail("the blit into " + Name(*t, i) + " answers " + hex(static_cast<std::uint32_t>(d.ddRVal)));
         if (handled != DDHAL_DRIVER_HANDLED) {
             Log(" [left to the runtime]");
-            Handed h;
-            if (!LockLevel(*t, i, &h)) return;
-            WriteRect(l, h, image, r[0], r[1], r[2], r[3]);
-            if (!UnlockLevel(*t, i)) return;
-        } else {
-            Log(" [engine]");
+            ThroughLocks(*t, i, r, apply, st, si);
+            return;
         }
+        if (op == 2) {
+            Log(" [loaded]");
+            Updated(l, rows, true);
+            return;
+        }
+        Log(" [engine]");
+        const bool reads_dest = op == 4 || (op == 1 && d.bltFX.dwROP != 0);
+        if (!l.known && reads_dest) return;  // what the level held is not known
+        std::vector<std::uint8_t> image = l.known ? l.image : std::vector<std::uint8_t>(l.image_bytes());
+        apply(image, from);
         Updated(l, image, D3D(l));
     }
 
-    // A level made alone, loaded, and attached below the last level of a chain (AddAttachedSurface,
-    // then the runtime's link); or a level attached so taken off and attached again.
+    // A level made alone, loaded (and now and then locked and written), and attached below the last
+    // level the chain's links reach (AddAttachedSurface, then the runtime's link), beside any level
+    // the runtime took off there; or a level attached so taken off and attached again.
     void StepAttach() {
         std::vector<Texture*> parents, again;
         for (Texture& t : textures) {
             if (!t.chain) continue;
-            const Level& p = t.levels.back();
-            if (p.attached_alone && t.levels.size() > 1) again.push_back(&t);
-            if (std::max(p.w, p.h) > 1 && std::max(p.w / 2, 1u) >= p.f->min_side && std::max(p.h / 2, 1u) >= p.f->min_side)
-                parents.push_back(&t);
+            const std::size_t end = t.LinkedEnd();
+            const Level& p = t.levels[end - 1];
+            if (p.attached_alone && end > 1) again.push_back(&t);
+            if (std::max(p.w, p.h) > 1) parents.push_back(&t);
         }
         if (!again.empty() && Chance(30)) {
             Texture& t = *again[Below(again.size())];
-            Level& p = t.levels[t.levels.size() - 2];
-            Level& l = t.levels.back();
-            steps.push_back("take " + Name(t, t.levels.size() - 1) + " off and attach it again");
-            p.s->lpAttachList = nullptr;
-            l.s->lpAttachListFrom = nullptr;
+            const std::size_t end = t.LinkedEnd();
+            Level& p = t.levels[end - 2];
+            Level& l = t.levels[end - 1];
+            steps.push_back("take " + Name(t, end - 1) + " off and attach it again");
+            ddraw::detach(p.s, l.s);
             if (!Attach(t, p, l)) return;
             ddraw::attach(p.s, l.s);
+            Prune(t);  // a move gives the level's own block back
             return;
         }
         if (parents.empty()) return StepCreate();
@@ -706,7 +1048,7 @@ protected:
         level.chain = true;
         {
             const Texture& t = *find(parent_id);
-            const Level& p = t.levels.back();
+            const Level& p = t.levels[t.LinkedEnd() - 1];
             Level l;
             l.f = p.f;
             l.w = std::max(p.w / 2, 1u);
@@ -722,21 +1064,34 @@ protected:
         textures.push_back(std::move(level));
         steps.push_back("load t" + std::to_string(level_id) + " from a surface" + (context ? " (context)" : ""));
         if (!Load(*find(level_id), 0) || !CheckAll()) return;
+        if (Chance(50)) {
+            // Locked and written first (under a context, in AGP memory: through the scratch buffer).
+            Texture& made = *find(level_id);
+            steps.push_back("lock t" + std::to_string(level_id) + (D3D(made.levels[0]) ? " under Direct3D" : " without Direct3D") + ", write all");
+            Handed h;
+            std::vector<std::uint8_t> view;
+            if (!LockAndLook(made, 0, &h, nullptr, &view)) return;
+            Level& l = made.levels[0];
+            std::vector<std::uint8_t> image = Noise(l.image_bytes());
+            WriteRect(l, h, image, 0, 0, l.units_w(), l.units_h());
+            const bool d3d = D3D(l);
+            if (!UnlockLevel(made, 0)) return;
+            Unlocked(l, std::move(image), true, d3d);
+            if (!CheckAll()) return;
+        }
         Texture& parent = *find(parent_id);
         Texture& made = *find(level_id);
-        steps.push_back("attach t" + std::to_string(level_id) + " below " + Name(parent, parent.levels.size() - 1));
+        const std::size_t end = parent.LinkedEnd();
+        steps.push_back("attach t" + std::to_string(level_id) + " below " + Name(parent, end - 1));
         Level moved = made.levels[0];
         moved.attached_alone = true;
-        if (!Attach(parent, parent.levels.back(), moved)) return;
-        ddraw::attach(parent.levels.back().s, moved.s);
-        parent.levels.push_back(std::move(moved));
+        if (!Attach(parent, parent.levels[end - 1], moved)) return;
+        ddraw::attach(parent.levels[end - 1].s, moved.s);
+        parent.levels.insert(parent.levels.begin() + static_cast<std::ptrdiff_t>(end), std::move(moved));
         parent.blocks.insert(made.blocks.begin(), made.blocks.end());
         Recount(parent);
         textures.erase(find(level_id));
-        // Blocks the move gave back are no longer the texture's.
-        Texture& joined = *find(parent_id);
-        const std::map<BlockKey, DWORD> live = LiveBlocks();
-        for (auto it = joined.blocks.begin(); it != joined.blocks.end();) it = live.count(*it) ? std::next(it) : joined.blocks.erase(it);
+        Prune(*find(parent_id));  // the move gives the level's own block back
     }
     bool Attach(Texture& t, Level& parent, Level& level) {
         DDHAL_ADDATTACHEDSURFACEDATA d{dd, parent.s, level.s, DD_OK, nullptr};
@@ -747,10 +1102,52 @@ protected:
         return true;
     }
 
-    void StepContext() {
+    // Blocks given back are no longer the texture's.
+    void Prune(Texture& t) {
+        const std::map<BlockKey, DWORD> live = LiveBlocks();
+        for (auto it = t.blocks.begin(); it != t.blocks.end();) it = live.count(*it) ? std::next(it) : t.blocks.erase(it);
+    }
+
+    // The runtime takes a level off its chain without telling the driver (DeleteAttachedSurface):
+    // the level lives on where it lies, no longer below the level before it.
+    void StepTakeOff() {
+        std::vector<std::pair<Texture*, std::size_t>> linked;
+        for (Texture& t : textures)
+            for (std::size_t i = 1; t.chain && i < t.levels.size(); ++i)
+                if (t.levels[i].linked) linked.push_back({&t, i});
+        if (linked.empty()) return StepLock();
+        auto [t, i] = linked[Below(linked.size())];
+        steps.push_back("the runtime takes " + Name(*t, i) + " off its chain");
+        ddraw::detach(t->levels[i - 1].s, t->levels[i].s);
+        t->levels[i].linked = false;
+    }
+
+    // A level of a chain destroyed while the levels below it live (the runtime takes it off the
+    // chain first).
+    void StepDestroyLevel() {
+        std::vector<std::pair<Texture*, std::size_t>> parents;
+        for (Texture& t : textures)
+            for (std::size_t i = 0; t.chain && i + 1 < t.levels.size(); ++i) parents.push_back({&t, i});
+        if (parents.empty()) return StepDestroy();
+        auto [t, i] = parents[Below(parents.size())];
+        steps.push_back("destroy " + Name(*t, i) + ", the levels below it stay");
+        std::vector<Level>& levels = t->levels;
+        if (i > 0 && levels[i].linked) ddraw::detach(levels[i - 1].s, levels[i].s);
+        if (levels[i + 1].linked) ddraw::detach(levels[i].s, levels[i + 1].s);
+        levels[i + 1].linked = false;
+        const Answer a = Destroy(levels[i].s);
+        if (a.result != DD_OK) Fail("DestroySurface of " + Name(*t, i) + " answers " + hex(static_cast<std::uint32_t>(a.result)));
+        levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(i));
+        Prune(*t);
+    }
+
+    void FlipContext() {
         context = !context;
         const std::uint32_t hw = sdd::HardwareFlags.get(sd) & ~hwflag::Direct3DActive;
         sdd::HardwareFlags.put(sd, hw | (context ? hwflag::Direct3DActive : 0));
+    }
+    void StepContext() {
+        FlipContext();
         steps.push_back(context ? "a Direct3D context is created" : "the Direct3D context is destroyed");
     }
 
@@ -760,7 +1157,9 @@ protected:
             for (std::size_t i = 0; i < t.levels.size() && failure.empty(); ++i) {
                 steps.push_back("read " + Name(t, i) + (D3D(t.levels[i]) ? " under Direct3D" : " without Direct3D"));
                 Handed h;
-                if (LockLevel(t, i, &h) && SameImage(t, i, ReadImage(t.levels[i], h), "Lock")) UnlockLevel(t, i);
+                std::vector<std::uint8_t> view;
+                const bool d3d = D3D(t.levels[i]);
+                if (LockAndLook(t, i, &h, nullptr, &view) && UnlockLevel(t, i)) Unlocked(t.levels[i], std::move(view), false, d3d);
                 if (failure.empty()) CheckAll();
             }
         while (!textures.empty() && failure.empty()) {
@@ -779,15 +1178,27 @@ protected:
         // Option AA: textures go to AGP memory first, whatever the runtime asked for.
         if (Chance(50)) SetOptions(opt::AA);
         steps.push_back(sdd::DriverOptions.get(sd) & opt::AA ? "option AA: textures go to AGP memory first" : "option AA off");
+        // Now and then the driver stores textures in forms of its own.
+        if (Chance(35)) {
+            const std::uint32_t forms[] = {opt::AC, opt::AP, opt::AM, opt::AC | opt::AM, opt::AP | opt::AM, opt::AC | opt::AP};
+            const std::uint32_t on = forms[Below(std::size(forms))];
+            SetOptions(on);
+            sdd::Tc.put(sd, Chance(50) ? 32 : 64);
+            sdd::Tm.put(sd, Chance(50) ? 16 : 32);
+            steps.push_back(std::string("options") + (on & opt::AC ? " AC" : "") + (on & opt::AP ? " AP" : "") + (on & opt::AM ? " AM" : "") +
+                            ", TC " + std::to_string(sdd::Tc.get(sd)) + ", TM " + std::to_string(sdd::Tm.get(sd)));
+        }
         for (int n = 0; n < kSteps && failure.empty(); ++n) {
             live_before = LiveBlocks();
             const std::uint32_t roll = Below(100);
-            if (textures.empty() || (roll < 14 && textures.size() < kMaxTextures)) StepCreate();
-            else if (roll < 20) StepDestroy();
-            else if (roll < 34) StepLoad();
-            else if (roll < 66) StepLock();
-            else if (roll < 78) StepFill();
-            else if (roll < 86) StepAttach();
+            if (textures.empty() || (roll < 13 && textures.size() < kMaxTextures)) StepCreate();
+            else if (roll < 18) StepDestroy();
+            else if (roll < 30) StepLoad();
+            else if (roll < 56) StepLock();
+            else if (roll < 72) StepBlit();
+            else if (roll < 80) StepAttach();
+            else if (roll < 83) StepTakeOff();
+            else if (roll < 86) StepDestroyLevel();
             else if (roll < 94) StepContext();
             else StepLock();
             if (failure.empty()) CheckAll(n % 32 == 31);
