@@ -470,6 +470,22 @@ TEST_F(TextureCreation, PlacementFailuresLeaveNothingBehind) {
     EXPECT_EQ(runs.size(), 2u) << "from the texture block on, and from the palette block on";
 }
 
+// The first texture whose level record cannot be had (the second allocation from the surface heap,
+// after its node) is out of memory too, and takes no scratch buffer with it.
+TEST_F(TextureCreation, NoLevelRecordIsOutOfMemoryAndKeepsNoScratchBuffer) {
+    Begin();
+    fault::fail_call("HeapAlloc", 1);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
+    ASSERT_NE(InjectedFault(), nullptr);
+    EXPECT_EQ(a.result, E_OUTOFMEMORY);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+    EXPECT_EQ(TextureScratchBuffer, nullptr);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_EQ(Destroy(s).handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+}
+
 TEST_F(TextureCreation, NoScratchBufferIsOutOfMemory) {
     Begin();
     fault::fail_call("GlobalAlloc");
