@@ -598,6 +598,7 @@ TEST_F(TextureCreation, ListThatDoesNotFitLeavesNoBlockBehind) {
     EXPECT_EQ(Destroy(back).result, DD_OK);
     EXPECT_EQ(Destroy(front).result, DD_OK);
     EXPECT_EQ(ddraw::live_blocks().size(), 1u);
+    EXPECT_TRUE(ddraw::bad_frees().empty()) << "the block given back is not freed again";
     EXPECT_EQ(TextureSurfaceCount, 0u);
 }
 
