@@ -87,7 +87,12 @@ void write_back_blocks(DDRAWI_DDRAWSURFACE_LCL* s, LockPath path, SharedDriverDa
             if (below_4x4) {
                 DDRAWI_DDRAWSURFACE_LCL* following = i + 1 < count ? following_level(level) : nullptr;
                 if (!following) {
-                    upload_blocks(level, blocks + 8, 1, 1, sd);
+                    // The last level writes its block's 1 x 1 place itself, unless a level the
+                    // runtime took off the chain still lies there.
+                    const LevelRecord* r = LevelRecordOf(level);
+                    const std::uint32_t block_bytes = StoredTexelsOf(level, sd).bits * 8;
+                    if (!r || !PlaceTaken(r->block, r, level->lpGbl->fpVidMem, 1, 1, block_bytes))
+                        upload_blocks(level, blocks + 8, 1, 1, sd);
                 } else if (holds_blocks(following)) {
                     upload_blocks(following, blocks + 8, 1, 1, sd);
                     mark_stored(level);
