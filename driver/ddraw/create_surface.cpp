@@ -61,16 +61,19 @@ HRESULT give_texture_nodes(SurfaceCreation& c) {
     for (DWORD i = 0; i < c.data->dwSCnt; ++i) {
         SurfaceNode* node = AllocSurfaceNode();
         if (!node) return E_OUTOFMEMORY;
+        LevelRecord* record = NewLevelRecord(node);
+        if (!record) {
+            FreeSurfaceNode(node);
+            return E_OUTOFMEMORY;
+        }
         if (!TextureScratchBuffer) {
             TextureScratchBuffer = GlobalAlloc(GMEM_FIXED, kTextureScratchBytes);
             if (!TextureScratchBuffer) {
+                std::uint32_t heap;
+                LevelDestroyed(record, &heap);  // placed nowhere yet: no block to give back
                 FreeSurfaceNode(node);
                 return E_OUTOFMEMORY;
             }
-        }
-        if (!NewLevelRecord(node)) {
-            FreeSurfaceNode(node);
-            return E_OUTOFMEMORY;
         }
         node->texture_state = texstate::Initial;
         node->palette_block = 0;

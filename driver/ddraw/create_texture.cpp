@@ -386,13 +386,15 @@ bool MoveMipLevelIntoChain(SharedDriverData* sd, DDRAWI_DIRECTDRAW_GBL* dd, DDRA
                            DDRAWI_DDRAWSURFACE_LCL* level) {
     DDRAWI_DDRAWSURFACE_GBL* g = level->lpGbl;
     SurfaceNode* node = SurfaceNodeOf(level);
-    // Only a level that holds a block of its own, with nothing below it sharing that block, with
-    // no lock open on it (the application's pointer names its memory or a buffer of it), and whose
-    // memory holds no rows a lock left there for a later Unlock to store.
+    // Only a level that holds a block of its own, with nothing below it sharing that block (no level
+    // attached below it, and none lying in it: the runtime may have taken a level off it without
+    // telling the driver), with no lock open on it (the application's pointer names its memory or a
+    // buffer of it), and whose memory holds no rows a lock left there for a later Unlock to store.
     const LevelRecord* r = LevelRecordOf(node);
     if (!HasCaps(level, DDSCAPS_TEXTURE) || !HasCaps(parent, DDSCAPS_TEXTURE) || !node || !r || !node->owned_block ||
         node->owned_block != g->fpVidMem || node->saved_vidmem || (node->texture_state & texstate::DriverChain) ||
-        r->locks != 0 || (r->image != ImageAt::Nothing && r->image != ImageAt::Stored) || level->lpAttachList)
+        r->locks != 0 || (r->image != ImageAt::Nothing && r->image != ImageAt::Stored) || level->lpAttachList ||
+        OtherLevelIn(node->owned_block, r))
         return false;
     DDRAWI_DDRAWSURFACE_LCL* top = block_owner(parent);
     if (!top || top == level) return false;

@@ -66,6 +66,12 @@ void LevelPlaced(LevelRecord* r, FLATPTR block, std::uint32_t heap, FLATPTR at, 
     forget_scratch_copy(r);
 }
 
+bool OtherLevelIn(FLATPTR block, const LevelRecord* self) {
+    for (const LevelRecord* r = Records; r; r = r->next)
+        if (r->node && r != self && r->block == block) return true;
+    return false;
+}
+
 bool PlaceTaken(FLATPTR block, const LevelRecord* self, FLATPTR at, std::uint32_t w, std::uint32_t h,
                 std::uint32_t block_bytes) {
     for (const LevelRecord* r = Records; r; r = r->next)
@@ -131,10 +137,7 @@ FLATPTR LevelDestroyed(LevelRecord* r, std::uint32_t* heap) {
     *heap = r->heap;
     r->node = nullptr;
     r->block = 0;
-    if (!block) return 0;
-    for (const LevelRecord* other = Records; other; other = other->next)
-        if (other->node && other->block == block) return 0;
-    return block;
+    return block && !OtherLevelIn(block, r) ? block : 0;
 }
 
 bool ScratchFree() { return ScratchLockCount == 0; }

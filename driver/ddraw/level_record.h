@@ -65,6 +65,8 @@ std::uint32_t LevelBlocks(std::uint32_t w, std::uint32_t h);
 // block, each in the quadrant of its longer side).
 bool PlaceTaken(FLATPTR block, const LevelRecord* self, FLATPTR at, std::uint32_t w, std::uint32_t h,
                 std::uint32_t block_bytes);
+// Whether a level other than `self` lies in `block`.
+bool OtherLevelIn(FLATPTR block, const LevelRecord* self);
 
 // A lock of the level through `path`; `pitch` is the pitch of the rows an in-place lock leaves in
 // its memory. A lock that takes the image out of its stored form clears state bit 29. A lock while

@@ -1273,6 +1273,8 @@ TEST_F(BltIntoTextures, ALoadFromAnotherTextureTakesItsImage) {
 // source-copy into a texture is left to the runtime (DD_OK, not handled) with nothing written:
 // the runtime carries it through Lock and Unlock.
 TEST_F(BltIntoTextures, ASourceCopyIsALoadOnlyWhereTheLoadCarriesItExactly) {
+    static constexpr DDPIXELFORMAT kDxt1 = px::FourCC(fourcc::DXT1, 4);
+    static constexpr DDPIXELFORMAT kDxt5 = px::FourCC(fourcc::DXT5, 8);
     enum class Source { SystemMemory, Plain, Wide32 };
     const struct Case {
         const char* what;
@@ -1281,6 +1283,8 @@ TEST_F(BltIntoTextures, ASourceCopyIsALoadOnlyWhereTheLoadCarriesItExactly) {
         RECTL rs, rd;
         bool keyed, tiled_mode, loaded;
         DWORD tw = 64;        // the texture's width
+        const DDPIXELFORMAT* tpf = &px::Rgb565;  // the texture's format (the source's too, unless Wide32 or `spf`)
+        const DDPIXELFORMAT* spf = nullptr;
     } cases[] = {
         {"whole onto whole", Source::SystemMemory, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, true},
         {"a rectangle", Source::SystemMemory, 64, 16, {0, 0, 8, 8}, {16, 4, 24, 12}, false, true, false},
@@ -1293,6 +1297,15 @@ TEST_F(BltIntoTextures, ASourceCopyIsALoadOnlyWhereTheLoadCarriesItExactly) {
         {"a plain surface the engine sees tiled", Source::Plain, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, false},
         {"a plain surface while surfaces are linear", Source::Plain, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, false, true},
         {"a texture whose width is no power of two", Source::SystemMemory, 48, 16, {0, 0, 48, 16}, {0, 0, 48, 16}, false, true, false, 48},
+        {"the whole source onto part of the level", Source::SystemMemory, 64, 16, {0, 0, 64, 16}, {0, 0, 32, 8}, false, true, false},
+        {"another 16-bit format (5:5:5)", Source::SystemMemory, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, false, 64,
+         &px::Rgb565, &px::Rgb555},
+        {"\"DXT1\" blocks onto a \"DXT1\" level", Source::SystemMemory, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, true, 64,
+         &kDxt1},
+        {"\"DXT1\" blocks onto a 5:6:5 level", Source::SystemMemory, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, false, 64,
+         &px::Rgb565, &kDxt1},
+        {"\"DXT5\" blocks onto a \"DXT1\" level", Source::SystemMemory, 64, 16, {0, 0, 64, 16}, {0, 0, 64, 16}, false, true, false, 64,
+         &kDxt1, &kDxt5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1301,7 +1314,7 @@ TEST_F(BltIntoTextures, ASourceCopyIsALoadOnlyWhereTheLoadCarriesItExactly) {
         sdd::SurfacesTiled.put(sd, c.tiled_mode ? 1 : 0);
         DDRAWI_DDRAWSURFACE_LCL* target;
         if (c.tw == 64) {
-            target = CreateTexture(&px::Rgb565, 64, 16, 1)[0];
+            target = CreateTexture(c.tpf, 64, 16, 1)[0];
         } else {  // placed by the runtime
             Answer a;
             target = CreateOne(DDSCAPS_TEXTURE | kLocal, c.tw, 16, &px::Rgb565, &a);
@@ -1309,13 +1322,15 @@ TEST_F(BltIntoTextures, ASourceCopyIsALoadOnlyWhereTheLoadCarriesItExactly) {
             target->lpGbl->fpVidMem = vram + 0x380000;
             target->lpGbl->lPitch = LONG(c.tw * 2);
         }
-        DDRAWI_DDRAWSURFACE_LCL* twin = CreateTexture(&px::Rgb565, 64, 16, 1)[0];
-        const std::uint32_t bytes = c.tw * 16 * 2;
-        if (c.tw == 64) Load(target, &px::Rgb565);
+        DDRAWI_DDRAWSURFACE_LCL* twin = CreateTexture(c.tpf, 64, 16, 1)[0];
+        const bool blocks = (c.tpf->dwFlags & DDPF_FOURCC) != 0;
+        const std::uint32_t bytes = blocks ? c.tw / 4 * 4 * 8 : c.tw * 16 * 2;  // 8-byte blocks of 4 x 4
+        if (c.tw == 64) Load(target, c.tpf);
         std::memset(FlatBytes(target->lpGbl->fpVidMem), 0xA5, bytes);  // what the level holds before
-        const DDPIXELFORMAT* spf = c.source == Source::Wide32 ? &px::Rgb888 : &px::Rgb565;
-        const std::uint32_t pitch = c.sw * spf->dwRGBBitCount / 8;
-        std::vector<std::uint8_t> rows(pitch * c.sh);
+        const DDPIXELFORMAT* spf = c.source == Source::Wide32 ? &px::Rgb888 : c.spf ? c.spf : c.tpf;
+        const bool source_blocks = (spf->dwFlags & DDPF_FOURCC) != 0;
+        const std::uint32_t pitch = source_blocks ? c.sw / 4 * spf->dwRGBBitCount * 2 : c.sw * spf->dwRGBBitCount / 8;
+        std::vector<std::uint8_t> rows(pitch * (source_blocks ? c.sh / 4 : c.sh));
         for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 29 + 3);
         DDRAWI_DDRAWSURFACE_LCL* source;
         if (c.source == Source::Plain) {
@@ -1338,7 +1353,7 @@ TEST_F(BltIntoTextures, ASourceCopyIsALoadOnlyWhereTheLoadCarriesItExactly) {
         EXPECT_TRUE(chip::port_words().empty() && BufferCommands().empty()) << "no engine operation";
         const std::uint8_t* stored = FlatBytes(target->lpGbl->fpVidMem);
         if (c.loaded) {
-            DDRAWI_DDRAWSURFACE_LCL* same = Make(DDSCAPS_SYSTEMMEMORY, 64, 16, &px::Rgb565);
+            DDRAWI_DDRAWSURFACE_LCL* same = Make(DDSCAPS_SYSTEMMEMORY, 64, 16, c.tpf);
             same->lpGbl->fpVidMem = Flat(rows.data());
             same->lpGbl->lPitch = LONG(pitch);
             DDHAL_BLTDATA l = Copy(same, {0, 0, 64, 16}, twin, {0, 0, 64, 16});

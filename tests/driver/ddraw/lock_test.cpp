@@ -1473,25 +1473,30 @@ TEST_F(LockTest, TwoLocksBeforeTheirUnlocksKeepBothWrites) {
 
 // Unlocking a level of a compressed chain writes back the levels below it that a lock left as
 // blocks in their memory, never one that holds what a load stored: a loaded 1 x 1 level keeps its
-// block when the 4 x 4 level above it is locked and unlocked.
+// block when the 4 x 4 level above it is locked and unlocked, also once the runtime has taken it
+// off the chain (the 2 x 2 level, now the last, is not written as 1 x 1 over it).
 TEST_F(LockTest, CompressedWriteBackLeavesALoadedSmallLevel) {
-    Restart(false);
-    Direct3D(true);
-    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
-    const auto t = Texture(0, &dxt1, 8, 8, 4);
-    // One block: two colours, every 2-bit index that of texel 0 (a 1 x 1 level's block).
-    const std::vector<std::uint8_t> block = {0x12, 0x34, 0x56, 0x78, 0xAA, 0xAA, 0xAA, 0xAA};
-    DDRAWI_DDRAWSURFACE_LCL* src = Source(1, 1, &dxt1, block);
-    src->lpGbl->lPitch = 8;
-    LoadTextureFromSurface(src, t[3], sd);
-    const Locked four = DoLock(t[1]);
-    ASSERT_EQ(four.result, DD_OK);
-    DoUnlock(t[1]);
-    const Locked one = DoLock(t[3]);
-    ASSERT_EQ(one.result, DD_OK);
-    const std::uint32_t at = one.handled == DDHAL_DRIVER_HANDLED ? one.at : static_cast<std::uint32_t>(t[3]->lpGbl->fpVidMem);
-    EXPECT_TRUE(ReadImage(at, 8, {8, 1}) == block) << "the 1 x 1 level shows its loaded block";
-    DoUnlock(t[3]);
+    for (const bool taken_off : {false, true}) {
+        SCOPED_TRACE(taken_off ? "the 1 x 1 level taken off the chain" : "the 1 x 1 level on the chain");
+        Restart(false);
+        Direct3D(true);
+        const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+        const auto t = Texture(0, &dxt1, 8, 8, 4);
+        // One block: two colours, every 2-bit index that of texel 0 (a 1 x 1 level's block).
+        const std::vector<std::uint8_t> block = {0x12, 0x34, 0x56, 0x78, 0xAA, 0xAA, 0xAA, 0xAA};
+        DDRAWI_DDRAWSURFACE_LCL* src = Source(1, 1, &dxt1, block);
+        src->lpGbl->lPitch = 8;
+        LoadTextureFromSurface(src, t[3], sd);
+        if (taken_off) ddraw::detach(t[2], t[3]);
+        const Locked four = DoLock(t[1]);
+        ASSERT_EQ(four.result, DD_OK);
+        DoUnlock(t[1]);
+        const Locked one = DoLock(t[3]);
+        ASSERT_EQ(one.result, DD_OK);
+        const std::uint32_t at = one.handled == DDHAL_DRIVER_HANDLED ? one.at : static_cast<std::uint32_t>(t[3]->lpGbl->fpVidMem);
+        EXPECT_TRUE(ReadImage(at, 8, {8, 1}) == block) << "the 1 x 1 level shows its loaded block";
+        DoUnlock(t[3]);
+    }
 }
 
 // The last level of a compressed chain's count that is below 4 x 4 also writes itself as 1 x 1;

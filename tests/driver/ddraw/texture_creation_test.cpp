@@ -470,6 +470,22 @@ TEST_F(TextureCreation, PlacementFailuresLeaveNothingBehind) {
     EXPECT_EQ(runs.size(), 2u) << "from the texture block on, and from the palette block on";
 }
 
+// The first texture whose level record cannot be had (the second allocation from the surface heap,
+// after its node) is out of memory too, and takes no scratch buffer with it.
+TEST_F(TextureCreation, NoLevelRecordIsOutOfMemoryAndKeepsNoScratchBuffer) {
+    Begin();
+    fault::fail_call("HeapAlloc", 1);
+    Answer a;
+    DDRAWI_DDRAWSURFACE_LCL* s = CreateOne(kTexture, 64, 64, &px::Rgb565, &a);
+    ASSERT_NE(InjectedFault(), nullptr);
+    EXPECT_EQ(a.result, E_OUTOFMEMORY);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+    EXPECT_EQ(TextureScratchBuffer, nullptr);
+    EXPECT_TRUE(ddraw::live_blocks().empty());
+    EXPECT_EQ(Destroy(s).handled, DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_EQ(TextureSurfaceCount, 0u);
+}
+
 TEST_F(TextureCreation, NoScratchBufferIsOutOfMemory) {
     Begin();
     fault::fail_call("GlobalAlloc");
@@ -582,6 +598,7 @@ TEST_F(TextureCreation, ListThatDoesNotFitLeavesNoBlockBehind) {
     EXPECT_EQ(Destroy(back).result, DD_OK);
     EXPECT_EQ(Destroy(front).result, DD_OK);
     EXPECT_EQ(ddraw::live_blocks().size(), 1u);
+    EXPECT_TRUE(ddraw::bad_frees().empty()) << "the block given back is not freed again";
     EXPECT_EQ(TextureSurfaceCount, 0u);
 }
 
@@ -1068,4 +1085,46 @@ TEST_F(TextureCreation, AOneTexelHighLevelsPlaceIsTakenWhileItLives) {
     ASSERT_EQ(Destroy(chain[3]).result, DD_OK);
     Attach(chain[2], newcomer);
     EXPECT_EQ(newcomer->lpGbl->fpVidMem, block + 14 * 128u) << "free once that level is destroyed";
+}
+
+// A level attached below a chain moves only while no other level lies in its own block: a level
+// that joined that block (attached, then taken off by the runtime) or that was made with it (taken
+// off likewise) keeps it. The attached level stays where it is, its block stays taken while any
+// level lies in it, and every block is freed once.
+TEST_F(TextureCreation, ALevelStaysWhileAnotherLevelLiesInItsBlock) {
+    enum class Below { AttachedThenTakenOff, MadeWithItThenTakenOff };
+    for (const Below below : {Below::AttachedThenTakenOff, Below::MadeWithItThenTakenOff}) {
+        SCOPED_TRACE(below == Below::AttachedThenTakenOff ? "attached, taken off" : "made with it, taken off");
+        ResetDdrawLoadState();
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        auto top = CreatedChain(32, 32, 1);  // room for a 16 x 16 level at block 16
+        Answer a;
+        std::vector<DDRAWI_DDRAWSURFACE_LCL*> level;  // 16 x 16, then 8 x 8 in its block at block 4
+        if (below == Below::AttachedThenTakenOff) {
+            level = CreatedChain(16, 16, 1);
+            level.push_back(CreateOne(kMip, 8, 8, &px::Rgb565, &a));
+            ASSERT_EQ(a.result, DD_OK);
+            Attach(level[0], level[1]);
+            ddraw::attach(level[0], level[1]);
+        } else {
+            level = CreatedChain(16, 16, 2);
+        }
+        const FLATPTR own = level[0]->lpGbl->fpVidMem;
+        ASSERT_EQ(level[1]->lpGbl->fpVidMem, own + 4 * 128u);
+        ddraw::detach(level[0], level[1]);
+        const std::size_t blocks = ddraw::live_blocks().size();
+        Attach(top[0], level[0]);
+        EXPECT_EQ(level[0]->lpGbl->fpVidMem, own) << "stays: the 8 x 8 level lies in its block";
+        EXPECT_EQ(ddraw::live_blocks().size(), blocks) << "no block given back";
+        DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kMip, 16, 16, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        EXPECT_NE(newcomer->lpGbl->fpVidMem, own) << "the block is still taken";
+        Destroy(newcomer);
+        Destroy(level[1]);
+        Destroy(level[0]);
+        Destroy(top[0]);
+        EXPECT_TRUE(ddraw::live_blocks().empty());
+        EXPECT_TRUE(ddraw::bad_frees().empty());
+    }
 }

@@ -1043,11 +1043,13 @@ protected:
         if (parents.empty()) return StepCreate();
         const int parent_id = parents[Below(parents.size())]->id;
         auto find = [&](int id) { return std::find_if(textures.begin(), textures.end(), [&](const Texture& x) { return x.id == id; }); };
-        Texture level;
-        level.id = next_id++;
-        level.chain = true;
-        {
-            const Texture& t = *find(parent_id);
+        // A mip level made alone below the last linked level of texture `id`, and loaded; its id, 0
+        // when it is not made.
+        auto make_alone = [&](int id) {
+            Texture level;
+            level.id = next_id++;
+            level.chain = true;
+            const Texture& t = *find(id);
             const Level& p = t.levels[t.LinkedEnd() - 1];
             Level l;
             l.f = p.f;
@@ -1057,13 +1059,32 @@ protected:
             level.memory = t.memory;
             const DWORD caps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | level.memory;
             level.what = Describe(level, "mip level made alone", caps);
-            steps.push_back("create " + level.what + " for t" + std::to_string(parent_id) + (context ? " (context)" : ""));
-            if (!CreateList(level, caps, {0})) return;
+            steps.push_back("create " + level.what + " for t" + std::to_string(id) + (context ? " (context)" : ""));
+            if (!CreateList(level, caps, {0})) return 0;
+            const int made = level.id;
+            textures.push_back(std::move(level));
+            steps.push_back("load t" + std::to_string(made) + " from a surface" + (context ? " (context)" : ""));
+            return Load(*find(made), 0) && CheckAll() ? made : 0;
+        };
+        const int level_id = make_alone(parent_id);
+        if (!level_id) return;
+        if (Chance(20) && std::max(find(level_id)->levels[0].w, find(level_id)->levels[0].h) > 1) {
+            // A level of its own attached below it first, which the runtime takes off again: that
+            // one stays in the level's block, below it in the list.
+            const int below_id = make_alone(level_id);
+            if (!below_id) return;
+            Texture& made = *find(level_id);
+            Level below = find(below_id)->levels[0];
+            steps.push_back("attach t" + std::to_string(below_id) + " below t" + std::to_string(level_id) +
+                            "; the runtime takes it off again");
+            below.attached_alone = true;
+            below.linked = false;
+            if (!Attach(made, made.levels[0], below)) return;
+            made.levels.push_back(std::move(below));
+            made.blocks.insert(find(below_id)->blocks.begin(), find(below_id)->blocks.end());
+            textures.erase(find(below_id));
+            Prune(*find(level_id));
         }
-        const int level_id = level.id;
-        textures.push_back(std::move(level));
-        steps.push_back("load t" + std::to_string(level_id) + " from a surface" + (context ? " (context)" : ""));
-        if (!Load(*find(level_id), 0) || !CheckAll()) return;
         if (Chance(50)) {
             // Locked and written first (under a context, in AGP memory: through the scratch buffer).
             Texture& made = *find(level_id);
@@ -1088,6 +1109,7 @@ protected:
         if (!Attach(parent, parent.levels[end - 1], moved)) return;
         ddraw::attach(parent.levels[end - 1].s, moved.s);
         parent.levels.insert(parent.levels.begin() + static_cast<std::ptrdiff_t>(end), std::move(moved));
+        parent.levels.insert(parent.levels.begin() + static_cast<std::ptrdiff_t>(end + 1), made.levels.begin() + 1, made.levels.end());
         parent.blocks.insert(made.blocks.begin(), made.blocks.end());
         Recount(parent);
         textures.erase(find(level_id));
