@@ -1065,26 +1065,33 @@ TEST_F(TextureCreation, ALevelMadeBelowAChainJoinsOnlyWhereItEndsInsideTheBlock)
     }
 }
 
-// A level one texel high takes a block of its own in the chain's layout: in a 64 x 8 565 chain
-// (8 + 4 + 2 blocks above it) the 8 x 1 level lies in block 14; while the chain's own 8 x 1 level
-// lives there (taken off the chain by the runtime), a new 8 x 1 level attached below the 16 x 2
-// level keeps its own block.
-TEST_F(TextureCreation, AOneTexelHighLevelsPlaceIsTakenWhileItLives) {
-    Begin();
-    SetOptions(0, opt::AC | opt::AP | opt::AM);
-    auto chain = CreatedChain(64, 8, 4);
-    const FLATPTR block = chain[0]->lpGbl->fpVidMem;
-    ASSERT_EQ(chain[3]->lpGbl->fpVidMem, block + 14 * 128u);
-    ddraw::detach(chain[2], chain[3]);
-    Answer a;
-    DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kMip, 8, 1, &px::Rgb565, &a);
-    ASSERT_EQ(a.result, DD_OK);
-    const FLATPTR own = newcomer->lpGbl->fpVidMem;
-    Attach(chain[2], newcomer);
-    EXPECT_EQ(newcomer->lpGbl->fpVidMem, own) << "the place of a live level";
-    ASSERT_EQ(Destroy(chain[3]).result, DD_OK);
-    Attach(chain[2], newcomer);
-    EXPECT_EQ(newcomer->lpGbl->fpVidMem, block + 14 * 128u) << "free once that level is destroyed";
+// A level one texel high or wide takes a block of its own in the chain's layout: in a 64 x 8
+// (or 8 x 64) 565 chain, 8 + 4 + 2 blocks of 128 bytes lie above its 8 x 1 (1 x 8) level, which
+// lies in block 14; while the chain's own level lives there (taken off the chain by the runtime),
+// a new level of that size attached below the 16 x 2 (2 x 16) level keeps its own block.
+TEST_F(TextureCreation, AOneTexelHighOrWideLevelsPlaceIsTakenWhileItLives) {
+    struct Case {
+        DWORD w, h;
+    };
+    for (const Case c : {Case{64, 8}, Case{8, 64}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        ResetDdrawLoadState();
+        Begin();
+        SetOptions(0, opt::AC | opt::AP | opt::AM);
+        auto chain = CreatedChain(c.w, c.h, 4);
+        const FLATPTR block = chain[0]->lpGbl->fpVidMem;
+        ASSERT_EQ(chain[3]->lpGbl->fpVidMem, block + 14 * 128u);
+        ddraw::detach(chain[2], chain[3]);
+        Answer a;
+        DDRAWI_DDRAWSURFACE_LCL* newcomer = CreateOne(kMip, c.w / 8, c.h / 8, &px::Rgb565, &a);
+        ASSERT_EQ(a.result, DD_OK);
+        const FLATPTR own = newcomer->lpGbl->fpVidMem;
+        Attach(chain[2], newcomer);
+        EXPECT_EQ(newcomer->lpGbl->fpVidMem, own) << "the place of a live level";
+        ASSERT_EQ(Destroy(chain[3]).result, DD_OK);
+        Attach(chain[2], newcomer);
+        EXPECT_EQ(newcomer->lpGbl->fpVidMem, block + 14 * 128u) << "free once that level is destroyed";
+    }
 }
 
 // A level attached below a chain moves only while no other level lies in its own block: a level
