@@ -1873,9 +1873,12 @@ TEST_F(LockTest, AScratchUnlockWhoseLoadWritesNothingKeepsTheRows) {
         ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
         ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
         WriteLocked(l.at, t[0], written, row);
+        const std::uint8_t* next = Bytes(t[0]->lpGbl->fpVidMem) + row * 64;  // the 32 x 32 level the driver built
+        const std::vector<std::uint8_t> next_before(next, next + 2048);
         fault::fail_call("GlobalAlloc");
         DoUnlock(t[0]);
         ASSERT_TRUE(fault::fired());
+        EXPECT_TRUE(std::vector<std::uint8_t>(next, next + 2048) == next_before) << "the rows fill the level's own bytes only";
         l = DoLock(other[0]);  // takes the scratch buffer
         ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
         DoUnlock(other[0]);
