@@ -223,10 +223,10 @@ bool TextureLoadable(const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSU
     return (tp.dwFlags & DDPF_FOURCC) ? sp.dwFourCC == tp.dwFourCC : sp.dwRGBBitCount == tp.dwRGBBitCount;
 }
 
-void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
-    if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd || !TextureLoadable(source, texture, sd)) return;
+bool LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
+    if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd || !TextureLoadable(source, texture, sd)) return true;
     SurfaceNode* node = SurfaceNodeOf(texture);
-    if (!node) return;
+    if (!node) return true;
     node->texture_state |= texstate::ContentsChanged;
     LevelRecord* r = LevelRecordOf(node);
     if (!r) node->texture_state |= texstate::LoadedFromSurface;
@@ -256,4 +256,5 @@ void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE
     // Unlock to store.
     const bool left_by_lock = r && (r->image == ImageAt::Rows || r->image == ImageAt::Scratch || r->image == ImageAt::LockBuffer);
     if (r && (wrote || !left_by_lock)) LevelStored(r, node);
+    return wrote;
 }
