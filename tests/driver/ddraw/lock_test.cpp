@@ -1891,6 +1891,27 @@ TEST_F(LockTest, AScratchUnlockWhoseLoadWritesNothingKeepsTheRows) {
     }
 }
 
+// A load that cannot get its working memory while a lock buffer is open stores nothing: the
+// second lock shows what the application wrote through the first, not the image stored before.
+TEST_F(LockTest, ALoadWithoutWorkingMemoryLeavesAnOpenLockBuffer) {
+    SetOptions(opt::AP);
+    DDRAWI_DDRAWSURFACE_LCL* t = Surface(DDSCAPS_TEXTURE, 16, 16, &px::Rgb565);
+    LoadTextureFromSurface(Source(16, 16, &px::Rgb565, Pattern(16, 16, 2, 2)), t, sd);
+    Locked l = DoLock(t);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    ASSERT_EQ(l.at, Flat(LockBufferOf(t->lpGbl)));
+    const std::vector<std::uint8_t> written = Pattern(16, 16, 2, 55);
+    WriteLocked(l.at, t, written, 32);
+    fault::fail_call("HeapAlloc");
+    LoadTextureFromSurface(Source(16, 16, &px::Rgb565, Pattern(16, 16, 2, 9)), t, sd);
+    ASSERT_TRUE(fault::fired());
+    l = DoLock(t);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_TRUE(ReadLocked(l.at, t, 32) == written);
+    DoUnlock(t);
+    DoUnlock(t);
+}
+
 // An Unlock without an open lock (none yet, or one more than the locks) stores nothing and changes
 // nothing: the texture keeps its stored form, and its next lock shows its image.
 TEST_F(LockTest, AnUnlockWithoutALockChangesNothing) {
