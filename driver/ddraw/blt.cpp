@@ -159,7 +159,7 @@ DWORD copy(DDHAL_BLTDATA* d, SharedDriverData* sd, const BltSurface& dst) {
         if ((sdd::AppCompatFlags2.get(sd) & kAppCompat2LoadOnce) && loaded) return DDHAL_DRIVER_HANDLED;
         // Every other copy into a texture is the runtime's, through Lock and Unlock.
         if (!load_carries(d, sd, source, dst.lcl)) return DDHAL_DRIVER_NOTHANDLED;
-        LoadTextureFromSurface(source, dst.lcl, sd);
+        if (!LoadTextureFromSurface(source, dst.lcl, sd)) d->ddRVal = DDERR_OUTOFMEMORY;
         return DDHAL_DRIVER_HANDLED;
     }
     if (!InLocalVideoMemory(source) || !InLocalVideoMemory(dst.lcl)) return RopBlt(d);

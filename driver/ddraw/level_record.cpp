@@ -122,6 +122,13 @@ void LevelStored(LevelRecord* r, SurfaceNode* node) {
     forget_scratch_copy(r);
 }
 
+void LevelLeftInRows(LevelRecord* r, SurfaceNode* node, std::uint32_t pitch) {
+    node->texture_state &= ~texstate::LoadedFromSurface;
+    r->image = ImageAt::Rows;
+    r->rows_pitch = pitch;
+    forget_scratch_copy(r);
+}
+
 void LevelEngineWrote(LevelRecord* r) { forget_scratch_copy(r); }
 
 void LevelReleased(LevelRecord* r) {

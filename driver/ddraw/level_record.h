@@ -77,6 +77,9 @@ void LevelLocked(LevelRecord* r, SurfaceNode* node, LockPath path, std::uint32_t
 bool LevelUnlocked(LevelRecord* r, SurfaceNode* node, LockPath* path);
 // The level's memory holds its stored form again: a load, or an Unlock's write-back (state bit 29).
 void LevelStored(LevelRecord* r, SurfaceNode* node);
+// The level's memory holds its image in rows `pitch` apart, put there for want of a store (state
+// bit 29 clear).
+void LevelLeftInRows(LevelRecord* r, SurfaceNode* node, std::uint32_t pitch);
 // The engine wrote the level's stored form (a blit).
 void LevelEngineWrote(LevelRecord* r);
 // What the last lock took is given back: the scratch buffer's holds and the lock buffer.

@@ -223,10 +223,10 @@ bool TextureLoadable(const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSU
     return (tp.dwFlags & DDPF_FOURCC) ? sp.dwFourCC == tp.dwFourCC : sp.dwRGBBitCount == tp.dwRGBBitCount;
 }
 
-void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
-    if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd || !TextureLoadable(source, texture, sd)) return;
+bool LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd) {
+    if (!source || !source->lpGbl || !texture || !texture->lpGbl || !sd || !TextureLoadable(source, texture, sd)) return true;
     SurfaceNode* node = SurfaceNodeOf(texture);
-    if (!node) return;
+    if (!node) return true;
     node->texture_state |= texstate::ContentsChanged;
     LevelRecord* r = LevelRecordOf(node);
     if (!r) node->texture_state |= texstate::LoadedFromSurface;
@@ -251,7 +251,10 @@ void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE
         CopySurfaceRecords(dst, texture);
         upload_level(src, dst, g->wWidth, g->wHeight, sd);
     }
-    // A load that wrote nothing (no working memory) leaves rows a lock left in the level's memory
-    // as its image, for the next lock to show and its Unlock to store.
-    if (r && (wrote || r->image != ImageAt::Rows)) LevelStored(r, node);
+    // A load that wrote nothing (no working memory) leaves the image where locks left it (rows in
+    // the level's memory, the scratch buffer, a lock buffer), for the next lock to show and its
+    // Unlock to store.
+    const bool left_by_lock = r && (r->image == ImageAt::Rows || r->image == ImageAt::Scratch || r->image == ImageAt::LockBuffer);
+    if (r && (wrote || !left_by_lock)) LevelStored(r, node);
+    return wrote;
 }

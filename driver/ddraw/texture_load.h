@@ -10,8 +10,9 @@
 
 // Loads `texture` from `source` (the application's texels in scan-line order at its fpVidMem,
 // lPitch apart). Does nothing unless both are a power of two from 1 to 2048 on each side, the
-// same size, and the source holds texels of the texture's own format.
-void LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
+// same size, and the source holds texels of the texture's own format. False when it could not get
+// its working memory (nothing stored).
+bool LoadTextureFromSurface(DDRAWI_DDRAWSURFACE_LCL* source, DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
 // Whether LoadTextureFromSurface loads `texture` from `source` (the sizes and formats above).
 bool TextureLoadable(const DDRAWI_DDRAWSURFACE_LCL* source, const DDRAWI_DDRAWSURFACE_LCL* texture, SharedDriverData* sd);
 

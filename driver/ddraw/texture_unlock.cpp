@@ -161,6 +161,22 @@ void write_back(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, const LevelRecord
     write_back_image(s, path, bits, sd);
 }
 
+// Nothing stored what the locks handed out in the scratch buffer or a lock buffer (the load could
+// not get its working memory). An uncompressed texture of the application's own format keeps the
+// rows from the scratch buffer in its memory, as an in-place lock leaves them, for the next lock
+// to show and its Unlock to store; any other keeps its stored form (its memory is smaller than the
+// image, or the image's rows would lie over another level's texels), and what was written is lost.
+void keep_unstored(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, LevelRecord* r, LockPath path, std::uint32_t bits,
+                   SharedDriverData* sd) {
+    const bool rebuilt = (node->texture_state & (texstate::AutoCompressed | texstate::AutoPalettised)) != 0;
+    if (path != LockPath::Scratch || rebuilt || (SurfacePixelFormat(s, sd).dwFlags & DDPF_FOURCC)) return LevelStored(r, node);
+    const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    const std::uint32_t row = g->wWidth * bits / 8, pitch = LockPitch(g, bits);
+    std::uint8_t* to = FlatBytes(g->fpVidMem);
+    for (std::uint32_t y = 0; y < g->wHeight; ++y) std::memmove(to + y * row, ScratchBytes() + y * pitch, row);
+    LevelLeftInRows(r, node, row);
+}
+
 }  // namespace
 
 // Only the last Unlock of the locks open on a level stores what they handed out and gives back
@@ -170,5 +186,6 @@ void UnlockTexture(DDRAWI_DDRAWSURFACE_LCL* s, SurfaceNode* node, std::uint32_t 
     LockPath path = LockPath::None;
     if (!node || !r || !LevelUnlocked(r, node, &path)) return;
     write_back(s, node, r, path, bits, sd);
+    if (r->image == ImageAt::Scratch || r->image == ImageAt::LockBuffer) keep_unstored(s, node, r, path, bits, sd);
     LevelReleased(r);
 }

@@ -2,6 +2,7 @@
 
 #include "driver/d3d/oversampled_surface.h"
 #include "driver/ddraw/blt_internal.h"
+#include "platform/fault/control.h"
 #include "tests/driver/ddraw/ddraw_fixture.h"
 #include "tests/driver/ddraw/tiled_reference.h"
 
@@ -1362,5 +1363,27 @@ TEST_F(BltIntoTextures, ASourceCopyIsALoadOnlyWhereTheLoadCarriesItExactly) {
         } else {
             EXPECT_EQ(std::count(stored, stored + bytes, 0xA5), std::ptrdiff_t(bytes)) << "nothing written";
         }
+    }
+}
+
+// A source-copy blit the load carries, whose load cannot get its working memory (the next-level
+// scratch of a chain the driver builds), stores nothing and says so; with the memory it stores.
+TEST_F(BltIntoTextures, ALoadWithoutWorkingMemoryReportsIt) {
+    for (const bool starved : {true, false}) {
+        SCOPED_TRACE(starved ? "no working memory" : "working memory");
+        Begin();
+        SetOptions(opt::AM, opt::AA | opt::AC | opt::AP);
+        sdd::Tm.put(sd, 8);
+        DDRAWI_DDRAWSURFACE_LCL* target = CreateTexture(&px::Rgb565, 64, 16, 1)[0];
+        image.assign(64 * 16 * 2, 0x5A);
+        DDRAWI_DDRAWSURFACE_LCL* src = Make(DDSCAPS_SYSTEMMEMORY, 64, 16, &px::Rgb565);
+        src->lpGbl->fpVidMem = Flat(image.data());
+        src->lpGbl->lPitch = 128;
+        if (starved) fault::fail_call("GlobalAlloc");
+        DDHAL_BLTDATA d = Copy(src, {0, 0, 64, 16}, target, {0, 0, 64, 16});
+        EXPECT_EQ(Run(&d), DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(fault::fired(), starved);
+        EXPECT_EQ(d.ddRVal, starved ? DDERR_OUTOFMEMORY : DD_OK);
+        fault::reset();
     }
 }

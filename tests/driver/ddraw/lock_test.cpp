@@ -270,6 +270,14 @@ protected:
         sdd::HardwareFlags.put(sd, hw | (context ? hwflag::Direct3DActive : 0));
     }
     static std::uint8_t* Bytes(FLATPTR p) { return reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(p)); }
+    // "DXT1" block k: colours 0x10k0 and 0x20k0, index rows 0x1B, 0x4E, 0xE4, 0xB1 plus k.
+    static std::vector<std::uint8_t> Dxt1Block(std::uint8_t k) {
+        return std::vector<std::uint8_t>{0x00, std::uint8_t(0x10 + k), 0x00, std::uint8_t(0x20 + k),
+                                         std::uint8_t(0x1B + k), std::uint8_t(0x4E + k), std::uint8_t(0xE4 + k), std::uint8_t(0xB1 + k)};
+    }
+    // An index row of a level 2 texels wide (columns 0-1 repeated) and 1 texel wide (column 0).
+    static std::uint8_t two_wide(std::uint8_t row) { return std::uint8_t((row & 0x0F) | (row & 0x0F) << 4); }
+    static std::uint8_t one_texel(std::uint8_t row) { return std::uint8_t((row & 3) * 0x55); }
 };
 
 // Texture state bits Lock and Unlock read and write.
@@ -695,22 +703,15 @@ TEST_F(LockTest, CompressedChainWriteBack) {
     std::uint8_t* group = Bytes(chain[1]->lpGbl->fpVidMem);
     ASSERT_EQ(group, level0 + 32);
     ASSERT_EQ(Bytes(chain[3]->lpGbl->fpVidMem), group);
-    // Block k: colours 0x10k0 and 0x20k0, index rows 0x1B, 0x4E, 0xE4, 0xB1 plus k.
-    auto block = [](std::uint8_t k) {
-        return std::vector<std::uint8_t>{0x00, std::uint8_t(0x10 + k), 0x00, std::uint8_t(0x20 + k),
-                                         std::uint8_t(0x1B + k), std::uint8_t(0x4E + k), std::uint8_t(0xE4 + k), std::uint8_t(0xB1 + k)};
-    };
     State(chain[0]) |= kLoaded;
     Direct3D(true);
     ASSERT_EQ(DoLock(chain[0]).handled, DDHAL_DRIVER_NOTHANDLED);
     EXPECT_EQ(State(chain[0]) & kLoaded, 0u);
-    for (std::uint8_t k = 0; k < 8; ++k) std::memcpy(level0 + 8 * k, block(k).data(), 8);
+    for (std::uint8_t k = 0; k < 8; ++k) std::memcpy(level0 + 8 * k, Dxt1Block(k).data(), 8);
     DoUnlock(chain[0]);
 
-    auto two_wide = [](std::uint8_t row) { return std::uint8_t((row & 0x0F) | (row & 0x0F) << 4); };
-    auto one_texel = [](std::uint8_t row) { return std::uint8_t((row & 3) * 0x55); };
-    const std::vector<std::uint8_t> b0 = block(0), b1 = block(1), b2 = block(2), b3 = block(3);
-    const std::vector<std::uint8_t> g0 = block(4), g1 = block(5), g2 = block(6);
+    const std::vector<std::uint8_t> b0 = Dxt1Block(0), b1 = Dxt1Block(1), b2 = Dxt1Block(2), b3 = Dxt1Block(3);
+    const std::vector<std::uint8_t> g0 = Dxt1Block(4), g1 = Dxt1Block(5), g2 = Dxt1Block(6);
     std::vector<std::uint8_t> want;
     for (const auto* b : {&b0, &b2, &b1, &b3}) want.insert(want.end(), b->begin(), b->end());
     want.insert(want.end(), g0.begin(), g0.end());
@@ -727,13 +728,39 @@ TEST_F(LockTest, CompressedChainWriteBack) {
     const Locked one = DoLock(chain[3]);
     ASSERT_EQ(one.handled, DDHAL_DRIVER_HANDLED);
     ASSERT_EQ(one.result, DD_OK);
-    const std::vector<std::uint8_t> g3 = block(11);
+    const std::vector<std::uint8_t> g3 = Dxt1Block(11);
     WriteImage(one.at, 8, {8, 1}, g3);
     DoUnlock(chain[3]);
     const std::uint8_t t3 = one_texel(g3[4]);
     EXPECT_EQ(std::vector<std::uint8_t>(group + 24, group + 32),
               (std::vector<std::uint8_t>{g3[0], g3[1], g3[2], g3[3], t3, t3, t3, t3}));
     EXPECT_EQ(std::vector<std::uint8_t>(group, group + 8), g0);
+}
+
+// The last level of a compressed chain's count, when below 4 x 4, is written back twice: as
+// itself from the second block of its source (8 bytes in from its memory for a 2 x 2 level: block
+// 1 of the group into block 2) and as 1 x 1 from the source's byte 8 (block 2 of the group, its
+// indices those of texel 0) into the group's block 3, the 1 x 1 level's place; block 0 keeps the
+// 4 x 4 level and block 1 what lay there.
+TEST_F(LockTest, CompressedChainsLastSmallLevelAlsoFillsTheOneTexelPlace) {
+    Restart(false);
+    Direct3D(true);
+    const DDPIXELFORMAT dxt1 = px::FourCC(fourcc::DXT1, 4);
+    const auto chain = Texture(0, &dxt1, 8, 8, 3);  // 8 x 8, 4 x 4, 2 x 2
+    std::uint8_t* level0 = Bytes(chain[0]->lpGbl->fpVidMem);
+    std::uint8_t* group = Bytes(chain[1]->lpGbl->fpVidMem);
+    ASSERT_EQ(group, level0 + 32);
+    ASSERT_EQ(Bytes(chain[2]->lpGbl->fpVidMem), group);
+    ASSERT_EQ(DoLock(chain[0]).handled, DDHAL_DRIVER_NOTHANDLED);
+    for (std::uint8_t k = 0; k < 8; ++k) std::memcpy(level0 + 8 * k, Dxt1Block(k).data(), 8);
+    DoUnlock(chain[0]);
+    const std::vector<std::uint8_t> g0 = Dxt1Block(4), g1 = Dxt1Block(5), g2 = Dxt1Block(6);
+    std::vector<std::uint8_t> want = g0;
+    want.insert(want.end(), g1.begin(), g1.end());
+    want.insert(want.end(), {g1[0], g1[1], g1[2], g1[3], two_wide(g1[4]), two_wide(g1[5]), two_wide(g1[4]), two_wide(g1[5])});
+    const std::uint8_t t = one_texel(g2[4]);
+    want.insert(want.end(), {g2[0], g2[1], g2[2], g2[3], t, t, t, t});
+    EXPECT_EQ(std::vector<std::uint8_t>(group, group + 32), want);
 }
 
 // The scratch buffer serves one texture's lock at a time. While one texture holds it another is
@@ -1815,6 +1842,74 @@ TEST_F(LockTest, AnUnlockWhoseLoadWritesNothingLeavesTheRows) {
     DoUnlock(t[0]);
     LoadTextureFromSurface(Source(64, 64, &px::Rgb565, written), twin[0], sd);
     EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), row * 64), 0) << "stored at last";
+}
+
+// An Unlock through the scratch buffer whose load cannot get its working memory (the next-level
+// scratch of a chain the driver builds) stores nothing: the rows the application wrote there stay
+// the level's image, in its memory, so that once another texture has taken the buffer the next
+// lock shows them (not the image stored before, nor rows of an earlier failed Unlock de-tiled as
+// though they were stored), and its Unlock stores them.
+TEST_F(LockTest, AScratchUnlockWhoseLoadWritesNothingKeepsTheRows) {
+    for (const bool rows_before : {false, true}) {
+        SCOPED_TRACE(rows_before ? "after an in-place Unlock that stored nothing" : "after a load");
+        Restart(true);
+        SetOptions(opt::AM);
+        sdd::Tm.put(sd, 8);
+        const auto t = Texture(0, &px::Rgb565, 64, 64), twin = Texture(0, &px::Rgb565, 64, 64);
+        const auto other = Texture(0, &px::Rgb565, 16, 16);
+        const std::uint32_t row = 128;
+        LoadTextureFromSurface(Source(64, 64, &px::Rgb565, Pattern(row, 64, 1, 2)), t[0], sd);
+        if (rows_before) {
+            Locked l = DoLock(t[0]);
+            ASSERT_EQ(l.handled, DDHAL_DRIVER_NOTHANDLED);
+            WriteLocked(static_cast<std::uint32_t>(t[0]->lpGbl->fpVidMem), t[0], Pattern(row, 64, 1, 40), row);
+            fault::fail_call("GlobalAlloc");
+            DoUnlock(t[0]);
+            ASSERT_TRUE(fault::fired());
+        }
+        Direct3D(true);
+        const std::vector<std::uint8_t> written = Pattern(row, 64, 1, 55);
+        Locked l = DoLock(t[0]);
+        ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+        ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
+        WriteLocked(l.at, t[0], written, row);
+        const std::uint8_t* next = Bytes(t[0]->lpGbl->fpVidMem) + row * 64;  // the 32 x 32 level the driver built
+        const std::vector<std::uint8_t> next_before(next, next + 2048);
+        fault::fail_call("GlobalAlloc");
+        DoUnlock(t[0]);
+        ASSERT_TRUE(fault::fired());
+        EXPECT_TRUE(std::vector<std::uint8_t>(next, next + 2048) == next_before) << "the rows fill the level's own bytes only";
+        l = DoLock(other[0]);  // takes the scratch buffer
+        ASSERT_EQ(l.at, Flat(TextureScratchBuffer));
+        DoUnlock(other[0]);
+        l = DoLock(t[0]);
+        ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+        EXPECT_TRUE(ReadLocked(l.at, t[0], row) == written) << "the rows the application wrote";
+        DoUnlock(t[0]);
+        LoadTextureFromSurface(Source(64, 64, &px::Rgb565, written), twin[0], sd);
+        EXPECT_EQ(std::memcmp(Bytes(t[0]->lpGbl->fpVidMem), Bytes(twin[0]->lpGbl->fpVidMem), row * 64), 0) << "stored at last";
+    }
+}
+
+// A load that cannot get its working memory while a lock buffer is open stores nothing: the
+// second lock shows what the application wrote through the first, not the image stored before.
+TEST_F(LockTest, ALoadWithoutWorkingMemoryLeavesAnOpenLockBuffer) {
+    SetOptions(opt::AP);
+    DDRAWI_DDRAWSURFACE_LCL* t = Surface(DDSCAPS_TEXTURE, 16, 16, &px::Rgb565);
+    LoadTextureFromSurface(Source(16, 16, &px::Rgb565, Pattern(16, 16, 2, 2)), t, sd);
+    Locked l = DoLock(t);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    ASSERT_EQ(l.at, Flat(LockBufferOf(t->lpGbl)));
+    const std::vector<std::uint8_t> written = Pattern(16, 16, 2, 55);
+    WriteLocked(l.at, t, written, 32);
+    fault::fail_call("HeapAlloc");
+    LoadTextureFromSurface(Source(16, 16, &px::Rgb565, Pattern(16, 16, 2, 9)), t, sd);
+    ASSERT_TRUE(fault::fired());
+    l = DoLock(t);
+    ASSERT_EQ(l.handled, DDHAL_DRIVER_HANDLED);
+    EXPECT_TRUE(ReadLocked(l.at, t, 32) == written);
+    DoUnlock(t);
+    DoUnlock(t);
 }
 
 // An Unlock without an open lock (none yet, or one more than the locks) stores nothing and changes
